@@ -1,0 +1,108 @@
+// A "Smart" job refused for the height of the skin's browser reports in the main window.
+#include "app/file_types.h"
+#include "app/ini_read_write.h"
+#include "app/language.h"
+#include "engine/picture/pictures.h"
+#include "engine/picture/smart_resize.h"
+#include "engine/xml/browser.h"
+#include "engine/xml/variables.h"
+#include "kit/base/lite_progress_wheel.h"
+#include "kit/text/ui_breadcrumbs.h"
+#include "kit/text/ui_textfield.h"
+#include "kit/toggles/ui_checkbox.h"
+#include "messages/line_terminator.h"
+#include "messages/messages.h"
+#include "messages/run_once.h"
+#include "platform/dialogs.h"
+#include "platform/widgets/pagepanel.h"
+#include "support/scoped_env.h"
+#include "support/temp_folder.h"
+#include "windows/main/main_window.h"
+#include "windows/main/refusal_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BubbleWindow : public MainWindow {
+public:
+    struct Bubble {
+        std::string text;
+        platform::Control* control;
+        std::int32_t page;
+    };
+    std::vector<Bubble> bubbles;
+
+    void ShowToolTip(const std::string& text, platform::Control& control,
+                     std::int32_t position) override {
+        bubbles.push_back({text, &control, PagePanel1().Value()});
+        MainWindow::ShowToolTip(text, control, position);
+    }
+};
+
+void ResetState() {
+    Variables::ResetDefaults();
+    Variables::RC = "\n";
+    Variables::ResetPictures();
+    Browser::ResetDefaults();
+    INI_Read_Write::ResetSettings();
+    Language::ResetLanguage();
+    INI_Read_Write::RunOnce = {1};  // every notice off
+}
+
+TEST(SmartRefusal, TheWindowShowsTheFilesPageTheBubbleAndTheProposedHeight) {
+    FileTypes1::Initialize();
+    ResetState();
+    testsupport::TempFolder temp;
+    ScopedEnv appDir("MALVOREN_APP_DIR", temp.Path().string());
+    ScopedEnv config("XDG_CONFIG_HOME", (temp / "cfg").string());
+    ScopedEnv resources("MALVOREN_RESOURCES_DIR", std::string(MALVOREN_SOURCE_DIR) + "/resources");
+    platform::ScopedScriptedDialogs dialogs;
+    for (const char* name : {"tidewater.xml", "tidewater.png"})
+        fs::copy_file(fs::path(MALVOREN_SOURCE_DIR) / "examples" / name, temp / name);
+    fs::create_directories(temp / "cfg" / "Malvoren Tool");
+    temp.Write("cfg/Malvoren Tool/Config.ini", "[Params]\nRunOnce=1*");
+
+    auto* w = new BubbleWindow;
+    w->Build();
+    InstallSmartRefusalSink();
+    dialogs->QueueOpenFile((temp / "tidewater.xml").string());
+    w->Input_Button_Action();
+    w->OutputXML_EditField().SetText((temp / "out.xml").string());
+    w->ScaleCheckbox().SetValue(false);
+    w->Width_Output_EditField().SetText("1280");
+    w->Height_Output_EditField().SetText("720");
+    ASSERT_TRUE(w->SmartResize_CheckBox().Value());
+    w->Breadcrumbs().SetValue(3);
+    w->Job_Button_Action();
+    for (int i = 0; i < 200 && w->JobRunning(); ++i)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(w->JobRunning());
+
+    // The 1024 × 768 skin grows 1280 / 1024 = 1.25 times: 960 rows, its browser 336 × 1.25 =
+    // 420 of them. At 720 rows the browser keeps 420 − 240 = 180, under 245; it keeps 245 at
+    // 960 − (420 − 245) = 785 rows.
+    ASSERT_EQ(w->bubbles.size(), 1u);
+    EXPECT_EQ(w->bubbles[0].text, Language::Messages[53]);
+    EXPECT_EQ(w->bubbles[0].control, &w->Height_Output_EditField());
+    EXPECT_EQ(w->bubbles[0].page, 0);
+    EXPECT_EQ(w->Height_Output_EditField().Text(), "785");
+    EXPECT_EQ(w->PagePanel1().Value(), 0);
+    EXPECT_FALSE(w->Chase_Wheel().Visible());
+    EXPECT_FALSE(Variables::Job_Ok);
+    EXPECT_FALSE(fs::exists(temp / "out.xml"));
+
+    Variables::SetRefusalSink(nullptr);
+    delete w;
+    ResetState();
+}
+
+}  // namespace
