@@ -81,6 +81,10 @@ Picture::Picture(int width, int height) {
         make();
 }
 
+Picture::Picture(int width, int height, Unset)
+    : m_image(NewImage(width, height, QImage::Format_RGB32)) {
+}
+
 Picture::Picture(int width, int height, MaskTag)
     : m_image(NewImage(width, height, QImage::Format_Grayscale8)) {
     m_image.fill(0);
@@ -112,6 +116,10 @@ Picture::~Picture() {
 
 PicturePtr Picture::New(int width, int height) {
     return std::make_shared<Picture>(width, height);
+}
+
+PicturePtr Picture::NewUnset(int width, int height) {
+    return std::make_shared<Picture>(width, height, Unset{});
 }
 
 PicturePtr Picture::FromData(std::string_view encoded) {

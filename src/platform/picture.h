@@ -58,12 +58,19 @@ public:
     /// Adopts a decoded image: kept with alpha when it has an alpha channel, else opaque.
     /// Throws NilObjectException for a null image, PictureTooLargeException above the caps.
     explicit Picture(const QImage& image);
+    /// A picture whose pixels are left unset (see NewUnset); the same failures.
+    struct Unset {};
+    Picture(int width, int height, Unset);
     ~Picture();
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
 
     /// A new white picture; the same failures as the constructor.
     static PicturePtr New(int width, int height);
+    /// A new picture whose pixels are left unset, for a canvas that is about to be replaced
+    /// whole: its memory is not touched, so it costs neither time nor resident memory until it
+    /// is. The same failures as the constructor.
+    static PicturePtr NewUnset(int width, int height);
     /// Decodes PNG, BMP or JPEG bytes that the program carries itself, alpha kept. None when
     /// the bytes hold no readable picture or one above the caps.
     static PicturePtr FromData(std::string_view encoded);

@@ -114,10 +114,12 @@ void ReportNoCanvas() {
     MarkComposeFailed(true);
 }
 
-platform::PicturePtr NewCanvas(long long width, long long height) {
+platform::PicturePtr NewCanvas(long long width, long long height, CanvasStart start) {
     try {
-        return platform::Picture::New(platform::CheckedInt32(width),
-                                      platform::CheckedInt32(height));
+        const std::int32_t w = platform::CheckedInt32(width);
+        const std::int32_t h = platform::CheckedInt32(height);
+        return start == CanvasStart::Unset ? platform::Picture::NewUnset(w, h)
+                                           : platform::Picture::New(w, h);
     } catch (const platform::PictureTooLargeException&) {
         throw;  // refused before it was allocated; the method reports it as such
     } catch (const platform::RuntimeException&) {
@@ -126,9 +128,10 @@ platform::PicturePtr NewCanvas(long long width, long long height) {
     }
 }
 
-platform::PicturePtr NewCanvas(Variables::JobLog& log, long long width, long long height) {
+platform::PicturePtr NewCanvas(Variables::JobLog& log, long long width, long long height,
+                               CanvasStart start) {
     try {
-        return NewCanvas(width, height);
+        return NewCanvas(width, height, start);
     } catch (const platform::PictureTooLargeException& e) {
         ReportPictureTooLarge(log, e);
         return nullptr;

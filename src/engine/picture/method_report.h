@@ -59,15 +59,21 @@ void ReportStepFailure(Variables::JobLog& log, const std::string& step);
 /// `MarkComposeFailed`; no record.
 void ReportNoCanvas();
 
+/// How a new canvas starts: white, or unset for one whose every pixel the method replaces
+/// before it reads any (its memory then costs nothing until it is).
+enum class CanvasStart { White, Unset };
+
 /// The canvas a method composes its bitmap on, `width` x `height` pixels. Null when it cannot
 /// be had, a side outside the 32-bit range or memory running out, after `ReportNoCanvas`.
 /// Throws PictureTooLargeException, before anything is allocated, when the size lies above the
 /// picture size caps: the caller reports it on the job log it holds (`ReportPictureTooLarge`).
-platform::PicturePtr NewCanvas(long long width, long long height);
+platform::PicturePtr NewCanvas(long long width, long long height,
+                               CanvasStart start = CanvasStart::White);
 
 /// The same for a step that holds its job log open: a size above the picture size caps is
 /// reported there (`ReportPictureTooLarge`) and gives null as well.
-platform::PicturePtr NewCanvas(Variables::JobLog& log, long long width, long long height);
+platform::PicturePtr NewCanvas(Variables::JobLog& log, long long width, long long height,
+                               CanvasStart start = CanvasStart::White);
 
 /// A picture the job would compose lies above the picture size caps, so it was refused
 /// before it was made: records "**Exception", "Picture too large", the reason and "--"; the

@@ -78,6 +78,11 @@ struct CanvasPlan {
     bool shrinking = false;
     long long width = 0;
     long long height = 0;
+    bool boxFilter = false;  // the bitmap is scaled by our box filter, not Qt's smooth scaling
+    // The scaled bitmap covers the whole canvas and becomes its pixels (drawing an opaque
+    // picture copies it): the canvas starts unset and lets its memory go before the scaling,
+    // so that two pictures of the output size are never held at once.
+    bool baseCovers = false;
 };
 
 CanvasPlan PlanCanvas(const platform::Picture& source) {
@@ -116,6 +121,9 @@ CanvasPlan PlanCanvas(const platform::Picture& source) {
     }
     plan.width = static_cast<long long>(Ws) + Ew;
     plan.height = static_cast<long long>(Hb) + Eh;
+    plan.boxFilter = !P_Old_Renderer && (plan.shrinking || (X_prop != 1 && Y_prop != 1));
+    plan.baseCovers = !UseExternPicture && plan.width == Ws && plan.height == Hs &&
+                      (plan.boxFilter || (!source.HasMask() && !source.HasAlpha()));
     return plan;
 }
 
@@ -139,16 +147,11 @@ void DrawBase(platform::Picture& canvas, const platform::PicturePtr& source,
         }
         return;
     }
-    // A scaled bitmap that covers the whole canvas becomes its pixels (drawing an opaque
-    // picture copies it): the canvas lets its own go first, so that two pictures of the output
-    // size are never held at once.
-    const bool boxFilter = !P_Old_Renderer && (plan.shrinking || (X_prop != 1 && Y_prop != 1));
-    const bool covers = canvas.Width() == Ws && canvas.Height() == Hs && !canvas.HasMask() &&
-                        (boxFilter || (!source->HasMask() && !source->HasAlpha()));
+    const bool covers = plan.baseCovers;
     if (covers)
         canvas.Image() = QImage();
     try {
-        if (boxFilter) {
+        if (plan.boxFilter) {
             const platform::PicturePtr scaled = ScalePicture1(source, Ws, Hs);
             if (!scaled)
                 throw platform::NilObjectException("the box filter gave no picture");
@@ -273,14 +276,17 @@ void Scale_Picture() {
         if (!source)
             throw platform::NilObjectException("no skin bitmap");
         const CanvasPlan plan = PlanCanvas(*source);
-        const platform::PicturePtr canvas = methodreport::NewCanvas(log, plan.width, plan.height);
+        const platform::PicturePtr canvas = methodreport::NewCanvas(
+            log, plan.width, plan.height,
+            plan.baseCovers ? methodreport::CanvasStart::Unset : methodreport::CanvasStart::White);
         if (!canvas)
             return;
         New_picture = canvas;
         const std::int32_t H = canvas->Height();
         platform::Graphics& g = canvas->Graphics();
         g.ForeColor = platform::RGB(0, 0, 0);
-        g.FillRect(0, 0, canvas->Width(), H);
+        if (!plan.baseCovers)
+            g.FillRect(0, 0, canvas->Width(), H);
 
         step = "Drawing resized skin";
         DrawBase(*canvas, source, plan);
