@@ -7,6 +7,7 @@
 // 2560 x 2133) run-length keeps 1.66 times ImageMagick's size, zlib 6 1.00, zlib 4 1.05, zlib
 // 1 1.21, igzip 1 to 3 1.15 to 1.17 and slower there than zlib 6: so each band takes zlib 6
 // or run-length by a quick look at its bytes.)
+#include "graphics_skin.h"
 #include "photo_like.h"
 #include "platform/pngencoder.h"
 
@@ -15,6 +16,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 
@@ -91,9 +93,18 @@ BENCHMARK(Libpng)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+/// Skin graphics as a "Simple" job leaves them: bench/compare's generated skin (1920 x 1600)
+/// scaled smoothly to 2560 x 2133.
+const QImage& Graphics() {
+    static const QImage image =
+        bench::GraphicsSkin(1920, 1200, 1600)
+            .scaled(2560, 2133, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
 /// Our encoder: range(0) deflater (0 chosen per band, the default, 1 run-length, 2 matching),
-/// range(1) threads (0 = one per core).
-void Ours(benchmark::State& state) {
+/// range(1) threads (0 = one per core); MB_out is the PNG's size.
+void Encode(benchmark::State& state, const QImage& image) {
     platform::PngEncoderOptions options;
     const platform::PngDeflater deflaters[] = {platform::PngDeflater::Choose,
                                                platform::PngDeflater::RunLength,
@@ -102,8 +113,14 @@ void Ours(benchmark::State& state) {
     options.threads = static_cast<int>(state.range(1));
     std::size_t bytes = 0;
     for (auto _ : state)
-        bytes = platform::EncodePng(Photo(), options).size();
-    Report(state, bytes);
+        bytes = platform::EncodePng(image, options).size();
+    state.counters["MB_out"] = static_cast<double>(bytes) / 1e6;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * image.width() *
+                            image.height() * 3);
+}
+
+void Ours(benchmark::State& state) {
+    Encode(state, Photo());
 }
 BENCHMARK(Ours)
     ->ArgNames({"deflater", "threads"})
@@ -115,6 +132,28 @@ BENCHMARK(Ours)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+void OursOnGraphics(benchmark::State& state) {
+    Encode(state, Graphics());
+}
+BENCHMARK(OursOnGraphics)
+    ->ArgNames({"deflater", "threads"})
+    ->Args({0, 0})
+    ->Args({0, 2})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+// The graphics draw text, so fonts need the application object.
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -65,6 +65,14 @@ void Unpack(const QImage& image, int y, unsigned char* into) {
 /// `scratch` holds 5 × n bytes. Each filter is its own loop so that the compiler vectorises it.
 void FilterRow(const unsigned char* raw, const unsigned char* prior, std::size_t n,
                unsigned char* out, unsigned char* scratch) {
+    // A row like the one above, common in skin graphics: "up" leaves only zeros, a sum no
+    // other filter reaches unless the row is all zeros itself, when "none" comes first.
+    if (std::memcmp(raw, prior, n) == 0) {
+        const bool zeros = raw[0] == 0 && std::memcmp(raw, raw + 1, n - 1) == 0;
+        out[0] = zeros ? 0 : 2;
+        std::memset(out + 1, 0, n);
+        return;
+    }
     unsigned char* none = scratch;
     unsigned char* sub = scratch + n;
     unsigned char* up = scratch + 2 * n;

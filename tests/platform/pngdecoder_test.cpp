@@ -150,6 +150,9 @@ const DecodeCase kDecodeCases[] = {
     {"HarmlessChunksAround",     16, 12, {.harmlessChunks = true}},
     {"AllPaeth",                 40, 30, {.filterOverride = 4}},
     {"AllAverage",               40, 30, {.filterOverride = 3}},
+    // Long rows of one filter: a pixel at a time, each waiting for the one to its left.
+    {"WideAllPaeth",            301,  9, {.filterOverride = 4}},
+    {"WideAllAverage",          301,  9, {.filterOverride = 3}},
     // clang-format on
 };
 
