@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -76,10 +80,21 @@ void RunThreads(int threads, const std::function<void(int)>& body) {
         std::rethrow_exception(hookFailure);
 }
 
+/// The cores this thread may run on: its affinity where the system tells it, else every core.
+unsigned UsableCores() noexcept {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
 }  // namespace
 
 int WorkerCount() noexcept {
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = UsableCores();
     int count = cores == 0 ? 1 : static_cast<int>(std::min(cores, 64u));
     // A lower count asked for by the environment: a shared machine, or a fuzzer, where a new
     // thread for every picture costs more than the work and blurs its coverage.

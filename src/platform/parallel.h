@@ -5,8 +5,10 @@
 
 namespace platform {
 
-/// The number of threads that pure pixel work may use: one per core (at most 64), at least 1,
-/// or fewer when `MALVOREN_WORKERS` holds a smaller positive number.
+/// The number of threads that pure pixel work may use: one per core this thread may run on
+/// (at most 64), at least 1, or fewer when `MALVOREN_WORKERS` holds a smaller positive
+/// number. A program given two cores of a larger machine (taskset, a container's cpuset) uses
+/// two.
 int WorkerCount() noexcept;
 
 /// Runs work(i) for every i in [0, count) on up to `threads` threads (0: WorkerCount()), and

@@ -3,6 +3,7 @@
 #include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -37,9 +38,16 @@ TEST(ParallelFor, RethrowsTheFailureOfAPieceOfWork) {
                  std::runtime_error);
 }
 
+/// The cores the system lets this thread run on.
+int AffinityCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    EXPECT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    return CPU_COUNT(&set);
+}
+
 TEST(WorkerCount, TheEnvironmentOnlyLowersIt) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    const int all = cores == 0 ? 1 : static_cast<int>(std::min(cores, 64u));
+    const int all = std::min(AffinityCores(), 64);
     struct Case {
         const char* name;
         const char* value;
@@ -59,6 +67,24 @@ TEST(WorkerCount, TheEnvironmentOnlyLowersIt) {
     }
     ScopedEnv unset("MALVOREN_WORKERS", std::nullopt);
     EXPECT_EQ(platform::WorkerCount(), all);
+}
+
+TEST(WorkerCount, FollowsTheCoresThisThreadMayUse) {
+    // As under taskset or a container's cpuset: one core of the machine.
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &before))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    ScopedEnv unset("MALVOREN_WORKERS", std::nullopt);
+    const int count = platform::WorkerCount();
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(count, 1);
 }
 
 /// Installs a wait hook for the test's thread and removes it again.
