@@ -7,6 +7,10 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -59,10 +63,81 @@ void Unpack(const QImage& image, int y, unsigned char* into) {
     }
 }
 
+#if defined(__SSE2__)
+/// Adds the magnitudes of 16 filtered bytes read as signed (v below 128, else 256 − v) to the
+/// two 64-bit lanes of `sum`: as unsigned bytes the magnitude is the smaller of v and −v.
+__m128i AddMagnitudes(__m128i sum, __m128i v) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i magnitude = _mm_min_epu8(v, _mm_sub_epi8(zero, v));
+    return _mm_add_epi64(sum, _mm_sad_epu8(magnitude, zero));
+}
+
+__m128i Select(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+__m128i Abs16(__m128i v) {
+    return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
+}
+
+/// PaethPredictor on eight 16-bit lanes.
+__m128i Paeth16(__m128i a, __m128i b, __m128i c) {
+    const __m128i pa = Abs16(_mm_sub_epi16(b, c));
+    const __m128i pb = Abs16(_mm_sub_epi16(a, c));
+    const __m128i pc = Abs16(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
+    // a where pa <= pb and pa <= pc, else b where pb <= pc, else c.
+    const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+    return Select(notA, Select(_mm_cmpgt_epi16(pb, pc), c, b), a);
+}
+
+/// The five filters of bytes [from, end) of a row, 16 at a time, from the first byte that has a
+/// pixel to its left (from >= 3); adds their magnitudes to `sums`. Gives `end`, where whole
+/// steps of 16 bytes stop.
+std::size_t FilterSteps(const unsigned char* raw, const unsigned char* prior, std::size_t n,
+                        std::size_t from, unsigned char* scratch, std::uint32_t* sums) {
+    const auto load = [](const unsigned char* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    const auto store = [](unsigned char* p, __m128i v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    };
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i total[5] = {zero, zero, zero, zero, zero};
+    std::size_t i = from;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = load(raw + i);
+        const __m128i a = load(raw + i - 3);
+        const __m128i b = load(prior + i);
+        const __m128i c = load(prior + i - 3);
+        // _mm_avg_epu8 rounds up: an odd sum loses its half again.
+        const __m128i mean =
+            _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+        const __m128i predicted =
+            _mm_packus_epi16(Paeth16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
+                                     _mm_unpacklo_epi8(c, zero)),
+                             Paeth16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
+                                     _mm_unpackhi_epi8(c, zero)));
+        const __m128i filtered[5] = {x, _mm_sub_epi8(x, a), _mm_sub_epi8(x, b),
+                                     _mm_sub_epi8(x, mean), _mm_sub_epi8(x, predicted)};
+        for (int f = 0; f < 5; ++f) {
+            store(scratch + static_cast<std::size_t>(f) * n + i, filtered[f]);
+            total[f] = AddMagnitudes(total[f], filtered[f]);
+        }
+    }
+    for (int f = 0; f < 5; ++f) {
+        const __m128i both = _mm_add_epi64(total[f], _mm_unpackhi_epi64(total[f], total[f]));
+        sums[f] += static_cast<std::uint32_t>(_mm_cvtsi128_si32(both));
+    }
+    return i;
+}
+#endif
+
 /// Writes the filter byte and the filtered bytes of one row of `raw` (3 bytes a pixel, n
 /// bytes) into `out`, choosing the filter whose output has the smallest sum of magnitudes
 /// (the first such filter on a tie). `prior` is the row above, all zeros for the first row.
-/// `scratch` holds 5 × n bytes. Each filter is its own loop so that the compiler vectorises it.
+/// `scratch` holds 5 × n bytes. The bytes that whole steps of 16 do not reach are filtered
+/// here, each filter in its own loop.
 void FilterRow(const unsigned char* raw, const unsigned char* prior, std::size_t n,
                unsigned char* out, unsigned char* scratch) {
     // A row like the one above, common in skin graphics: "up" leaves only zeros, a sum no
@@ -78,7 +153,13 @@ void FilterRow(const unsigned char* raw, const unsigned char* prior, std::size_t
     unsigned char* up = scratch + 2 * n;
     unsigned char* avg = scratch + 3 * n;
     unsigned char* paeth = scratch + 4 * n;
+    std::uint32_t sums[5] = {0, 0, 0, 0, 0};
     const std::size_t lead = std::min<std::size_t>(3, n);
+    // Bytes [lead, stepped) are filtered and summed 16 at a time.
+    std::size_t stepped = lead;
+#if defined(__SSE2__)
+    stepped = FilterSteps(raw, prior, n, lead, scratch, sums);
+#endif
     for (std::size_t i = 0; i < lead; ++i) {
         // No pixel to the left: a = c = 0, so Paeth predicts b (the byte above).
         none[i] = raw[i];
@@ -87,24 +168,26 @@ void FilterRow(const unsigned char* raw, const unsigned char* prior, std::size_t
         avg[i] = static_cast<unsigned char>(raw[i] - (prior[i] >> 1));
         paeth[i] = static_cast<unsigned char>(raw[i] - prior[i]);
     }
-    for (std::size_t i = lead; i < n; ++i) {
+    for (std::size_t i = stepped; i < n; ++i) {
         none[i] = raw[i];
         sub[i] = static_cast<unsigned char>(raw[i] - raw[i - 3]);
         up[i] = static_cast<unsigned char>(raw[i] - prior[i]);
         avg[i] = static_cast<unsigned char>(raw[i] - ((raw[i - 3] + prior[i]) >> 1));
     }
-    for (std::size_t i = lead; i < n; ++i)
+    for (std::size_t i = stepped; i < n; ++i)
         paeth[i] =
             static_cast<unsigned char>(raw[i] - PaethPredictor(raw[i - 3], prior[i], prior[i - 3]));
-    std::uint32_t sums[5];
     for (int f = 0; f < 5; ++f) {
         const unsigned char* candidate = scratch + static_cast<std::size_t>(f) * n;
-        std::uint32_t sum = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const unsigned v = candidate[i];
-            sum += v < 128 ? v : 256 - v;
-        }
-        sums[f] = sum;
+        const auto magnitudes = [&](std::size_t from, std::size_t to) {
+            std::uint32_t sum = 0;
+            for (std::size_t i = from; i < to; ++i) {
+                const unsigned v = candidate[i];
+                sum += v < 128 ? v : 256 - v;
+            }
+            return sum;
+        };
+        sums[f] += magnitudes(0, lead) + magnitudes(stepped, n);
     }
     const int best = static_cast<int>(std::min_element(sums, sums + 5) - sums);
     out[0] = static_cast<unsigned char>(best);
