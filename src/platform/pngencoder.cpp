@@ -217,6 +217,7 @@ void FilterRows(const QImage& image, int first, int last, unsigned char* out) {
 /// tenth of their bytes lie in matches of 12 or more) but almost none this long (1 in
 /// 10,000); skin graphics are mostly runs and long matches, with few other bytes; a photograph
 /// in a frame of flat borders has its borders in runs and matches, but far more other bytes.
+/// The look stops as soon as the rest of the band cannot change the answer.
 bool WorthMatching(const unsigned char* data, std::size_t size) {
     constexpr int kHashBits = 13;
     constexpr std::size_t kLongMatch = 24;
@@ -247,10 +248,16 @@ bool WorthMatching(const unsigned char* data, std::size_t size) {
                 ++length;
             covered += length;
             i += length;
+            // Settled once even every byte left lying in neither could not tip it.
+            if (covered * 8 >= other + (size - i))
+                return true;
             continue;
         }
         ++other;
         ++i;
+        // Settled once even every byte left lying in long matches could not tip it.
+        if ((covered + (size - i)) * 8 < other)
+            return false;
     }
     return covered > 0 && covered * 8 >= other;
 }
