@@ -6,7 +6,9 @@
 // enough on bands in parallel. On skin graphics (bench/compare's generated skin resized to
 // 2560 x 2133) run-length keeps 1.66 times ImageMagick's size, zlib 6 1.00, zlib 4 1.05, zlib
 // 1 1.21, igzip 1 to 3 1.15 to 1.17 and slower there than zlib 6: so each band takes zlib 6
-// or run-length by a quick look at its bytes.)
+// or run-length by a quick look at its bytes. Tuning zlib 6 for long repeats (a 258-byte match
+// taken at once, 32 links searched) keeps 1.007 at four fifths of its time; the fast levels
+// tuned alike keep 1.04 to 1.10. "OursOnGraphics" encodes those graphics.)
 #include "graphics_skin.h"
 #include "photo_like.h"
 #include "platform/pngencoder.h"
