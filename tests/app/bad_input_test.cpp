@@ -177,6 +177,16 @@ void MakeFolder(const fs::path& s, const char* name) {
     fs::create_directory(s / name);
 }
 
+// The bitmap's bytes as the skin, then every byte value eight times: a binary file with its six
+// line ends whatever the encoder wrote (a file of fewer lines fails as a short skin does).
+void BinarySkin(const fs::path& s) {
+    std::string bytes = testsupport::ReadAll(s / "skin.png");
+    for (int round = 0; round < 8; ++round)
+        for (int value = 0; value < 256; ++value)
+            bytes.push_back(static_cast<char>(value));
+    platform::WriteFileReplacing(s / "skin.xml", bytes);
+}
+
 const BadInputCase kCases[] = {
     // clang-format off
     // The input skin itself.
@@ -186,9 +196,8 @@ const BadInputCase kCases[] = {
         "out.xml", 1, {"An error occured."}, ""},
     {"SkinIsAPipe", "smart", [](const fs::path& s) { fs::remove(s / "skin.xml"); ::mkfifo((s / "skin.xml").c_str(), 0644); },
         "out.xml", 1, {"An error occured."}, ""},
-    // The bitmap's bytes hold no skin element within their first six line ends.
-    {"SkinIsBinary", "simple", [](const fs::path& s) { fs::copy_file(s / "skin.png", s / "skin.xml", fs::copy_options::overwrite_existing); },
-        "out.xml", 1, {kNoSkinElement}, ""},
+    // A binary file given as the skin: no skin element within its first six line ends.
+    {"SkinIsBinary", "simple", BinarySkin, "out.xml", 1, {kNoSkinElement}, ""},
     {"SkinWidthZero", "simple", [](const fs::path& s) { platform::WriteFileReplacing(s / "skin.xml", SkinWithSize("0", "600")); },
         "out.xml", 1, {kNoSize}, ""},
     {"SkinHeightNegative", "border", [](const fs::path& s) { platform::WriteFileReplacing(s / "skin.xml", SkinWithSize("800", "-600")); },
