@@ -357,10 +357,24 @@ private:
     bool m_failed = false;
 };
 
+/// A worker's output buffer: it grows and is never cleared, so only the bytes the deflater
+/// writes are ever touched (a cleared one would make the whole bound resident on every worker).
+struct OutBuffer {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t size = 0;
+
+    void Reserve(std::size_t wanted) {
+        if (wanted > size) {
+            bytes.reset(new unsigned char[wanted]);
+            size = wanted;
+        }
+    }
+};
+
 /// Deflates `length` filtered bytes at `data`, primed with the `primed` bytes before them, as
 /// one band of the stream: ended by a sync flush, or finished when `final`.
 Bytes DeflateBand(const unsigned char* data, std::size_t primed, std::size_t length, bool final,
-                  bool matching, Bytes& out) {
+                  bool matching, OutBuffer& out) {
     z_stream stream{};
     if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, matching ? Z_DEFAULT_STRATEGY : Z_RLE) != Z_OK)
         throw RuntimeException("Not enough memory to compress a picture.");
@@ -376,17 +390,16 @@ Bytes DeflateBand(const unsigned char* data, std::size_t primed, std::size_t len
         deflateSetDictionary(&stream, data - dictionary, static_cast<uInt>(dictionary));
     // A sync flush may add an empty stored block to the bound of a finished stream.
     const std::size_t bound = deflateBound(&stream, static_cast<uLong>(length)) + 16;
-    if (bound > out.size())
-        out.resize(bound);
+    out.Reserve(bound);
     stream.next_in = const_cast<unsigned char*>(data);
     stream.avail_in = static_cast<uInt>(length);
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
+    stream.next_out = out.bytes.get();
+    stream.avail_out = static_cast<uInt>(out.size);
     const int result = deflate(&stream, final ? Z_FINISH : Z_SYNC_FLUSH);
     const bool ok = final ? result == Z_STREAM_END : result == Z_OK && stream.avail_out > 0;
     if (!ok || stream.avail_in != 0)
         throw RuntimeException("A picture could not be compressed.");
-    return Bytes(out.data(), out.data() + (out.size() - stream.avail_out));
+    return Bytes(out.bytes.get(), out.bytes.get() + (out.size - stream.avail_out));
 }
 
 /// Filters and deflates bands of rows in parallel and hands the joined zlib stream to the
@@ -419,7 +432,7 @@ void PutBandedStream(const PngSink& sink, const QImage& image, PngDeflater defla
         workers,
         [&](int) {
             const std::unique_ptr<unsigned char[]> filtered(new unsigned char[bufferBytes]);
-            Bytes out;
+            OutBuffer out;
             for (int band = nextBand++; band < bands; band = nextBand++) {
                 const int first = static_cast<int>(static_cast<long long>(height) * band / bands);
                 const int last =
