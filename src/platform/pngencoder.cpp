@@ -210,9 +210,12 @@ void FilterRows(const QImage& image, int first, int last, unsigned char* out) {
 
 /// Whether a band of filtered bytes holds enough long repeats at distances beyond a run (a
 /// text line or a sprite drawn again, a row like one further up) for zlib's matching to pay:
-/// whether matches of 24 bytes or more cover at least an eighth as many bytes as lie in
-/// neither those nor runs of one value. Those other bytes are what the match search spends
-/// its time on, and what it cannot shorten. A greedy pass with a one-entry hash of 8 bytes.
+/// whether matches of 24 bytes or more cover at least twice as many bytes as lie in neither
+/// those nor runs of one value. Those other bytes are what the match search spends its time
+/// on, and what it cannot shorten. Below twice, the repeats found are mostly of small values
+/// that run-length's codes already make short: on the generated graphics skin such bands
+/// gained 0 to 7 % from matching at two to three times the time. A greedy pass with a
+/// one-entry hash of 8 bytes.
 /// Filtered photographs have plenty of shorter chance matches in their small values (about a
 /// tenth of their bytes lie in matches of 12 or more) but almost none this long (1 in
 /// 10,000); skin graphics are mostly runs and long matches, with few other bytes; a photograph
@@ -249,17 +252,17 @@ bool WorthMatching(const unsigned char* data, std::size_t size) {
             covered += length;
             i += length;
             // Settled once even every byte left lying in neither could not tip it.
-            if (covered * 8 >= other + (size - i))
+            if (covered >= 2 * (other + (size - i)))
                 return true;
             continue;
         }
         ++other;
         ++i;
         // Settled once even every byte left lying in long matches could not tip it.
-        if ((covered + (size - i)) * 8 < other)
+        if (covered + (size - i) < 2 * other)
             return false;
     }
-    return covered > 0 && covered * 8 >= other;
+    return covered > 0 && covered >= 2 * other;
 }
 
 /// A band's deflated bytes and the Adler-32 of its filtered bytes.
