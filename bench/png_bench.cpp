@@ -121,31 +121,27 @@ void Encode(benchmark::State& state, const QImage& image) {
                             image.height() * 3);
 }
 
+/// The deflaters at every core, and the default one on two cores and on one.
+void EncoderCases(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"deflater", "threads"})
+        ->Args({0, 0})
+        ->Args({0, 2})
+        ->Args({0, 1})
+        ->Args({1, 0})
+        ->Args({2, 0})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
 void Ours(benchmark::State& state) {
     Encode(state, Photo());
 }
-BENCHMARK(Ours)
-    ->ArgNames({"deflater", "threads"})
-    ->Args({0, 0})
-    ->Args({0, 2})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(Ours)->Apply(EncoderCases);
 
 void OursOnGraphics(benchmark::State& state) {
     Encode(state, Graphics());
 }
-BENCHMARK(OursOnGraphics)
-    ->ArgNames({"deflater", "threads"})
-    ->Args({0, 0})
-    ->Args({0, 2})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(OursOnGraphics)->Apply(EncoderCases);
 
 }  // namespace
 
