@@ -1,7 +1,11 @@
 #include "photo_like.h"
 
+#include "platform/picture.h"
+#include "platform/picturefile.h"
+
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <random>
 #include <vector>
 
@@ -77,6 +81,21 @@ QImage PhotoLike(int width, int height, unsigned seed) {
         }
     }
     return image;
+}
+
+void WriteLargeSkin(const std::filesystem::path& xml, const std::filesystem::path& png) {
+    std::ofstream out(xml);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<skin name=\"Bench\" version=\"8\" width=\"1920\" height=\"1200\">\n"
+           "<panel name=\"main\" visible=\"yes\">\n";
+    for (int i = 0; i < 300; ++i)
+        out << "<button action=\"deck 1 play\" x=\"" << (i * 37) % 1800 << "\" y=\""
+            << (i * 53) % 1100 << "\" width=\"60\" height=\"30\">\n<off x=\"" << (i * 61) % 1800
+            << "\" y=\"" << 1200 + (i * 7) % 1700 << "\"/>\n</button>\n";
+    out << "</panel>\n</skin>\n";
+    out.close();
+    platform::SavePicture(platform::Picture(PhotoLike(1920, 3000)), png,
+                          platform::PictureFormat::PNG);
 }
 
 }  // namespace bench

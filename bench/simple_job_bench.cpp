@@ -11,7 +11,6 @@
 #include "messages/messages.h"
 #include "photo_like.h"
 #include "platform/picture.h"
-#include "platform/picturefile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +18,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -31,18 +29,7 @@ const fs::path& Folder() {
         const fs::path dir = fs::temp_directory_path() / "malvoren-simple-bench";
         fs::create_directories(dir / "in");
         fs::create_directories(dir / "out");
-        std::ofstream xml(dir / "in" / "skin.xml");
-        xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<skin name=\"Bench\" version=\"8\" width=\"1920\" height=\"1200\">\n"
-               "<panel name=\"main\" visible=\"yes\">\n";
-        for (int i = 0; i < 300; ++i)
-            xml << "<button action=\"deck 1 play\" x=\"" << (i * 37) % 1800 << "\" y=\""
-                << (i * 53) % 1100 << "\" width=\"60\" height=\"30\">\n<off x=\"" << (i * 61) % 1800
-                << "\" y=\"" << 1200 + (i * 7) % 1700 << "\"/>\n</button>\n";
-        xml << "</panel>\n</skin>\n";
-        xml.close();
-        const platform::Picture bitmap(bench::PhotoLike(1920, 3000));
-        platform::SavePicture(bitmap, dir / "in" / "skin.png", platform::PictureFormat::PNG);
+        bench::WriteLargeSkin(dir / "in" / "skin.xml", dir / "in" / "skin.png");
         ::setenv("MALVOREN_APP_DIR", (dir / "out").c_str(), 1);
         Variables::RC = "\n";
         Language::SetMessages();

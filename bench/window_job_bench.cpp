@@ -26,8 +26,6 @@
 #include "platform/dialogs.h"
 #include "platform/folderitem.h"
 #include "platform/launcher.h"
-#include "platform/picture.h"
-#include "platform/picturefile.h"
 #include "platform/thread.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "windows/main/main_window.h"
@@ -46,7 +44,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -80,19 +77,7 @@ const fs::path& Folder() {
         const fs::path examples = fs::path(MALVOREN_SOURCE_DIR) / "examples";
         fs::copy_file(examples / "tidewater.xml", dir / "tidewater.xml");
         fs::copy_file(examples / "tidewater.png", dir / "tidewater.png");
-        // The large skin: 300 buttons on a 1920 x 1200 skin whose bitmap is 1920 x 3000.
-        std::ofstream xml(dir / "large.xml");
-        xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<skin name=\"Bench\" version=\"8\" width=\"1920\" height=\"1200\">\n"
-               "<panel name=\"main\" visible=\"yes\">\n";
-        for (int i = 0; i < 300; ++i)
-            xml << "<button action=\"deck 1 play\" x=\"" << (i * 37) % 1800 << "\" y=\""
-                << (i * 53) % 1100 << "\" width=\"60\" height=\"30\">\n<off x=\"" << (i * 61) % 1800
-                << "\" y=\"" << 1200 + (i * 7) % 1700 << "\"/>\n</button>\n";
-        xml << "</panel>\n</skin>\n";
-        xml.close();
-        platform::SavePicture(platform::Picture(bench::PhotoLike(1920, 3000)), dir / "large.png",
-                              platform::PictureFormat::PNG);
+        bench::WriteLargeSkin(dir / "large.xml", dir / "large.png");
         ::setenv("MALVOREN_APP_DIR", dir.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir / "cfg").c_str(), 1);
         ::setenv("MALVOREN_RESOURCES_DIR", MALVOREN_SOURCE_DIR "/resources", 0);
