@@ -8,8 +8,17 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <vector>
 
 namespace platform {
+namespace {
+
+/// The least alpha of a pixel that belongs to the window's shape: the opaque half of the
+/// mask. Without a compositor the screen shows a pixel's colour premultiplied, so a faint
+/// edge pixel would show as a dark dot; with one, the edge still blends over its other half.
+constexpr int kShapeAlpha = 128;
+
+}  // namespace
 
 OverlayWindow::OverlayWindow(int left, int top, int width, int height)
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
@@ -42,12 +51,52 @@ void OverlayWindow::SetAlpha(double alpha) {
 void OverlayWindow::UpdateShow() {
     if (m_closed)
         return;
+    // Shaped before it is mapped, so that no frame of the whole rectangle reaches the screen.
+    ApplyShape();
     show();
     update();
 }
 
 void OverlayWindow::Update() {
+    ApplyShape();
     update();
+}
+
+QRegion OverlayWindow::Shape() const {
+    const QImage composed = ComposedImage();
+    std::vector<QRect> spans;
+    for (int y = 0; y < composed.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(composed.constScanLine(y));
+        int x = 0;
+        while (x < composed.width()) {
+            while (x < composed.width() && qAlpha(row[x]) < kShapeAlpha)
+                ++x;
+            const int start = x;
+            while (x < composed.width() && qAlpha(row[x]) >= kShapeAlpha)
+                ++x;
+            if (x > start)
+                spans.emplace_back(start, y, x - start, 1);
+        }
+    }
+    // Rows top to bottom, spans left to right without overlap: the banded order setRects
+    // expects.
+    QRegion shape;
+    if (!spans.empty())
+        shape.setRects(spans.data(), static_cast<int>(spans.size()));
+    return shape;
+}
+
+void OverlayWindow::ApplyShape() {
+    if (m_shaped && m_shapedPict == Pict && m_shapedMask == Mask && m_shapedSize == size())
+        return;
+    m_shaped = true;
+    m_shapedPict = Pict;
+    m_shapedMask = Mask;
+    m_shapedSize = size();
+    const QRegion shape = Shape();
+    // An empty mask would mean no mask at all, the whole rectangle: a region outside the
+    // window leaves nothing of it instead.
+    setMask(shape.isEmpty() ? QRegion(-1, -1, 1, 1) : shape);
 }
 
 void OverlayWindow::Close() {

@@ -3,6 +3,7 @@
 #include "platform/event.h"
 #include "platform/picture.h"
 
+#include <QRegion>
 #include <QWidget>
 
 namespace platform {
@@ -12,6 +13,11 @@ class Window;
 /// A borderless window over everything else that never takes the focus: the base of the
 /// tooltip balloon. It shows a picture through a grey mask (black opaque, white transparent),
 /// so the pixels that the mask makes transparent show what lies beneath.
+///
+/// The window also takes its shape from the picture and mask: the pixels that are at least
+/// half opaque belong to it. A desktop without a compositor cannot blend a translucent window,
+/// and would otherwise show the transparent parts in black; with a compositor the mask's
+/// greys within the shape and the opacity still blend as before.
 ///
 /// Left, Top, Width and Height are in screen coordinates. Alpha (0 to 1) is the whole
 /// window's opacity; it reads back exactly as written, although the screen gets it limited
@@ -50,6 +56,10 @@ public:
     /// transparent where there is no picture.
     QImage ComposedImage() const;
 
+    /// The window's shape for the current picture and mask: every pixel whose alpha in
+    /// ComposedImage is at least 128 (mask grey 127 or darker). Empty when nothing shows.
+    QRegion Shape() const;
+
     Event<bool(int x, int y)> MouseDown;
 
 protected:
@@ -57,8 +67,16 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    /// Gives the window the shape of what it shows; recomputed only when the picture, the
+    /// mask or the size changed since the last time.
+    void ApplyShape();
+
     double m_alpha = 1.0;
     bool m_closed = false;
+    PicturePtr m_shapedPict;
+    PicturePtr m_shapedMask;
+    QSize m_shapedSize;
+    bool m_shaped = false;
 };
 
 }  // namespace platform

@@ -294,6 +294,45 @@ TEST_F(TooltipFadeTest, TheWindowShowsOnlyTheBalloonAndItsPointer) {
     EXPECT_EQ(qAlpha(screen.pixel(45, screen.height() - 5)), 255);  // inside the pointer
 }
 
+// The window's shape is the balloon and its pointer, so that a desktop without a compositor
+// shows nothing else. A balloon of 91 × 49: the window is 91 × 57, its picture 91 × 55; the
+// pointer spans columns (91 − 11) \ 2 = 40 to 50 and rows 47 to 54, its mask a triangle from
+// row 49 to its apex at (45.5, 56), cut flat at row 54; the outer corner radius is 5.
+TEST_F(TooltipFadeTest, TheWindowIsShapedToTheBalloonAndItsPointer) {
+    tip->Show("Fixed", 500, 400, 91, 49, false, 5);
+    ASSERT_EQ(tip->Width(), 91);
+    ASSERT_EQ(tip->Height(), 57);
+    const QRegion shape = tip->mask();
+    struct Point {
+        const char* name;
+        int x, y;
+        bool in;
+    };
+    // clang-format off
+    const Point points[] = {
+        {"TopLeftCorner",          0,  0, false},
+        {"TopRightCorner",        90,  0, false},
+        {"BottomLeftCorner",       0, 48, false},
+        {"BottomRightCorner",     90, 48, false},
+        {"TopEdgePastTheCorner",   5,  0, true},
+        {"Middle",                45, 20, true},
+        {"LeftOfThePointer",      38, 51, false},
+        {"RightOfThePointer",     52, 51, false},
+        {"InsideThePointer",      45, 51, true},
+        {"PointerTip",            45, 54, true},
+        {"BesideTheTip",          40, 54, false},
+        {"FirstRowBelowPicture",  45, 55, false},
+        {"SecondRowBelowPicture", 45, 56, false},
+    };
+    // clang-format on
+    for (const Point& p : points)
+        EXPECT_EQ(shape.contains(QPoint(p.x, p.y)), p.in) << p.name;
+    // Fading changes only the opacity, never the shape.
+    timers->Advance(100);
+    EXPECT_GT(tip->Alpha(), 0.0);
+    EXPECT_EQ(tip->mask(), shape);
+}
+
 TEST_F(TooltipFadeTest, FixedSizeBalloonAboveThePoint) {
     tip->Show("Fixed", 500, 400, 300, 200, false, 5);
     EXPECT_EQ(tip->Left(), 350);

@@ -77,3 +77,51 @@ TEST(OverlayWindowTest, TransparentPixelsOfTheMaskStayTransparent) {
     EXPECT_EQ(qAlpha(screen.pixel(3, 1)), 255);
     EXPECT_EQ(screen.pixel(0, 1) & 0xFFFFFF, 0x204080u);
 }
+
+// Without a compositor the screen cannot blend: the window's shape keeps the pixels that are
+// at least half opaque (alpha 255 − grey ≥ 128) and follows a new picture.
+TEST(OverlayWindowTest, TheShapeHoldsEveryPixelThatShows) {
+    OverlayWindow overlay(0, 0, 5, 3);
+    // Before any picture nothing shows: the shape lies outside the window.
+    overlay.Update();
+    EXPECT_FALSE(overlay.mask().isEmpty());
+    EXPECT_FALSE(overlay.mask().intersects(QRect(0, 0, 5, 3)));
+
+    overlay.Pict = Picture::New(4, 2);
+    overlay.Mask = Picture::New(4, 2);
+    Graphics& m = overlay.Mask->Mask()->Graphics();
+    // Mask columns: black (opaque), grey 127 (alpha 128), grey 128 (alpha 127), white
+    // (transparent).
+    m.ForeColor = RGB(0, 0, 0);
+    m.FillRect(0, 0, 4, 2);
+    m.ForeColor = RGB(127, 127, 127);
+    m.FillRect(1, 0, 1, 2);
+    m.ForeColor = RGB(128, 128, 128);
+    m.FillRect(2, 0, 1, 2);
+    m.ForeColor = RGB(255, 255, 255);
+    m.FillRect(3, 0, 1, 2);
+    overlay.Mask = PicturePtr(overlay.Mask, overlay.Mask->Mask());
+    overlay.UpdateShow();
+    const QRegion shape = overlay.mask();
+    struct Point {
+        int x, y;
+        bool in;
+    };
+    // clang-format off
+    const Point points[] = {
+        {0, 0, true}, {1, 0, true}, {2, 0, false}, {3, 0, false},
+        {0, 1, true}, {1, 1, true}, {2, 1, false}, {3, 1, false},
+        {4, 0, false},  // right of the picture
+        {0, 2, false},  // below it
+    };
+    // clang-format on
+    for (const Point& p : points)
+        EXPECT_EQ(shape.contains(QPoint(p.x, p.y)), p.in) << p.x << "," << p.y;
+    EXPECT_EQ(overlay.Shape(), shape);
+
+    // A new picture, opaque everywhere, gives a new shape at the next update.
+    overlay.Mask = nullptr;
+    overlay.Update();
+    EXPECT_TRUE(overlay.mask().xored(QRegion(0, 0, 4, 2)).isEmpty());
+    overlay.Close();
+}
