@@ -104,7 +104,7 @@ bool ButtonBase::Event_MouseDown(int, int) {
     if (!EnabledWithParent())
         return false;
     MouseDown = true;
-    SetFocus();
+    SetFocusByClick();
     Refresh(false);
     return true;
 }

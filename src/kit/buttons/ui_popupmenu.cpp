@@ -142,7 +142,7 @@ bool UI_PopupMenu::Event_MouseDown(int x, int y) {
     if (!EnabledWithParent())
         return false;
     mMouseDown = true;
-    SetFocus();
+    SetFocusByClick();
     if (MouseDown.Raise(x, y))
         return true;
     if (platform::Ticks() - LastPopup > 10) {

@@ -182,7 +182,7 @@ void Sarvelin::Step(std::int32_t p, bool press) {
 }
 
 bool Sarvelin::Event_MouseDown(int x, int y) {
-    SetFocus();
+    SetFocusByClick();
     Drag = false;
     LastClickTicks = platform::Ticks();
     FirstDrag = true;

@@ -152,7 +152,7 @@ std::int32_t UI_Breadcrumbs::TabFromXY(std::int32_t x, std::int32_t) const {
 }
 
 bool UI_Breadcrumbs::Event_MouseDown(int x, int y) {
-    SetFocus();
+    SetFocusByClick();
     const std::int32_t s = TabFromXY(x, y);
     if (s >= 0 && s != m_value)
         SetValue(s);

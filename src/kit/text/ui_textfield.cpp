@@ -281,7 +281,7 @@ bool UI_TextField::Event_MouseDown(int x, int y) {
         return true;
     if (platform::IsContextualClick())
         return false;
-    SetFocus();
+    SetFocusByClick();
     if (InIconZone(x)) {
         Event_Action();
         return false;

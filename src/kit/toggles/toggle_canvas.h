@@ -64,7 +64,7 @@ protected:
 
     /// Takes the focus and the press, so that the release arrives; no pressed look.
     bool Event_MouseDown(int, int) override {
-        SetFocus();
+        SetFocusByClick();
         return true;
     }
     void Event_MouseUp(int x, int y) override {

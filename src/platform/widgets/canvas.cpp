@@ -50,6 +50,11 @@ void Canvas::SetAcceptFocus(bool accept) {
     setFocusPolicy(accept ? Qt::StrongFocus : Qt::NoFocus);
 }
 
+void Canvas::SetFocusByClick() {
+    if (AcceptFocus())
+        SetFocus();
+}
+
 void Canvas::Refresh(bool eraseBackground) {
     if (eraseBackground && EraseBackground)
         m_eraseNext = true;

@@ -36,6 +36,10 @@ public:
     /// Whether the control takes the keyboard focus (by click or Tab).
     bool AcceptFocus() const;
     void SetAcceptFocus(bool accept);
+    /// The focus that a click gives: SetFocus, for a control that takes the focus only. A
+    /// control set not to take it keeps the focus where it was, so that Return or Space
+    /// then go to the control that had it.
+    void SetFocusByClick();
     /// Kept for layouts that set it; the kit draws its own focus looks.
     bool UseFocusRing = false;
     /// False: a refresh never erases before painting.
