@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTest>
 
 #include <filesystem>
 #include <optional>
@@ -251,6 +252,26 @@ TEST_F(TranslateWindowTest, OpenReadsACrLfFileIntoTheTable) {
     EXPECT_TRUE(window->FileOpened());
     EXPECT_TRUE(window->TextHasChanged());  // opening is no edit, nor does it clear one
     EXPECT_TRUE(dialogs->shown.empty());
+}
+
+// The Open button does not take the focus, also not by a click: after the dialog the focus
+// is where it was, so that Return or Space do not open the dialog again.
+TEST_F(TranslateWindowTest, ClickingOpenLeavesTheFocusWhereItWas) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->LangEditField().SetFocus();
+    ASSERT_EQ(window->Focus(), &window->LangEditField());
+    UI_Button& open = window->OpenLangPushButton();
+    EXPECT_FALSE(open.AcceptFocus());
+    dialogs->QueueOpenFile(std::nullopt);
+    const QPointF at(10, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, at, open.mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&open, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, open.mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&open, &release);
+    EXPECT_EQ(dialogs->openRequests.size(), 1u);
+    EXPECT_EQ(window->Focus(), &window->LangEditField());
 }
 
 TEST_F(TranslateWindowTest, UnreadableFileIsReportedAndTheTableKept) {
