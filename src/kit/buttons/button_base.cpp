@@ -9,6 +9,8 @@
 #include "platform/rgbsurface.h"
 #include "platform/thread.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QWidget>
 
 #include <cmath>
@@ -100,6 +102,18 @@ bool ButtonBase::IsWindowFocus() const {
     return kit::IsWindowFocus(Widget());
 }
 
+bool ButtonBase::PointerIsOver() const {
+    if (!isVisible())
+        return false;
+    const QPoint global = QCursor::pos();
+    const QPoint local = mapFromGlobal(global);
+    if (!rect().contains(local) || local.x() > mRealWidth)
+        return false;
+    // Another window over the button (a menu still closing, a dialog) has the pointer.
+    const QWidget* under = QApplication::widgetAt(global);
+    return under == this || (under && isAncestorOf(under));
+}
+
 bool ButtonBase::Event_MouseDown(int, int) {
     if (!EnabledWithParent())
         return false;
@@ -113,8 +127,16 @@ void ButtonBase::Event_MouseUp(int x, int y) {
     MouseDown = false;
     const bool inside = 0 < x && 0 < y && x < Width() && y < Height();
     if (inside) {
+        m_inAction = true;
+        m_leftInAction = false;
+        struct EndOfAction {
+            bool& inAction;
+            ~EndOfAction() { inAction = false; }
+        } endOfAction{m_inAction};
         Action.Raise();
-        MouseOver = true;
+        // An action that opens a menu or a window takes the pointer away: the leave came
+        // while it ran and none will follow, so the look follows the pointer as it is now.
+        MouseOver = !m_leftInAction || PointerIsOver();
     } else {
         MouseOver = false;
     }
@@ -133,6 +155,8 @@ void ButtonBase::Event_MouseMove(int x, int) {
 
 void ButtonBase::Event_MouseExit() {
     MouseOver = false;
+    if (m_inAction)
+        m_leftInAction = true;
     MouseExit.Raise();
     if (!LookFollowsFocus() || !IsWindowFocus())
         Refresh(false);

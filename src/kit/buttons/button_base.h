@@ -87,6 +87,9 @@ protected:
     bool EnabledWithParent() const;
     /// Whether the window's focus control is this control.
     bool IsWindowFocus() const;
+    /// Whether the pointer, where it is now, is over the drawn button and no other window
+    /// lies between them.
+    bool PointerIsOver() const;
 
     /// The looks of one paint.
     virtual PushButtonLooks SelectLooks() const = 0;
@@ -104,6 +107,9 @@ protected:
 private:
     std::int32_t mRealWidth = 0;
     std::string mSpecialStyle;
+    /// While a release's Action runs, and whether the pointer left the button meanwhile.
+    bool m_inAction = false;
+    bool m_leftInAction = false;
 };
 
 }  // namespace kit

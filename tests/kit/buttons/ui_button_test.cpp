@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QTest>
 
 #include <string>
@@ -328,6 +329,55 @@ TEST_F(MenuButtonTest, BehavesAsThePushButtonExceptForTheFocus) {
     before = button->refreshes;
     button->SetFocus();
     EXPECT_EQ(button->refreshes, before + 1);
+}
+
+// A command chosen from the menu that the button's Action opens: the pointer went into the
+// menu (the leave came while the Action ran) and is wherever the menu was when it closes. The
+// look follows the pointer as it is then, not the release that opened the menu.
+TEST_F(MenuButtonTest, AfterAnActionThatTookThePointerTheLookFollowsThePointer) {
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    button->Render();
+    ASSERT_GT(button->RealWidth(), 10);
+    struct Case {
+        const char* name;
+        bool leaves;        // the Action's menu takes the pointer
+        QPoint pointerEnd;  // in the button's coordinates, where the pointer is afterwards
+        bool over;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"NothingTookThePointer",     false, {5, 5},    true},
+        {"MenuClosedElsewhere",       true,  {5, 150},  false},
+        {"MenuClosedOverTheButton",   true,  {5, 5},    true},
+        {"RightOfTheDrawnButton",     true,  {-1, 5},   false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const QPoint end = c.pointerEnd.x() < 0 ? QPoint(button->RealWidth() + 2, 5) : c.pointerEnd;
+        button->Action = [&] {
+            if (c.leaves)
+                Leave(button);
+            QCursor::setPos(button->mapToGlobal(end));
+        };
+        Press(button, {5, 5});
+        Release(button, {5, 5});
+        EXPECT_EQ(button->IsMouseOver(), c.over) << c.name;
+    }
+}
+
+// A button set not to take the focus keeps it where it was when clicked, yet still acts.
+TEST_F(PushButtonTest, APressLeavesTheFocusWhenTheButtonIsSetNotToTakeIt) {
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    button->SetAcceptFocus(false);
+    container->SetFocus();
+    Press(button, {50, 12});
+    EXPECT_TRUE(button->IsMouseDown());
+    EXPECT_EQ(w->Focus(), container);
+    Release(button, {50, 12});
+    EXPECT_EQ(log.back(), "Action:up");
+    EXPECT_EQ(w->Focus(), container);
 }
 
 TEST_F(MenuButtonTest, KeysPushAndTheIconSetterDoesNotRepaint) {
