@@ -75,13 +75,22 @@ void Sarvelin::SetValue(std::int64_t v) {
 void Sarvelin::SetMinimum(std::int32_t v) {
     m_minimum = v;
     m_knob = nullptr;
+    KeepKnobInTrack();
     Refresh(false);
 }
 
 void Sarvelin::SetMaximum(std::int32_t v) {
     m_maximum = v;
     m_knob = nullptr;
+    KeepKnobInTrack();
     Refresh(false);
+}
+
+void Sarvelin::KeepKnobInTrack() {
+    // A smaller range makes a longer knob and a shorter travel: a knob left at the end of the
+    // old travel would reach past the track.
+    const double start = minRealValue();
+    RealValue = std::clamp(RealValue, start, start + std::max(0, mSize()));
 }
 
 void Sarvelin::SetArrows(bool arrows) {

@@ -41,7 +41,8 @@ public:
 
     std::int32_t Minimum() const noexcept { return m_minimum; }
     /// Stores the end of the range, drops the knob and repaints; the knob keeps its pixel
-    /// position, so Value may read differently afterwards. No event.
+    /// position as far as it stays within the new travel, so Value may read differently
+    /// afterwards. No event.
     void SetMinimum(std::int32_t v);
     std::int32_t Maximum() const noexcept { return m_maximum; }
     void SetMaximum(std::int32_t v);
@@ -105,6 +106,8 @@ private:
     kit::ScrollShape Shape() const noexcept;
     std::int32_t Along(int x, int y) const noexcept { return isVertical() ? y : x; }
     void Step(std::int32_t p, bool press);
+    /// Brings the knob back within the travel of the current range and size.
+    void KeepKnobInTrack();
     bool RebuildBackground();
     void FillTrack(platform::Picture& track);
 

@@ -25,6 +25,8 @@
 
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace {
 
 std::string Lng(std::string_view key) {
@@ -153,7 +155,11 @@ void MainWindow::Recap_Editfield_Open() {
 }
 
 void MainWindow::Recap_Editfield_ChangeScroll(std::int32_t steps) {
+    // A rebuilt recap keeps its scroll as far as the new text reaches: a shorter one would
+    // otherwise show only its last lines, with the bar's value beyond its range.
+    const std::int32_t before = Sarvelin1().Value();
     Sarvelin1().SetMaximum(steps);
+    Sarvelin1().SetValue(std::clamp(before, Sarvelin1().Minimum(), std::max(0, steps)));
 }
 
 void MainWindow::Sarvelin1_ValueChanged() {

@@ -124,6 +124,31 @@ TEST_F(ScrollBarTest, ValueMapsOntoTheTravelAndEveryAssignmentRaises) {
     EXPECT_EQ(B().Value(), 19);
 }
 
+// A smaller range makes the knob longer: one left at the end of the old travel would reach
+// past the track, so it is brought back to the end of the new one, without an event.
+TEST_F(ScrollBarTest, ANarrowerRangeKeepsTheKnobWithinTheTrack) {
+    B().SetMaximum(100);  // knob trunc(222 / 101^0.2) = 88, travel 134
+    B().SetValue(100);
+    EXPECT_DOUBLE_EQ(B().KnobPosition(), 134);
+    const int changes = w->changes;
+    B().SetMaximum(2);  // knob trunc(222 / 3^0.2) = trunc(178.2) = 178, travel 44
+    EXPECT_DOUBLE_EQ(B().KnobPosition(), 44);
+    EXPECT_EQ(B().Value(), 2);
+    EXPECT_EQ(w->changes, changes);
+    B().Render();
+    ASSERT_NE(B().KnobPicture(), nullptr);
+    EXPECT_EQ(B().KnobPicture()->Height(), 178);
+    EXPECT_LE(B().KnobPosition() + B().KnobPicture()->Height(), 222);
+    // A minimum raised to the maximum leaves no range: the knob is gone and back at the start.
+    B().SetMinimum(2);
+    EXPECT_DOUBLE_EQ(B().KnobPosition(), 44);  // the whole track is the travel without a knob
+    B().SetMinimum(0);
+    // A longer range keeps the pixel position: knob trunc(222 / 31^0.2) = trunc(111.7) = 111,
+    // travel 111, Round(44 / 111 × 30) = Round(11.9) = 12.
+    B().SetMaximum(30);
+    EXPECT_EQ(B().Value(), 12);
+}
+
 TEST_F(ScrollBarTest, KeysStepClampAndAreConsumedButTabAndShortcutsPassOn) {
     B().SetMaximum(30);
     struct KeyStep {

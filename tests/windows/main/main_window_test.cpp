@@ -487,6 +487,51 @@ TEST_F(MainWindowTest, TheRecapScrollRangeComesFromTheLabel) {
     EXPECT_EQ(w->Recap_Editfield().ScrollPosition(), 4);
 }
 
+// A recap rebuilt shorter while it was scrolled to its end: the bar's value is brought into
+// the new range and the label follows it, so the text is not left scrolled past its end, and
+// the knob stays within the track (222 pixels, no arrows).
+TEST_F(MainWindowTest, AShorterRecapKeepsTheScrollWithinItsRange) {
+    w->Breadcrumbs().SetValue(3);
+    const auto text = [](int n) {
+        std::string lines;
+        for (int i = 0; i < n; ++i)
+            lines += "line " + std::to_string(i) + "\n";
+        return lines;
+    };
+    struct Case {
+        const char* name;
+        int longer, shorter;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"StillScrolls", 60, 24},
+        {"NowFits",      60, 3},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        w->Recap_Editfield().SetText(text(c.longer));
+        w->Recap_Editfield().Render();
+        const int longSteps = w->Sarvelin1().Maximum();
+        ASSERT_GT(longSteps, 10) << c.name;
+        w->Sarvelin1().SetValue(longSteps);
+        ASSERT_EQ(w->Recap_Editfield().ScrollPosition(), longSteps) << c.name;
+
+        w->Recap_Editfield().SetText(text(c.shorter));
+        w->Recap_Editfield().Render();
+        const int steps = w->Sarvelin1().Maximum();
+        EXPECT_LT(steps, longSteps) << c.name;
+        EXPECT_EQ(w->Sarvelin1().Value(), steps) << c.name;
+        EXPECT_EQ(w->Recap_Editfield().ScrollPosition(), steps) << c.name;
+        w->Sarvelin1().Render();
+        const double knob = w->Sarvelin1().KnobPosition();
+        const platform::Picture* picture = w->Sarvelin1().KnobPicture();
+        const int length = picture ? picture->Height() : 0;
+        EXPECT_GE(knob, 0) << c.name;
+        EXPECT_LE(knob + length, 222) << c.name;
+        w->Sarvelin1().SetValue(0);
+    }
+}
+
 TEST_F(MainWindowTest, TheBubblePointsAtTheControlAndAPageSwitchDropsIt) {
     w->show();
     w->ShowToolTip("Too small", w->Height_Output_EditField(), 0);
