@@ -19,6 +19,10 @@ using kit::Hex;
 using kit::kBorderColor;
 using kit::kShadowColor;
 
+/// Pixels between the frame and the text of a field not being edited whose text is too wide
+/// for the usual margins.
+constexpr int kReadOnlyMargin = 2;
+
 void WriteBuiltInStyle(UI_TextFieldStyle& s) {
     s.BorderColor = kBorderColor;
     s.BorderWidth = 1;
@@ -186,16 +190,29 @@ void UI_TextField::RenderBuffer() {
         bg.DrawPicture(*Icon, x, y);
     }
 
-    const int areaWidth = Icon && IconRight ? w - 2 * m - StartX - Icon->Width() : w - m - StartX;
+    int areaWidth = Icon && IconRight ? w - 2 * m - StartX - Icon->Width() : w - m - StartX;
+    const std::u32string shown = Shown();
+    platform::Graphics measure = bg.Clip(0, 0, w, h);
+    SetTextFontOn(measure, true);
+    const double shownWidth = measure.StringWidth(kit::ToUtf8(shown));
+    // A field that is not being edited (read-only or disabled, without the focus) has no
+    // caret to follow: its text shows from the first letter. Too wide for the margins, it
+    // may use the whole inside of the frame, so that a short text such as a narrow field's
+    // "Not Standard" reads whole.
+    const bool notEdited = !IsFocused() && (ReadOnly || !kit::DrawsEnabled(*this));
+    if (notEdited && !Icon && shownWidth > areaWidth) {
+        StartX = b + kReadOnlyMargin;
+        areaWidth = w - 2 * StartX;
+    }
     platform::Graphics t = bg.Clip(StartX, 0, std::max(0, areaWidth), h);
     t.ForeColor = s.TextColor;
     SetTextFontOn(t, true);
     t.Underline = Underline;
-    const std::u32string shown = Shown();
     auto width = [&](const std::u32string& text) { return t.StringWidth(kit::ToUtf8(text)); };
     const kit::TextPlacement place =
-        kit::PlaceText(areaWidth, width(kit::FirstChars(shown, m_edit.SelStart())), width(shown),
-                       m_delta, Alignment);
+        notEdited ? kit::PlaceText(areaWidth, 0, shownWidth, 0, Alignment)
+                  : kit::PlaceText(areaWidth, width(kit::FirstChars(shown, m_edit.SelStart())),
+                                   shownWidth, m_delta, Alignment);
     m_caretPos = place.caretPos;
     m_delta = place.delta;
     m_drawX = place.drawX;

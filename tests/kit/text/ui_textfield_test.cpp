@@ -10,7 +10,9 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 
 using namespace fieldtest;
 
@@ -303,3 +305,84 @@ TEST_F(TextFieldTest, PasswordFieldsMeasureBullets) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The first and last columns where the field shows its white text (the fill is 0x313236,
+/// the frame darker still), -1 when none. The three outer columns and rows, where a focus ring
+/// has its light edge, are not searched.
+std::pair<int, int> TextColumns(const platform::Picture& p) {
+    int first = -1;
+    int last = -1;
+    for (int x = 3; x < p.Width() - 3; ++x) {
+        for (int y = 4; y < p.Height() - 4; ++y) {
+            if (PixelAt(p, x, y).r > 0x90) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+}  // namespace
+
+// A field that is not being edited shows its text from the first letter; when the text is too
+// wide for the 12-pixel margins it may use the frame's whole inside (from 1 + 2 = 3 to
+// 81 − 3 = 78), so a centred "Not Standard" in an 81-pixel field reads whole. A field with the
+// focus keeps following its caret.
+TEST_F(TextFieldTest, AFieldNotBeingEditedShowsItsTextFromTheFirstLetter) {
+    ShowActive();
+    auto scratch = platform::Picture::New(1, 1);
+    struct Case {
+        const char* name;
+        const char* text;
+        bool disabled, readOnly;
+        bool whole;  // the text's whole width shows
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"DisabledNarrowField",    "Not Standard",              true,  false, true},
+        {"ReadOnlyNarrowField",    "Not Standard",              false, true,  true},
+        {"WiderThanTheWholeField", "Not Standard Not Standard", true,  false, false},
+    };
+    // clang-format on
+    Field& f = *w->field;
+    f.resize(81, 31);
+    f.Alignment = 2;
+    for (const Case& c : cases) {
+        f.SetEnabled(!c.disabled);
+        f.ReadOnly = c.readOnly;
+        f.SetText(c.text);
+        const platform::Picture& p = f.Render();
+        SavePng(p, std::string("textfield_not_edited_") + c.name);
+        const auto [first, last] = TextColumns(p);
+        const double width = scratch->Graphics().StringWidth(c.text);
+        ASSERT_GT(width, 81 - 2 * 12) << c.name;  // too wide for the usual margins
+        // The first letter starts inside the frame, at most a pixel of its side bearing in.
+        EXPECT_GE(first, 3) << c.name;
+        if (c.whole) {
+            EXPECT_LE(last, 77) << c.name;
+            EXPECT_GE(last - first + 1, static_cast<int>(width) - 2) << c.name;
+            // Centred: as much room on the left as on the right, within a pixel or two.
+            EXPECT_LE(std::abs(first - (80 - last)), 2) << c.name;
+        } else {
+            EXPECT_LE(first, 4) << c.name;
+        }
+    }
+    // With the focus the caret, at the end, decides again: the end of the text shows.
+    f.SetEnabled(true);
+    f.ReadOnly = false;
+    f.SetText("Not Standard");
+    f.SetFocus();
+    const platform::Picture& focused = f.Render();
+    SavePng(focused, "textfield_not_edited_focused");
+    const auto [first, last] = TextColumns(focused);
+    // Scrolled to the caret and cut at the margins (12 to 81 − 12 = 69): not all of it shows.
+    EXPECT_GE(first, 12);
+    EXPECT_LE(last, 69);
+    EXPECT_LT(last - first + 1,
+              static_cast<int>(scratch->Graphics().StringWidth("Not Standard")) - 2);
+}
