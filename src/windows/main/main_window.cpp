@@ -72,6 +72,8 @@ void MainWindow::CreateTabCanvas(bool clear) {
         Breadcrumbs().Tabs.clear();
     for (std::string& caption : mainwindow::StepCaptions(Lng))
         Breadcrumbs().Tabs.push_back(std::move(caption));
+    // The step bar draws its captions from Tabs: a bar on the screen shows the new ones now.
+    Breadcrumbs().Refresh(false);
 }
 
 void MainWindow::Breadcrumbs_Action(std::int32_t, const std::string&) {
@@ -184,5 +186,12 @@ void MainWindow::SetLanguage(bool force) {
             box->Caption = caption;
         else if (auto* button = dynamic_cast<UI_Button*>(control))
             button->SetCaption(caption);
+        // Check boxes and buttons only store their caption: the window shows every new
+        // caption at once, not whenever each control happens to be repainted.
+        if (control)
+            control->Refresh(false);
     }
+    // The Preview button is fitted to its caption whenever its page is shown: it is shown now.
+    if (PagePanel1().Value() == 3)
+        Variables::fixWidth(Preview_button(), true, 0, 80);
 }

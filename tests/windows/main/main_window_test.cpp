@@ -737,6 +737,49 @@ TEST_F(MainWindowTest, ALanguageTranslatesFifteenCaptions) {
               (std::vector<std::string>{"Files", "Resizing", "Options", "Generating"}));
 }
 
+// A language chosen in the settings while the window is on the screen: the captions that the
+// controls only store (check boxes, buttons, the step bar) are shown at the loop's next turn,
+// not whenever something else repaints them.
+TEST_F(MainWindowTest, ALanguageChangeShowsTheNewCaptionsAtOnce) {
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    struct Shown {
+        const char* name;
+        platform::Canvas* control;
+        QImage before;
+    };
+    const auto change = [&](int page, const std::string& language, std::vector<Shown> shown) {
+        w->Breadcrumbs().SetValue(page);
+        QApplication::processEvents();
+        for (Shown& s : shown) {
+            ASSERT_NE(s.control->LastPaint(), nullptr) << s.name;
+            s.before = s.control->LastPaint()->Image();
+        }
+        // What the settings dialog does after the user chose another language.
+        INI_Read_Write::Lang = language;
+        Language::ReadLanguage();
+        w->CreateTabCanvas(true);
+        w->SetLanguage(true);
+        QApplication::processEvents();
+        for (const Shown& s : shown)
+            EXPECT_NE(s.control->LastPaint()->Image(), s.before)
+                << s.name << " not repainted in " << language;
+    };
+    WriteTestishLanguage({"Files", "Resizing", "Options", "Generating", "Simple Resize",
+                          "Smart Resize", "Preview Skin"});
+    change(1, "Testish",
+           {{"step bar", &w->Breadcrumbs(), {}},
+            {"Resize_Skin_CheckBox", &w->Resize_Skin_CheckBox(), {}},
+            {"SmartResize_CheckBox", &w->SmartResize_CheckBox(), {}}});
+    // On the last page the Preview button is also fitted at once, its right edge kept.
+    w->Breadcrumbs().SetValue(3);
+    const int previewRight = w->Preview_button().Left() + w->Preview_button().Width();
+    change(3, "English",
+           {{"step bar", &w->Breadcrumbs(), {}}, {"Preview_button", &w->Preview_button(), {}}});
+    EXPECT_EQ(w->Preview_button().Caption(), "Preview Skin");
+    EXPECT_EQ(w->Preview_button().Left() + w->Preview_button().Width(), previewRight);
+}
+
 TEST_F(MainWindowTest, ThePreviewButtonIsFittedEachTimeTheLastPageShows) {
     const int right = w->Preview_button().Left() + w->Preview_button().Width();
     w->Preview_button().SetCaption("A much longer translated caption for the preview button");
