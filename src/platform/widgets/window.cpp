@@ -298,19 +298,39 @@ void Window::Build() {
 }
 
 void Window::ApplyTabOrder() {
-    // Per container, in TabIndex order (creation order among equal indices).
-    std::map<QWidget*, std::vector<Control*>> byContainer;
+    // Each control's place: the TabIndex and creation order of each container around it,
+    // outermost first, then its own. Sorted, a container comes right before what it holds,
+    // and each container's controls follow their TabIndex (creation order among equals).
+    std::map<const Control*, std::size_t> created;
     for (const auto& widget : m_controls) {
         if (auto* control = widget ? dynamic_cast<Control*>(widget.data()) : nullptr)
-            byContainer[widget->parentWidget()].push_back(control);
+            created.emplace(control, created.size());
     }
-    for (auto& [container, controls] : byContainer) {
-        std::stable_sort(controls.begin(), controls.end(), [](const Control* a, const Control* b) {
-            return a->TabIndex < b->TabIndex;
-        });
-        for (std::size_t i = 1; i < controls.size(); ++i)
-            QWidget::setTabOrder(&controls[i - 1]->Widget(), &controls[i]->Widget());
+    using Place = std::vector<std::pair<int, std::size_t>>;
+    std::vector<std::pair<Place, Control*>> chain;
+    for (const auto& [control, index] : created) {
+        Place place{{control->TabIndex, index}};
+        for (const Control* up = control->Parent(); up; up = up->Parent()) {
+            const auto found = created.find(up);
+            place.emplace_back(up->TabIndex, found != created.end() ? found->second : 0);
+        }
+        std::reverse(place.begin(), place.end());
+        chain.emplace_back(std::move(place), const_cast<Control*>(control));
     }
+    std::sort(chain.begin(), chain.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Qt leaves a widget that takes no focus where it is in the chain, and the controls take
+    // their focus settings only when they open, after this: every control is chained while
+    // it briefly accepts the focus.
+    std::vector<Qt::FocusPolicy> policies;
+    for (const auto& [place, control] : chain) {
+        policies.push_back(control->Widget().focusPolicy());
+        control->Widget().setFocusPolicy(Qt::StrongFocus);
+    }
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(&chain[i - 1].second->Widget(), &chain[i].second->Widget());
+    for (std::size_t i = 0; i < chain.size(); ++i)
+        chain[i].second->Widget().setFocusPolicy(policies[i]);
 }
 
 void Window::Show() {

@@ -23,6 +23,7 @@
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/pagepanel.h"
+#include "support/inspection.h"
 #include "windows/main/main_window_rules.h"
 #include "windows/support/main_window_fixture.h"
 
@@ -778,6 +779,97 @@ TEST_F(MainWindowTest, ALanguageChangeShowsTheNewCaptionsAtOnce) {
            {{"step bar", &w->Breadcrumbs(), {}}, {"Preview_button", &w->Preview_button(), {}}});
     EXPECT_EQ(w->Preview_button().Caption(), "Preview Skin");
     EXPECT_EQ(w->Preview_button().Left() + w->Preview_button().Width(), previewRight);
+}
+
+// Tab goes through each page in the stored TabIndex order, then to the step bar (21) and the
+// menu button (22) beside the pages, and round again. Disabled controls are passed over: the
+// input size fields, the height while the scale is kept, the buttons whose boxes are unticked.
+TEST_F(MainWindowTest, EveryPagesTabChainFollowsTheStoredTabIndex) {
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    struct Page {
+        int page;
+        std::vector<std::string> chain;
+    };
+    const Page pages[] = {
+        {0,
+         {"Input_Button", "InputXML_EditField", "Output_Button", "OutputXML_EditField",
+          "ScaleCheckbox", "Width_Output_EditField", "Breadcrumbs", "Input_Button1",
+          "Input_Button"}},
+        {1,
+         {"Resize_Skin_CheckBox", "Browser_Resize_CheckBox", "Border_Checkbox",
+          "SmartResize_CheckBox", "Breadcrumbs", "Input_Button1", "Resize_Skin_CheckBox"}},
+        {2,
+         {"Outdoor_Checkbox", "Options_CheckBox", "Browser_Options_CheckBox",
+          "UseResizedPicture_CheckBox", "Breadcrumbs", "Input_Button1", "Outdoor_Checkbox"}},
+        {3, {"Job_Button", "Sarvelin1", "Breadcrumbs", "Input_Button1", "Job_Button"}},
+    };
+    for (const Page& p : pages) {
+        w->Breadcrumbs().SetValue(p.page);
+        w->FindControl(p.chain.front())->SetFocus();
+        std::vector<std::string> chain;
+        for (std::size_t i = 0; i < p.chain.size(); ++i) {
+            const platform::Control* focus = w->Focus();
+            chain.push_back(focus ? focus->Name() : "none");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        EXPECT_EQ(chain, p.chain) << "page " << p.page;
+    }
+    // With the scale free the height joins the chain after the width.
+    w->Breadcrumbs().SetValue(0);
+    w->ScaleCheckbox().SetValue(false);
+    w->Width_Output_EditField().SetFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(w->Focus(), &w->Height_Output_EditField());
+}
+
+// The Files page's stops whose drawing shows the focus: a push button takes its pointer-over
+// fill, a text field its ring. (The check box, the step bar and the menu button never show
+// it: their drawing does not depend on the focus.)
+TEST_F(MainWindowTest, TheFilesPagesButtonsAndFieldsShowTheFocus) {
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    platform::Canvas* const shows[] = {&w->Input_Button(), &w->InputXML_EditField(),
+                                       &w->Output_Button(), &w->OutputXML_EditField(),
+                                       &w->Width_Output_EditField()};
+    for (platform::Canvas* c : shows) {
+        w->ScaleCheckbox().SetFocus();
+        c->Refresh(false);
+        const QImage without = c->Render().Image();
+        c->SetFocus();
+        ASSERT_EQ(w->Focus(), c) << c->Name();
+        const QImage with = c->Render().Image();
+        EXPECT_NE(with, without) << c->Name() << " looks the same with the focus";
+    }
+}
+
+// The display format of a skin that fits no standard reads whole in its 81-pixel field.
+TEST_F(MainWindowTest, NotStandardReadsWholeInTheDisplayFormatField) {
+    UI_TextField& field = w->Display_Format_EditField();
+    ASSERT_EQ(field.Width(), 81);
+    field.SetText("Not Standard");
+    const platform::Picture& p = field.Render();
+    testsupport::SaveForInspection(p, "main_window_display_format_not_standard", 4);
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < p.Width(); ++x) {
+        for (int y = 4; y < p.Height() - 4; ++y) {
+            const QRgb c = p.Image().pixel(x, y);
+            if (qRed(c) > 0x90) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    platform::PicturePtr probe = platform::Picture::New(1, 1);
+    probe->Graphics().TextFont = "System";
+    const int width = static_cast<int>(probe->Graphics().StringWidth("Not Standard"));
+    // Inside the frame (1 pixel) and its 2-pixel margin, and as wide as the whole text.
+    EXPECT_GE(first, 3);
+    EXPECT_LE(last, 77);
+    EXPECT_GE(last - first + 1, width - 2);
 }
 
 TEST_F(MainWindowTest, ThePreviewButtonIsFittedEachTimeTheLastPageShows) {
