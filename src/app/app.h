@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -61,6 +62,14 @@ void Quit(int status);
 /// once the windows exist. Returns the previous one.
 using WindowCloser = std::function<bool()>;
 WindowCloser SetWindowCloser(WindowCloser closer);
+
+/// Shows `text` in the program's message window as message `id`, unless the list of
+/// suppressed messages holds it. Until the message window exists, the platform message box
+/// shows it; the windows install the real window here.
+void ShowMessageWindow(const std::string& text, std::int32_t id);
+using MessageWindowPresenter = std::function<void(const std::string& text, std::int32_t id)>;
+/// Installs how the message window shows a text (empty: the platform message box again).
+void SetMessageWindowPresenter(MessageWindowPresenter presenter);
 
 /// Exit statuses of the program.
 inline constexpr int kExitOk = 0;

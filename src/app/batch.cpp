@@ -1,15 +1,12 @@
 #include "app/batch.h"
 
 #include "app/command_line.h"
-#include "app/ini_read_write.h"
 #include "app/job_run.h"
-#include "engine/picture/simple_bitmap.h"
 #include "engine/xml/analysis.h"
 #include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
-#include "messages/run_once.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
 
@@ -19,11 +16,6 @@
 
 namespace App {
 namespace {
-
-MessageWindowPresenter& Presenter() {
-    static MessageWindowPresenter presenter;
-    return presenter;
-}
 
 CommandSettings SettingsFromJobState() {
     CommandSettings s;
@@ -49,22 +41,8 @@ void StoreInJobState(const CommandSettings& s) {
 
 }  // namespace
 
-void ShowMessageWindow(const std::string& text, std::int32_t id) {
-    if (INI_Read_Write::IsSuppressed(INI_Read_Write::RunOnce, id))
-        return;
-    if (Presenter())
-        Presenter()(text, id);
-    else
-        platform::MsgBox(text);
-}
-
-void SetMessageWindowPresenter(MessageWindowPresenter presenter) {
-    Presenter() = std::move(presenter);
-}
-
 bool ParseCommand(const std::string& commandLine) {
     Language::SetMessages();
-    Variables::InstallOutdoorPictureStage();
     const bool stopMode = StopMode(commandLine);
 
     CommandSettings settings = SettingsFromJobState();

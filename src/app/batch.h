@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <string>
 
 namespace App {
@@ -14,13 +12,5 @@ namespace App {
 /// step handles leaves as an exception, once what the job wrote is taken away, as it is for
 /// any failed job.
 bool ParseCommand(const std::string& commandLine);
-
-/// Shows `text` in the program's message window as message `id`, unless the list of
-/// suppressed messages holds it. Until the message window exists, the platform message box
-/// shows it; the windows install the real window here.
-void ShowMessageWindow(const std::string& text, std::int32_t id);
-using MessageWindowPresenter = std::function<void(const std::string& text, std::int32_t id)>;
-/// Installs how the message window shows a text (empty: the platform message box again).
-void SetMessageWindowPresenter(MessageWindowPresenter presenter);
 
 }  // namespace App
