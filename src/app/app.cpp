@@ -172,9 +172,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             DebugLog("------------------------------");
             DebugLog("Open Tarquell");
         }
-        const std::string commandLine = CommandLineFromArgs(args);
         // No argument at all is the desktop start, as the marker of the original platform.
-        if (args.size() > 1 && !IsDesktopLaunch(commandLine) && ParseCommand(commandLine))
+        if (args.size() > 1 && !IsDesktopLaunch(args) && ParseCommand(args))
             return kExitOk;
     } catch (const std::exception& failure) {
         const ReportOutcome outcome = ReportException(failure, err);

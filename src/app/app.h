@@ -80,7 +80,7 @@ inline constexpr int kExitUnhandled = 2;
 std::string UsageText();
 
 /// The whole start: sets the line terminator, decides debug mode, then runs batch mode unless
-/// the command line is empty or carries the desktop marker, and opens the main window when
+/// there is no argument or one carries the desktop marker, and opens the main window when
 /// batch mode does not end the run. `args` is argv (args[0] the program's path). Returns the
 /// exit status: 0 after a successful batch run, 1 where the main window cannot open (headless,
 /// or not built), 2 after an unhandled failure in a headless run. Batch mode's messages go

@@ -17,6 +17,9 @@
 namespace App {
 namespace {
 
+/// "Input and Output files are identical."
+constexpr std::int32_t kSameFileMessage = 16;
+
 CommandSettings SettingsFromJobState() {
     CommandSettings s;
     s.outWidth = Variables::outWidth;
@@ -41,13 +44,12 @@ void StoreInJobState(const CommandSettings& s) {
 
 }  // namespace
 
-bool ParseCommand(const std::string& commandLine) {
+bool ParseCommand(const std::vector<std::string>& args) {
     Language::SetMessages();
-    const bool stopMode = StopMode(commandLine);
+    const bool stopMode = StopMode(args);
 
     CommandSettings settings = SettingsFromJobState();
-    const ParseResult parsed =
-        ParseTokens(Tokenise(commandLine), stopMode, platform::AppFolder(), settings);
+    const ParseResult parsed = ParseTokens(Tokens(args), stopMode, platform::AppFolder(), settings);
     StoreInJobState(settings);
     if (!parsed.goOn) {
         platform::MsgBox(parsed.message);
@@ -70,7 +72,9 @@ bool ParseCommand(const std::string& commandLine) {
         if (Browser::Browser_XML_Change)
             Browser::B_Text_Size = settings.fontSize;
     }
-    // No job, and no message but for the refusals that have their own text.
+    // No job. The refusals with their own text show it and open the main window; the others
+    // end as a command line that names no complete job, the same-file one saying why, since
+    // a name that differs from the input's (by "./", a link) gives no clue.
     const std::optional<jobrun::Refusal> refusal =
         analysed && !Variables::ResizeMethod.empty()
             ? jobrun::CheckPathsAndSizes(Variables::InputXMLPath, Variables::OutputXMLPath,
@@ -81,6 +85,8 @@ bool ParseCommand(const std::string& commandLine) {
             platform::MsgBox(refusal->text);
             return false;
         }
+        if (refusal->message == kSameFileMessage)
+            platform::MsgBox(Language::Message(kSameFileMessage));
         return stopMode ? false : Variables::Job_Ok;
     }
 
