@@ -175,10 +175,16 @@ void BatchJob(benchmark::State& state) {
     const Skin& skin = kSkins[state.range(0)];
     Folder();
     platform::ScopedScriptedDialogs dialogs;
-    const std::string command =
-        "\"malvoren\" -w " + std::to_string(skin.outWidth) + " -h " +
-        std::to_string(skin.outHeight) + " -r simple " + skin.name + ".xml \"" +
-        (Folder() / "out" / (std::string(skin.name) + ".xml")).string() + "\"";
+    const std::vector<std::string> command = {
+        "malvoren",
+        "-w",
+        std::to_string(skin.outWidth),
+        "-h",
+        std::to_string(skin.outHeight),
+        "-r",
+        "simple",
+        std::string(skin.name) + ".xml",
+        (Folder() / "out" / (std::string(skin.name) + ".xml")).string()};
     ResetJobState();
     App::ParseCommand(command);  // warms the caches, not timed
     for (auto _ : state) {

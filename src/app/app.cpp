@@ -2,9 +2,11 @@
 
 #include "app/batch.h"
 #include "app/command_line.h"
+#include "app/ini_read_write.h"
 #include "engine/xml/skin_file.h"
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
+#include "messages/run_once.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/dispatch.h"
@@ -31,6 +33,11 @@ MainWindowOpener& Opener() {
 WindowCloser& Closer() {
     static WindowCloser closer;
     return closer;
+}
+
+MessageWindowPresenter& Presenter() {
+    static MessageWindowPresenter presenter;
+    return presenter;
 }
 
 int OpenMainWindow(std::ostream& err) {
@@ -64,6 +71,19 @@ WindowCloser SetWindowCloser(WindowCloser closer) {
     auto previous = std::move(Closer());
     Closer() = std::move(closer);
     return previous;
+}
+
+void ShowMessageWindow(const std::string& text, std::int32_t id) {
+    if (INI_Read_Write::IsSuppressed(INI_Read_Write::RunOnce, id))
+        return;
+    if (Presenter())
+        Presenter()(text, id);
+    else
+        platform::MsgBox(text);
+}
+
+void SetMessageWindowPresenter(MessageWindowPresenter presenter) {
+    Presenter() = std::move(presenter);
 }
 
 void Quit(int status) {
@@ -152,9 +172,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             DebugLog("------------------------------");
             DebugLog("Open Tarquell");
         }
-        const std::string commandLine = CommandLineFromArgs(args);
         // No argument at all is the desktop start, as the marker of the original platform.
-        if (args.size() > 1 && !IsDesktopLaunch(commandLine) && ParseCommand(commandLine))
+        if (args.size() > 1 && !IsDesktopLaunch(args) && ParseCommand(args))
             return kExitOk;
     } catch (const std::exception& failure) {
         const ReportOutcome outcome = ReportException(failure, err);

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -62,6 +63,14 @@ void Quit(int status);
 using WindowCloser = std::function<bool()>;
 WindowCloser SetWindowCloser(WindowCloser closer);
 
+/// Shows `text` in the program's message window as message `id`, unless the list of
+/// suppressed messages holds it. Until the message window exists, the platform message box
+/// shows it; the windows install the real window here.
+void ShowMessageWindow(const std::string& text, std::int32_t id);
+using MessageWindowPresenter = std::function<void(const std::string& text, std::int32_t id)>;
+/// Installs how the message window shows a text (empty: the platform message box again).
+void SetMessageWindowPresenter(MessageWindowPresenter presenter);
+
 /// Exit statuses of the program.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitNoWindow = 1;
@@ -71,7 +80,7 @@ inline constexpr int kExitUnhandled = 2;
 std::string UsageText();
 
 /// The whole start: sets the line terminator, decides debug mode, then runs batch mode unless
-/// the command line is empty or carries the desktop marker, and opens the main window when
+/// there is no argument or one carries the desktop marker, and opens the main window when
 /// batch mode does not end the run. `args` is argv (args[0] the program's path). Returns the
 /// exit status: 0 after a successful batch run, 1 where the main window cannot open (headless,
 /// or not built), 2 after an unhandled failure in a headless run. Batch mode's messages go

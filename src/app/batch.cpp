@@ -1,15 +1,12 @@
 #include "app/batch.h"
 
 #include "app/command_line.h"
-#include "app/ini_read_write.h"
 #include "app/job_run.h"
-#include "engine/picture/simple_bitmap.h"
 #include "engine/xml/analysis.h"
 #include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
-#include "messages/run_once.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
 
@@ -20,10 +17,8 @@
 namespace App {
 namespace {
 
-MessageWindowPresenter& Presenter() {
-    static MessageWindowPresenter presenter;
-    return presenter;
-}
+/// "Input and Output files are identical."
+constexpr std::int32_t kSameFileMessage = 16;
 
 CommandSettings SettingsFromJobState() {
     CommandSettings s;
@@ -49,27 +44,12 @@ void StoreInJobState(const CommandSettings& s) {
 
 }  // namespace
 
-void ShowMessageWindow(const std::string& text, std::int32_t id) {
-    if (INI_Read_Write::IsSuppressed(INI_Read_Write::RunOnce, id))
-        return;
-    if (Presenter())
-        Presenter()(text, id);
-    else
-        platform::MsgBox(text);
-}
-
-void SetMessageWindowPresenter(MessageWindowPresenter presenter) {
-    Presenter() = std::move(presenter);
-}
-
-bool ParseCommand(const std::string& commandLine) {
+bool ParseCommand(const std::vector<std::string>& args) {
     Language::SetMessages();
-    Variables::InstallOutdoorPictureStage();
-    const bool stopMode = StopMode(commandLine);
+    const bool stopMode = StopMode(args);
 
     CommandSettings settings = SettingsFromJobState();
-    const ParseResult parsed =
-        ParseTokens(Tokenise(commandLine), stopMode, platform::AppFolder(), settings);
+    const ParseResult parsed = ParseTokens(Tokens(args), stopMode, platform::AppFolder(), settings);
     StoreInJobState(settings);
     if (!parsed.goOn) {
         platform::MsgBox(parsed.message);
@@ -92,7 +72,9 @@ bool ParseCommand(const std::string& commandLine) {
         if (Browser::Browser_XML_Change)
             Browser::B_Text_Size = settings.fontSize;
     }
-    // No job, and no message but for the refusals that have their own text.
+    // No job. The refusals with their own text show it and open the main window; the others
+    // end as a command line that names no complete job, the same-file one saying why, since
+    // a name that differs from the input's (by "./", a link) gives no clue.
     const std::optional<jobrun::Refusal> refusal =
         analysed && !Variables::ResizeMethod.empty()
             ? jobrun::CheckPathsAndSizes(Variables::InputXMLPath, Variables::OutputXMLPath,
@@ -103,6 +85,8 @@ bool ParseCommand(const std::string& commandLine) {
             platform::MsgBox(refusal->text);
             return false;
         }
+        if (refusal->message == kSameFileMessage)
+            platform::MsgBox(Language::Message(kSameFileMessage));
         return stopMode ? false : Variables::Job_Ok;
     }
 

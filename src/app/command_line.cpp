@@ -44,51 +44,26 @@ std::string UnknownCommand(std::string_view what) {
 
 }  // namespace
 
-std::string CommandLineFromArgs(const std::vector<std::string>& args) {
-    std::string line = Quoted(args.empty() ? std::string("malvoren") : args[0]);
+bool IsDesktopLaunch(const std::vector<std::string>& args) noexcept {
     for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        line += ' ';
-        line += (arg.empty() || arg.find(' ') != std::string::npos) ? Quoted(arg) : arg;
+        if (platform::InStr(args[i], "-psn_") == 1 || platform::InStr(args[i], " -psn_") > 0)
+            return true;
     }
-    return line;
+    return false;
 }
 
-bool IsDesktopLaunch(std::string_view commandLine) noexcept {
-    return platform::InStr(commandLine, " -psn_") > 0;
-}
-
-bool StopMode(std::string_view commandLine) noexcept {
-    return platform::InStr(commandLine, "-nostop") == 0;
-}
-
-std::vector<std::string> Tokenise(std::string_view commandLine) {
-    // Two quotes in place of quote-blank-quote: the program's path followed by a quoted
-    // argument would otherwise leave an empty token between them.
-    const std::string text = platform::Replace(platform::Trim(commandLine), "\" \"", "\"\"");
-    std::vector<std::string> tokens;
-    std::string current;
-    bool inQuotes = false;
-    for (const char c : text) {
-        if (c == ' ' && !inQuotes) {
-            tokens.push_back(std::move(current));
-            current.clear();
-        } else if (c == '"') {
-            if (!inQuotes) {
-                tokens.push_back(std::move(current));
-                current.clear();
-            }
-            inQuotes = !inQuotes;
-        } else {
-            current += c;
-        }
-        platform::Yield();
+bool StopMode(const std::vector<std::string>& args) noexcept {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (platform::InStr(args[i], "-nostop") > 0)
+            return false;
     }
-    tokens.push_back(std::move(current));
-    // The program's path: index 0 holds the empty token of its opening quote.
-    if (tokens.size() > 1)
-        tokens.erase(tokens.begin() + 1);
-    return tokens;
+    return true;
+}
+
+std::vector<std::string> Tokens(const std::vector<std::string>& args) {
+    if (args.size() < 2)
+        return {};
+    return std::vector<std::string>(args.begin() + 1, args.end());
 }
 
 std::int32_t OptionNumber(std::string_view value) noexcept {

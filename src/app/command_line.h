@@ -7,27 +7,22 @@
 #include <string_view>
 #include <vector>
 
-/// The command-line grammar of batch mode: how the process command line is rebuilt from
-/// argv, cut into tokens and read into the settings of one job.
+/// The command-line grammar of batch mode: how the arguments are read into the settings of one
+/// job. Each argument is one token as the system gave it, whatever it holds (blanks, quotes).
 namespace App {
 
-/// The process command line as one text: the program's path in double quotes, then each
-/// argument after one blank, in double quotes when it holds a blank or is empty. `args[0]` is
-/// the program's path.
-std::string CommandLineFromArgs(const std::vector<std::string>& args);
+/// True when the arguments (`args[0]` being the program's path, which is no argument) ask for
+/// no batch run: one of them begins with "-psn_" or holds " -psn_" (the marker of a desktop
+/// start), case ignored.
+bool IsDesktopLaunch(const std::vector<std::string>& args) noexcept;
 
-/// True when the command line asks for no batch run: it contains " -psn_" (the marker of a
-/// desktop start), case ignored.
-bool IsDesktopLaunch(std::string_view commandLine) noexcept;
+/// True unless one of the arguments (`args[0]` being the program's path, which is no
+/// argument) contains "-nostop", case ignored.
+bool StopMode(const std::vector<std::string>& args) noexcept;
 
-/// True unless the command line contains "-nostop" anywhere, case ignored.
-bool StopMode(std::string_view commandLine) noexcept;
-
-/// Cuts the command line into tokens: blanks outside double quotes separate tokens (empty
-/// ones included), an opening quote ends the token before it, quotes are never part of a token
-/// and text glued to a closing quote continues its token. The token at index 1 (the program's
-/// path, after the empty token made by its opening quote) is removed.
-std::vector<std::string> Tokenise(std::string_view commandLine);
+/// The tokens of the arguments: every element of `args` but the program's path at index 0,
+/// each as it stands.
+std::vector<std::string> Tokens(const std::vector<std::string>& args);
 
 /// The settings one batch run reads from its tokens. Fields start with the job state's values
 /// and only the options given change them.

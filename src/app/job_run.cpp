@@ -1,6 +1,6 @@
 #include "app/job_run.h"
 
-#include "app/batch.h"
+#include "app/app.h"
 #include "engine/picture/bitmap_files.h"
 #include "engine/picture/border.h"
 #include "engine/picture/browser_resize.h"
@@ -31,10 +31,6 @@ namespace {
 
 constexpr std::int32_t kAspectNoticeId = 5;
 
-std::string Message(std::size_t n) {
-    return n < Language::Messages.size() ? Language::Messages[n] : std::string();
-}
-
 // A size is a 32-bit number: one beyond it is refused as it stands, never wrapped or read as 0.
 bool FitsSize(double size) {
     return platform::TryTruncInt32(size).has_value();
@@ -57,7 +53,7 @@ void RunMethod(const Mode& mode) {
         return;
     if (platform::TextEquals(method, "Simple")) {
         if (smartrules::AspectsDiffer(inWidth, inHeight, outWidth, outHeight))
-            App::ShowMessageWindow(Message(13), kAspectNoticeId);
+            App::ShowMessageWindow(Language::Message(13), kAspectNoticeId);
         Status(mode, "XML Processing");
         XML_Job();
         // The window copies a bitmap that nothing would change; batch mode always scales it.

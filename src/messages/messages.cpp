@@ -85,6 +85,13 @@ void SetMessages() {
         Messages[i] = builtIn[i];
 }
 
+const std::string& Message(long long n) noexcept {
+    static const std::string kNone;
+    if (n < 0 || static_cast<unsigned long long>(n) >= Messages.size())
+        return kNone;
+    return Messages[static_cast<std::size_t>(n)];
+}
+
 void ResetMessages() {
     Messages.assign(kMessageCount, std::string());
 }

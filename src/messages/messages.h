@@ -14,6 +14,9 @@ inline constexpr int kMessageCount = 58;
 /// never gets a built-in text.
 inline std::vector<std::string> Messages = std::vector<std::string>(kMessageCount);
 
+/// Entry `n` of the table, or "" when the table has no such entry.
+const std::string& Message(long long n) noexcept;
+
 /// Writes entries 1 to 57 with the built-in English texts, replacing whatever a language file
 /// put there; entry 0 is left alone. Several texts hold `Variables::RC`, so start-up must have
 /// set the line terminator first.

@@ -3,7 +3,6 @@
 // failed job leaves no file of its own, half written or whole, and that every file that was
 // there before is as it was.
 #include "app/app.h"
-#include "app/batch.h"
 #include "engine/picture/smart_resize.h"
 #include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
@@ -114,6 +113,8 @@ const std::string kBitmapIsAFolder =
     "An error occured when Saving Skin Picture File, please retry the process.\nUnable to write "
     "{skins}/out.png: Is a directory.";
 const std::string kFailed = "Failed resizing {skins}/skin.xml\nYou should try with the GUI.";
+const std::string kSameFile =
+    "Input and Output files are identical.\nPlease change Output filename.";
 const std::string kNoSkinElement =
     "\"{skins}/skin.xml\" has no skin element in its first six lines, where this tool reads "
     "the skin's size.\nChoose another file.";
@@ -216,18 +217,19 @@ const BadInputCase kCases[] = {
         {"The skin's browser is 40 pixels high: the \"Browser\" method cannot make the skin 120 pixels "
          "lower.\nChoose an output height of at least 560.", kFailed}, "", "480"},
 
-    // The output is the input: no job, and no message from batch mode itself.
+    // The output is the input by another name: no job, and the reason, since the name alone
+    // does not tell.
     {"OutputIsTheInputThroughALink", "simple", [](const fs::path& s) { fs::create_symlink("skin.xml", s / "link.xml"); },
-        "link.xml", 1, {}, ""},
+        "link.xml", 1, {kSameFile}, ""},
     {"OutputIsTheInputThroughALinkedFolder", "smart", [](const fs::path& s) { fs::create_directory_symlink(".", s / "here"); },
-        "here/skin.xml", 1, {}, ""},
+        "here/skin.xml", 1, {kSameFile}, ""},
     {"OutputIsTheInputThroughDotDot", "border", [](const fs::path& s) { MakeFolder(s, "sub"); },
-        "sub/../skin.xml", 1, {}, ""},
+        "sub/../skin.xml", 1, {kSameFile}, ""},
     // A second name of the same file is the same file: no job, as for the same path.
     {"OutputIsAHardLinkOfTheInput", "simple", [](const fs::path& s) { fs::create_hard_link(s / "skin.xml", s / "same.xml"); },
-        "same.xml", 1, {}, ""},
+        "same.xml", 1, {kSameFile}, ""},
     {"OutputIsAHardLinkOfTheInputSmart", "smart", [](const fs::path& s) { fs::create_hard_link(s / "skin.xml", s / "same.xml"); },
-        "same.xml", 1, {}, ""},
+        "same.xml", 1, {kSameFile}, ""},
     // An output whose bitmap would take the input bitmap's name ("skin." + "png") is refused
     // before the job.
     {"OutputBitmapWouldBeTheInputs", "simple", Nothing, "skin.myxml", 1,

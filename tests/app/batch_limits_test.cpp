@@ -1,5 +1,4 @@
 #include "app/app.h"
-#include "app/batch.h"
 #include "engine/xml/variables.h"
 #include "platform/dialogs.h"
 #include "platform/picture.h"

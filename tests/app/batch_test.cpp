@@ -41,8 +41,35 @@ protected:
         platform::SetYieldHook(nullptr);
         App::SetMessageWindowPresenter(nullptr);
     }
-    bool Parse(const std::string& args) {
-        return App::ParseCommand("\"/opt/malvoren/malvoren\" " + args);
+    /// `args` split as a shell splits a line: at blanks, a double-quoted run being one piece.
+    bool Parse(const std::string& args) { return Parse(SplitLikeAShell(args)); }
+    /// The arguments after the program's path, each one token as it stands.
+    bool Parse(std::vector<std::string> args) {
+        args.insert(args.begin(), "/opt/malvoren/malvoren");
+        return App::ParseCommand(args);
+    }
+    static std::vector<std::string> SplitLikeAShell(const std::string& line) {
+        std::vector<std::string> args;
+        std::string current;
+        bool inQuotes = false;
+        bool any = false;
+        for (const char c : line) {
+            if (c == '"') {
+                inQuotes = !inQuotes;
+                any = true;
+            } else if (c == ' ' && !inQuotes) {
+                if (any)
+                    args.push_back(current);
+                current.clear();
+                any = false;
+            } else {
+                current += c;
+                any = true;
+            }
+        }
+        if (any)
+            args.push_back(current);
+        return args;
     }
     std::string InApp(const std::string& name) const { return (app / name).string(); }
     // Open_XML names the input file once the job has started; the analysis does not.
@@ -63,6 +90,10 @@ struct NoJobCase {
     std::vector<std::string> messages;
 };
 
+// Message 16, the reason a job whose input and output are one file is refused.
+const std::string kSameFile =
+    "Input and Output files are identical.\nPlease change Output filename.";
+
 const NoJobCase kNoJobCases[] = {
     // clang-format off
     {"WidthUnderMinimum",          "-w 639 -r simple in.xml out.xml",            false, {}},
@@ -75,8 +106,12 @@ const NoJobCase kNoJobCases[] = {
     {"NoMethod",                   "-w 1024 in.xml out.xml",                     false, {}},
     {"NoOutput",                   "-w 1024 -r smart in.xml",                    false, {}},
     {"NoOutputNoStop",             "-nostop in.xml wide.xml -w 1024 -r smart",   true,  {}},
-    {"SamePathDifferentCase",      "-w 1024 -r simple in.xml IN.XML",            false, {}},
-    {"SamePathThroughDotDot",      "-w 1024 -r simple in.xml sub/../in.xml",     false, {}},
+    {"SamePathDifferentCase",      "-w 1024 -r simple in.xml IN.XML",            false, {kSameFile}},
+    {"SamePathThroughDotDot",      "-w 1024 -r simple in.xml sub/../in.xml",     false, {kSameFile}},
+    {"SamePathThroughDotSlash",    "-w 1024 -r simple in.xml ./in.xml",          false, {kSameFile}},
+    // Said before the size checks: the first refusal found is the one named.
+    {"SamePathBeforeTooNarrow",    "-w 639 -r simple in.xml ./in.xml",           false, {kSameFile}},
+    {"SamePathNoStopSaysWhy",      "-nostop x -w 1024 -r simple in.xml ./in.xml", true, {kSameFile}},
     {"NoInputAnalysisFails",       "-w 1024 -r simple",                          false, {"An error occured."}},
     {"NoInputNoStopQuits",         "-nostop x -w 1024",                          true,  {"An error occured."}},
     {"BadMethod",                  "-w 1024 -r zoom in.xml out.xml",             false,
@@ -303,5 +338,107 @@ TEST_F(BatchTest, OutputWhoseBitmapWouldReplaceTheInputBitmapIsRefused) {
     EXPECT_TRUE(testsupport::ReadAll(app / "in.png") == input) << "the input bitmap changed";
     EXPECT_EQ(FileNamesIn(app / "in.b"), std::vector<std::string>{});
 }
+
+TEST_F(BatchTest, SameFileByALinkIsRefusedWithItsReason) {
+    // A name that differs from the input's gives the user no clue, so the refusal says why.
+    const std::string skin = testsupport::ReadAll(app / "in.xml");
+    for (const bool symbolic : {true, false}) {
+        dialogs->shown.clear();
+        fs::remove(app / "link.xml");
+        if (symbolic)
+            fs::create_symlink(app / "in.xml", app / "link.xml");
+        else
+            fs::create_hard_link(app / "in.xml", app / "link.xml");
+        EXPECT_FALSE(Parse({"-w", "1024", "-r", "simple", "in.xml", "link.xml"})) << symbolic;
+        EXPECT_EQ(dialogs->shown, std::vector<std::string>{kSameFile}) << symbolic;
+        EXPECT_FALSE(JobStarted());
+        EXPECT_EQ(testsupport::ReadAll(app / "in.xml"), skin);
+    }
+}
+
+// Skins of any name: each argument is the name as it stands, quotes, blanks and all. The skin
+// is 800 x 600 with its bitmap beside it; -w 1024 makes it 1024 x 768 (1024 * 600 / 800).
+struct NameCase {
+    const char* name;
+    const char* input;   // in the application's folder
+    const char* bitmap;  // beside the input
+    const char* output;  // in the application's folder
+    const char* outputBitmap;
+};
+
+const NameCase kNameCases[] = {
+    // clang-format off
+    {"QuoteInTheName",      "sk\"in.xml",          "sk\"in.png",          "o\"ut.xml",     "o\"ut.png"},
+    {"QuotesAndBlanks",     "my \"best\" skin.xml", "my \"best\" skin.png", "my 'out'.xml", "my 'out'.png"},
+    {"NonAsciiLetters",     "\xC3\xBC" "ber.xml",      "\xC3\xBC" "ber.png",      "\xC3\x96UT.xml", "\xC3\x96UT.png"},
+    // The bitmap is found whatever the case of its name; the output's keeps that type's case.
+    {"UpperCaseExtension",  "in.xml",              "in.PNG",              "out.xml",      "out.PNG"},
+    {"NameInOtherCase",     "in.xml",              "IN.png",              "out.xml",      "out.png"},
+    // clang-format on
+};
+
+class BatchNameTest : public BatchTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(BatchNameTest, RunsTheJobOnTheFilesNamed) {
+    const NameCase& c = GetParam();
+    app.CopyFixture("app/skin_800x600.xml", c.input);
+    const platform::PicturePtr picture = platform::Picture::New(800, 600);
+    platform::SavePicture(*picture, app / c.bitmap, platform::PictureFormat::PNG);
+
+    EXPECT_TRUE(Parse({"-w", "1024", "-r", "simple", c.input, c.output}));
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_TRUE(dialogs->openRequests.empty()) << "the bitmap was asked for";
+    EXPECT_EQ(Variables::InputXMLPath, InApp(c.input));
+    EXPECT_EQ(Variables::OutputXMLPath, InApp(c.output));
+    EXPECT_NE(testsupport::ReadAll(app / c.output).find("width=\"1024\" height=\"768\""),
+              std::string::npos);
+    const platform::PictureRead written = platform::ReadPictureFile(app / c.outputBitmap);
+    ASSERT_NE(written.picture, nullptr) << written.refusal;
+    EXPECT_EQ(written.picture->Width(), 1024);
+    EXPECT_EQ(written.picture->Height(), 768);
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, BatchNameTest, ::testing::ValuesIn(kNameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every method finds a bitmap whose extension is in upper case.
+struct UpperCaseBitmapCase {
+    const char* method;
+    std::vector<std::string> sizes;
+    int width;
+    int height;
+};
+
+const UpperCaseBitmapCase kUpperCaseBitmapCases[] = {
+    // clang-format off
+    {"simple",  {"-w", "1024"},              1024, 768},  // 1024 * 600 / 800
+    {"smart",   {"-w", "1024"},              1024, 768},
+    {"border",  {"-w", "1000", "-h", "750"}, 1000, 750},  // the canvas is the output size
+    {"browser", {"-w", "800", "-h", "700"},   800, 700},  // 100 rows more for the browser
+    // clang-format on
+};
+
+class BatchUpperCaseBitmapTest : public BatchTest,
+                                 public ::testing::WithParamInterface<UpperCaseBitmapCase> {};
+
+TEST_P(BatchUpperCaseBitmapTest, FindsTheBitmap) {
+    const UpperCaseBitmapCase& c = GetParam();
+    const platform::PicturePtr picture = platform::Picture::New(800, 600);
+    platform::SavePicture(*picture, app / "in.PNG", platform::PictureFormat::PNG);
+
+    std::vector<std::string> args = c.sizes;
+    for (const char* arg : {"-r", c.method, "in.xml", "out.xml"})
+        args.emplace_back(arg);
+    EXPECT_TRUE(Parse(args));
+    EXPECT_TRUE(dialogs->openRequests.empty()) << "the bitmap was asked for";
+    const platform::PictureRead written = platform::ReadPictureFile(app / "out.PNG");
+    ASSERT_NE(written.picture, nullptr) << written.refusal;
+    EXPECT_EQ(written.picture->Width(), c.width);
+    EXPECT_EQ(written.picture->Height(), c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, BatchUpperCaseBitmapTest,
+                         ::testing::ValuesIn(kUpperCaseBitmapCases),
+                         [](const auto& info) { return std::string(info.param.method); });
 
 }  // namespace

@@ -13,73 +13,51 @@ using Tokens = std::vector<std::string>;
 
 namespace {
 
-struct RebuildCase {
+struct ArgsCase {
     const char* name;
-    std::vector<std::string> args;
-    const char* line;
-};
-
-const RebuildCase kRebuildCases[] = {
-    // clang-format off
-    {"ProgramPathAlwaysQuoted",   {"/opt/m/malvoren"},                        R"("/opt/m/malvoren")"},
-    {"PlainArgumentsBare",        {"/m", "-w", "1024", "in.xml"},             R"("/m" -w 1024 in.xml)"},
-    {"ArgumentWithBlankQuoted",   {"/m", "my skin.xml"},                      R"("/m" "my skin.xml")"},
-    {"EmptyArgumentQuoted",       {"/m", "", "x.xml"},                        R"("/m" "" x.xml)"},
-    {"ProgramPathWithBlank",      {"/my apps/malvoren", "-r", "smart"},       R"("/my apps/malvoren" -r smart)"},
-    // clang-format on
-};
-
-class RebuildTest : public ::testing::TestWithParam<RebuildCase> {};
-
-TEST_P(RebuildTest, QuotesThePathAndArgumentsThatNeedIt) {
-    EXPECT_EQ(App::CommandLineFromArgs(GetParam().args), GetParam().line);
-}
-
-INSTANTIATE_TEST_SUITE_P(Args, RebuildTest, ::testing::ValuesIn(kRebuildCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-struct TokenCase {
-    const char* name;
-    const char* line;
+    Tokens args;  // argv: the program's path, then the arguments
     Tokens tokens;
 };
 
-// Index 0 is the empty token made by the opening quote of the program's path; the path itself
-// (index 1) is removed.
-const TokenCase kTokenCases[] = {
+// Each argument is one token exactly as the system passed it: nothing is split, joined,
+// trimmed or unquoted.
+const ArgsCase kArgsCases[] = {
     // clang-format off
-    {"ProgramPathOnly",            R"("/m")",                       {""}},
-    {"PlainOptions",               R"("/m" -w 1024 in.xml)",        {"", "-w", "1024", "in.xml"}},
-    {"BlanksAroundTrimmed",        "  \"/m\" -w 1  ",               {"", "-w", "1"}},
-    {"DoubleBlankGivesEmptyToken", R"("/m" -w  1)",                 {"", "-w", "", "1"}},
-    {"QuotedBlanksStayInToken",    R"("/m" "my skin.xml" o.xml)",   {"", "my skin.xml", "o.xml"}},
-    // Only the first quote-blank-quote becomes two quotes; a later one leaves an empty token.
-    {"OnlyFirstQuoteBlankQuote",   R"("/m" "a b.xml" "c d.xml")",   {"", "a b.xml", "", "c d.xml"}},
-    {"TextGluedToClosingQuote",    R"("/m" "my skin".xml)",         {"", "my skin.xml"}},
-    {"QuoteMidWordSplitsBefore",   R"("/m" my"skin x".xml)",        {"", "my", "skin x.xml"}},
-    {"UnclosedQuoteRunsToEnd",     R"("/m" "a b)",                  {"", "a b"}},
-    {"NoQuotesDropsSecondToken",   R"(/m -w 1)",                    {"/m", "1"}},
-    {"SingleTokenKept",            R"(/m)",                         {"/m"}},
+    {"ProgramPathOnly",          {"/opt/m/malvoren"},                          {}},
+    {"NoProgramPath",            {},                                           {}},
+    {"PlainArguments",           {"/m", "-w", "1024", "in.xml"},               {"-w", "1024", "in.xml"}},
+    {"BlankInsideKept",          {"/m", "my skin.xml"},                        {"my skin.xml"}},
+    {"QuoteInsideKept",          {"/m", "/x/sk\"in.xml"},                      {"/x/sk\"in.xml"}},
+    {"QuotesAroundKept",         {"/m", "\"in.xml\""},                         {"\"in.xml\""}},
+    {"BlanksAtTheEndsKept",      {"/m", " in.xml "},                           {" in.xml "}},
+    {"EmptyArgumentKept",        {"/m", "", "x.xml"},                          {"", "x.xml"}},
+    {"ProgramPathWithBlank",     {"/my apps/malvoren", "-r", "smart"},         {"-r", "smart"}},
     // clang-format on
 };
 
-class TokeniseTest : public ::testing::TestWithParam<TokenCase> {};
+class ArgsTest : public ::testing::TestWithParam<ArgsCase> {};
 
-TEST_P(TokeniseTest, SplitsLikeTheOriginal) {
-    EXPECT_EQ(App::Tokenise(GetParam().line), GetParam().tokens);
+TEST_P(ArgsTest, EachArgumentIsOneTokenAsGiven) {
+    EXPECT_EQ(App::Tokens(GetParam().args), GetParam().tokens);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, TokeniseTest, ::testing::ValuesIn(kTokenCases),
+INSTANTIATE_TEST_SUITE_P(Args, ArgsTest, ::testing::ValuesIn(kArgsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineTest, DesktopMarkerAndStopMode) {
-    EXPECT_TRUE(App::IsDesktopLaunch(R"("/m" -psn_0_1234)"));
-    EXPECT_TRUE(App::IsDesktopLaunch(R"("/m" -w 1024 -PSN_0_1)"));
-    EXPECT_FALSE(App::IsDesktopLaunch(R"("/m" -psn0)"));
-    EXPECT_FALSE(App::IsDesktopLaunch(R"("/m"-psn_)"));  // needs the blank before it
-    EXPECT_TRUE(App::StopMode(R"("/m" -w 1024)"));
-    EXPECT_FALSE(App::StopMode(R"("/m" -NoStop)"));
-    EXPECT_FALSE(App::StopMode(R"("/m" x-nostopy.xml)"));  // a substring test on the whole text
+    EXPECT_TRUE(App::IsDesktopLaunch({"/m", "-psn_0_1234"}));
+    EXPECT_TRUE(App::IsDesktopLaunch({"/m", "-w", "1024", "-PSN_0_1"}));
+    EXPECT_TRUE(App::IsDesktopLaunch({"/m", "a -psn_1"}));  // after a blank inside an argument
+    EXPECT_FALSE(App::IsDesktopLaunch({"/m", "-psn0"}));
+    EXPECT_FALSE(App::IsDesktopLaunch({"/m", "x-psn_1"}));  // neither first nor after a blank
+    EXPECT_FALSE(
+        App::IsDesktopLaunch({"/apps -psn_/m", "-w"}));  // the program's path is no argument
+    EXPECT_FALSE(App::IsDesktopLaunch({}));
+    EXPECT_TRUE(App::StopMode({"/m", "-w", "1024"}));
+    EXPECT_FALSE(App::StopMode({"/m", "-NoStop"}));
+    EXPECT_FALSE(App::StopMode({"/m", "x-nostopy.xml"}));  // a substring test, as on the whole line
+    EXPECT_TRUE(App::StopMode({"/opt/app-nostop/m", "-w"}));  // the program's path is no argument
+    EXPECT_TRUE(App::StopMode({}));
 }
 
 TEST(CommandLineTest, OptionNumbersDropTheFraction) {
@@ -113,10 +91,11 @@ TEST(CommandLineTest, SamePathIgnoresCaseAndResolvesTheFolder) {
 }
 
 // One row per rule of the grammar: the arguments after the program's path, the stop mode,
-// and what reading them leaves. Skins named "in.xml" and "my skin.xml" exist in the folder.
+// and what reading them leaves. Skins named "in.xml", "my skin.xml" and "sk"in.xml" exist in
+// the folder.
 struct ParseCase {
     const char* name;
-    const char* args;
+    Tokens args;
     bool stopMode;
     bool goOn;
     const char* message;
@@ -125,46 +104,72 @@ struct ParseCase {
 
 const ParseCase kParseCases[] = {
     // clang-format off
-    {"AllOptions",               "-w 1024 -h 700 -r simple -bfontsize 14 in.xml out.xml", true, true, "",
+    {"AllOptions",               {"-w", "1024", "-h", "700", "-r", "simple", "-bfontsize", "14", "in.xml", "out.xml"}, true, true, "",
                                  {1024, 700, "simple", "in.xml", "out.xml", true, 14}},
-    {"AnyCase",                  "-W 1024 -R SIMPLE -H 600 in.xml out.XML", true, true, "",
+    {"AnyCase",                  {"-W", "1024", "-R", "SIMPLE", "-H", "600", "in.xml", "out.XML"}, true, true, "",
                                  {1024, 600, "simple", "in.xml", "out.XML", false, 0}},
-    {"PendingReplaced",          "-w -h 700 in.xml out.xml", true, true, "",
+    {"PendingReplaced",          {"-w", "-h", "700", "in.xml", "out.xml"}, true, true, "",
                                  {0, 700, "", "in.xml", "out.xml", false, 0}},
-    {"TrailingOptionDropped",    "in.xml out.xml -w", true, true, "",
+    {"TrailingOptionDropped",    {"in.xml", "out.xml", "-w"}, true, true, "",
                                  {0, 0, "", "in.xml", "out.xml", false, 0}},
-    {"ThirdPathReplacesOutput",  "in.xml a.xml b.xml", true, true, "",
+    {"EmptyArgumentSkipped",     {"-w", "", "1024", "in.xml"}, true, true, "",
+                                 {1024, 0, "", "in.xml", "", false, 0}},
+    {"ThirdPathReplacesOutput",  {"in.xml", "a.xml", "b.xml"}, true, true, "",
                                  {0, 0, "", "in.xml", "b.xml", false, 0}},
-    {"QuotedPathWithBlank",      "\"my skin.xml\" out.xml", true, true, "",
+    {"PathWithBlank",            {"my skin.xml", "out.xml"}, true, true, "",
                                  {0, 0, "", "my skin.xml", "out.xml", false, 0}},
-    {"FontSizeNotANumber",       "-bfontsize abc", true, true, "",
-                                 {0, 0, "", "", "", true, 0}},
-    {"NegativeValueIsAnOption",  "-h -5 in.xml", true, false, "Unknown command \"-5 in.xml\"",
+    {"PathWithQuote",            {"sk\"in.xml", "o\"ut.xml"}, true, true, "",
+                                 {0, 0, "", "sk\"in.xml", "o\"ut.xml", false, 0}},
+    {"AbsolutePathWithQuote",    {"in.xml", "/x/sk\"in.xml"}, true, true, "",
+                                 {0, 0, "", "in.xml", "/x/sk\"in.xml", false, 0}},
+    // Named in full, not cut at the quote: the file is missing, not the command unknown.
+    {"MissingInputWithQuote",    {"/x/sk\"in.xml", "out.xml"}, true, false, "Failed opening /x/sk\"in.xml",
                                  {0, 0, "", "", "", false, 0}},
-    {"BadMethod",                "-w 1024 -r zoom in.xml", true, false,
+    // Blanks around a name are part of it: " in.xml" is another file than "in.xml".
+    {"BlanksAroundAreTheName",   {" in.xml", "out.xml"}, true, false, "Failed opening  in.xml",
+                                 {0, 0, "", "", "", false, 0}},
+    {"DashInsideANameIsAPath",   {"in.xml", "my-out.xml"}, true, true, "",
+                                 {0, 0, "", "in.xml", "my-out.xml", false, 0}},
+    // A name that begins with "-" is an option; "./" in front makes it a path.
+    {"LeadingDashIsAnOption",    {"in.xml", "-out.xml", "5"}, true, false, "Unknown command \"-out.xml 5\"",
+                                 {0, 0, "", "in.xml", "", false, 0}},
+    {"DotSlashBeforeADash",      {"in.xml", "./-out.xml"}, true, true, "",
+                                 {0, 0, "", "in.xml", "-out.xml", false, 0}},
+    {"ValueWithQuotes",          {"-r", "\"simple\""}, true, false,
+                                 "Unknown command \"-r \"simple\"\"\nAvailable resize parameters are:\nsimple / border / browser",
+                                 {0, 0, "", "", "", false, 0}},
+    {"ValueWithTrailingBlank",   {"-w", "1024 ", "in.xml"}, true, true, "",
+                                 {1024, 0, "", "in.xml", "", false, 0}},
+    {"FontSizeNotANumber",       {"-bfontsize", "abc"}, true, true, "",
+                                 {0, 0, "", "", "", true, 0}},
+    {"NegativeValueIsAnOption",  {"-h", "-5", "in.xml"}, true, false, "Unknown command \"-5 in.xml\"",
+                                 {0, 0, "", "", "", false, 0}},
+    {"BadMethod",                {"-w", "1024", "-r", "zoom", "in.xml"}, true, false,
                                  "Unknown command \"-r zoom\"\nAvailable resize parameters are:\nsimple / border / browser",
                                  {1024, 0, "", "", "", false, 0}},
-    {"BadMethodIgnoredNoStop",   "-r zoom -w 900", false, true, "",
+    {"BadMethodIgnoredNoStop",   {"-r", "zoom", "-w", "900"}, false, true, "",
                                  {900, 0, "", "", "", false, 0}},
-    {"BadOption",                "-Q 5 in.xml", true, false, "Unknown command \"-Q 5\"",
+    {"BadOption",                {"-Q", "5", "in.xml"}, true, false, "Unknown command \"-Q 5\"",
                                  {0, 0, "", "", "", false, 0}},
-    {"BadOptionIgnoredNoStop",   "-q 5 -w 1024 in.xml", false, true, "",
+    {"BadOptionIgnoredNoStop",   {"-q", "5", "-w", "1024", "in.xml"}, false, true, "",
                                  {1024, 0, "", "in.xml", "", false, 0}},
-    {"NoStopSwallowsNextToken",  "-nostop gone.xml in.xml -w 1024 -r simple", false, true, "",
+    {"NoStopSwallowsNextToken",  {"-nostop", "gone.xml", "in.xml", "-w", "1024", "-r", "simple"}, false, true, "",
                                  {1024, 0, "simple", "in.xml", "", false, 0}},
-    {"SwallowedInputLeavesNext", "-nostop in.xml out.xml -w 1024", false, false,
+    {"SwallowedInputLeavesNext", {"-nostop", "in.xml", "out.xml", "-w", "1024"}, false, false,
                                  "Failed opening out.xml", {0, 0, "", "", "", false, 0}},
-    {"BadToken",                 "in.xml notes.txt", true, false, "Unknown command \"notes.txt\"",
+    {"BadToken",                 {"in.xml", "notes.txt"}, true, false, "Unknown command \"notes.txt\"",
                                  {0, 0, "", "in.xml", "", false, 0}},
-    {"BadTokenSkippedNoStop",    "notes.txt in.xml", false, true, "",
+    {"BadTokenWithBlank",        {"in.xml", "my notes.txt"}, true, false, "Unknown command \"my notes.txt\"",
                                  {0, 0, "", "in.xml", "", false, 0}},
-    {"MissingInputStopMode",     "gone.xml out.xml", true, false, "Failed opening gone.xml",
+    {"BadTokenSkippedNoStop",    {"notes.txt", "in.xml"}, false, true, "",
+                                 {0, 0, "", "in.xml", "", false, 0}},
+    {"MissingInputStopMode",     {"gone.xml", "out.xml"}, true, false, "Failed opening gone.xml",
                                  {0, 0, "", "", "", false, 0}},
-    {"MissingInputNoStop",       "gone.xml out.xml", false, false, "Failed opening gone.xml",
+    {"MissingInputNoStop",       {"gone.xml", "out.xml"}, false, false, "Failed opening gone.xml",
                                  {0, 0, "", "", "", false, 0}},
-    {"OutputNeedNotExist",       "in.xml nowhere/out.xml", true, true, "",
+    {"OutputNeedNotExist",       {"in.xml", "nowhere/out.xml"}, true, true, "",
                                  {0, 0, "", "in.xml", "nowhere/out.xml", false, 0}},
-    {"UpperCaseXmlIsAPath",      "in.xml OUT.XML", true, true, "",
+    {"UpperCaseXmlIsAPath",      {"in.xml", "OUT.XML"}, true, true, "",
                                  {0, 0, "", "in.xml", "OUT.XML", false, 0}},
     // clang-format on
 };
@@ -177,11 +182,11 @@ TEST_P(ParseTest, ReadsTheGrammar) {
     testsupport::TempFolder dir;
     dir.Write("in.xml", "<skin/>");
     dir.Write("my skin.xml", "<skin/>");
+    dir.Write("sk\"in.xml", "<skin/>");
     const platform::FolderItem folder(dir.Path());
 
     CommandSettings settings;
-    const auto result = App::ParseTokens(App::Tokenise(std::string("\"/opt/malvoren\" ") + c.args),
-                                         c.stopMode, folder, settings);
+    const auto result = App::ParseTokens(c.args, c.stopMode, folder, settings);
 
     EXPECT_EQ(result.goOn, c.goOn);
     EXPECT_EQ(result.message, c.message);
@@ -189,7 +194,9 @@ TEST_P(ParseTest, ReadsTheGrammar) {
     EXPECT_EQ(settings.outHeight, c.expected.outHeight);
     EXPECT_EQ(settings.resizeMethod, c.expected.resizeMethod);
     auto inFolder = [&](const std::string& name) {
-        return name.empty() ? name : (dir / name).lexically_normal().string();
+        if (name.empty() || name[0] == '/')
+            return name;
+        return (dir / name).lexically_normal().string();
     };
     EXPECT_EQ(settings.inputXMLPath, inFolder(c.expected.inputXMLPath));
     EXPECT_EQ(settings.outputXMLPath, inFolder(c.expected.outputXMLPath));
@@ -206,7 +213,7 @@ TEST(ParseTest, AbsolutePathsAreTakenAsGiven) {
     elsewhere.Write("in.xml", "<skin/>");
     const std::string in = (elsewhere / "in.xml").string();
     CommandSettings settings;
-    const auto result = App::ParseTokens({"", in, "/tmp/x/../out.xml"}, true,
+    const auto result = App::ParseTokens({in, "/tmp/x/../out.xml"}, true,
                                          platform::FolderItem(app.Path()), settings);
     EXPECT_TRUE(result.goOn);
     EXPECT_EQ(settings.inputXMLPath, in);
@@ -218,8 +225,8 @@ TEST(ParseTest, SecondCharacterColonIsAnAbsolutePath) {
     CommandSettings settings;
     // Not a file here, so the first path is reported missing under its own name, not looked
     // up in the application's folder.
-    const auto result = App::ParseTokens({"", "D:\\skins\\in.xml"}, true,
-                                         platform::FolderItem(app.Path()), settings);
+    const auto result =
+        App::ParseTokens({"D:\\skins\\in.xml"}, true, platform::FolderItem(app.Path()), settings);
     EXPECT_FALSE(result.goOn);
     EXPECT_EQ(result.message, "Failed opening D:\\skins\\in.xml");
 }
@@ -229,7 +236,7 @@ TEST(ParseTest, SettingsNotGivenKeepTheirValues) {
     CommandSettings settings;
     settings.outWidth = 1280;
     settings.resizeMethod = "smart";
-    App::ParseTokens({"", "-h", "800"}, true, platform::FolderItem(app.Path()), settings);
+    App::ParseTokens({"-h", "800"}, true, platform::FolderItem(app.Path()), settings);
     EXPECT_EQ(settings.outWidth, 1280);
     EXPECT_EQ(settings.outHeight, 800);
     EXPECT_EQ(settings.resizeMethod, "smart");

@@ -5,7 +5,6 @@
 // every method, never crash and never touch its inputs.
 
 #include "app/app.h"
-#include "app/batch.h"
 #include "engine/xml/analysis.h"
 #include "engine/xml/variables.h"
 #include "file_names.h"

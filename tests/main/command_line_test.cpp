@@ -59,6 +59,8 @@ RunResult RunTool(const std::vector<std::string>& args, const fs::path& appFolde
 }
 
 constexpr const char* kUsage = "Usage: malvoren -w WIDTH";
+constexpr const char* kSameFile =
+    "Input and Output files are identical.\nPlease change Output filename.\n";
 
 struct CliCase {
     const char* name;
@@ -90,7 +92,11 @@ const CliCase kCliCases[] = {
     {"WidthUnderMinimumNoJob",       {"-w", "639", "-r", "smart", "in.xml", "out.xml"}, 1, {kUsage}, {"Failed"}},
     {"WidthUnderMinimumNoStopQuits", {"-nostop", "x", "-w", "639", "-r", "smart", "in.xml", "out.xml"}, 0, {}, {kUsage}},
     {"DerivedHeightUnderMinimum",    {"-w", "640", "-r", "smart", "wide.xml", "out.xml"}, 1, {kUsage}, {"Failed"}},
-    {"SamePathNoJob",                {"-w", "1024", "-r", "smart", "in.xml", "IN.XML"}, 1, {kUsage}, {"Failed"}},
+    {"SamePathNoJob",                {"-w", "1024", "-r", "smart", "in.xml", "IN.XML"}, 1, {kSameFile, kUsage}, {"Failed"}},
+    {"SamePathByDotSlash",           {"-w", "1024", "-r", "smart", "in.xml", "./in.xml"}, 1, {kSameFile, kUsage}, {"Failed"}},
+    // The whole name, quote and all, not "Unknown command" on a name cut at its quote.
+    {"QuoteInAMissingName",          {"-w", "1024", "-r", "simple", "/x/sk\"in.xml", "out.xml"}, 1,
+        {"Failed opening /x/sk\"in.xml\n", kUsage}, {"Unknown command"}},
     {"NoMethodNoJob",                {"-w", "1024", "in.xml", "out.xml"}, 1, {kUsage}, {"Failed"}},
     {"NoInputAnalysisFails",         {"-w", "1024", "-r", "smart"}, 1, {"An error occured.\n", kUsage}, {}},
     // clang-format on
@@ -266,5 +272,71 @@ TEST(UnwritableOutputTest, FailsWithTheToolsMessagesOnly) {
                                               "tidewater.xml"}));
     EXPECT_EQ(testsupport::ReadAll(app / "blocker"), "a file, not a folder");
 }
+
+// A job refused because its output is its input by another name (a link here) says so before
+// the usage text, and writes nothing.
+TEST(SameFileTest, SaysWhyBeforeTheUsage) {
+    testsupport::TempFolder app;
+    testsupport::TempFolder cwd;
+    app.CopyFixture("app/skin_800x600.xml", "in.xml");
+    fs::create_symlink("in.xml", app / "link.xml");
+    const std::string skin = testsupport::ReadAll(app / "in.xml");
+
+    const RunResult r =
+        RunTool({"-w", "1024", "-r", "simple", "in.xml", "link.xml"}, app.Path(), cwd.Path());
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err,
+              "Input and Output files are identical.\nPlease change Output filename.\n"
+              "malvoren: no display, so the main window cannot open; nothing was resized.\n"
+              "Usage: malvoren -w WIDTH [-h HEIGHT] -r simple|border|browser|smart "
+              "[-bfontsize SIZE] [-nostop] INPUT.xml OUTPUT.xml\n"
+              "Relative skin names are looked up in the folder of the program.\n");
+    EXPECT_EQ(testsupport::ReadAll(app / "in.xml"), skin);
+    EXPECT_TRUE(fs::is_symlink(app / "link.xml"));
+}
+
+// Any file name through the real program: each argument is one name, quotes and blanks
+// included, and the bitmap is found whatever the case of its extension.
+struct AnyNameCase {
+    const char* name;
+    const char* input;
+    const char* bitmap;
+    const char* output;
+    const char* outputBitmap;
+};
+
+const AnyNameCase kAnyNameCases[] = {
+    // clang-format off
+    {"QuoteInTheNames",        "sk\"in.xml",          "sk\"in.png",          "o\"ut.xml",     "o\"ut.png"},
+    {"QuotesAndBlanks",        "my \"best\" skin.xml", "my \"best\" skin.png", "my 'out'.xml", "my 'out'.png"},
+    {"UpperCaseBitmap",        "tidewater.xml",       "tidewater.PNG",       "out.xml",      "out.PNG"},
+    {"QuoteAndUpperCase",      "sk\"in.xml",          "SK\"IN.Png",          "o\"ut.xml",     "o\"ut.Png"},
+    // clang-format on
+};
+
+class AnyNameTest : public ::testing::TestWithParam<AnyNameCase> {};
+
+TEST_P(AnyNameTest, ResizesTheSkinNamed) {
+    const AnyNameCase& c = GetParam();
+    testsupport::TempFolder app;
+    testsupport::TempFolder cwd;
+    const fs::path examples = fs::path(MALVOREN_SOURCE_DIR) / "examples";
+    fs::copy_file(examples / "tidewater.xml", app / c.input);
+    fs::copy_file(examples / "tidewater.png", app / c.bitmap);
+
+    const RunResult r =
+        RunTool({"-w", "1280", "-h", "960", "-r", "simple", c.input, (app / c.output).string()},
+                app.Path(), cwd.Path());
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string skin = SkinLine(testsupport::ReadAll(app / c.output));
+    EXPECT_NE(skin.find("width=\"1280\" height=\"960\""), std::string::npos) << skin;
+    // 1024 x 1200 scaled by 1.25 both ways: 1280 x 1500, the sprite area below row 960.
+    QImageReader bitmap(QString::fromStdString((app / c.outputBitmap).string()));
+    EXPECT_EQ(bitmap.size(), QSize(1280, 1500)) << bitmap.errorString().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, AnyNameTest, ::testing::ValuesIn(kAnyNameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/picture/bitmap_files.h"
 
+#include "engine/picture/bitmap_lookup.h"
 #include "engine/picture/pictures.h"
 #include "engine/xml/skin_file.h"
 #include "engine/xml/variables.h"
@@ -120,7 +121,9 @@ bool IsInputSkinFile(const std::string& path, const std::string& inputXml) {
         if (SameSkinFile(path, ReplaceExtension(inputXml, type)))
             return true;
     }
-    return false;
+    // A bitmap whose name differs from the skin's in case is the skin's too.
+    const std::optional<std::string> bitmap = FindSkinBitmap(inputXml);
+    return bitmap && SameSkinFile(path, *bitmap);
 }
 
 bool OutputBitmapWouldBeAnInput(const std::string& outputXml, const std::string& inputXml) {
@@ -132,29 +135,18 @@ bool OutputBitmapWouldBeAnInput(const std::string& outputXml, const std::string&
 }
 
 std::optional<std::string> BitmapBesideInput() {
-    for (const char* type : kCandidateTypes) {
-        const std::string candidate = ReplaceExtension(InputXMLPath, type);
-        if (Resolve(candidate).Exists())
-            return candidate;
-    }
-    return std::nullopt;
+    Resolve(InputXMLPath);
+    return FindSkinBitmap(InputXMLPath);
 }
 
 bool Open_Picture(const std::string& path) {
     ComposeFailed = false;
     std::string step = "Getting Skin Graphics File";
     try {
-        std::string current;
-        for (const char* type : kCandidateTypes) {
-            current = ReplaceExtension(InputXMLPath, type);
-            if (Resolve(current).Exists()) {
-                PictureType = type;
-                break;
-            }
-        }
+        std::string current = BitmapBesideInput().value_or(std::string());
         if (!path.empty())
             current = path;
-        if (!Resolve(current).Exists()) {
+        if (current.empty() || !Resolve(current).Exists()) {
             platform::FileDialogSpec spec;
             spec.filter = "bmp;jpg;png";
             const std::optional<std::string> chosen = platform::CurrentDialogs().GetOpenFile(spec);

@@ -7,17 +7,17 @@
 namespace Variables {
 
 /// Opens the job's bitmap into `BMP_picture`: the file at `path`, or with an empty path the
-/// first of the input XML's name with "bmp", "png", "jpg" that exists; when the file so
-/// named does not exist, an open-file dialog asks for one (batch mode too). Sets
-/// `PictureType` to the last three characters of the file's name and `OpenedPictureFile`.
-/// A file without a readable picture leaves `BMP_picture` none and still succeeds; a picture
-/// above the size caps is refused with its reason. Every failure (a cancelled dialog, an
-/// unusable path, a refused picture) is reported here (job log, message box), makes
+/// input skin's bitmap (`FindSkinBitmap`: its name with "bmp", "png", "jpg", whatever the
+/// case); when there is none or the file at `path` does not exist, an open-file dialog asks for one
+/// (batch mode too). Sets `PictureType` to the last three characters of the file's name and
+/// `OpenedPictureFile`. A file without a readable picture leaves `BMP_picture` none and still
+/// succeeds; a picture above the size caps is refused with its reason. Every failure (a cancelled
+/// dialog, an unusable path, a refused picture) is reported here (job log, message box), makes
 /// `Job_Ok` false and gives false, `BMP_picture` keeping what it held.
 bool Open_Picture(const std::string& path);
 
-/// The first of the input XML's name with "bmp", "png", "jpg" that exists, else none: the
-/// bitmap the opener takes without asking. Throws NilObjectException when the input path is
+/// The input skin's bitmap (`FindSkinBitmap`), else none: the bitmap the opener takes
+/// without asking. Throws NilObjectException when the input path is
 /// not absolute.
 std::optional<std::string> BitmapBesideInput();
 
@@ -51,8 +51,8 @@ std::string OutputPicturePath(const std::string& type);
 bool Save_Picture();
 
 /// Copies the bitmap file of this job byte for byte to `FileName` followed by its type,
-/// replacing an earlier file: the file the opener read, or else the first of the input
-/// XML's name with "bmp", "png", "jpg" that exists. Sets `PictureType` to its type. Copies
+/// replacing an earlier file: the file the opener read, or else the input skin's bitmap
+/// (`FindSkinBitmap`). Sets `PictureType` to its type. Copies
 /// only under a name that this job's XML writer set; without one, without a file to copy, or
 /// when the target is another file of the input skin, it reports the failure and makes
 /// `Job_Ok` false; so does a copy that cannot be written or read, which leaves an earlier

@@ -14,22 +14,16 @@
 
 namespace methodreport {
 
-std::string Message(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= Language::Messages.size())
-        return {};
-    return Language::Messages[static_cast<std::size_t>(index)];
-}
-
 void ReportMissingObject(Variables::JobLog& log, int firstMessage) {
     Variables::LogException(log, {"Unable to open or save the file", "--"});
-    platform::MsgBox(Message(firstMessage) + Message(14));
+    platform::MsgBox(Language::Message(firstMessage) + Language::Message(14));
     Variables::Job_Ok = false;
 }
 
 void ReportLineFailure(Variables::JobLog& log, const methodlines::RunningLine& cursor) {
     const std::string number = methodlines::Dec(cursor.index + 1);
     Variables::LogException(log, {"Line " + number, cursor.text, "--"});
-    platform::MsgBox(Message(3) + Message(7) + number + ".");
+    platform::MsgBox(Language::Message(3) + Language::Message(7) + number + ".");
     Variables::Job_Ok = false;
 }
 

@@ -87,7 +87,4 @@ void ReportPictureTooLarge(Variables::JobLog& log, const platform::PictureTooLar
 /// bitmap writer must not write as this job's output.
 void MarkComposeFailed(bool composing);
 
-/// `Language::Messages` entry `index`, or "" when the table has no such entry.
-std::string Message(int index);
-
 }  // namespace methodreport

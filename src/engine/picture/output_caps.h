@@ -25,7 +25,7 @@ std::vector<PlannedPicture> PlannedPictures(const std::string& method, std::int6
                                             std::int64_t sourceHeight) noexcept;
 
 /// Called before a job's first step. Reads the size of the bitmap the opener would take (the
-/// first of the input XML's name with "bmp", "png", "jpg" that exists) from its header; when a
+/// input skin's bitmap, `FindSkinBitmap`) from its header; when a
 /// picture in `PlannedPictures` lies above the caps, reports it as the methods do
 /// (`methodreport::ReportPictureTooLarge`: job log, message box, `Job_Ok` false) and gives
 /// false, so the job can end before anything is written. Gives true when every planned

@@ -10,6 +10,7 @@
 #include "engine/xml/rescale.h"
 #include "engine/xml/skin_file.h"
 #include "engine/xml/variables.h"
+#include "messages/messages.h"
 #include "platform/checked.h"
 #include "platform/dialogs.h"
 #include "platform/text.h"
@@ -143,7 +144,7 @@ bool BrowsersKeepTheirMinimum(bool warnWhenSome) {
         return false;
     }
     if (warnWhenSome && minimum.proposedHeight != 0)
-        platform::MsgBox(methodreport::Message(56));
+        platform::MsgBox(Language::Message(56));
     return true;
 }
 
@@ -151,7 +152,7 @@ void RefuseJob(std::int32_t proposedHeight) {
     platform::MsgBox("");
     Variables::SmartRefusalSink& sink = Variables::CurrentRefusalSink();
     sink.ShowFilesPage();
-    sink.ShowHeightToolTip(methodreport::Message(53));
+    sink.ShowHeightToolTip(Language::Message(53));
     sink.SetHeightText(methodlines::Dec(proposedHeight));
     sink.HideProgressWheel();
     Variables::Job_Ok = false;

@@ -19,10 +19,6 @@ namespace Variables {
 
 namespace {
 
-const std::string& Message(long long index) {
-    return platform::At(Language::Messages, index);
-}
-
 /// The steps that rewrite values; left out when the skin keeps its size and is older than
 /// version 7.
 void RewritingSteps(rescale::JobRun& run) {
@@ -97,12 +93,14 @@ void XML_Job() {
         // A full disk or a read-only folder is no fault of the line being rewritten.
         Fail(log, {"Unable to open or save the file", e.what(), "--"}, e.what());
     } catch (const platform::NilObjectException&) {
-        Fail(log, {"Unable to open or save the file", "--"}, Message(3) + Message(6));
+        Fail(log, {"Unable to open or save the file", "--"},
+             Language::Message(3) + Language::Message(6));
     } catch (const platform::ThreadEndException&) {
         throw;
     } catch (const std::exception&) {
         const std::string number = std::to_string(static_cast<long long>(run.lineIndex) + 1);
-        Fail(log, {"Line " + number, run.lineText, "--"}, Message(3) + Message(7) + number + ".");
+        Fail(log, {"Line " + number, run.lineText, "--"},
+             Language::Message(3) + Language::Message(7) + number + ".");
     }
 }
 

@@ -32,10 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Message(std::size_t n) {
-    return n < Language::Messages.size() ? Language::Messages[n] : std::string();
-}
-
 }  // namespace
 
 platform::Thread& MainWindow::Job_Thread() {
@@ -118,8 +114,7 @@ void MainWindow::Job_Button_Action() {
     const auto refuse = [this](const mainwindow::Refusal& r, bool focus) {
         Breadcrumbs().SetValue(r.page);
         platform::Control& c = CulpritControl(static_cast<int>(r.control));
-        ShowToolTip(r.text.empty() ? Message(static_cast<std::size_t>(r.message)) : r.text, c,
-                    r.position);
+        ShowToolTip(r.text.empty() ? Language::Message(r.message) : r.text, c, r.position);
         if (focus) {
             c.SetFocus();
             if (auto* field = dynamic_cast<UI_TextField*>(&c))
@@ -159,13 +154,14 @@ void MainWindow::Job_Button_Action() {
     if (!read) {
         const platform::FolderItem input{fs::path(fields.inputXml)};
         if (!input.Exists()) {
-            platform::MsgBox("\"" + fields.inputXml + "\"" + Variables::RC + Message(1));
+            platform::MsgBox("\"" + fields.inputXml + "\"" + Variables::RC + Language::Message(1));
         } else {
             std::FILE* f = std::fopen(fields.inputXml.c_str(), "rb");
             if (f)
                 std::fclose(f);
             else
-                platform::MsgBox(Message(3) + Message(4) + Message(5) + Message(6));
+                platform::MsgBox(Language::Message(3) + Language::Message(4) +
+                                 Language::Message(5) + Language::Message(6));
         }
         Chase_Wheel().SetVisible(false);
         return;
@@ -191,7 +187,7 @@ void MainWindow::Job_Button_Action() {
         return;
     }
     if (choice.warnSmallBrowser)
-        platform::MsgBox(Message(56));
+        platform::MsgBox(Language::Message(56));
     Variables::ResizeMethod = choice.method;
 
     LastSkin = fields.outputXml;

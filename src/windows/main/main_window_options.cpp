@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr std::size_t kNoSkinForBrowserOptions = 54;
+constexpr long long kNoSkinForBrowserOptions = 54;
 
 }  // namespace
 
@@ -61,8 +61,7 @@ void MainWindow::Browser_Options_CheckBox_Action() {
     if (Browser::Browser_Width.empty()) {
         box.SetValue(false);
         Browser_PushButton().SetEnabled(box.Value());
-        const std::size_t n = kNoSkinForBrowserOptions;
-        ShowToolTip(n < Language::Messages.size() ? Language::Messages[n] : std::string(), box, 1);
+        ShowToolTip(Language::Message(kNoSkinForBrowserOptions), box, 1);
     }
     // An unticked box means a job leaves the browser alone; the dialog's other choices
     // (colours, picture, text) stay for the next time it is ticked.

@@ -1,7 +1,6 @@
 // The settings file as the main window takes it when it opens and writes it when it closes.
 
 #include "app/app.h"
-#include "app/batch.h"
 #include "app/gui/menu_bar.h"
 #include "app/ini_read_write.h"
 #include "app/language.h"

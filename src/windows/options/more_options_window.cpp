@@ -1,6 +1,6 @@
 #include "windows/options/more_options_window.h"
 
-#include "app/batch.h"
+#include "app/app.h"
 #include "app/language.h"
 #include "engine/xml/variables.h"
 #include "kit/buttons/ui_button.h"

@@ -1,6 +1,6 @@
 #include "windows/info/message_window.h"
 
-#include "app/batch.h"
+#include "app/app.h"
 #include "app/ini_read_write.h"
 #include "app/language.h"
 #include "kit/buttons/ui_button.h"

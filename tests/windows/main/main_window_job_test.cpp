@@ -1,4 +1,4 @@
-#include "app/batch.h"
+#include "app/app.h"
 #include "app/file_types.h"
 #include "app/ini_read_write.h"
 #include "app/language.h"

@@ -1,7 +1,6 @@
 // The main window's opening as a table of settings files and what each makes of the window,
 // and its closing, which writes the settings file and quits.
 #include "app/app.h"
-#include "app/batch.h"
 #include "app/file_types.h"
 #include "app/gui/menu_bar.h"
 #include "app/ini_read_write.h"

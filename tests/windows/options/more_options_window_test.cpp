@@ -1,6 +1,6 @@
 #include "windows/options/more_options_window.h"
 
-#include "app/batch.h"
+#include "app/app.h"
 #include "app/ini_read_write.h"
 #include "app/language.h"
 #include "engine/picture/pictures.h"

@@ -1,6 +1,6 @@
 #include "windows/support/window_fixture.h"
 
-#include "app/batch.h"
+#include "app/app.h"
 #include "app/ini_read_write.h"
 #include "app/language.h"
 #include "app/resources.h"

@@ -1,0 +1,63 @@
+#include "engine/picture/bitmap_lookup.h"
+
+#include "engine/xml/skin_file.h"
+#include "platform/text.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace Variables {
+namespace {
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+/// The names of the items of `folder` that are not folders, in byte order, so that the match
+/// taken among several does not depend on the order the system lists them in.
+std::vector<std::string> FileNamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code kindError;
+        if (!it->is_directory(kindError))
+            names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+std::optional<std::string> FindSkinBitmap(std::string_view skinXml) {
+    for (const char* type : kSkinBitmapTypes) {
+        const std::string candidate = ReplaceExtension(skinXml, type);
+        if (Exists(candidate))
+            return candidate;
+    }
+    // The folder is listed once, and only when no exact name exists: the usual skin never
+    // pays for it.
+    std::optional<fs::path> listed;
+    std::vector<std::string> names;
+    for (const char* type : kSkinBitmapTypes) {
+        const fs::path candidate(ReplaceExtension(skinXml, type));
+        if (listed != candidate.parent_path()) {
+            listed = candidate.parent_path();
+            names = FileNamesIn(*listed);
+        }
+        const std::string wanted = candidate.filename().string();
+        for (const std::string& name : names) {
+            if (platform::TextEquals(name, wanted))
+                return (candidate.parent_path() / name).string();
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace Variables
