@@ -14,6 +14,7 @@
 #include "engine/xml/variables.h"
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
+#include "platform/atomic_file.h"
 #include "platform/checked.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -117,6 +118,25 @@ void LeaveOutputs(const Mode& mode) {
     }
 }
 
+std::string IrreplaceableText(const std::string& outputXml, platform::Irreplaceable why) {
+    const std::string& rc = Variables::RC;
+    switch (why) {
+        case platform::Irreplaceable::Folder:
+            return "The output skin " + outputXml +
+                   " is a folder: no skin can be written under its name." + rc +
+                   "Choose an output of another name.";
+        case platform::Irreplaceable::Locked:
+            return "The output skin " + outputXml +
+                   " is locked (marked immutable or append-only): it cannot be replaced." + rc +
+                   "Choose an output of another name, or unlock the file first.";
+        case platform::Irreplaceable::OthersInSharedFolder:
+            return "The output skin " + outputXml +
+                   " belongs to another user in a shared folder: it cannot be replaced." + rc +
+                   "Choose an output of another name or folder.";
+    }
+    return {};
+}
+
 void WriteHeader() {
     const platform::DateTime start = platform::Now();
     Variables::JobLog log;
@@ -167,6 +187,10 @@ std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std
                        "The output skin " + outputXml +
                            " would write its bitmap over the input skin's bitmap." + Variables::RC +
                            "Choose an output of another name."};
+    // Found only at the end, after the bitmap, these would fail a job that has done its work.
+    if (const auto why = platform::WhyIrreplaceable(outputXml))
+        return Refusal{
+            0, 0, Culprit::OutputField, 2, std::nullopt, IrreplaceableText(outputXml, *why)};
     return std::nullopt;
 }
 

@@ -250,8 +250,10 @@ const BadInputCase kCases[] = {
     {"OutputFolderMissingSmart", "smart", Nothing, "gone/out.xml", 1, {kNoFolder, kFailed}, ""},
     {"OutputFolderIsAFile", "simple", Nothing, "skin.png/out.xml", 1,
         {"Unable to write {skins}/skin.png/out.xml: Not a directory.", kFailed}, ""},
+    // Refused before the job: found at its end, it would fail a job that had done its work.
     {"OutputIsAFolder", "border", [](const fs::path& s) { MakeFolder(s, "out.xml"); },
-        "out.xml", 1, {"Unable to write {skins}/out.xml: Is a directory.", kFailed}, ""},
+        "out.xml", 1, {"The output skin {skins}/out.xml is a folder: no skin can be written under its name.\n"
+                       "Choose an output of another name."}, ""},
     {"OutputBitmapIsAFolder", "simple", [](const fs::path& s) { MakeFolder(s, "out.png"); },
         "out.xml", 1, {kBitmapIsAFolder, kFailed}, ""},
     {"OutputBitmapIsAFolderSmart", "smart", [](const fs::path& s) { MakeFolder(s, "out.png"); },
