@@ -53,6 +53,14 @@ bool IsWindow(const Mode& mode) {
 void RunMethod(const Mode& mode) {
     using namespace Variables;
     const std::string& method = ResizeMethod;
+    // Before the size caps, which would read a shrinking "Border" canvas as a negative size.
+    if (platform::TextEquals(method, "Border")) {
+        if (const auto refusal = BorderGuard(inWidth, inHeight, outWidth, outHeight)) {
+            platform::MsgBox(*refusal);
+            Job_Ok = false;
+            return;
+        }
+    }
     // A job whose bitmap would be refused as too large writes no skin either.
     if (!OutputPicturesFit(method))
         return;
@@ -214,6 +222,19 @@ std::optional<std::string> BrowserGuard() {
            std::to_string(static_cast<std::int64_t>(inHeight) - outHeight) + " pixels lower." + RC +
            "Choose an output height of at least " +
            std::to_string(static_cast<std::int64_t>(inHeight) - first) + ".";
+}
+
+std::optional<std::string> BorderGuard(std::int32_t inWidth, std::int32_t inHeight,
+                                       std::int32_t outWidth, std::int32_t outHeight) {
+    if (outWidth >= inWidth && outHeight >= inHeight)
+        return std::nullopt;
+    const auto size = [](std::int32_t w, std::int32_t h) {
+        return std::to_string(w) + " x " + std::to_string(h);
+    };
+    return "The \"Border\" method only adds borders around the skin: it cannot make a skin of " +
+           size(inWidth, inHeight) + " pixels smaller (" + size(outWidth, outHeight) +
+           ") without cutting its graphics off and moving its elements out of its bitmap." +
+           Variables::RC + kUseAMethodThatShrinks;
 }
 
 std::vector<std::string> JobLogHeader(std::string_view rc, std::string_view date,

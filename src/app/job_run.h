@@ -68,6 +68,19 @@ std::optional<Refusal> CheckPathsAndSizes(const JobFields& fields);
 /// more rows than it has; nothing when the method can run.
 std::optional<std::string> BrowserGuard();
 
+/// What the "Border" refusal proposes instead.
+inline constexpr const char* kUseAMethodThatShrinks =
+    "Use the \"Simple\" or \"Smart\" method to make a skin smaller.";
+
+/// The "Border" method's guard: the text that refuses a job whose output is narrower or lower
+/// than the input skin, saying why and which methods can; nothing when the method can run. The
+/// method keeps every element at its size and only adds borders: a smaller output would cut the
+/// skin's edges off the bitmap, move positions of the skin and of its sprites out of it (to
+/// negative coordinates), draw the sprite rows over the skin rows its lines still point at, and
+/// with a large enough shrink ask for a canvas of no height at all.
+std::optional<std::string> BorderGuard(std::int32_t inWidth, std::int32_t inHeight,
+                                       std::int32_t outWidth, std::int32_t outHeight);
+
 /// The header of the job log, one record per element (each written after a line terminator):
 /// the blank line and "----New Job----" with the date and time, then the input name, the
 /// sizes, the method, the Mac option and "--".

@@ -254,6 +254,13 @@ const BadInputCase kCases[] = {
     {"OutputIsAFolder", "border", [](const fs::path& s) { MakeFolder(s, "out.xml"); },
         "out.xml", 1, {"The output skin {skins}/out.xml is a folder: no skin can be written under its name.\n"
                        "Choose an output of another name."}, ""},
+    // "Border" only adds borders: 800 x 600 to 1024 x 500 would cut the skin and move its
+    // elements out of the bitmap.
+    {"BorderCannotMakeTheSkinLower", "border", Nothing, "out.xml", 1,
+        {"The \"Border\" method only adds borders around the skin: it cannot make a skin of 800 x "
+         "600 pixels smaller (1024 x 500) without cutting its graphics off and moving its elements "
+         "out of its bitmap.\nUse the \"Simple\" or \"Smart\" method to make a skin smaller.", kFailed}, "",
+        "500"},
     {"OutputBitmapIsAFolder", "simple", [](const fs::path& s) { MakeFolder(s, "out.png"); },
         "out.xml", 1, {kBitmapIsAFolder, kFailed}, ""},
     {"OutputBitmapIsAFolderSmart", "smart", [](const fs::path& s) { MakeFolder(s, "out.png"); },
