@@ -126,23 +126,34 @@ void LeaveOutputs(const Mode& mode) {
     }
 }
 
-std::string IrreplaceableText(const std::string& outputXml, platform::Irreplaceable why) {
+// `what` is "skin" or "bitmap".
+std::string IrreplaceableText(const std::string& what, const std::string& path,
+                              platform::Irreplaceable why) {
     const std::string& rc = Variables::RC;
+    const std::string output = "The output " + what + " " + path;
     switch (why) {
         case platform::Irreplaceable::Folder:
-            return "The output skin " + outputXml +
-                   " is a folder: no skin can be written under its name." + rc +
+            return output + " is a folder: no " + what + " can be written under its name." + rc +
                    "Choose an output of another name.";
         case platform::Irreplaceable::Locked:
-            return "The output skin " + outputXml +
-                   " is locked (marked immutable or append-only): it cannot be replaced." + rc +
-                   "Choose an output of another name, or unlock the file first.";
+            return output + " is locked (marked immutable or append-only): it cannot be replaced." +
+                   rc + "Choose an output of another name, or unlock the file first.";
         case platform::Irreplaceable::OthersInSharedFolder:
-            return "The output skin " + outputXml +
-                   " belongs to another user in a shared folder: it cannot be replaced." + rc +
-                   "Choose an output of another name or folder.";
+            return output + " belongs to another user in a shared folder: it cannot be replaced." +
+                   rc + "Choose an output of another name or folder.";
     }
     return {};
+}
+
+// The bitmap a job writes takes the type of the one beside the input skin, when there is one.
+std::optional<std::string> OutputBitmapOf(const std::string& inputXml,
+                                          const std::string& outputXml) {
+    for (const char* type : {"bmp", "png", "jpg"}) {
+        std::error_code ec;
+        if (std::filesystem::exists(Variables::ReplaceExtension(inputXml, type), ec))
+            return Variables::ReplaceExtension(outputXml, type);
+    }
+    return std::nullopt;
 }
 
 void WriteHeader() {
@@ -195,10 +206,23 @@ std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std
                        "The output skin " + outputXml +
                            " would write its bitmap over the input skin's bitmap." + Variables::RC +
                            "Choose an output of another name."};
-    // Found only at the end, after the bitmap, these would fail a job that has done its work.
+    // Found only at the end of the job, these would fail it after all its work.
     if (const auto why = platform::WhyIrreplaceable(outputXml))
-        return Refusal{
-            0, 0, Culprit::OutputField, 2, std::nullopt, IrreplaceableText(outputXml, *why)};
+        return Refusal{0,
+                       0,
+                       Culprit::OutputField,
+                       2,
+                       std::nullopt,
+                       IrreplaceableText("skin", outputXml, *why)};
+    if (const auto bitmap = OutputBitmapOf(inputXml, outputXml)) {
+        if (const auto why = platform::WhyIrreplaceable(*bitmap))
+            return Refusal{0,
+                           0,
+                           Culprit::OutputField,
+                           2,
+                           std::nullopt,
+                           IrreplaceableText("bitmap", *bitmap, *why)};
+    }
     return std::nullopt;
 }
 

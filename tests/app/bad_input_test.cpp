@@ -111,8 +111,8 @@ const std::string kNoPictureToWrite =
 // An output that cannot be written is a failed job that names the file and the reason.
 const std::string kNoFolder = "Unable to write {skins}/gone/out.xml: No such file or directory.";
 const std::string kBitmapIsAFolder =
-    "An error occured when Saving Skin Picture File, please retry the process.\nUnable to write "
-    "{skins}/out.png: Is a directory.";
+    "The output bitmap {skins}/out.png is a folder: no bitmap can be written under its name.\n"
+    "Choose an output of another name.";
 const std::string kFailed = "Failed resizing {skins}/skin.xml\nYou should try with the GUI.";
 const std::string kNoSkinElement =
     "\"{skins}/skin.xml\" has no skin element in its first six lines, where this tool reads "
@@ -262,9 +262,9 @@ const BadInputCase kCases[] = {
          "out of its bitmap.\nUse the \"Simple\" or \"Smart\" method to make a skin smaller.", kFailed}, "",
         "500"},
     {"OutputBitmapIsAFolder", "simple", [](const fs::path& s) { MakeFolder(s, "out.png"); },
-        "out.xml", 1, {kBitmapIsAFolder, kFailed}, ""},
+        "out.xml", 1, {kBitmapIsAFolder}, ""},
     {"OutputBitmapIsAFolderSmart", "smart", [](const fs::path& s) { MakeFolder(s, "out.png"); },
-        "out.xml", 1, {kBitmapIsAFolder, kFailed}, ""},
+        "out.xml", 1, {kBitmapIsAFolder}, ""},
 
     // No bitmap beside the skin: the open dialog is cancelled.
     {"NoBitmapSimple",  "simple",  NoBitmap, "out.xml", 1, {kGettingBitmap, kBitmapFailure, kFailed}, ""},

@@ -126,17 +126,21 @@ TEST(JobRefusalTest, TheLargestSizesThatFitPass) {
 // no work is done for nothing.
 struct BlockedCase {
     const char* name;
-    bool folder;  // a folder at the name; else an earlier skin locked through the seam
+    const char* folder;  // a folder of this name; else an earlier file of it, locked (the seam)
     const char* text;
 };
 
 const BlockedCase kBlocked[] = {
-    {"AFolderOfTheName", true,
+    {"AFolderOfTheSkinsName", "out.xml",
      "The output skin {skins}/out.xml is a folder: no skin can be written under its name.\n"
      "Choose an output of another name."},
-    {"ALockedEarlierSkin", false,
+    {"ALockedEarlierSkin", nullptr,
      "The output skin {skins}/out.xml is locked (marked immutable or append-only): it cannot be "
      "replaced.\nChoose an output of another name, or unlock the file first."},
+    // The bitmap takes the type of the one beside the input skin, "skin.png".
+    {"AFolderOfTheBitmapsName", "out.png",
+     "The output bitmap {skins}/out.png is a folder: no bitmap can be written under its name.\n"
+     "Choose an output of another name."},
 };
 
 class JobBlockedOutputTest : public ::testing::TestWithParam<BlockedCase> {};
@@ -148,9 +152,12 @@ TEST_P(JobBlockedOutputTest, IsRefusedBeforeTheJob) {
     Variables::RC = "\n";
     const fs::path skins = folder.Path();
     folder.Write("skin.xml", kSkin);
+    folder.Write("skin.png", "a bitmap");
+    // A folder, or a bitmap of another type, of the output's name is no obstacle.
+    fs::create_directory(skins / "out.jpg");
     std::optional<platform::ScopedLockedFile> locked;
     if (c.folder) {
-        fs::create_directory(skins / "out.xml");
+        fs::create_directory(skins / c.folder);
     } else {
         folder.Write("out.xml", kEarlierSkin);
         locked.emplace(skins / "out.xml");
@@ -162,6 +169,19 @@ TEST_P(JobBlockedOutputTest, IsRefusedBeforeTheJob) {
     EXPECT_EQ(refusal->message, 0);
     EXPECT_EQ(refusal->control, jobrun::Culprit::OutputField);
     EXPECT_EQ(refusal->text, platform::ReplaceAll(c.text, "{skins}", skins.string()));
+}
+
+TEST(JobBlockedOutputTest, NothingInTheWayPasses) {
+    testsupport::JobState state;
+    testsupport::TempFolder folder;
+    folder.Write("skin.xml", kSkin);
+    folder.Write("skin.png", "a bitmap");
+    folder.Write("out.xml", kEarlierSkin);
+    folder.Write("out.png", kEarlierBitmap);
+    fs::create_directory(folder / "out.jpg");
+    EXPECT_EQ(jobrun::CheckPathsAndSizes(
+                  {(folder / "skin.xml").string(), (folder / "out.xml").string(), "1024", "768"}),
+              std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, JobBlockedOutputTest, ::testing::ValuesIn(kBlocked),

@@ -207,7 +207,7 @@ const BadSkinCase kBadSkinCases[] = {
          "Failed resizing", kUsage}},
     {"OutputBitmapNameIsAFolder", [](const fs::path& a) { fs::create_directory(a / "out.png"); },
         {"-w", "1280", "-r", "simple", "tidewater.xml", "out.xml"}, 1,
-        {"Unable to write ", "/out.png: Is a directory.", "Failed resizing", kUsage}},
+        {"The output bitmap ", "/out.png is a folder: no bitmap can be written under its name.", kUsage}},
     // clang-format on
 };
 
