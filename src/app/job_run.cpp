@@ -14,6 +14,7 @@
 #include "engine/xml/variables.h"
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
+#include "platform/atomic_file.h"
 #include "platform/checked.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -48,6 +49,14 @@ bool IsWindow(const Mode& mode) {
 void RunMethod(const Mode& mode) {
     using namespace Variables;
     const std::string& method = ResizeMethod;
+    // Before the size caps, which would read a shrinking "Border" canvas as a negative size.
+    if (platform::TextEquals(method, "Border")) {
+        if (const auto refusal = BorderGuard(inWidth, inHeight, outWidth, outHeight)) {
+            platform::MsgBox(*refusal);
+            Job_Ok = false;
+            return;
+        }
+    }
     // A job whose bitmap would be refused as too large writes no skin either.
     if (!OutputPicturesFit(method))
         return;
@@ -113,6 +122,36 @@ void LeaveOutputs(const Mode& mode) {
     }
 }
 
+// `what` is "skin" or "bitmap".
+std::string IrreplaceableText(const std::string& what, const std::string& path,
+                              platform::Irreplaceable why) {
+    const std::string& rc = Variables::RC;
+    const std::string output = "The output " + what + " " + path;
+    switch (why) {
+        case platform::Irreplaceable::Folder:
+            return output + " is a folder: no " + what + " can be written under its name." + rc +
+                   "Choose an output of another name.";
+        case platform::Irreplaceable::Locked:
+            return output + " is locked (marked immutable or append-only): it cannot be replaced." +
+                   rc + "Choose an output of another name, or unlock the file first.";
+        case platform::Irreplaceable::OthersInSharedFolder:
+            return output + " belongs to another user in a shared folder: it cannot be replaced." +
+                   rc + "Choose an output of another name or folder.";
+    }
+    return {};
+}
+
+// The bitmap a job writes takes the type of the one beside the input skin, when there is one.
+std::optional<std::string> OutputBitmapOf(const std::string& inputXml,
+                                          const std::string& outputXml) {
+    for (const char* type : {"bmp", "png", "jpg"}) {
+        std::error_code ec;
+        if (std::filesystem::exists(Variables::ReplaceExtension(inputXml, type), ec))
+            return Variables::ReplaceExtension(outputXml, type);
+    }
+    return std::nullopt;
+}
+
 void WriteHeader() {
     const platform::DateTime start = platform::Now();
     Variables::JobLog log;
@@ -163,6 +202,23 @@ std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std
                        "The output skin " + outputXml +
                            " would write its bitmap over the input skin's bitmap." + Variables::RC +
                            "Choose an output of another name."};
+    // Found only at the end of the job, these would fail it after all its work.
+    if (const auto why = platform::WhyIrreplaceable(outputXml))
+        return Refusal{0,
+                       0,
+                       Culprit::OutputField,
+                       2,
+                       std::nullopt,
+                       IrreplaceableText("skin", outputXml, *why)};
+    if (const auto bitmap = OutputBitmapOf(inputXml, outputXml)) {
+        if (const auto why = platform::WhyIrreplaceable(*bitmap))
+            return Refusal{0,
+                           0,
+                           Culprit::OutputField,
+                           2,
+                           std::nullopt,
+                           IrreplaceableText("bitmap", *bitmap, *why)};
+    }
     return std::nullopt;
 }
 
@@ -186,6 +242,19 @@ std::optional<std::string> BrowserGuard() {
            std::to_string(static_cast<std::int64_t>(inHeight) - outHeight) + " pixels lower." + RC +
            "Choose an output height of at least " +
            std::to_string(static_cast<std::int64_t>(inHeight) - first) + ".";
+}
+
+std::optional<std::string> BorderGuard(std::int32_t inWidth, std::int32_t inHeight,
+                                       std::int32_t outWidth, std::int32_t outHeight) {
+    if (outWidth >= inWidth && outHeight >= inHeight)
+        return std::nullopt;
+    const auto size = [](std::int32_t w, std::int32_t h) {
+        return std::to_string(w) + " x " + std::to_string(h);
+    };
+    return "The \"Border\" method only adds borders around the skin: it cannot make a skin of " +
+           size(inWidth, inHeight) + " pixels smaller (" + size(outWidth, outHeight) +
+           ") without cutting its graphics off and moving its elements out of its bitmap." +
+           Variables::RC + kUseAMethodThatShrinks;
 }
 
 std::vector<std::string> JobLogHeader(std::string_view rc, std::string_view date,

@@ -53,7 +53,10 @@ struct JobFields {
 /// The first check on the paths and output sizes that fails: no input (message 2), no output
 /// (15), the same skin file by any path (16), a width under 640 (17), a height under 480 (18),
 /// a width or height beyond the 32-bit range (its own text), an output whose bitmap would be a
-/// file of the input skin (its own text). The sizes are the numbers as given, fractions kept:
+/// file of the input skin (its own text), an output skin that could not be replaced at the end
+/// of the job: a folder of its name, a locked file, another user's file in a shared folder (its
+/// own text for each), then the same for the output bitmap of the type of the bitmap beside the
+/// input skin. The sizes are the numbers as given, fractions kept:
 /// 639.5 is refused, 640.9 passes, and a number too large for a size is refused, never read as
 /// another.
 std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std::string& outputXml,
@@ -65,6 +68,19 @@ std::optional<Refusal> CheckPathsAndSizes(const JobFields& fields);
 /// skin has no first browser with a position and a height, or whose first browser would lose
 /// more rows than it has; nothing when the method can run.
 std::optional<std::string> BrowserGuard();
+
+/// What the "Border" refusal proposes instead.
+inline constexpr const char* kUseAMethodThatShrinks =
+    "Use the \"Simple\" or \"Smart\" method to make a skin smaller.";
+
+/// The "Border" method's guard: the text that refuses a job whose output is narrower or lower
+/// than the input skin, saying why and which methods can; nothing when the method can run. The
+/// method keeps every element at its size and only adds borders: a smaller output would cut the
+/// skin's edges off the bitmap, move positions of the skin and of its sprites out of it (to
+/// negative coordinates), draw the sprite rows over the skin rows its lines still point at, and
+/// with a large enough shrink ask for a canvas of no height at all.
+std::optional<std::string> BorderGuard(std::int32_t inWidth, std::int32_t inHeight,
+                                       std::int32_t outWidth, std::int32_t outHeight);
 
 /// The header of the job log, one record per element (each written after a line terminator):
 /// the blank line and "----New Job----" with the date and time, then the input name, the

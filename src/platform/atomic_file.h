@@ -60,6 +60,10 @@ private:
     // The stage at which the test seam makes this file fail, if it chose this one.
     std::optional<WriteFaultStage> m_fault;
     int m_faultError = 0;
+    std::function<void(const std::filesystem::path&)> m_onFault;
+
+    /// The planned failure strikes: runs its `onFail` and throws it.
+    [[noreturn]] void FailAsPlanned();
 };
 
 /// Writes `bytes` as the whole file `path` through AtomicFile. Throws FileWriteException.
@@ -77,6 +81,9 @@ struct WriteFault {
     int errorNumber = ENOSPC;
     /// Runs just before that file is opened, with its target (a test removes its folder).
     std::function<void(const std::filesystem::path& target)> beforeOpen;
+    /// Runs when the planned failure strikes, just before it is thrown, with the file's target
+    /// (a test makes a second fault happen while the first is handled).
+    std::function<void(const std::filesystem::path& target)> onFail = {};
 };
 
 /// Test seam: makes the n-th write fail as a full disk, a read-only folder or a failed rename
@@ -95,6 +102,71 @@ public:
     bool Fired() const noexcept;
     /// The number of AtomicFile objects made since this plan was installed.
     int FilesSeen() const noexcept;
+};
+
+/// What keeps an earlier file from being replaced by an `AtomicFile` of its name, as far as the
+/// system tells without writing anything.
+enum class Irreplaceable {
+    /// A folder stands at the name: no file can be renamed over it.
+    Folder,
+    /// The file is marked immutable or append-only: no one may rename over it until the mark
+    /// is taken off.
+    Locked,
+    /// The file belongs to another user in a folder with the sticky bit (a shared folder such
+    /// as /tmp), which lets only its owner, the folder's owner or the administrator replace it.
+    OthersInSharedFolder,
+};
+
+/// Why `target` cannot be replaced, or none when nothing of that name stands there or the
+/// system would let it go. A symbolic link is replaced itself, never what it points at, so only
+/// the link is looked at. A file whose marks cannot be read (no read permission) counts as not
+/// locked; the rename then tells.
+std::optional<Irreplaceable> WhyIrreplaceable(const std::filesystem::path& target) noexcept;
+
+/// An earlier file kept aside in its own folder while a new file takes its name, until what
+/// goes with the new file is in place too: then `Release` lets the earlier file go, and when
+/// that fails `Restore` puts it back, so that the two files that belong together are never
+/// split. The earlier file is kept as a second link under a hidden name beside it (the name
+/// itself keeps the file, so a failed write leaves it untouched), or moved there where the file
+/// system makes no links. Nothing is kept when there is no earlier file or a folder stands at
+/// the name.
+class KeptAside {
+public:
+    /// Keeps the file at `target` aside. Throws FileWriteException naming `target` when there is
+    /// one but it can be neither linked nor moved aside; nothing has changed then.
+    explicit KeptAside(std::filesystem::path target);
+    /// Restores the earlier file unless `Release` or `Restore` was called: a failure that leaves
+    /// the scope early leaves the earlier file under its name.
+    ~KeptAside();
+    KeptAside(const KeptAside&) = delete;
+    KeptAside& operator=(const KeptAside&) = delete;
+
+    /// True while an earlier file is kept aside.
+    bool Holds() const noexcept { return !m_kept.empty(); }
+    /// Where the earlier file is kept (empty when none is).
+    const std::filesystem::path& KeptAs() const noexcept { return m_kept; }
+    /// The new file stays under the name: the earlier one is let go.
+    void Release() noexcept;
+    /// The earlier file takes its name again, over whatever stands there now. Gives 0, or the
+    /// system's error number when it cannot; the earlier file then stays at `KeptAs()`, and a
+    /// later call tries again.
+    int Restore() noexcept;
+
+private:
+    std::filesystem::path m_target;
+    std::filesystem::path m_kept;
+    bool m_settled = false;  // released, or restored at least once
+};
+
+/// Test seam: the file at `path` counts as marked immutable while the object lives:
+/// `WhyIrreplaceable` says `Locked`, and the rename of an `AtomicFile` over it fails with EPERM,
+/// as the system's would. One locked file at a time.
+class ScopedLockedFile {
+public:
+    explicit ScopedLockedFile(std::filesystem::path path);
+    ~ScopedLockedFile();
+    ScopedLockedFile(const ScopedLockedFile&) = delete;
+    ScopedLockedFile& operator=(const ScopedLockedFile&) = delete;
 };
 
 }  // namespace platform

@@ -110,8 +110,8 @@ const std::string kNoPictureToWrite =
 // An output that cannot be written is a failed job that names the file and the reason.
 const std::string kNoFolder = "Unable to write {skins}/gone/out.xml: No such file or directory.";
 const std::string kBitmapIsAFolder =
-    "An error occured when Saving Skin Picture File, please retry the process.\nUnable to write "
-    "{skins}/out.png: Is a directory.";
+    "The output bitmap {skins}/out.png is a folder: no bitmap can be written under its name.\n"
+    "Choose an output of another name.";
 const std::string kFailed = "Failed resizing {skins}/skin.xml\nYou should try with the GUI.";
 const std::string kSameFile =
     "Input and Output files are identical.\nPlease change Output filename.";
@@ -252,12 +252,21 @@ const BadInputCase kCases[] = {
     {"OutputFolderMissingSmart", "smart", Nothing, "gone/out.xml", 1, {kNoFolder, kFailed}, ""},
     {"OutputFolderIsAFile", "simple", Nothing, "skin.png/out.xml", 1,
         {"Unable to write {skins}/skin.png/out.xml: Not a directory.", kFailed}, ""},
+    // Refused before the job: found at its end, it would fail a job that had done its work.
     {"OutputIsAFolder", "border", [](const fs::path& s) { MakeFolder(s, "out.xml"); },
-        "out.xml", 1, {"Unable to write {skins}/out.xml: Is a directory.", kFailed}, ""},
+        "out.xml", 1, {"The output skin {skins}/out.xml is a folder: no skin can be written under its name.\n"
+                       "Choose an output of another name."}, ""},
+    // "Border" only adds borders: 800 x 600 to 1024 x 500 would cut the skin and move its
+    // elements out of the bitmap.
+    {"BorderCannotMakeTheSkinLower", "border", Nothing, "out.xml", 1,
+        {"The \"Border\" method only adds borders around the skin: it cannot make a skin of 800 x "
+         "600 pixels smaller (1024 x 500) without cutting its graphics off and moving its elements "
+         "out of its bitmap.\nUse the \"Simple\" or \"Smart\" method to make a skin smaller.", kFailed}, "",
+        "500"},
     {"OutputBitmapIsAFolder", "simple", [](const fs::path& s) { MakeFolder(s, "out.png"); },
-        "out.xml", 1, {kBitmapIsAFolder, kFailed}, ""},
+        "out.xml", 1, {kBitmapIsAFolder}, ""},
     {"OutputBitmapIsAFolderSmart", "smart", [](const fs::path& s) { MakeFolder(s, "out.png"); },
-        "out.xml", 1, {kBitmapIsAFolder, kFailed}, ""},
+        "out.xml", 1, {kBitmapIsAFolder}, ""},
 
     // No bitmap beside the skin: the open dialog is cancelled.
     {"NoBitmapSimple",  "simple",  NoBitmap, "out.xml", 1, {kGettingBitmap, kBitmapFailure, kFailed}, ""},

@@ -13,10 +13,15 @@
 #include "platform/graphics.h"
 #include "platform/picture.h"
 #include "platform/picturefile.h"
+#include "platform/text.h"
 #include "support/job_state.h"
 #include "support/temp_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -117,6 +122,119 @@ TEST(JobRefusalTest, TheLargestSizesThatFitPass) {
               std::nullopt);
 }
 
+// An output skin that the job could not replace at its end is refused before it starts, so that
+// no work is done for nothing.
+struct BlockedCase {
+    const char* name;
+    const char* folder;  // a folder of this name; else an earlier file of it, locked (the seam)
+    const char* text;
+};
+
+const BlockedCase kBlocked[] = {
+    {"AFolderOfTheSkinsName", "out.xml",
+     "The output skin {skins}/out.xml is a folder: no skin can be written under its name.\n"
+     "Choose an output of another name."},
+    {"ALockedEarlierSkin", nullptr,
+     "The output skin {skins}/out.xml is locked (marked immutable or append-only): it cannot be "
+     "replaced.\nChoose an output of another name, or unlock the file first."},
+    // The bitmap takes the type of the one beside the input skin, "skin.png".
+    {"AFolderOfTheBitmapsName", "out.png",
+     "The output bitmap {skins}/out.png is a folder: no bitmap can be written under its name.\n"
+     "Choose an output of another name."},
+};
+
+class JobBlockedOutputTest : public ::testing::TestWithParam<BlockedCase> {};
+
+TEST_P(JobBlockedOutputTest, IsRefusedBeforeTheJob) {
+    const BlockedCase& c = GetParam();
+    testsupport::JobState state;
+    testsupport::TempFolder folder;
+    Variables::RC = "\n";
+    const fs::path skins = folder.Path();
+    folder.Write("skin.xml", kSkin);
+    folder.Write("skin.png", "a bitmap");
+    // A folder, or a bitmap of another type, of the output's name is no obstacle.
+    fs::create_directory(skins / "out.jpg");
+    std::optional<platform::ScopedLockedFile> locked;
+    if (c.folder) {
+        fs::create_directory(skins / c.folder);
+    } else {
+        folder.Write("out.xml", kEarlierSkin);
+        locked.emplace(skins / "out.xml");
+    }
+
+    const std::optional<jobrun::Refusal> refusal = jobrun::CheckPathsAndSizes(
+        {(skins / "skin.xml").string(), (skins / "out.xml").string(), "1024", "768"});
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->message, 0);
+    EXPECT_EQ(refusal->control, jobrun::Culprit::OutputField);
+    EXPECT_EQ(refusal->text, platform::ReplaceAll(c.text, "{skins}", skins.string()));
+}
+
+TEST(JobBlockedOutputTest, NothingInTheWayPasses) {
+    testsupport::JobState state;
+    testsupport::TempFolder folder;
+    folder.Write("skin.xml", kSkin);
+    folder.Write("skin.png", "a bitmap");
+    folder.Write("out.xml", kEarlierSkin);
+    folder.Write("out.png", kEarlierBitmap);
+    fs::create_directory(folder / "out.jpg");
+    EXPECT_EQ(jobrun::CheckPathsAndSizes(
+                  {(folder / "skin.xml").string(), (folder / "out.xml").string(), "1024", "768"}),
+              std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, JobBlockedOutputTest, ::testing::ValuesIn(kBlocked),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Sets the immutable mark on a file for as long as it lives, where the user and the file system
+// allow it, so that the temporary folder can go afterwards.
+class ImmutableMark {
+public:
+    explicit ImmutableMark(const fs::path& path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        int flags = 0;
+        if (m_fd >= 0 && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            m_set = ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+    }
+    ~ImmutableMark() {
+        int flags = 0;
+        if (m_set && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ImmutableMark(const ImmutableMark&) = delete;
+    ImmutableMark& operator=(const ImmutableMark&) = delete;
+    bool Set() const { return m_set; }
+
+private:
+    int m_fd;
+    bool m_set = false;
+};
+
+// The mark itself, without the seam: the check reads it, and the system refuses the rename.
+TEST(JobBlockedOutputTest, ARealImmutableSkinIsRefused) {
+    testsupport::JobState state;
+    testsupport::TempFolder folder;
+    Variables::RC = "\n";
+    folder.Write("skin.xml", kSkin);
+    const fs::path out = folder.Write("out.xml", kEarlierSkin);
+    const ImmutableMark mark(out);
+    if (!mark.Set())
+        GTEST_SKIP() << "the immutable mark cannot be set here";
+
+    const std::optional<jobrun::Refusal> refusal =
+        jobrun::CheckPathsAndSizes({(folder / "skin.xml").string(), out.string(), "1024", "768"});
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_NE(refusal->text.find("is locked (marked immutable or append-only)"), std::string::npos)
+        << refusal->text;
+}
+
 // ---- Faults: method × mode × fault, with and without an earlier skin of the name. ----
 
 struct JobCase {
@@ -139,10 +257,23 @@ const JobCase kJobs[] = {
     // clang-format on
 };
 
-enum class Fault { None, FullDiskAtTheSkin, FullDiskAtTheBitmap, ReadOnlyFolder };
+// The last two come at the very end, after the bitmap is in place: the output skin cannot take
+// its name. The checks before the job refuse both; these rows show what is left when they are
+// missed (a folder made, or a file locked, while the job runs).
+enum class Fault {
+    None,
+    FullDiskAtTheSkin,
+    FullDiskAtTheBitmap,
+    ReadOnlyFolder,
+    // An earlier skin marked immutable (the seam locks it: the mark needs a privileged user and
+    // a file system that keeps it, and an administrator may replace it anyway).
+    SkinCannotBeReplaced,
+    // A folder stands at the output skin's name, beside an earlier bitmap when `earlierPair`.
+    FolderAtTheSkin,
+};
 
 // What is left of a file of the output's name.
-enum class Left { None, Earlier, New };
+enum class Left { None, Earlier, New, Folder };
 
 struct FaultCase {
     const char* name;
@@ -171,6 +302,14 @@ const FaultCase kFaults[] = {
     {"BatchFullDiskAtTheBitmapFirst",    Kind::Batch,  Fault::FullDiskAtTheBitmap, false, Left::None,    Left::None,    "out.png", "No space left on device"},
     {"WindowReadOnlyFolder",             Kind::Window, Fault::ReadOnlyFolder,      true,  Left::Earlier, Left::Earlier, "out.xml", "Read-only file system"},
     {"BatchReadOnlyFolder",              Kind::Batch,  Fault::ReadOnlyFolder,      false, Left::None,    Left::None,    "out.xml", "Read-only file system"},
+    // The skin cannot follow the bitmap: the earlier bitmap takes its name again.
+    {"WindowSkinCannotBeReplaced",       Kind::Window, Fault::SkinCannotBeReplaced, true, Left::Earlier, Left::Earlier, "out.xml", "Operation not permitted"},
+    {"BatchSkinCannotBeReplaced",        Kind::Batch,  Fault::SkinCannotBeReplaced, true, Left::Earlier, Left::Earlier, "out.xml", "Operation not permitted"},
+    {"WindowFolderAtTheSkin",            Kind::Window, Fault::FolderAtTheSkin,     true,  Left::Folder,  Left::Earlier, "out.xml", "Is a directory"},
+    {"BatchFolderAtTheSkin",             Kind::Batch,  Fault::FolderAtTheSkin,     true,  Left::Folder,  Left::Earlier, "out.xml", "Is a directory"},
+    // With no earlier bitmap, the new one goes again: no bitmap without its skin.
+    {"WindowFolderAtTheSkinFirst",       Kind::Window, Fault::FolderAtTheSkin,     false, Left::Folder,  Left::None,    "out.xml", "Is a directory"},
+    {"BatchFolderAtTheSkinFirst",        Kind::Batch,  Fault::FolderAtTheSkin,     false, Left::Folder,  Left::None,    "out.xml", "Is a directory"},
     // clang-format on
 };
 
@@ -214,6 +353,8 @@ protected:
     Left What(const fs::path& path, const char* earlier) const {
         if (!fs::exists(path))
             return Left::None;
+        if (fs::is_directory(path))
+            return Left::Folder;
         const std::string bytes = testsupport::ReadAll(path);
         if (bytes == earlier)
             return Left::Earlier;
@@ -238,15 +379,25 @@ protected:
 TEST_P(JobRunTest, AnEarlierFileIsWholeOrReplacedByACompleteOne) {
     const auto& [job, c] = GetParam();
     if (c.earlierPair) {
-        platform::WriteFileReplacing(skins / "out.xml", kEarlierSkin);
+        if (c.fault == Fault::FolderAtTheSkin)
+            fs::create_directory(skins / "out.xml");
+        else
+            platform::WriteFileReplacing(skins / "out.xml", kEarlierSkin);
         platform::WriteFileReplacing(skins / "out.png", kEarlierBitmap);
+    } else if (c.fault == Fault::FolderAtTheSkin) {
+        fs::create_directory(skins / "out.xml");
     }
     const std::string input = testsupport::ReadAll(skins / "skin.xml");
     const std::string inputBitmap = testsupport::ReadAll(skins / "skin.png");
 
     std::optional<platform::ScopedWriteFault> fault;
+    std::optional<platform::ScopedLockedFile> locked;
     switch (c.fault) {
         case Fault::None:
+        case Fault::FolderAtTheSkin:
+            break;
+        case Fault::SkinCannotBeReplaced:
+            locked.emplace(skins / "out.xml");
             break;
         case Fault::FullDiskAtTheSkin:
             fault.emplace(platform::WriteFault{1, platform::WriteFaultStage::Write, ENOSPC, {}},
@@ -265,6 +416,7 @@ TEST_P(JobRunTest, AnEarlierFileIsWholeOrReplacedByACompleteOne) {
         EXPECT_TRUE(fault->Fired());
     }
     fault.reset();
+    locked.reset();
 
     EXPECT_EQ(outcome.ok, c.failedFile == nullptr);
     EXPECT_FALSE(outcome.unexpected.has_value());
@@ -304,6 +456,65 @@ INSTANTIATE_TEST_SUITE_P(MethodModeFault, JobRunTest,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     std::get<1>(info.param).name;
+                         });
+
+// ---- A double fault: the skin cannot take its name, nor the earlier bitmap its own again. ----
+
+class JobDoubleFaultTest : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(JobDoubleFaultTest, LeavesBothEarlierFilesAndSaysWhereTheBitmapIs) {
+    testsupport::JobState state;
+    testsupport::TempFolder folder;
+    state.SetEnv("MALVOREN_APP_DIR", folder.Path().string());
+    platform::ScopedScriptedDialogs dialogs;
+    Variables::RC = "\n";
+    Language::SetMessages();
+    const fs::path skins = folder / "skins";
+    fs::create_directories(skins);
+    platform::WriteFileReplacing(skins / "skin.xml", kSkin);
+    auto picture = platform::Picture::New(800, 700);
+    platform::SavePicture(*picture, skins / "skin.png", platform::PictureFormat::PNG);
+    platform::WriteFileReplacing(skins / "out.xml", kEarlierSkin);
+    platform::WriteFileReplacing(skins / "out.png", kEarlierBitmap);
+
+    // As the skin's rename fails, a folder takes the place of the new bitmap: the earlier bitmap
+    // cannot be renamed over it, and the folder cannot be removed.
+    platform::WriteFault plan{1, platform::WriteFaultStage::Rename, EPERM, {}};
+    plan.onFail = [&](const fs::path&) {
+        fs::remove(skins / "out.png");
+        fs::create_directories(skins / "out.png" / "in the way");
+    };
+    platform::ScopedWriteFault fault(plan, ".xml");
+    Variables::InputXMLPath = (skins / "skin.xml").string();
+    Variables::OutputXMLPath = (skins / "out.xml").string();
+    ASSERT_TRUE(Variables::Lecture(Variables::InputXMLPath));
+    Variables::outWidth = 1024;
+    Variables::outHeight = 768;
+    Variables::ResizeMethod = "Simple";
+    jobrun::Mode mode;
+    mode.kind = GetParam();
+    const jobrun::Outcome outcome = jobrun::RunJob(mode);
+    EXPECT_TRUE(fault.Fired());
+
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(testsupport::ReadAll(skins / "out.xml"), kEarlierSkin);
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(skins)) {
+        if (entry.path().filename().string().starts_with(".out.png.kept"))
+            kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(testsupport::ReadAll(kept[0]), kEarlierBitmap);
+    const std::vector<std::string> expected = {
+        "Unable to write " + (skins / "out.xml").string() + ": Operation not permitted.",
+        "The earlier bitmap " + (skins / "out.png").string() +
+            " could not take its name again: it is kept as " + kept[0].string() + "."};
+    EXPECT_EQ(dialogs->shown, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, JobDoubleFaultTest,
+                         ::testing::Values(Kind::Window, Kind::Batch), [](const auto& info) {
+                             return std::string(info.param == Kind::Window ? "Window" : "Batch");
                          });
 
 // ---- A write failure that gets past every step. ----

@@ -129,6 +129,15 @@ constexpr const char* kNoBrowser =
     "The skin has no browser element with a position and a height: the \"Browser\" method has no "
     "browser to give the height to.";
 
+constexpr const char* kBorderShrinks450 =
+    "The \"Border\" method only adds borders around the skin: it cannot make a skin of 800 x 450 "
+    "pixels smaller (720 x 480) without cutting its graphics off and moving its elements out of "
+    "its bitmap.\nUse the \"Simple\" or \"Smart\" method to make a skin smaller.";
+constexpr const char* kBorderShrinks500 =
+    "The \"Border\" method only adds borders around the skin: it cannot make a skin of 800 x 500 "
+    "pixels smaller (720 x 480) without cutting its graphics off and moving its elements out of "
+    "its bitmap.\nUse the \"Simple\" or \"Smart\" method to make a skin smaller.";
+
 // Sizes worked out by hand, the skins being 800 x 450 and 800 x 500 and the output width 1000:
 // - "Simple" scales the skin to 1000 x Trunc(1000 * 450 / 800) = 562 (Trunc(1000 * 500 / 800)
 //   = 625) and its bitmap by the same ratios: Round(w / 800 * 1000), Round(h / 450 * 562)
@@ -142,8 +151,7 @@ constexpr const char* kNoBrowser =
 // Shrunk to 720 x 480 (ratios 0.9 and 480 / 450 or 0.96):
 // - "Simple": Round(150 / 450 * 480) = 160 (Round(560 / 500 * 480) = 538) rows and the icon
 //   strip of 298 below them: 458 (836).
-// - "Border": Trunc((480 - 450) / 2) = 15, 150 + 30 = 180; Trunc((480 - 500) / 2) = -10,
-//   560 - 20 = 540.
+// - "Border" only adds borders: a narrower output is refused before anything is written.
 // - "Browser": 560 - 20 = 540 rows, 800 wide.
 // - "Smart": proportional height Round(720 * 500 / 800) = 450, so Round(560 / 500 * 450) = 504
 //   rows and the strip, 802, then the browser takes the other 480 - 450 = 30 rows: 832. The
@@ -174,11 +182,11 @@ const JobCase kJobCases[] = {
     {"ArtNamedOtherwiseBorder",   &kArtNamedOtherwise, "border",  Size::Grow,   Outcome::Refused, 0, 0, 0, 0, kNoBitmap},
     {"ArtNamedOtherwiseBrowser",  &kArtNamedOtherwise, "browser", Size::Grow,   Outcome::Refused, 0, 0, 0, 0, kNoBitmap},
     {"TagOnTwoLinesShrunkSimple", &kSkinTagOnTwoLines, "simple",  Size::Shrink, Outcome::Output,  720, 480, 720, 458},
-    {"TagOnTwoLinesShrunkBorder", &kSkinTagOnTwoLines, "border",  Size::Shrink, Outcome::Output,  720, 480, 720, 180},
+    {"TagOnTwoLinesShrunkBorder", &kSkinTagOnTwoLines, "border",  Size::Shrink, Outcome::Refused, 0, 0, 0, 0, kBorderShrinks450},
     {"TagOnTwoLinesShrunkBrowser", &kSkinTagOnTwoLines, "browser", Size::Shrink, Outcome::Refused, 0, 0, 0, 0, kNoBrowser},
     {"TagOnTwoLinesShrunkSmart",  &kSkinTagOnTwoLines, "smart",   Size::Shrink, Outcome::Refused, 0, 0, 0, 0, kSmartRefusal},
     {"ExpressionsShrunkSimple",   &kExpressions,       "simple",  Size::Shrink, Outcome::Output,  720, 480, 720, 836},
-    {"ExpressionsShrunkBorder",   &kExpressions,       "border",  Size::Shrink, Outcome::Output,  720, 480, 720, 540},
+    {"ExpressionsShrunkBorder",   &kExpressions,       "border",  Size::Shrink, Outcome::Refused, 0, 0, 0, 0, kBorderShrinks500},
     {"ExpressionsShrunkBrowser",  &kExpressions,       "browser", Size::Shrink, Outcome::Output,  800, 480, 800, 540},
     {"ExpressionsShrunkSmart",    &kExpressions,       "smart",   Size::Shrink, Outcome::Output,  720, 480, 720, 832},
     {"ArtNamedOtherwiseSmart",    &kArtNamedOtherwise, "smart",   Size::Grow,   Outcome::Refused, 0, 0, 0, 0, kNoBitmap},

@@ -204,9 +204,16 @@ const BadSkinCase kBadSkinCases[] = {
         {"An error occured when , please retry the process.", "Failed resizing", kUsage}},
     {"EmptySkin", [](const fs::path& a) { fs::resize_file(a / "tidewater.xml", 0); },
         {"-w", "1280", "-r", "border", "tidewater.xml", "out.xml"}, 1, {"An error occured.\n", kUsage}},
+    // "Border" keeps every element at its size: shrinking would move sprites to x = -112 and
+    // cover the rows the skin points at, so it is refused before anything is written.
+    {"BorderCannotShrink", [](const fs::path&) {},
+        {"-w", "800", "-h", "600", "-r", "border", "tidewater.xml", "out.xml"}, 1,
+        {"The \"Border\" method only adds borders around the skin: it cannot make a skin of 1024 x 768 "
+         "pixels smaller (800 x 600)", "Use the \"Simple\" or \"Smart\" method to make a skin smaller.",
+         "Failed resizing", kUsage}},
     {"OutputBitmapNameIsAFolder", [](const fs::path& a) { fs::create_directory(a / "out.png"); },
         {"-w", "1280", "-r", "simple", "tidewater.xml", "out.xml"}, 1,
-        {"Unable to write ", "/out.png: Is a directory.", "Failed resizing", kUsage}},
+        {"The output bitmap ", "/out.png is a folder: no bitmap can be written under its name.", kUsage}},
     // clang-format on
 };
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -177,6 +178,145 @@ TEST(AtomicFileTest, CopyOfAMissingSourceIsAReadFailure) {
                   "Unable to read " + (dir / "gone.png").string() + ": No such file or directory.");
     }
     EXPECT_EQ(ReadAll(target), "earlier");
+}
+
+// ---- An earlier file kept aside while a new one takes its name. ----
+
+// The earlier file is one of these when `KeptAside` starts; then `Writer` writes "new" over the
+// name (or fails to, leaving the name as it was), and the test releases or restores.
+enum class Ending { Release, Restore, LeaveTheScope };
+
+struct KeptCase {
+    const char* name;
+    bool earlier;     // "earlier" stands at the name
+    bool newWritten;  // "new" replaced it
+    Ending ending;
+    const char* left;  // what the name holds at the end; null: nothing
+};
+
+const KeptCase kKeptCases[] = {
+    // clang-format off
+    {"ReleasedTheNewStays",             true,  true,  Ending::Release,       "new"},
+    {"RestoredTheEarlierReturns",       true,  true,  Ending::Restore,       "earlier"},
+    {"AFailureOnTheWayRestores",        true,  true,  Ending::LeaveTheScope, "earlier"},
+    // The new file never replaced it: the second link of the same file goes, the file stays.
+    {"RestoredUnreplacedStays",         true,  false, Ending::Restore,       "earlier"},
+    {"NothingEarlierReleased",          false, true,  Ending::Release,       "new"},
+    // Nothing to restore: the caller removes a new file that had no earlier one.
+    {"NothingEarlierRestored",          false, true,  Ending::Restore,       "new"},
+    // clang-format on
+};
+
+class KeptAsideTest : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(KeptAsideTest, TheNameEndsWithOneWholeFileAndNothingElse) {
+    const KeptCase& c = GetParam();
+    TempFolder dir;
+    const fs::path target = dir / "out.png";
+    if (c.earlier)
+        dir.Write("out.png", "earlier");
+    {
+        KeptAside kept(target);
+        EXPECT_EQ(kept.Holds(), c.earlier);
+        if (c.earlier) {
+            EXPECT_EQ(kept.KeptAs().parent_path(), dir.Path());
+            EXPECT_EQ(ReadAll(kept.KeptAs()), "earlier");
+        }
+        if (c.newWritten)
+            WriteFileAtomic(target, "new");
+        if (c.ending == Ending::Release) {
+            kept.Release();
+        } else if (c.ending == Ending::Restore) {
+            EXPECT_EQ(kept.Restore(), 0);
+        }
+    }
+    if (c.left) {
+        EXPECT_EQ(ReadAll(target), c.left);
+        EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png"}));
+    } else {
+        EXPECT_TRUE(fs::is_empty(dir.Path()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, KeptAsideTest, ::testing::ValuesIn(kKeptCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeptAsideTest, AFolderAtTheNameIsNotKept) {
+    TempFolder dir;
+    fs::create_directory(dir / "out.png");
+    KeptAside kept(dir / "out.png");
+    EXPECT_FALSE(kept.Holds());
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png"}));
+}
+
+// A restore that fails leaves the earlier file where it is kept, and a later one tries again.
+TEST(KeptAsideTest, AFailedRestoreKeepsTheFileAndCanTryAgain) {
+    TempFolder dir;
+    const fs::path target = dir.Write("out.png", "earlier");
+    KeptAside kept(target);
+    WriteFileAtomic(target, "new");
+    fs::remove(target);
+    fs::create_directories(target / "in the way");
+    EXPECT_EQ(kept.Restore(), EISDIR);
+    EXPECT_EQ(ReadAll(kept.KeptAs()), "earlier");
+    fs::remove_all(target);
+    EXPECT_EQ(kept.Restore(), 0);
+    EXPECT_EQ(ReadAll(target), "earlier");
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png"}));
+}
+
+struct IrreplaceableCase {
+    const char* name;
+    std::function<void(const TempFolder& dir)> prepare;  // around "out.xml"
+    std::optional<Irreplaceable> why;
+};
+
+const IrreplaceableCase kIrreplaceableCases[] = {
+    {"NothingThere", [](const TempFolder&) {}, std::nullopt},
+    {"AnOrdinaryFile", [](const TempFolder& d) { d.Write("out.xml", "earlier"); }, std::nullopt},
+    {"AReadOnlyFileCanBeReplaced",
+     [](const TempFolder& d) {
+         fs::permissions(d.Write("out.xml", "earlier"), fs::perms::owner_read);
+     },
+     std::nullopt},
+    {"ALinkToAFolderIsReplacedItself",
+     [](const TempFolder& d) {
+         fs::create_directory(d / "elsewhere");
+         fs::create_directory_symlink(d / "elsewhere", d / "out.xml");
+     },
+     std::nullopt},
+    {"AFolder", [](const TempFolder& d) { fs::create_directory(d / "out.xml"); },
+     Irreplaceable::Folder},
+};
+
+class WhyIrreplaceableTest : public ::testing::TestWithParam<IrreplaceableCase> {};
+
+TEST_P(WhyIrreplaceableTest, TellsWhatTheRenameWouldMeet) {
+    TempFolder dir;
+    GetParam().prepare(dir);
+    EXPECT_EQ(WhyIrreplaceable(dir / "out.xml"), GetParam().why);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, WhyIrreplaceableTest, ::testing::ValuesIn(kIrreplaceableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The seam stands for an immutable file: the check says so and the rename fails as the system's.
+TEST(WhyIrreplaceableTest, ALockedFileThroughTheSeam) {
+    TempFolder dir;
+    const fs::path target = dir.Write("out.xml", "earlier");
+    {
+        ScopedLockedFile locked(target);
+        EXPECT_EQ(WhyIrreplaceable(target), Irreplaceable::Locked);
+        try {
+            WriteFileAtomic(target, "new");
+            FAIL() << "no failure";
+        } catch (const FileWriteException& e) {
+            EXPECT_EQ(e.ErrorNumber(), EPERM);
+        }
+        EXPECT_EQ(ReadAll(target), "earlier");
+        EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.xml"}));
+    }
+    EXPECT_EQ(WhyIrreplaceable(target), std::nullopt);
 }
 
 struct SameFileCase {

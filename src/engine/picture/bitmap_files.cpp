@@ -4,6 +4,7 @@
 #include "engine/picture/pictures.h"
 #include "engine/xml/skin_file.h"
 #include "engine/xml/variables.h"
+#include "platform/atomic_file.h"
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
 #include "platform/folderitem.h"
@@ -81,25 +82,38 @@ platform::PicturePtr TopLeftView(const platform::Picture& picture, int width, in
     return std::make_shared<platform::Picture>(view);
 }
 
-bool Exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
-}
-
 /// The bitmap `bitmap` is in place: the output skin held beside its target follows it. When the
-/// skin cannot be put in place, that is the job's failure; a bitmap that had no earlier file of
-/// its name then goes again, so that no bitmap is left without its skin, while one that
-/// replaced an earlier file stays, whole and new.
-bool PlaceSkinBeside(const std::string& bitmap, bool bitmapExisted) {
+/// skin cannot be put in place, that is the job's failure, and the bitmap goes back to what it
+/// was, so that a skin and a bitmap of the output's name always belong together: the earlier
+/// bitmap kept aside by `earlier` returns, and a bitmap that had no earlier file of its name
+/// goes. Without `earlier` the bitmap was not replaced (it already was the output) and stays.
+/// Should the earlier bitmap fail to return, the new one still goes and the message says where
+/// the earlier one is kept.
+bool PlaceSkinBeside(const std::string& bitmap, platform::KeptAside* earlier) {
     try {
         PlaceOutputXML();
+        if (earlier)
+            earlier->Release();
         return true;
     } catch (const platform::FileWriteException& e) {
-        if (!bitmapExisted) {
-            std::error_code ec;
+        std::error_code ec;
+        std::string kept;
+        if (earlier && earlier->Holds()) {
+            if (earlier->Restore() != 0) {
+                // The new bitmap goes first, then the earlier one tries again for the free name.
+                std::filesystem::remove(bitmap, ec);
+                if (earlier->Restore() != 0)
+                    kept = earlier->KeptAs().string();
+            }
+        } else if (earlier) {
             std::filesystem::remove(bitmap, ec);
         }
         ReportWriteFailure(e);
+        if (!kept.empty()) {
+            LogException({"The earlier bitmap is kept as " + kept, "--"});
+            platform::MsgBox("The earlier bitmap " + bitmap +
+                             " could not take its name again: it is kept as " + kept + ".");
+        }
         return false;
     }
 }
@@ -209,15 +223,17 @@ bool Save_Picture() {
         ReportStepFailure(step, InputFileDetail(target));
         return false;
     }
-    const bool existed = Exists(target);
     try {
+        // An earlier bitmap of the name stays at hand until the skin is in place beside the new
+        // one.
+        platform::KeptAside earlier(target);
         platform::SavePicture(*BMP_picture, target, *format);
+        if (!PlaceSkinBeside(target, &earlier))
+            return false;
     } catch (const platform::FileWriteException& e) {
         ReportStepFailure(step, e.what());
         return false;
     }
-    if (!PlaceSkinBeside(target, existed))
-        return false;
 
     // The preview is the output size, which can be larger than the bitmap itself ("Browser"
     // keeps the input's width). The bitmap is written by now: a preview that cannot be had
@@ -262,22 +278,21 @@ void CopyPicture() {
     }
     // The chosen bitmap may already be the target; copying a file onto itself would empty it.
     if (std::filesystem::equivalent(source, target, ec)) {
-        PlaceSkinBeside(target, true);
+        PlaceSkinBeside(target, nullptr);
         return;
     }
     if (IsAnInputFile(target)) {
         ReportStepFailure(step, InputFileDetail(target));
         return;
     }
-    const bool existed = Exists(target);
     try {
+        platform::KeptAside earlier(target);
         platform::FolderItem(source).CopyFileTo(platform::FolderItem(target));
+        PlaceSkinBeside(target, &earlier);
     } catch (const platform::IOException& e) {
         // The target cannot be written, or the bitmap read a moment ago cannot be read now.
         ReportStepFailure(step, e.what());
-        return;
     }
-    PlaceSkinBeside(target, existed);
 }
 
 }  // namespace Variables

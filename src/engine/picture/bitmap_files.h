@@ -44,10 +44,11 @@ std::string OutputPicturePath(const std::string& type);
 /// the failure, makes `Job_Ok` false and gives false, writing nothing. A file that cannot be
 /// written (full disk, read-only folder, a folder of the name) is reported the same way, its
 /// message naming the file and the system's reason; an earlier file of the name is kept.
-/// Once the bitmap is in place, the output skin held beside its target follows it
-/// (`PlaceOutputXML`); when that rename fails, it is reported the same way and a bitmap that
-/// replaced no earlier file is taken away again. Throws RuntimeException when the picture
-/// cannot be encoded.
+/// An earlier file of the bitmap's name is kept aside until the output skin held beside its
+/// target has followed the bitmap into place (`PlaceOutputXML`); when that rename fails, it is
+/// reported the same way and the bitmap goes back to what it was: the earlier file returns, and
+/// a bitmap that replaced none is taken away, so that the output's name never holds a skin and
+/// a bitmap of two jobs. Throws RuntimeException when the picture cannot be encoded.
 bool Save_Picture();
 
 /// Copies the bitmap file of this job byte for byte to `FileName` followed by its type,
@@ -57,7 +58,7 @@ bool Save_Picture();
 /// when the target is another file of the input skin, it reports the failure and makes
 /// `Job_Ok` false; so does a copy that cannot be written or read, which leaves an earlier
 /// file of the target's name whole. Once the copy is in place, the held output skin follows
-/// it, as in `Save_Picture`.
+/// it, and a failure to place it puts the earlier bitmap back, as in `Save_Picture`.
 void CopyPicture();
 
 }  // namespace Variables

@@ -1,8 +1,21 @@
 #include "windows/main/job_rules.h"
 
+#include "messages/line_terminator.h"
+#include "messages/messages.h"
+
 #include <algorithm>
 
 namespace mainwindow {
+
+namespace {
+
+// Why a "Border" job cannot shrink the skin, and what can.
+std::string BorderShrinkText() {
+    const std::string why = Language::Messages.size() > 20 ? Language::Messages[20] : "";
+    return why + Variables::RC + jobrun::kUseAMethodThatShrinks;
+}
+
+}  // namespace
 
 MethodChoice ChooseMethod(const MethodInput& in) {
     MethodChoice choice;
@@ -37,11 +50,13 @@ MethodChoice ChooseMethod(const MethodInput& in) {
     }
     if (in.border) {
         if (in.outWidth < in.inWidth) {
-            choice.refusal = Refusal{0, 20, Culprit::WidthField, 0, std::nullopt};
+            choice.refusal =
+                Refusal{0, 20, Culprit::WidthField, 0, std::nullopt, BorderShrinkText()};
             return choice;
         }
         if (in.outHeight < in.inHeight) {
-            choice.refusal = Refusal{0, 20, Culprit::HeightField, 0, std::nullopt};
+            choice.refusal =
+                Refusal{0, 20, Culprit::HeightField, 0, std::nullopt, BorderShrinkText()};
             return choice;
         }
         choice.method = "Border";

@@ -51,7 +51,8 @@ constexpr std::int64_t kMinBrowserHeight = 245;
 /// Resolves the method from the boxes in the order Simple, Smart, Browser, Border (a later
 /// ticked box wins; a refusal ends the choice): "Browser" keeps the width and needs a browser
 /// left at least 245 pixels high, proposing the lowest output height that keeps one;
-/// "Border" cannot make the skin smaller; no box at all is refused on the "Resizing" page.
+/// "Border" cannot make the skin smaller (message 20, followed by the methods that can); no box
+/// at all is refused on the "Resizing" page.
 MethodChoice ChooseMethod(const MethodInput& input);
 
 }  // namespace mainwindow

@@ -1,5 +1,8 @@
 #include "windows/main/job_rules.h"
 
+#include "messages/line_terminator.h"
+#include "messages/messages.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,6 +47,10 @@ TEST(JobRules, PathAndSizeChecksRefuseAtTheFirstFailure) {
         EXPECT_EQ(mainwindow::CheckPathsAndSizes(c.fields), c.expected);
     }
 }
+
+const std::string kBorderShrink =
+    "When adding borders, the output size cannot be smaller than the input size.\n"
+    "Use the \"Simple\" or \"Smart\" method to make a skin smaller.";
 
 struct MethodCase {
     const char* rule;
@@ -96,14 +103,18 @@ const MethodCase kMethodCases[] = {
      "Border",
      {},
      false},
+    // Message 20, then what can make the skin smaller.
     {"BorderOnePixelNarrower", Boxes(false, false, false, true, 1024, 768, 1023, 900), "",
-     Refusal{0, 20, Culprit::WidthField, 0, {}}, false},
+     Refusal{0, 20, Culprit::WidthField, 0, {}, kBorderShrink}, false},
     {"BorderOnePixelLower", Boxes(false, false, false, true, 1024, 768, 1100, 767), "",
-     Refusal{0, 20, Culprit::HeightField, 0, {}}, false},
+     Refusal{0, 20, Culprit::HeightField, 0, {}, kBorderShrink}, false},
     {"LaterBoxWins", Boxes(true, true, false, false, 1024, 768, 1280, 960), "Smart", {}, false},
 };
 
 TEST(JobRules, MethodResolution) {
+    const std::string rc = Variables::RC;
+    Variables::RC = "\n";
+    Language::SetMessages();
     for (const MethodCase& c : kMethodCases) {
         SCOPED_TRACE(c.rule);
         const mainwindow::MethodChoice choice = mainwindow::ChooseMethod(c.input);
@@ -113,6 +124,8 @@ TEST(JobRules, MethodResolution) {
         }
         EXPECT_EQ(choice.warnSmallBrowser, c.warn);
     }
+    Language::ResetMessages();
+    Variables::RC = rc;
 }
 
 TEST(JobRules, AspectNoticeComparesRoundedPercentages) {
