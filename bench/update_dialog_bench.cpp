@@ -46,7 +46,7 @@ std::string Reply(int which) {
     }
 }
 
-const char* const kNames[] = {"nines",          "one_line",         "line_breaks", "words",
+const char* const kNames[] = {"nines",           "one_line",         "line_breaks", "words",
                               "combining_marks", "mixed_directions", "not_utf8"};
 
 void BM_UpdateDialogLayout(benchmark::State& state) {
