@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +41,8 @@ bool TransportFailed(QNetworkReply::NetworkError error) {
 
 }  // namespace
 
-std::string HTTPSocket::Get(const std::string& address, int timeoutSeconds) {
+std::string HTTPSocket::Get(const std::string& address, int timeoutSeconds,
+                            std::size_t maxBodyBytes) {
     const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
     if (!IsWebAddress(url) || !QCoreApplication::instance())
         return {};
@@ -58,7 +60,17 @@ std::string HTTPSocket::Get(const std::string& address, int timeoutSeconds) {
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
         body += reply->readAll();
-        if (static_cast<std::size_t>(body.size()) > kHttpBodyCap && !cut) {
+        if (static_cast<std::size_t>(body.size()) > maxBodyBytes && !cut) {
+            cut = true;
+            reply->abort();
+        }
+    });
+    // A reply that announces more than the cap is refused before its body comes.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        bool known = false;
+        const qlonglong announced =
+            reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && announced > 0 && static_cast<std::size_t>(announced) > maxBodyBytes && !cut) {
             cut = true;
             reply->abort();
         }
@@ -79,7 +91,7 @@ std::string HTTPSocket::Get(const std::string& address, int timeoutSeconds) {
     if (!cut && !timedOut)
         body += reply->readAll();
     const bool failed = cut || timedOut || TransportFailed(reply->error()) ||
-                        static_cast<std::size_t>(body.size()) > kHttpBodyCap;
+                        static_cast<std::size_t>(body.size()) > maxBodyBytes;
     reply->deleteLater();
     return failed ? std::string() : body.toStdString();
 }

@@ -43,9 +43,11 @@ public:
     /// The answer that Escape and the close box give.
     DialogButton NoAnswer() const noexcept;
 
-private:
+    /// Lays the text out and sizes and places the window within the available area, as Run
+    /// does before it shows the window (measurements call it alone).
     void FitIntoScreen();
 
+private:
     MessageDialogSpec m_spec;
     QTextEdit* m_text = nullptr;
     QPushButton* m_action = nullptr;

@@ -4,15 +4,19 @@
 #include "app/ini_read_write.h"
 #include "app/language.h"
 #include "kit/buttons/ui_button.h"
+#include "kit/text/sarvelin.h"
 #include "kit/toggles/ui_checkbox.h"
 #include "messages/run_once.h"
 #include "platform/dialogs.h"
 #include "platform/graphics.h"
 #include "platform/picture.h"
+#include "platform/screen.h"
 #include "platform/text.h"
 #include "platform/widgets/canvas.h"
 #include "windows/info/message_layout.h"
 #include "windows/layout/stored_layout.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -21,6 +25,14 @@ int MeasureInDefaultFont(const std::string& text, int wrapWidth) {
     const platform::PicturePtr surface = platform::Picture::New(1, 1);
     return surface->Graphics().StringHeight(text, wrapWidth);
 }
+
+// One line of the notice's font, the step of the wheel and the scroll bar's arrows.
+constexpr int kLineStep = 14;
+constexpr int kWheelLines = 3;
+// The scroll bar stands right of the wrapped text (which ends at x 50 + 240 of the text area),
+// inside the area, from its top to its bottom.
+constexpr int kScrollBarLeft = 333;
+constexpr int kScrollBarWidth = 12;
 
 Message_Window::TextMeasure& TheMeasure() {
     static Message_Window::TextMeasure measure;
@@ -78,11 +90,53 @@ void Message_Window::Layout() {
         },
         [this](platform::Canvas& c) {
             c.Paint = [this](platform::Graphics& g) {
-                g.DrawNoteIcon(0, 0);
+                g.DrawNoteIcon(0, -m_scroll);
                 g.ForeColor = {0xFF, 0xFF, 0xFF};
-                g.DrawString(Message, 50, 10, messagelayout::kWrapWidth);
+                g.DrawString(Message, 50, 10 - m_scroll, messagelayout::kWrapWidth);
+            };
+            c.MouseWheel = [this](int, int, int, int deltaY) {
+                if (m_overflow == 0 || deltaY == 0)
+                    return false;
+                ScrollTextTo(m_scroll + deltaY * kWheelLines * kLineStep);
+                return true;
             };
         });
+    m_scrollBar = &AddControl<Sarvelin>(
+        this,
+        [](Sarvelin& b) {
+            layout::Place(b, "TextScrollBar", {kScrollBarLeft, 14, kScrollBarWidth, 53}, 3);
+            b.LockLeft = false;
+            b.LockRight = true;
+            b.LockBottom = true;
+            b.SetArrows(false);
+            b.LineStep = kLineStep;
+            b.PageStep = kLineStep;
+            b.LiveScroll = true;
+            b.EraseBackground = false;
+            b.SetMinimum(0);
+            b.SetMaximum(0);
+            b.SetValue(0);
+            b.SetVisible(false);
+        },
+        [this](Sarvelin& b) {
+            b.ValueChanged = [this, &b] {
+                if (!m_movingBar)
+                    ScrollTextTo(b.Value());
+            };
+        });
+}
+
+void Message_Window::ScrollTextTo(int pixels) {
+    const int scroll = std::clamp(pixels, 0, m_overflow);
+    if (!m_movingBar && m_scrollBar->Value() != scroll) {
+        m_movingBar = true;
+        m_scrollBar->SetValue(scroll);
+        m_movingBar = false;
+    }
+    if (scroll == m_scroll)
+        return;
+    m_scroll = scroll;
+    m_messageCanvas->Refresh();
 }
 
 void Message_Window::Event_Open() {
@@ -103,7 +157,23 @@ void Message_Window::Disp(const std::string& text, std::int32_t id, platform::Wi
     const TextMeasure& measure = TheMeasure();
     const int textHeight = measure ? measure(text, messagelayout::kWrapWidth)
                                    : MeasureInDefaultFont(text, messagelayout::kWrapWidth);
-    SetHeight(messagelayout::WindowHeight(Height(), textHeight));
+    const platform::ScreenRect area = platform::AvailableArea();
+    SetHeight(
+        messagelayout::WindowHeight(Height(), textHeight, messagelayout::MaxHeight(area.height)));
+    // Wholly inside the available area, room left for the frame: up when the bottom would
+    // leave it, down when the top lies above it.
+    const int bottom = area.top + area.height - messagelayout::kFrameRoom;
+    if (Top() + Height() > bottom)
+        SetTop(bottom - Height());
+    if (Top() < area.top)
+        SetTop(area.top);
+    // The new text starts at its top; the bar is there only while there is more to see.
+    m_overflow = messagelayout::TextOverflow(Height(), textHeight);
+    m_scroll = 0;
+    m_scrollBar->SetMaximum(m_overflow);
+    m_scrollBar->PageStep = std::max(kLineStep, m_messageCanvas->Height() - kLineStep);
+    m_scrollBar->SetValue(0);
+    m_scrollBar->SetVisible(m_overflow > 0);
     m_messageCanvas->Refresh();
     if (parent)
         ShowModalWithin(parent);

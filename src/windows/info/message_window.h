@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+class Sarvelin;
 class UI_Button;
 class UI_Checkbox;
 namespace platform {
@@ -30,10 +31,20 @@ public:
     UI_Button& PushButton1() const { return *m_pushButton1; }
     UI_Checkbox& RunOnce_CheckBox() const { return *m_runOnceCheckBox; }
     platform::Canvas& Message_Canvas() const { return *m_messageCanvas; }
+    /// Beside the text, shown only while the text is taller than its area.
+    Sarvelin& TextScrollBar() const { return *m_scrollBar; }
+    /// How many pixels the text is scrolled up (0 shows its top), and how far it can go.
+    int TextScroll() const noexcept { return m_scroll; }
+    int TextOverflow() const noexcept { return m_overflow; }
+    /// Scrolls the text to `pixels` from its top, kept within 0 and TextOverflow.
+    void ScrollTextTo(int pixels);
 
     /// Shows `text` as notice `id`, replacing the one on show; the window grows to a text
-    /// taller than it has room for (never shrinks). Shown modal within `parent` when one is
-    /// given, else plainly (which brings it to the front). Returns at once.
+    /// taller than it has room for (never shrinks), up to the available screen's height less
+    /// room for the frame, and moves up when its bottom would leave that area; a text taller
+    /// still scrolls inside the text area (wheel, or the scroll bar beside the text), while
+    /// the button and the box stay in view. Shown modal within `parent` when one is given,
+    /// else plainly (which brings it to the front). Returns at once.
     void Disp(const std::string& text, std::int32_t id, platform::Window* parent);
 
     /// How Disp measures a text: its height in pixels wrapped at `wrapWidth`, in the text
@@ -51,6 +62,10 @@ private:
     UI_Button* m_pushButton1 = nullptr;
     UI_Checkbox* m_runOnceCheckBox = nullptr;
     platform::Canvas* m_messageCanvas = nullptr;
+    Sarvelin* m_scrollBar = nullptr;
+    int m_scroll = 0;
+    int m_overflow = 0;
+    bool m_movingBar = false;  // the bar follows the text: its event is not the user's
 };
 
 /// Makes the program's notices go to the message window (batch mode's and the job's).

@@ -18,7 +18,8 @@ LocalVersion CurrentVersion() {
 
 std::string FetchDescription() {
     platform::HTTPSocket socket;
-    return socket.Get(platform::UpdateAddress(std::string(kDescriptionPath)), kTimeoutSeconds);
+    return socket.Get(platform::UpdateAddress(std::string(kDescriptionPath)), kTimeoutSeconds,
+                      kDescriptionCap);
 }
 
 Settings CurrentSettings() {

@@ -48,14 +48,41 @@ std::optional<bool> IsNewer(std::string_view versionField, const LocalVersion& l
     return false;
 }
 
+std::string CutForShow(std::string_view text, std::size_t maxChars, std::size_t maxLines) {
+    const auto cut = [text](std::size_t at) {
+        std::string shown(text.substr(0, at));
+        if (!shown.empty() && shown.back() == '\r')
+            shown.pop_back();           // the first half of a CR LF line end
+        return shown + "\xE2\x80\xA6";  // "…"
+    };
+    std::size_t chars = 0;
+    std::size_t lines = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) == 0x80)
+            continue;  // inside a character
+        if (chars == maxChars)
+            return cut(i);
+        if (byte == '\n') {
+            if (lines == maxLines)
+                return cut(i);
+            ++lines;
+        }
+        ++chars;
+    }
+    return std::string(text);
+}
+
 platform::MessageDialogSpec UpdateDialog(const Description& description, std::string_view key) {
     platform::MessageDialogSpec spec;
     spec.icon = platform::DialogIcon::Question;
     spec.actionCaption = Language::Lng("Download");
     spec.alternateCaption = Language::Lng("Later");
     spec.cancelCaption.clear();
-    spec.message = Language::Lng(key) + description.version + Language::Messages[25];
-    spec.explanation = Language::Messages[26] + Variables::RC + description.notes;
+    spec.message = Language::Lng(key) + CutForShow(description.version, kVersionShownChars, 1) +
+                   Language::Messages[25];
+    spec.explanation = Language::Messages[26] + Variables::RC +
+                       CutForShow(description.notes, kNotesShownChars, kNotesShownLines);
     return spec;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,16 @@ namespace updatecheck {
 inline constexpr std::string_view kDescriptionPath = "/Malvoren/version.txt";
 /// Seconds the request for the description may take.
 inline constexpr int kTimeoutSeconds = 80;
+/// The largest description the checks accept, in bytes: a version, an address and three sets
+/// of release notes take a few KiB; a longer reply is no description (a wrong server, a flood)
+/// and fails as a request that got no answer.
+inline constexpr std::size_t kDescriptionCap = 64 * 1024;
+/// What the update dialog shows of the version field and of the notes, at most, in characters
+/// (and lines, for the notes); a longer text is cut and ends in an ellipsis, so that no reply
+/// makes the dialog slow to lay out or taller than a screenful of scrolling.
+inline constexpr std::size_t kVersionShownChars = 40;
+inline constexpr std::size_t kNotesShownChars = 4000;
+inline constexpr std::size_t kNotesShownLines = 100;
 
 /// The running tool's three version numbers.
 struct LocalVersion {
@@ -52,9 +63,15 @@ bool HasDowngradeMarker(std::string_view notes) noexcept;
 /// that the field does not have (an empty field has none).
 std::optional<bool> IsNewer(std::string_view versionField, const LocalVersion& local);
 
+/// `text` as a dialog shows it: at most `maxChars` characters (UTF-8 code points) in at most
+/// `maxLines` lines ("\n" ends a line); a longer text is cut before the first character or
+/// line break beyond them and ends in "…". A text within both is returned unchanged.
+std::string CutForShow(std::string_view text, std::size_t maxChars, std::size_t maxLines);
+
 /// The update dialog: question icon, "Download" and "Later" (through the language), no cancel
 /// button; the message is the translated `key`, the version field and message 25, the
-/// explanation message 26, the line terminator and the notes.
+/// explanation message 26, the line terminator and the notes. The version field and the
+/// notes are shown cut (kVersionShownChars on one line; kNotesShownChars, kNotesShownLines).
 platform::MessageDialogSpec UpdateDialog(const Description& description, std::string_view key);
 
 /// The settings that the checks read and write.

@@ -102,6 +102,33 @@ TEST_P(HttpReplyTest, GivesTheBodyOrNothing) {
 INSTANTIATE_TEST_SUITE_P(Http, HttpReplyTest, ::testing::ValuesIn(kReplyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A caller's own cap (the update description's is 64 KiB) holds as the default one does, and
+// a reply that announces a longer body is refused before the body comes: the server below
+// sends the head only and keeps the connection open, so without the refusal the call would
+// wait for the time-out, which never passes here.
+TEST(HttpTest, CallersCapHoldsAndAnAnnouncedLongerBodyIsRefusedAtOnce) {
+    struct CapCase {
+        const char* name;
+        QByteArray reply;
+        bool close;
+        std::string expected;
+    };
+    const CapCase cases[] = {
+        {"exactly the cap", Reply("200 OK", QByteArray(10, '9')), true, std::string(10, '9')},
+        {"one over", Reply("200 OK", QByteArray(11, '9')), true, ""},
+        {"one over, no length", Reply("200 OK", QByteArray(11, '9'), false), true, ""},
+        {"announced, never sent",
+         QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n999"), false, ""},
+    };
+    for (const CapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedManualTimers timers;
+        LocalServer server(c.reply, c.close);
+        EXPECT_EQ(HTTPSocket().Get(server.Address("/v.txt"), 80, 10), c.expected);
+        EXPECT_EQ(timers->ScheduledCount(), 0u);
+    }
+}
+
 TEST(HttpTest, RefusedConnectionGivesNothing) {
     ScopedManualTimers timers;
     quint16 port = 0;

@@ -4,6 +4,7 @@
 #include "app/ini_read_write.h"
 #include "app/language.h"
 #include "kit/buttons/ui_button.h"
+#include "kit/text/sarvelin.h"
 #include "kit/toggles/ui_checkbox.h"
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
@@ -12,6 +13,8 @@
 #include "platform/graphics.h"
 #include "platform/picture.h"
 #include "platform/widgets/canvas.h"
+#include "support/inspection.h"
+#include "support/scoped_env.h"
 #include "windows/support/window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <string>
 #include <vector>
@@ -199,6 +203,57 @@ TEST_F(MessageWindowTest, RealMeasureIsTheWrappedHeightInTheDefaultFont) {
     Message_Window& w = Message_Window::Instance();
     w.Disp(text, 1, nullptr);
     EXPECT_EQ(w.Height(), height + 76);
+}
+
+// A notice of 70 short lines (a translated aspect-ratio notice) on a 1024 × 768 screen: the
+// window stops at 768 − 48 = 720 pixels, with the button and the box in view at 720 − 49 =
+// 671, and the text scrolls inside its area with the wheel and the bar.
+TEST_F(MessageWindowTest, SeventyLinesStayOnA768PixelScreenAndScroll) {
+    ScopedEnv screen("MALVOREN_SCREEN", "1024x768");
+    Message_Window::SetTextMeasure({});
+    std::string text;
+    for (int i = 1; i <= 70; ++i)
+        text += (i > 1 ? "\n" : "") + std::string("Line ") + std::to_string(i);
+    const platform::PicturePtr surface = platform::Picture::New(1, 1);
+    const int textHeight = surface->Graphics().StringHeight(text, 240);
+    ASSERT_GT(textHeight + 76, 720);  // unbounded, the window would be taller than the screen
+
+    Message_Window& w = Message_Window::Instance();
+    w.Disp(text, 5, nullptr);
+    EXPECT_EQ(w.Height(), 720);
+    EXPECT_EQ(w.Width(), 367);
+    EXPECT_GE(w.Top(), 0);
+    EXPECT_LE(w.Top() + w.Height(), 720);
+    EXPECT_EQ(w.PushButton1().Top(), 671);
+    EXPECT_EQ(w.RunOnce_CheckBox().Top(), 671);
+    EXPECT_EQ(w.Message_Canvas().Height(), 643);
+    // What the text has beyond the 720 − 76 = 644 pixels it is given.
+    EXPECT_EQ(w.TextOverflow(), textHeight - 644);
+    EXPECT_TRUE(w.TextScrollBar().Visible());
+    EXPECT_EQ(w.TextScrollBar().Height(), 643);
+    EXPECT_EQ(w.TextScrollBar().Left(), 333);
+    EXPECT_EQ(w.TextScroll(), 0);
+    testsupport::SaveForInspection(w.grab().toImage(), "message_window_70_lines_top");
+
+    // One notch of the wheel down: three lines of 14 pixels.
+    const QPoint inside(150, 300);
+    QWheelEvent wheel(inside, w.Message_Canvas().Widget().mapToGlobal(inside), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&w.Message_Canvas().Widget(), &wheel);
+    EXPECT_EQ(w.TextScroll(), 42);
+    EXPECT_EQ(w.TextScrollBar().Value(), 42);
+    // The bar moved to its end shows the last lines; the text never scrolls past them.
+    w.TextScrollBar().SetValue(100000);
+    EXPECT_EQ(w.TextScroll(), w.TextOverflow());
+    testsupport::SaveForInspection(w.grab().toImage(), "message_window_70_lines_end");
+
+    // The "Ok" button still closes it, and a short notice afterwards opens as laid out.
+    ClickCentre(w.PushButton1());
+    ASSERT_EQ(platform::Existing<Message_Window>(), nullptr);
+    Message_Window& again = Message_Window::Instance();
+    again.Disp("Short", 5, nullptr);
+    EXPECT_EQ(again.Height(), 130);
+    EXPECT_FALSE(again.TextScrollBar().Visible());
 }
 
 TEST_F(MessageWindowTest, PaintsTheNoticeInWhiteBesideTheIcon) {

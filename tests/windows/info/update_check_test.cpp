@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -156,6 +157,57 @@ TEST_F(StartupCheckTest, SilentServerTimesOutOnTheTimerDriver) {
     EXPECT_TRUE(INI_Read_Write::Latest_Version);
     EXPECT_EQ(LastCheck(), kEarlierTime);
     EXPECT_EQ(timers->NowMs() - start, 80'000);
+}
+
+// Replies of every size and shape, through the local server: one longer than the 64 KiB cap
+// is no description (as no reply); within it, the dialog shows the version's first 40
+// characters and at most 4,000 characters or 100 lines of the notes, each cut with "…".
+TEST_F(StartupCheckTest, LargeAndOddRepliesAreBoundedBeforeTheDialog) {
+    const std::string dots = "\xE2\x80\xA6";
+    const std::string intro = "This new version may include new features or bug fixes.\n\n";
+    struct Case {
+        const char* name;
+        std::string reply;
+        bool offered;
+        std::string message;      // when offered
+        std::size_t shownNotes;   // bytes of the notes shown after `intro`, when offered
+        std::size_t shownBreaks;  // line breaks among them
+    };
+    const std::string of = " of this application is available for download.";
+    const Case cases[] = {
+        {"a million nines", std::string(1'000'000, '9'), false, "", 0, 0},
+        {"one over the cap", "4*http://x/dl*" + std::string(65'536 - 13, 'x'), false, "", 0, 0},
+        // 65,536 nines: one version field, far above 3.9.5.
+        {"nines up to the cap", std::string(65'536, '9'), true,
+         "New Version" + std::string(40, '9') + dots + of, 0, 0},
+        // One line of 60,000 characters: the line terminator and 3,999 of them, then "…".
+        {"one huge line", "4*http://x/dl*" + std::string(60'000, 'x'), true, "New Version4" + of,
+         3999 + dots.size(), 0},
+        // 30,000 line breaks: the terminator's line and 99 empty ones, then "…".
+        {"many lines", "4*http://x/dl*" + std::string(30'000, '\n'), true, "New Version4" + of,
+         98 + dots.size(), 98},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->dialogs.clear();
+        INI_Read_Write::Latest_Version = false;
+        infotest::UpdateServer server(c.reply);
+        dialogs->QueueButton(DialogButton::Alternate);
+        updatecheck::Check(nullptr, kLocal);
+        EXPECT_EQ(server.requests, std::vector<std::string>{kRequest});
+        // Too long a reply fails as an empty one: Latest_Version true, nothing offered.
+        EXPECT_EQ(INI_Read_Write::Latest_Version, !c.offered);
+        ASSERT_EQ(dialogs->dialogs.size(), c.offered ? 1u : 0u);
+        if (!c.offered)
+            continue;
+        EXPECT_EQ(dialogs->dialogs[0].message, c.message);
+        const std::string& explanation = dialogs->dialogs[0].explanation;
+        ASSERT_EQ(explanation.substr(0, intro.size()), intro);
+        const std::string notes = explanation.substr(intro.size());
+        EXPECT_EQ(notes.size(), c.shownNotes);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(notes.begin(), notes.end(), '\n')),
+                  c.shownBreaks);
+    }
 }
 
 TEST_F(StartupCheckTest, LocalVersionOfTheBuildByDefault) {

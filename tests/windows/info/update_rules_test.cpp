@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -115,6 +116,46 @@ TEST(UpdateJudge, MarkerOffersWithoutComparingEvenAnUnreadableVersion) {
     EXPECT_EQ(updatecheck::Judge({"3", "", "\n"}, {3, 9, 5}), Verdict::Failed);
 }
 
+TEST(UpdateDescription, CutForShowKeepsCharactersAndLinesUpToTheirLimits) {
+    const std::string dots = "\xE2\x80\xA6";  // "…"
+    struct Case {
+        std::string text;
+        std::size_t chars, lines;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"", 40, 1, ""},
+        {"3.10.2", 40, 1, "3.10.2"},
+        {std::string(40, '9'), 40, 1, std::string(40, '9')},
+        {std::string(41, '9'), 40, 1, std::string(40, '9') + dots},
+        // Characters, not bytes: "é" is two bytes, and none is split.
+        {[] {
+             std::string e;
+             for (int i = 0; i < 41; ++i)
+                 e += "\xC3\xA9";
+             return e;
+         }(),
+         40, 1,
+         [&] {
+             std::string e;
+             for (int i = 0; i < 40; ++i)
+                 e += "\xC3\xA9";
+             return e + dots;
+         }()},
+        // Lines: the cut comes before the line break that would begin one line too many.
+        {"a\nb\nc", 40, 3, "a\nb\nc"},
+        {"a\nb\nc", 40, 2, "a\nb" + dots},
+        {"3.1\n", 40, 1, "3.1" + dots},
+        {"a\r\nb", 40, 1, "a" + dots},
+        // A line break counts as a character too: "a\nb" is three.
+        {"a\nb", 2, 5, "a\n" + dots},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        EXPECT_EQ(updatecheck::CutForShow(c.text, c.chars, c.lines), c.shown);
+    }
+}
+
 using UpdateDialogTest = testsupport::WindowFixture;
 
 TEST_F(UpdateDialogTest, ComposesItsTextsAndButtons) {
@@ -125,6 +166,27 @@ TEST_F(UpdateDialogTest, ComposesItsTextsAndButtons) {
     EXPECT_EQ(spec.cancelCaption, "");
     EXPECT_EQ(spec.message, "New Version3.10.0 of this application is available for download.");
     EXPECT_EQ(spec.explanation, "This new version may include new features or bug fixes.\n\nNotes");
+}
+
+// A version field of 1,000 "9" shows its first 40 and an ellipsis; notes of 5,000 lines show
+// their first 100 (the line terminator in front of the notes begins the first, empty, one).
+TEST_F(UpdateDialogTest, ShowsTheVersionAndTheNotesCut) {
+    std::string notes = "\n";
+    for (int i = 1; i <= 5000; ++i)
+        notes += "line " + std::to_string(i) + "\n";
+    const auto spec = updatecheck::UpdateDialog({std::string(1000, '9'), "", notes}, "New Version");
+    EXPECT_EQ(spec.message, "New Version" + std::string(40, '9') +
+                                "\xE2\x80\xA6 of this application is available for download.");
+    const std::string intro = "This new version may include new features or bug fixes.\n\n";
+    ASSERT_EQ(spec.explanation.substr(0, intro.size()), intro);
+    const std::string shown = spec.explanation.substr(intro.size());
+    // "line 1" to "line 98" end in a line break; "line 99" ends the hundredth line.
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 98);
+    EXPECT_EQ(shown.substr(shown.size() - 10), "line 99\xE2\x80\xA6");
+    // 4,000 characters of a note without a line break: 3,999 after the line terminator.
+    const auto wide =
+        updatecheck::UpdateDialog({"4", "", "\n" + std::string(100000, 'x')}, "New Version");
+    EXPECT_EQ(wide.explanation, intro + std::string(3999, 'x') + "\xE2\x80\xA6");
 }
 
 TEST_F(UpdateDialogTest, KeyAndCaptionsGoThroughTheLanguage) {
