@@ -92,7 +92,7 @@ bool ParseCommand(const std::vector<std::string>& args) {
 
     jobrun::Mode batch;
     batch.kind = jobrun::Mode::Kind::Batch;
-    if (!jobrun::RunJob(batch).ok) {
+    if (!jobrun::RunJob(jobrun::CurrentRequest(), batch).ok) {
         platform::MsgBox("Failed resizing " + Variables::InputXMLPath + Variables::RC +
                          "You should try with the GUI.");
         return false;

@@ -26,6 +26,7 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace jobrun {
 namespace {
@@ -152,6 +153,53 @@ std::optional<std::string> OutputBitmapOf(const std::string& inputXml,
     return std::nullopt;
 }
 
+// The holds that live and the changes that wait for the last one to go.
+int g_holds = 0;
+
+std::vector<std::function<void()>>& Waiting() {
+    static std::vector<std::function<void()>> waiting;
+    return waiting;
+}
+
+void InstallRequest(const Request& r) {
+    Variables::InputXMLPath = r.inputXml;
+    Variables::OutputXMLPath = r.outputXml;
+    Variables::Input_Filename = r.inputName;
+    Variables::inWidth = r.inWidth;
+    Variables::inHeight = r.inHeight;
+    Variables::outWidth = r.outWidth;
+    Variables::outHeight = r.outHeight;
+    Variables::ResizeMethod = r.method;
+    Variables::MacEnhance = r.macEnhance;
+    Variables::MoreOptions = r.moreOptions;
+    Variables::OutdoorPicture = r.outdoorPicture;
+    Variables::No_FontChange = r.noFontChange;
+    Variables::P_No_LogoChange = r.noLogoChange;
+    Variables::P_Change_FontSize = r.changeFontSize;
+    Variables::P_Change_FontSize_Value = r.fontSizeValue;
+    Variables::P_Change_Gain = r.changeGain;
+    Variables::P_Change_Gain_Value = r.gainValue;
+    Variables::P_Old_Renderer = r.oldRenderer;
+    Variables::UseExternPicture = r.useExternPicture;
+    Variables::ExternPictureFile = r.externPictureFile;
+    Variables::P_Border_Color = r.borderColor;
+    Browser::Browser_Change = r.browser.change;
+    Browser::Browser_Color_change = r.browser.colorChange;
+    Browser::Browser_Picture_Change = r.browser.pictureChange;
+    Browser::Browser_XML_Change = r.browser.xmlChange;
+    Browser::Browser_Color = r.browser.color;
+    Browser::B_Force_Color = r.browser.forceColor;
+    Browser::B_Adapt_Picture = r.browser.adaptPicture;
+    Browser::B_Tile_Picture = r.browser.tilePicture;
+    Browser::B_Background_Picture = r.browser.backgroundPicture;
+    Browser::B_Picture_Position = r.browser.picturePosition;
+    Browser::B_Text_Font = r.browser.textFont;
+    Browser::B_Text_Size = r.browser.textSize;
+    Browser::B_Text_Color = r.browser.textColor;
+    Browser::B_Selected_Color = r.browser.selectedColor;
+    Browser::B_Stripes_Color = r.browser.stripesColor;
+}
+
 void WriteHeader() {
     const platform::DateTime start = platform::Now();
     Variables::JobLog log;
@@ -164,6 +212,73 @@ void WriteHeader() {
 }
 
 }  // namespace
+
+Request CurrentRequest() {
+    Request r;
+    r.inputXml = Variables::InputXMLPath;
+    r.outputXml = Variables::OutputXMLPath;
+    r.inputName = Variables::Input_Filename;
+    r.inWidth = Variables::inWidth;
+    r.inHeight = Variables::inHeight;
+    r.outWidth = Variables::outWidth;
+    r.outHeight = Variables::outHeight;
+    r.method = Variables::ResizeMethod;
+    r.macEnhance = Variables::MacEnhance;
+    r.moreOptions = Variables::MoreOptions;
+    r.outdoorPicture = Variables::OutdoorPicture;
+    r.noFontChange = Variables::No_FontChange;
+    r.noLogoChange = Variables::P_No_LogoChange;
+    r.changeFontSize = Variables::P_Change_FontSize;
+    r.fontSizeValue = Variables::P_Change_FontSize_Value;
+    r.changeGain = Variables::P_Change_Gain;
+    r.gainValue = Variables::P_Change_Gain_Value;
+    r.oldRenderer = Variables::P_Old_Renderer;
+    r.useExternPicture = Variables::UseExternPicture;
+    r.externPictureFile = Variables::ExternPictureFile;
+    r.borderColor = Variables::P_Border_Color;
+    r.browser.change = Browser::Browser_Change;
+    r.browser.colorChange = Browser::Browser_Color_change;
+    r.browser.pictureChange = Browser::Browser_Picture_Change;
+    r.browser.xmlChange = Browser::Browser_XML_Change;
+    r.browser.color = Browser::Browser_Color;
+    r.browser.forceColor = Browser::B_Force_Color;
+    r.browser.adaptPicture = Browser::B_Adapt_Picture;
+    r.browser.tilePicture = Browser::B_Tile_Picture;
+    r.browser.backgroundPicture = Browser::B_Background_Picture;
+    r.browser.picturePosition = Browser::B_Picture_Position;
+    r.browser.textFont = Browser::B_Text_Font;
+    r.browser.textSize = Browser::B_Text_Size;
+    r.browser.textColor = Browser::B_Text_Color;
+    r.browser.selectedColor = Browser::B_Selected_Color;
+    r.browser.stripesColor = Browser::B_Stripes_Color;
+    return r;
+}
+
+void ChangeInputs(std::function<void()> change) {
+    if (g_holds > 0)
+        Waiting().push_back(std::move(change));
+    else
+        change();
+}
+
+InputsHold::InputsHold() noexcept {
+    ++g_holds;
+}
+
+InputsHold::~InputsHold() {
+    if (--g_holds > 0)
+        return;
+    std::vector<std::function<void()>> waiting = std::move(Waiting());
+    Waiting().clear();
+    for (const std::function<void()>& change : waiting) {
+        try {
+            change();
+        } catch (...) {
+            // A change is a few assignments; one that cannot be made (no memory for a path)
+            // leaves that input as it was.
+        }
+    }
+}
 
 std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std::string& outputXml,
                                           double width, double height) {
@@ -279,7 +394,9 @@ std::string DurationRecord(std::int64_t ticks) {
     return "Finished in " + platform::Str(static_cast<double>(ticks) / 60.0) + " seconds";
 }
 
-Outcome RunJob(const Mode& mode) {
+Outcome RunJob(const Request& request, const Mode& mode) {
+    const InputsHold hold;
+    InstallRequest(request);
     Variables::InstallOutdoorPictureStage();
     std::int64_t startTicks = 0;
     if (IsWindow(mode)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/color.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,7 +12,8 @@
 /// One resize job, for the wizard window and for batch mode alike: the refusals a job meets
 /// before it writes anything, the method steps, the job log's records, how a failure that gets
 /// past the steps is reported, and what a failed job leaves behind. The two modes differ only
-/// through `Mode`; the window and batch mode read their inputs and show the refusals.
+/// through `Mode`; the window and batch mode read their inputs and show the refusals. A job
+/// takes its inputs once, as a `Request`, and nothing the user does while it runs changes them.
 namespace jobrun {
 
 /// The input of a job that a refusal points at (in the window: the control of the bubble).
@@ -23,6 +26,78 @@ enum class Culprit {
     PagePanel,
 };
 
+/// Everything a job reads that the user chooses: paths, sizes, method and options, as the job
+/// state holds them. A job puts its request in the job state at its start and holds it there to
+/// its end; the user's changes meanwhile wait (`ChangeInputs`).
+struct Request {
+    std::string inputXml;
+    std::string outputXml;
+    /// The input skin's file name, extension included.
+    std::string inputName;
+    std::int32_t inWidth = 0;
+    std::int32_t inHeight = 0;
+    std::int32_t outWidth = 0;
+    std::int32_t outHeight = 0;
+    std::string method;
+
+    bool macEnhance = false;
+    bool moreOptions = false;
+    bool outdoorPicture = false;
+    bool noFontChange = false;
+    bool noLogoChange = false;
+    bool changeFontSize = false;
+    std::int32_t fontSizeValue = 100;
+    bool changeGain = false;
+    std::int32_t gainValue = 750;
+    bool oldRenderer = true;
+    bool useExternPicture = false;
+    std::string externPictureFile;
+    platform::Color borderColor;
+
+    /// The browser restyle.
+    struct Browser {
+        bool change = false;
+        bool colorChange = false;
+        bool pictureChange = false;
+        bool xmlChange = false;
+        platform::Color color;
+        bool forceColor = false;
+        bool adaptPicture = false;
+        bool tilePicture = false;
+        std::string backgroundPicture;
+        std::int32_t picturePosition = 5;
+        std::string textFont;
+        std::int32_t textSize = 0;
+        platform::Color textColor;
+        platform::Color selectedColor;
+        platform::Color stripesColor;
+
+        bool operator==(const Browser&) const = default;
+    } browser;
+
+    bool operator==(const Request&) const = default;
+};
+
+/// The request that the job state holds now.
+Request CurrentRequest();
+
+/// Runs `change`, a handler's write of what jobs read (a size, an option, the pre-resized
+/// picture), at once; while the inputs are held (`InputsHold`), once the last hold has gone
+/// instead, in the order given, so that a job keeps what it started with and the next one reads
+/// the user's last choice.
+void ChangeInputs(std::function<void()> change);
+
+/// Holds the job inputs while it lives: `ChangeInputs` keeps the changes it is given until the
+/// last hold has gone. A job holds them from its start to its end; the window also holds them
+/// from the press that asks for a job, so that nothing done before the job starts changes it.
+class InputsHold {
+public:
+    InputsHold() noexcept;
+    ~InputsHold();
+    InputsHold(const InputsHold&) = delete;
+    InputsHold& operator=(const InputsHold&) = delete;
+};
+
 /// Why a job is refused: the wizard page to show, the message number, the culprit and the
 /// (unused) bubble position; a refused "Browser" job also proposes an output height. A refusal
 /// that has no numbered message carries its own `text` (message 0); batch mode shows only
@@ -30,7 +105,7 @@ enum class Culprit {
 struct Refusal {
     std::int32_t page = 0;
     std::int32_t message = 0;
-    Culprit control = Culprit::InputButton;
+    Culprit culprit = Culprit::InputButton;
     std::int32_t position = 0;
     std::optional<std::int32_t> proposedHeight;
     std::string text = {};
@@ -121,14 +196,15 @@ struct Outcome {
     std::optional<std::string> unexpected;
 };
 
-/// Runs one job on the job state that the caller filled (paths, sizes, method, options):
-/// reads the skin's lines again, runs the method's steps and leaves the outputs by one rule.
+/// Runs one job on `request`, which it puts in the job state and holds there until it ends
+/// (`InputsHold`); the changes that waited meanwhile are made after it. Reads the skin's lines
+/// again, runs the method's steps and leaves the outputs by one rule.
 /// The output skin waits beside its target until the bitmap is in place; when the job fails
 /// before that, an earlier file of the output skin's name stays whole, and a new one is kept
 /// only in window mode. An output that cannot be written is reported as "Unable to write PATH:
 /// REASON." and fails the job. No temporary file is left. Throws what batch mode passes on (a
 /// failure no step handles) and `platform::ThreadEndException` (a killed window job), after
 /// the outputs are left by the same rule.
-Outcome RunJob(const Mode& mode);
+Outcome RunJob(const Request& request, const Mode& mode);
 
 }  // namespace jobrun

@@ -4,6 +4,7 @@
 #include "app/job_run.h"
 
 #include "engine/xml/analysis.h"
+#include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
 #include "messages/messages.h"
 #include "platform/atomic_file.h"
@@ -14,6 +15,7 @@
 #include "platform/picture.h"
 #include "platform/picturefile.h"
 #include "platform/text.h"
+#include "platform/thread.h"
 #include "support/job_state.h"
 #include "support/temp_folder.h"
 
@@ -26,6 +28,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -105,7 +108,7 @@ TEST_P(JobRefusalTest, IsMadeBeforeAnythingIsWritten) {
     ASSERT_TRUE(refusal.has_value());
     EXPECT_EQ(refusal->page, 0);
     EXPECT_EQ(refusal->message, c.message);
-    EXPECT_EQ(refusal->control, c.culprit);
+    EXPECT_EQ(refusal->culprit, c.culprit);
     std::string text = c.text;
     if (const auto at = text.find("{skins}"); at != std::string::npos)
         text.replace(at, 7, skins.string());
@@ -167,7 +170,7 @@ TEST_P(JobBlockedOutputTest, IsRefusedBeforeTheJob) {
         {(skins / "skin.xml").string(), (skins / "out.xml").string(), "1024", "768"});
     ASSERT_TRUE(refusal.has_value());
     EXPECT_EQ(refusal->message, 0);
-    EXPECT_EQ(refusal->control, jobrun::Culprit::OutputField);
+    EXPECT_EQ(refusal->culprit, jobrun::Culprit::OutputField);
     EXPECT_EQ(refusal->text, platform::ReplaceAll(c.text, "{skins}", skins.string()));
 }
 
@@ -233,6 +236,59 @@ TEST(JobBlockedOutputTest, ARealImmutableSkinIsRefused) {
     ASSERT_TRUE(refusal.has_value());
     EXPECT_NE(refusal->text.find("is locked (marked immutable or append-only)"), std::string::npos)
         << refusal->text;
+// The path and size checks on the fields' texts, read as their leading numbers.
+struct PathCase {
+    const char* rule;
+    jobrun::JobFields fields;
+    std::optional<jobrun::Refusal> expected;
+};
+
+const PathCase kPathCases[] = {
+    {"EmptyInputFirstEvenWithoutOutput",
+     {"", "", "100", "100"},
+     jobrun::Refusal{0, 2, jobrun::Culprit::InputButton, 3, {}}},
+    {"EmptyOutput",
+     {"/a/in.xml", "", "1024", "768"},
+     jobrun::Refusal{0, 15, jobrun::Culprit::OutputButton, 2, {}}},
+    {"SamePathInAnotherCase",
+     {"/a/Skin.xml", "/a/SKIN.XML", "1024", "768"},
+     jobrun::Refusal{0, 16, jobrun::Culprit::OutputField, 2, {}}},
+    {"Width639",
+     {"/a/in.xml", "/a/out.xml", "639", "768"},
+     jobrun::Refusal{0, 17, jobrun::Culprit::WidthField, 0, {}}},
+    {"Width639AndAHalf",
+     {"/a/in.xml", "/a/out.xml", "639.5", "768"},
+     jobrun::Refusal{0, 17, jobrun::Culprit::WidthField, 0, {}}},
+    {"WidthWithoutNumberReadsZero",
+     {"/a/in.xml", "/a/out.xml", "px", "768"},
+     jobrun::Refusal{0, 17, jobrun::Culprit::WidthField, 0, {}}},
+    {"Width640Passes", {"/a/in.xml", "/a/out.xml", "640", "480"}, std::nullopt},
+    {"Width640Point9Passes", {"/a/in.xml", "/a/out.xml", "640.9", "480"}, std::nullopt},
+    {"TextAfterTheNumberIgnored", {"/a/in.xml", "/a/out.xml", "1024px", "768px"}, std::nullopt},
+    {"Height479",
+     {"/a/in.xml", "/a/out.xml", "1024", "479"},
+     jobrun::Refusal{0, 18, jobrun::Culprit::HeightField, 0, {}}},
+};
+
+TEST(JobRules, PathAndSizeChecksRefuseAtTheFirstFailure) {
+    for (const PathCase& c : kPathCases) {
+        SCOPED_TRACE(c.rule);
+        EXPECT_EQ(jobrun::CheckPathsAndSizes(c.fields), c.expected);
+    }
+}
+
+TEST(JobRules, LogHeaderAndDuration) {
+    const auto header = jobrun::JobLogHeader("\n", "12/11/26", "10:00:00", "in.xml", 1024, 768,
+                                             1280, 960, "Simple", false);
+    const std::vector<std::string> expected = {"\n----New Job----12/11/26 10:00:00\n",
+                                               "in.xml",
+                                               "Input Skin is 1024x768",
+                                               "Output Skin is 1280x960",
+                                               "Resize Type = Simple",
+                                               "Mac enhancement = False",
+                                               "--"};
+    EXPECT_EQ(header, expected);
+    EXPECT_EQ(jobrun::DurationRecord(90), "Finished in 1.5 seconds");  // 90 / 60
 }
 
 // ---- Faults: method × mode × fault, with and without an earlier skin of the name. ----
@@ -336,18 +392,19 @@ protected:
         platform::SavePicture(*picture, skins / "skin.png", platform::PictureFormat::PNG);
     }
 
-    // Fills the job state as the window and batch mode do, then runs the job.
+    // Asks for the job as the window and batch mode do: the skin analysed, then the request.
     jobrun::Outcome Run(const JobCase& job, Kind kind) {
-        Variables::InputXMLPath = (skins / "skin.xml").string();
-        Variables::OutputXMLPath = (skins / "out.xml").string();
-        EXPECT_TRUE(Variables::Lecture(Variables::InputXMLPath));
-        Variables::outWidth = job.width;
-        Variables::outHeight = job.height;
-        Variables::ResizeMethod = job.method;
+        EXPECT_TRUE(Variables::Lecture((skins / "skin.xml").string()));
+        jobrun::Request request = jobrun::CurrentRequest();
+        request.inputXml = (skins / "skin.xml").string();
+        request.outputXml = (skins / "out.xml").string();
+        request.outWidth = job.width;
+        request.outHeight = job.height;
+        request.method = job.method;
         jobrun::Mode mode;
         mode.kind = kind;
         mode.status = [this](const std::string& text) { statuses.push_back(text); };
-        return jobrun::RunJob(mode);
+        return jobrun::RunJob(request, mode);
     }
 
     Left What(const fs::path& path, const char* earlier) const {
@@ -528,16 +585,17 @@ TEST_P(JobRunEscapeTest, AWriteFailureNoStepCatchesNamesTheFile) {
     platform::ScopedScriptedDialogs dialogs;
     Variables::RC = "\n";
     folder.Write("skin.xml", kSkin);
-    Variables::InputXMLPath = (folder / "skin.xml").string();
-    Variables::OutputXMLPath = (folder / "out.xml").string();
-    Variables::ResizeMethod = "Simple";
+    jobrun::Request request;
+    request.inputXml = (folder / "skin.xml").string();
+    request.outputXml = (folder / "out.xml").string();
+    request.method = "Simple";
 
     jobrun::Mode mode;
     mode.kind = GetParam();
     mode.reanalyse = [&] {
         throw platform::FileWriteException((folder / "out.xml").string(), ENOSPC);
     };
-    const jobrun::Outcome outcome = jobrun::RunJob(mode);
+    const jobrun::Outcome outcome = jobrun::RunJob(request, mode);
 
     EXPECT_FALSE(outcome.ok);
     EXPECT_FALSE(outcome.unexpected.has_value());
@@ -556,5 +614,223 @@ INSTANTIATE_TEST_SUITE_P(BothModes, JobRunEscapeTest, ::testing::Values(Kind::Wi
                          [](const auto& info) {
                              return std::string(info.param == Kind::Window ? "Window" : "Batch");
                          });
+
+// ---- One request per job: what the user changes while a job runs waits for its end. ----
+
+// A request whose every value differs from that of another `k`: a value that the runner did
+// not put in the job state, or did not give back, shows up as a difference.
+jobrun::Request Distinct(int k, const fs::path& skins) {
+    const bool on = k % 2 == 0;
+    const platform::Color colour = platform::RGB(k, 2 * k, 3 * k);
+    jobrun::Request r;
+    r.inputXml = (skins / (std::to_string(k) + ".xml")).string();
+    r.outputXml = (skins / (std::to_string(k) + "-out.xml")).string();
+    r.inputName = std::to_string(k) + ".xml";
+    r.inWidth = 800 + k;
+    r.inHeight = 600 + k;
+    r.outWidth = 1024 + k;
+    r.outHeight = 768 + k;
+    r.method = on ? "Simple" : "Smart";
+    r.macEnhance = on;
+    r.moreOptions = on;
+    r.outdoorPicture = on;
+    r.noFontChange = on;
+    r.noLogoChange = on;
+    r.changeFontSize = on;
+    r.fontSizeValue = 100 + k;
+    r.changeGain = on;
+    r.gainValue = 750 + k;
+    r.oldRenderer = !on;
+    r.useExternPicture = on;
+    r.externPictureFile = (skins / (std::to_string(k) + "-pre.png")).string();
+    r.borderColor = colour;
+    r.browser.change = on;
+    r.browser.colorChange = on;
+    r.browser.pictureChange = on;
+    r.browser.xmlChange = on;
+    r.browser.color = colour;
+    r.browser.forceColor = on;
+    r.browser.adaptPicture = on;
+    r.browser.tilePicture = on;
+    r.browser.backgroundPicture = (skins / (std::to_string(k) + "-back.png")).string();
+    r.browser.picturePosition = k;
+    r.browser.textFont = "Font " + std::to_string(k);
+    r.browser.textSize = 10 + k;
+    r.browser.textColor = platform::RGB(4 * k, 0, 0);
+    r.browser.selectedColor = platform::RGB(0, 4 * k, 0);
+    r.browser.stripesColor = platform::RGB(0, 0, 4 * k);
+    return r;
+}
+
+// Puts `r` in the job state as the window's handlers and batch mode do.
+void SetJobState(const jobrun::Request& r) {
+    Variables::InputXMLPath = r.inputXml;
+    Variables::OutputXMLPath = r.outputXml;
+    Variables::Input_Filename = r.inputName;
+    Variables::inWidth = r.inWidth;
+    Variables::inHeight = r.inHeight;
+    Variables::outWidth = r.outWidth;
+    Variables::outHeight = r.outHeight;
+    Variables::ResizeMethod = r.method;
+    Variables::MacEnhance = r.macEnhance;
+    Variables::MoreOptions = r.moreOptions;
+    Variables::OutdoorPicture = r.outdoorPicture;
+    Variables::No_FontChange = r.noFontChange;
+    Variables::P_No_LogoChange = r.noLogoChange;
+    Variables::P_Change_FontSize = r.changeFontSize;
+    Variables::P_Change_FontSize_Value = r.fontSizeValue;
+    Variables::P_Change_Gain = r.changeGain;
+    Variables::P_Change_Gain_Value = r.gainValue;
+    Variables::P_Old_Renderer = r.oldRenderer;
+    Variables::UseExternPicture = r.useExternPicture;
+    Variables::ExternPictureFile = r.externPictureFile;
+    Variables::P_Border_Color = r.borderColor;
+    Browser::Browser_Change = r.browser.change;
+    Browser::Browser_Color_change = r.browser.colorChange;
+    Browser::Browser_Picture_Change = r.browser.pictureChange;
+    Browser::Browser_XML_Change = r.browser.xmlChange;
+    Browser::Browser_Color = r.browser.color;
+    Browser::B_Force_Color = r.browser.forceColor;
+    Browser::B_Adapt_Picture = r.browser.adaptPicture;
+    Browser::B_Tile_Picture = r.browser.tilePicture;
+    Browser::B_Background_Picture = r.browser.backgroundPicture;
+    Browser::B_Picture_Position = r.browser.picturePosition;
+    Browser::B_Text_Font = r.browser.textFont;
+    Browser::B_Text_Size = r.browser.textSize;
+    Browser::B_Text_Color = r.browser.textColor;
+    Browser::B_Selected_Color = r.browser.selectedColor;
+    Browser::B_Stripes_Color = r.browser.stripesColor;
+}
+
+TEST(JobRequest, TheJobStateReadsAsTheRequestThatFilledIt) {
+    testsupport::JobState state;
+    const jobrun::Request r = Distinct(3, "/skins");
+    SetJobState(r);
+    EXPECT_EQ(jobrun::CurrentRequest(), r);
+}
+
+TEST(JobRequest, AJobReadsItsRequestAndWhatTheUserChangedFollowsIt) {
+    testsupport::JobState state;
+    testsupport::TempFolder folder;
+    state.SetEnv("MALVOREN_APP_DIR", folder.Path().string());
+    platform::ScopedScriptedDialogs dialogs;
+    Variables::RC = "\n";
+    folder.Write("2.xml", kSkin);
+    SetJobState(Distinct(1, folder.Path()));
+    const jobrun::Request request = Distinct(2, folder.Path());
+
+    std::optional<jobrun::Request> seen;
+    std::optional<jobrun::Request> afterTheChange;
+    jobrun::Mode mode;
+    mode.kind = Kind::Window;
+    // The first step's status: the job has read its skin again and is about to resize. The
+    // user types a width, and the job ends there, as on a failure that no step handles.
+    mode.status = [&](const std::string&) {
+        seen = jobrun::CurrentRequest();
+        jobrun::ChangeInputs([] { Variables::outWidth = 1600; });
+        afterTheChange = jobrun::CurrentRequest();
+        throw std::runtime_error("stopped by the test");
+    };
+    const jobrun::Outcome outcome = jobrun::RunJob(request, mode);
+
+    EXPECT_EQ(outcome.unexpected, std::optional<std::string>("stopped by the test"));
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(*seen, request);
+    EXPECT_EQ(afterTheChange, seen);
+    jobrun::Request next = request;
+    next.outWidth = 1600;
+    EXPECT_EQ(jobrun::CurrentRequest(), next);
+}
+
+TEST(JobRequest, AChangeIsMadeAtOnceOrWhenTheLastHoldGoes) {
+    testsupport::JobState state;
+    jobrun::ChangeInputs([] { Variables::outWidth = 1600; });
+    EXPECT_EQ(Variables::outWidth, 1600);
+    {
+        const jobrun::InputsHold press;
+        {
+            const jobrun::InputsHold job;
+            jobrun::ChangeInputs([] { Variables::outWidth = 1700; });
+            jobrun::ChangeInputs([] { Variables::outWidth = 1800; });
+        }
+        EXPECT_EQ(Variables::outWidth, 1600);
+    }
+    // In the order given: the last change stands.
+    EXPECT_EQ(Variables::outWidth, 1800);
+}
+
+// The user types another size, picks a pre-resized picture and turns the browser restyle on at
+// the job's first yield: the job makes the skin and bitmap of its request, and the next job
+// reads the new choices.
+class JobRequestChangeTest : public ::testing::TestWithParam<JobCase> {};
+
+TEST_P(JobRequestChangeTest, WaitsForTheJobsEnd) {
+    const JobCase& job = GetParam();
+    testsupport::JobState state;
+    testsupport::TempFolder folder;
+    state.SetEnv("MALVOREN_APP_DIR", folder.Path().string());
+    platform::ScopedScriptedDialogs dialogs;
+    Variables::RC = "\n";
+    Language::SetMessages();
+    folder.Write("skin.xml", kSkin);
+    const auto bitmap = [](int width, int height, const fs::path& path) {
+        auto picture = platform::Picture::New(width, height);
+        picture->Graphics().ForeColor = platform::RGB(40, 90, 160);
+        picture->Graphics().FillRect(0, 0, width, height);
+        platform::SavePicture(*picture, path, platform::PictureFormat::PNG);
+    };
+    bitmap(800, 600, folder / "skin.png");
+    bitmap(300, 200, folder / "pre.png");
+    ASSERT_TRUE(Variables::Lecture((folder / "skin.xml").string()));
+    jobrun::Request request = jobrun::CurrentRequest();
+    request.inputXml = (folder / "skin.xml").string();
+    request.outputXml = (folder / "out.xml").string();
+    request.outWidth = job.width;
+    request.outHeight = job.height;
+    request.method = job.method;
+
+    bool changed = false;
+    std::optional<jobrun::Request> afterTheChange;
+    const auto previous = platform::SetYieldHook([&] {
+        if (changed)
+            return;
+        changed = true;
+        jobrun::ChangeInputs([&folder] {
+            Variables::outWidth = 1600;
+            Variables::outHeight = 1200;
+            Variables::UseExternPicture = true;
+            Variables::ExternPictureFile = (folder / "pre.png").string();
+            Browser::Browser_Change = true;
+        });
+        afterTheChange = jobrun::CurrentRequest();
+    });
+    jobrun::Mode mode;
+    mode.kind = Kind::Window;
+    const jobrun::Outcome outcome = jobrun::RunJob(request, mode);
+    platform::SetYieldHook(previous);
+
+    EXPECT_TRUE(outcome.ok);
+    ASSERT_TRUE(changed);
+    ASSERT_TRUE(afterTheChange.has_value());
+    EXPECT_EQ(afterTheChange->outWidth, request.outWidth);
+    EXPECT_FALSE(afterTheChange->useExternPicture);
+    const std::string skin = testsupport::ReadAll(folder / "out.xml");
+    const std::string size =
+        "width=\"" + std::to_string(job.width) + "\" height=\"" + std::to_string(job.height) + "\"";
+    EXPECT_NE(skin.find(size), std::string::npos) << skin;
+    const std::optional<QSize> written = platform::PictureFileSize(folder / "out.png");
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->width(), job.width);
+    EXPECT_EQ(written->height(), job.height);
+    // The next job reads the user's last choices.
+    EXPECT_EQ(Variables::outWidth, 1600);
+    EXPECT_EQ(Variables::outHeight, 1200);
+    EXPECT_TRUE(Variables::UseExternPicture);
+    EXPECT_EQ(Variables::ExternPictureFile, (folder / "pre.png").string());
+    EXPECT_TRUE(Browser::Browser_Change);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, JobRequestChangeTest, ::testing::ValuesIn(kJobs),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

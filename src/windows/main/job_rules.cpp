@@ -25,7 +25,7 @@ MethodChoice ChooseMethod(const MethodInput& in) {
         choice.method = "Smart";
     if (in.browser) {
         if (in.inWidth != in.outWidth) {
-            choice.refusal = Refusal{0, 19, Culprit::WidthField, 0, std::nullopt};
+            choice.refusal = jobrun::Refusal{0, 19, jobrun::Culprit::WidthField, 0, std::nullopt};
             return choice;
         }
         // 64-bit: the sizes come from the user's fields and the skin.
@@ -42,7 +42,7 @@ MethodChoice ChooseMethod(const MethodInput& in) {
         if (!ok) {
             const std::int32_t proposed =
                 static_cast<std::int32_t>(std::clamp<std::int64_t>(need, INT32_MIN, INT32_MAX));
-            choice.refusal = Refusal{0, 53, Culprit::HeightField, 0, proposed};
+            choice.refusal = jobrun::Refusal{0, 53, jobrun::Culprit::HeightField, 0, proposed};
             return choice;
         }
         choice.warnSmallBrowser = need != 0;
@@ -50,19 +50,19 @@ MethodChoice ChooseMethod(const MethodInput& in) {
     }
     if (in.border) {
         if (in.outWidth < in.inWidth) {
-            choice.refusal =
-                Refusal{0, 20, Culprit::WidthField, 0, std::nullopt, BorderShrinkText()};
+            choice.refusal = jobrun::Refusal{0, 20,           jobrun::Culprit::WidthField,
+                                             0, std::nullopt, BorderShrinkText()};
             return choice;
         }
         if (in.outHeight < in.inHeight) {
-            choice.refusal =
-                Refusal{0, 20, Culprit::HeightField, 0, std::nullopt, BorderShrinkText()};
+            choice.refusal = jobrun::Refusal{0, 20,           jobrun::Culprit::HeightField,
+                                             0, std::nullopt, BorderShrinkText()};
             return choice;
         }
         choice.method = "Border";
     }
     if (choice.method.empty())
-        choice.refusal = Refusal{1, 21, Culprit::PagePanel, 0, std::nullopt};
+        choice.refusal = jobrun::Refusal{1, 21, jobrun::Culprit::PagePanel, 0, std::nullopt};
     return choice;
 }
 

@@ -1,27 +1,15 @@
 #pragma once
 
 #include "app/job_run.h"
-#include "engine/picture/smart_resize.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 /// The window's own rules of "Do the Job", free of the window so that they can be tried case by
 /// case; the rules a window job shares with batch mode are the job runner's.
 namespace mainwindow {
-
-using jobrun::CheckPathsAndSizes;
-using jobrun::Culprit;
-using jobrun::DurationRecord;
-using jobrun::JobFields;
-using jobrun::JobLogHeader;
-using jobrun::kMinJobHeight;
-using jobrun::kMinJobWidth;
-using jobrun::Refusal;
-using smartrules::AspectsDiffer;
 
 /// The ticked method boxes and what the "Browser" and "Border" rules read.
 struct MethodInput {
@@ -41,7 +29,7 @@ struct MethodInput {
 /// some (not all) browsers get lower than 245 pixels.
 struct MethodChoice {
     std::string method;
-    std::optional<Refusal> refusal;
+    std::optional<jobrun::Refusal> refusal;
     bool warnSmallBrowser = false;
 };
 

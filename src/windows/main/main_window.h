@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ini_read_write.h"
+#include "app/job_run.h"
 #include "platform/color.h"
 #include "platform/widgets/window.h"
 
@@ -272,8 +273,13 @@ public:
 private:
     void SetJobControlsEnabled(bool enabled);
     void SetStatus(const std::string& text);
-    platform::Control& CulpritControl(int culprit);
+    platform::Control& CulpritControl(jobrun::Culprit culprit);
     std::shared_ptr<platform::Thread> m_jobThread;
+    /// What the job started last reads: taken when "Do the Job" starts it.
+    jobrun::Request m_jobRequest;
+    /// From the press that starts a job to that job's end: what the user changes meanwhile
+    /// waits for the job's end.
+    std::unique_ptr<jobrun::InputsHold> m_inputsHold;
 
     // Opening and closing (main_window_settings.cpp).
 public:

@@ -1,6 +1,7 @@
 // The "Files" page: the input skin, the output file and the output size fields.
 #include "app/file_types.h"
 #include "app/ini_read_write.h"
+#include "app/job_run.h"
 #include "app/language.h"
 #include "engine/picture/bitmap_files.h"
 #include "engine/xml/analysis.h"
@@ -135,8 +136,12 @@ void MainWindow::ProportionalHeight() {
 }
 
 void MainWindow::CopyOutputSizes() {
-    Variables::outWidth = mainwindow::LeadingInt(Width_Output_EditField().Text());
-    Variables::outHeight = mainwindow::LeadingInt(Height_Output_EditField().Text());
+    // A running job keeps the sizes it was started with; the next one reads these.
+    jobrun::ChangeInputs([width = mainwindow::LeadingInt(Width_Output_EditField().Text()),
+                          height = mainwindow::LeadingInt(Height_Output_EditField().Text())] {
+        Variables::outWidth = width;
+        Variables::outHeight = height;
+    });
 }
 
 void MainWindow::Width_Output_EditField_TextChange() {

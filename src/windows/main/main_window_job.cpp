@@ -81,19 +81,19 @@ void MainWindow::SetStatus(const std::string& text) {
     Message_Text().Refresh(true);
 }
 
-platform::Control& MainWindow::CulpritControl(int culprit) {
-    switch (static_cast<mainwindow::Culprit>(culprit)) {
-        case mainwindow::Culprit::InputButton:
+platform::Control& MainWindow::CulpritControl(jobrun::Culprit culprit) {
+    switch (culprit) {
+        case jobrun::Culprit::InputButton:
             return Input_Button();
-        case mainwindow::Culprit::OutputButton:
+        case jobrun::Culprit::OutputButton:
             return Output_Button();
-        case mainwindow::Culprit::OutputField:
+        case jobrun::Culprit::OutputField:
             return OutputXML_EditField();
-        case mainwindow::Culprit::WidthField:
+        case jobrun::Culprit::WidthField:
             return Width_Output_EditField();
-        case mainwindow::Culprit::HeightField:
+        case jobrun::Culprit::HeightField:
             return Height_Output_EditField();
-        case mainwindow::Culprit::PagePanel:
+        case jobrun::Culprit::PagePanel:
             break;
     }
     return PagePanel1();
@@ -111,9 +111,9 @@ void MainWindow::Job_Button_Action() {
     Variables::outWidth = mainwindow::LeadingInt(Width_Output_EditField().Text());
     Variables::outHeight = mainwindow::LeadingInt(Height_Output_EditField().Text());
 
-    const auto refuse = [this](const mainwindow::Refusal& r, bool focus) {
+    const auto refuse = [this](const jobrun::Refusal& r, bool focus) {
         Breadcrumbs().SetValue(r.page);
-        platform::Control& c = CulpritControl(static_cast<int>(r.control));
+        platform::Control& c = CulpritControl(r.culprit);
         ShowToolTip(r.text.empty() ? Language::Message(r.message) : r.text, c, r.position);
         if (focus) {
             c.SetFocus();
@@ -125,10 +125,10 @@ void MainWindow::Job_Button_Action() {
         Chase_Wheel().SetVisible(false);
     };
 
-    const mainwindow::JobFields fields{InputXML_EditField().Text(), OutputXML_EditField().Text(),
-                                       Width_Output_EditField().Text(),
-                                       Height_Output_EditField().Text()};
-    if (const auto refusal = mainwindow::CheckPathsAndSizes(fields)) {
+    const jobrun::JobFields fields{InputXML_EditField().Text(), OutputXML_EditField().Text(),
+                                   Width_Output_EditField().Text(),
+                                   Height_Output_EditField().Text()};
+    if (const auto refusal = jobrun::CheckPathsAndSizes(fields)) {
         refuse(*refusal, true);
         return;
     }
@@ -189,6 +189,10 @@ void MainWindow::Job_Button_Action() {
     if (choice.warnSmallBrowser)
         platform::MsgBox(Language::Message(56));
     Variables::ResizeMethod = choice.method;
+    // The job reads what was pressed, whatever the user changes before it starts or while it
+    // runs.
+    m_jobRequest = jobrun::CurrentRequest();
+    m_inputsHold = std::make_unique<jobrun::InputsHold>();
 
     LastSkin = fields.outputXml;
     SetJobControlsEnabled(false);
@@ -196,21 +200,25 @@ void MainWindow::Job_Button_Action() {
 }
 
 void MainWindow::Job_Thread_Run() {
-    // However the job ends (done, failed, or killed by a close), the window takes jobs again.
+    // However the job ends (done, failed, or killed by a close), the window takes jobs again,
+    // and what the user changed meanwhile is what the next job reads.
     struct Reenable {
         MainWindow& w;
-        ~Reenable() { w.SetJobControlsEnabled(true); }
+        ~Reenable() {
+            w.SetJobControlsEnabled(true);
+            w.m_inputsHold.reset();
+        }
     } reenable{*this};
 
     SetStatus("Process start");
     jobrun::Mode window;
     window.kind = jobrun::Mode::Kind::Window;
     window.status = [this](const std::string& text) { SetStatus(text); };
-    window.reanalyse = [this] {
-        const platform::FolderItem input{fs::path(InputXML_EditField().Text())};
+    window.reanalyse = [this, path = m_jobRequest.inputXml] {
+        const platform::FolderItem input{fs::path(path)};
         OpenXML(&input);
     };
-    const jobrun::Outcome outcome = jobrun::RunJob(window);
+    const jobrun::Outcome outcome = jobrun::RunJob(m_jobRequest, window);
 
     if (outcome.ok) {
         Preview_button().SetEnabled(true);

@@ -121,7 +121,7 @@ void MainWindow::Border_Color_EditField_Open() {
 }
 
 void MainWindow::Border_Color_EditField_ColorChange(platform::Color c) {
-    Variables::P_Border_Color = c;
+    jobrun::ChangeInputs([c] { Variables::P_Border_Color = c; });
     RepaintResizePreview();
 }
 
@@ -135,7 +135,7 @@ void MainWindow::Border_Color_EditField_LostFocus() {
     // A text that is not six hexadecimal digits keeps the picker's colour, as the picker's
     // own reading of its text does.
     const platform::Color color = kit::ParseColorDigits(text).value_or(picker.myColor());
-    Variables::P_Border_Color = color;
+    jobrun::ChangeInputs([color] { Variables::P_Border_Color = color; });
     picker.SetMyColor(color);
 }
 

@@ -2,6 +2,7 @@
 // the last page.
 #include "app/file_types.h"
 #include "app/ini_read_write.h"
+#include "app/job_run.h"
 #include "app/language.h"
 #include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
@@ -22,6 +23,11 @@
 namespace {
 
 constexpr long long kNoSkinForBrowserOptions = 54;
+
+void DropExternPicture() {
+    Variables::UseExternPicture = false;
+    Variables::ExternPictureFile.clear();
+}
 
 }  // namespace
 
@@ -66,8 +72,10 @@ void MainWindow::Browser_Options_CheckBox_Action() {
     // An unticked box means a job leaves the browser alone; the dialog's other choices
     // (colours, picture, text) stay for the next time it is ticked.
     if (!box.Value()) {
-        Browser::Browser_XML_Change = false;
-        Browser::Browser_Change = false;
+        jobrun::ChangeInputs([] {
+            Browser::Browser_XML_Change = false;
+            Browser::Browser_Change = false;
+        });
     }
 }
 
@@ -75,8 +83,7 @@ void MainWindow::UseResizedPicture_CheckBox_Action() {
     const bool ticked = UseResizedPicture_CheckBox().Value();
     Input_Picture().SetEnabled(ticked);
     if (!ticked) {
-        Variables::UseExternPicture = false;
-        Variables::ExternPictureFile.clear();
+        jobrun::ChangeInputs(DropExternPicture);
         ExternPicture_StaticText().SetCaption("No file");
     }
 }
@@ -101,11 +108,12 @@ void MainWindow::Input_Picture_Action() {
     if (chosen) {
         const platform::FolderItem file(*chosen);
         ExternPicture_StaticText().SetCaption(file.Name());
-        Variables::ExternPictureFile = file.NativePath();
-        Variables::UseExternPicture = true;
+        jobrun::ChangeInputs([path = file.NativePath()] {
+            Variables::ExternPictureFile = path;
+            Variables::UseExternPicture = true;
+        });
     } else {
-        Variables::UseExternPicture = false;
-        Variables::ExternPictureFile.clear();
+        jobrun::ChangeInputs(DropExternPicture);
         ExternPicture_StaticText().SetCaption("No file");
     }
 }

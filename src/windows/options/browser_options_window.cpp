@@ -2,6 +2,7 @@
 
 #include "app/file_types.h"
 #include "app/ini_read_write.h"
+#include "app/job_run.h"
 #include "app/language.h"
 #include "engine/xml/browser.h"
 #include "engine/xml/browser_text.h"
@@ -42,6 +43,13 @@ const char kForceHelp[] =
     "Flood fill doesn't work on some skins so check this box to delete the browser background "
     "and then fill it with the chosen color.";
 
+// The dialog's choices go to the browser module through the job runner: a job that runs keeps
+// the options it started with, and the next job reads these.
+template <typename T>
+void SetOption(T& option, T value) {
+    jobrun::ChangeInputs([&option, value = std::move(value)] { option = value; });
+}
+
 std::string FirstElementText(const std::vector<std::int32_t>& values) {
     // A skin without a browser element leaves the readouts empty.
     return values.empty() ? std::string() : platform::Str(static_cast<long long>(values[0]));
@@ -81,7 +89,7 @@ void Browser_Options_Window::AddOffWindowControls() {
         f.Open = [&f, &option] { f.SetText(Variables::StrColor(option)); };
         f.LostFocus = [this, &f, &option, selectsColorRadio] {
             std::string text = f.Text();
-            option = optionrules::ColourFieldOnLeave(text);
+            SetOption(option, optionrules::ColourFieldOnLeave(text));
             if (text != f.Text())
                 f.SetText(text);
             if (selectsColorRadio)
@@ -197,16 +205,16 @@ void Browser_Options_Window::AddBackgroundControls() {
             b.Action = [this, &b] {
                 if (b.Value())
                     return;
-                Browser::Browser_Change = false;
+                SetOption(Browser::Browser_Change, false);
                 m_colorRadio->SetValue(false);
                 m_pictureRadio->SetValue(false);
             };
-            b.Close = [&b] { Browser::Browser_Change = b.Value(); };
+            b.Close = [&b] { SetOption(Browser::Browser_Change, b.Value()); };
         });
     const auto radio = [this](UI_RadioButton& r, bool& option) {
         r.Open = [&r, &option] { r.SetValue(option); };
         r.Action = [this] { m_background->SetValue(true); };
-        r.Close = [&r, &option] { option = r.Value(); };
+        r.Close = [&r, &option] { SetOption(option, r.Value()); };
     };
     m_pictureRadio = &AddControl<UI_RadioButton>(
         this,
@@ -228,7 +236,7 @@ void Browser_Options_Window::AddBackgroundControls() {
         [this](UI_ColorPicker& p) {
             p.Open = [&p] { p.SetMyColor(Browser::Browser_Color); };
             p.ColorChange = [this](platform::Color c) {
-                Browser::Browser_Color = c;
+                SetOption(Browser::Browser_Color, c);
                 m_background->SetValue(true);
             };
         });
@@ -240,7 +248,7 @@ void Browser_Options_Window::AddBackgroundControls() {
         },
         [](UI_Checkbox& b) {
             b.Open = [&b] { b.SetValue(Browser::B_Force_Color); };
-            b.Close = [&b] { Browser::B_Force_Color = b.Value(); };
+            b.Close = [&b] { SetOption(Browser::B_Force_Color, b.Value()); };
         });
     m_pictureButton = &AddControl<UI_Button>(
         this,
@@ -272,7 +280,7 @@ void Browser_Options_Window::AddBackgroundControls() {
         },
         [](UI_TextField& f) {
             f.Open = [&f] { f.SetText(Browser::B_Background_Picture); };
-            f.Close = [&f] { Browser::B_Background_Picture = f.Text(); };
+            f.Close = [&f] { SetOption(Browser::B_Background_Picture, f.Text()); };
         });
     m_grid = &AddControl<platform::Canvas>(
         this,
@@ -281,8 +289,9 @@ void Browser_Options_Window::AddBackgroundControls() {
         },
         [this](platform::Canvas& c) {
             c.Paint = [this](platform::Graphics& g) { PaintGrid(g); };
-            c.MouseDown = [&c](int x, int y) {
-                Browser::B_Picture_Position = optionrules::GridCellAt(x, y);
+            c.MouseDown = [this, &c](int x, int y) {
+                m_pictureCell = optionrules::GridCellAt(x, y);
+                SetOption(Browser::B_Picture_Position, m_pictureCell);
                 c.Refresh(false);
                 return false;
             };
@@ -301,7 +310,7 @@ void Browser_Options_Window::AddBackgroundControls() {
             if (b.Value())
                 partner->SetValue(false);
         };
-        b.Close = [&b, &option] { option = b.Value(); };
+        b.Close = [&b, &option] { SetOption(option, b.Value()); };
     };
     m_tile = &AddControl<UI_Checkbox>(
         this,
@@ -325,7 +334,9 @@ void Browser_Options_Window::AddTextControls() {
                         "Browser Text Options");
         },
         // Closes before the size field, whose close step may turn the text options on again.
-        [](UI_Checkbox& b) { b.Close = [&b] { Browser::Browser_XML_Change = b.Value(); }; });
+        [](UI_Checkbox& b) {
+            b.Close = [&b] { SetOption(Browser::Browser_XML_Change, b.Value()); };
+        });
     AddControl<UI_Label>(this, [](UI_Label& l) {
         PlaceKitLabel(l, "StaticText5", {380, 204, 117, 31}, 27, "Stripes color");
     });
@@ -338,7 +349,7 @@ void Browser_Options_Window::AddTextControls() {
     const auto textPicker = [this](UI_ColorPicker& p, platform::Color& option) {
         p.Open = [&p, &option] { p.SetMyColor(option); };
         p.ColorChange = [this, &option](platform::Color c) {
-            option = c;
+            SetOption(option, c);
             m_textOptions->SetValue(true);
         };
     };
@@ -383,14 +394,14 @@ void Browser_Options_Window::AddTextControls() {
             c.Change = [this, &c] {
                 m_textOptions->SetValue(true);
                 m_fontLabel->SetTextFont(c.Text());
-                Browser::B_Text_Font = c.Text();
+                SetOption(Browser::B_Text_Font, c.Text());
             };
-            c.TextChanged = [&c] { Browser::B_Text_Font = c.Text(); };
+            c.TextChanged = [&c] { SetOption(Browser::B_Text_Font, c.Text()); };
             c.KeyDown = [this](const std::string&) {
                 m_textOptions->SetValue(true);
                 return false;
             };
-            c.Close = [&c] { Browser::B_Text_Font = c.Text(); };
+            c.Close = [&c] { SetOption(Browser::B_Text_Font, c.Text()); };
         });
     m_fontLabel = &AddControl<platform::Label>(this, [](platform::Label& l) {
         Place(l, "StaticText7", {392, 294, 80, 20}, 34);
@@ -414,11 +425,13 @@ void Browser_Options_Window::AddTextControls() {
                 return false;
             };
             f.Close = [&f] {
-                const auto store = optionrules::TextSizeOnClose(f.Text(), Browser::B_Text_Size);
-                if (!store.changed)
-                    return;
-                Browser::B_Text_Size = store.size;
-                Browser::Browser_XML_Change = true;
+                jobrun::ChangeInputs([text = f.Text()] {
+                    const auto store = optionrules::TextSizeOnClose(text, Browser::B_Text_Size);
+                    if (!store.changed)
+                        return;
+                    Browser::B_Text_Size = store.size;
+                    Browser::Browser_XML_Change = true;
+                });
             };
         });
     AddControl<UI_Label>(this, [](UI_Label& l) {
@@ -427,6 +440,7 @@ void Browser_Options_Window::AddTextControls() {
 }
 
 void Browser_Options_Window::Event_Open() {
+    m_pictureCell = Browser::B_Picture_Position;
     Position_Picture = platform::Picture::New(m_grid->Width(), m_grid->Height());
     if (!platform::TextEquals(INI_Read_Write::Lang, "English"))
         m_apply->SetCaption(Language::Lng("Apply"));
@@ -452,8 +466,8 @@ void Browser_Options_Window::PaintGrid(platform::Graphics& g) {
     std::int32_t cell = 1;
     for (const int y : optionrules::kGridSquareEdges) {
         for (const int x : optionrules::kGridSquareEdges) {
-            p.ForeColor = cell == Browser::B_Picture_Position ? optionrules::kGridHighlight
-                                                              : platform::RGB(255, 255, 255);
+            p.ForeColor =
+                cell == m_pictureCell ? optionrules::kGridHighlight : platform::RGB(255, 255, 255);
             p.FillRect(x, y, optionrules::kGridSquareSize, optionrules::kGridSquareSize);
             ++cell;
         }

@@ -3,6 +3,8 @@
 #include "platform/picture.h"
 #include "platform/widgets/window.h"
 
+#include <cstdint>
+
 class UI_Button;
 class UI_Checkbox;
 class UI_ColorPicker;
@@ -100,4 +102,6 @@ private:
     platform::ComboBox* m_fonts = nullptr;
     platform::Label* m_fontLabel = nullptr;
     UI_TextField* m_size = nullptr;
+    /// The highlighted cell of the position grid: the picture position the dialog shows.
+    std::int32_t m_pictureCell = 5;
 };

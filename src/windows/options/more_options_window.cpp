@@ -1,6 +1,7 @@
 #include "windows/options/more_options_window.h"
 
 #include "app/app.h"
+#include "app/job_run.h"
 #include "app/language.h"
 #include "engine/xml/variables.h"
 #include "kit/buttons/ui_button.h"
@@ -194,14 +195,20 @@ void More_Options_Window::GainStep(bool up) {
 }
 
 void More_Options_Window::Apply_Button_Action() {
-    Variables::P_No_LogoChange = m_noLogo->Value();
-    Variables::No_FontChange = m_noFont->Value();
-    Variables::P_Change_FontSize = m_changeFont->Value();
-    Variables::P_Change_FontSize_Value =
-        optionrules::FontPercentageOnApply(m_fontField->Text(), Variables::P_Change_FontSize_Value);
-    Variables::P_Change_Gain = m_changeGain->Value();
-    Variables::P_Change_Gain_Value =
-        optionrules::GainOnApply(m_gainField->Text(), Variables::P_Change_Gain_Value);
-    Variables::P_Old_Renderer = m_oldRenderer->Value();
+    // A job that runs keeps the options it started with; the next one reads these.
+    jobrun::ChangeInputs([noLogo = m_noLogo->Value(), noFont = m_noFont->Value(),
+                          changeFont = m_changeFont->Value(), font = m_fontField->Text(),
+                          changeGain = m_changeGain->Value(), gain = m_gainField->Text(),
+                          oldRenderer = m_oldRenderer->Value()] {
+        Variables::P_No_LogoChange = noLogo;
+        Variables::No_FontChange = noFont;
+        Variables::P_Change_FontSize = changeFont;
+        Variables::P_Change_FontSize_Value =
+            optionrules::FontPercentageOnApply(font, Variables::P_Change_FontSize_Value);
+        Variables::P_Change_Gain = changeGain;
+        Variables::P_Change_Gain_Value =
+            optionrules::GainOnApply(gain, Variables::P_Change_Gain_Value);
+        Variables::P_Old_Renderer = oldRenderer;
+    });
     Close();
 }

@@ -94,10 +94,12 @@ protected:
 };
 
 TEST(SmartAspects, ComparedToTwoDecimalPlaces) {
-    EXPECT_FALSE(smartrules::AspectsDiffer(1024, 768, 1280, 960));  // 133 and 133
-    EXPECT_TRUE(smartrules::AspectsDiffer(1024, 768, 1280, 1024));  // 133 and 125
-    EXPECT_FALSE(smartrules::AspectsDiffer(1280, 800, 1440, 900));  // 160 and 160
-    EXPECT_FALSE(smartrules::AspectsDiffer(1000, 600, 1003, 601));  // 167 and 167
+    EXPECT_FALSE(smartrules::AspectsDiffer(1024, 768, 1280, 960));   // 133 and 133
+    EXPECT_TRUE(smartrules::AspectsDiffer(1024, 768, 1280, 1024));   // 133 and 125
+    EXPECT_FALSE(smartrules::AspectsDiffer(1280, 800, 1440, 900));   // 160 and 160
+    EXPECT_FALSE(smartrules::AspectsDiffer(1000, 600, 1003, 601));   // 167 and 167
+    EXPECT_TRUE(smartrules::AspectsDiffer(1024, 768, 1280, 800));    // 133 and 160
+    EXPECT_FALSE(smartrules::AspectsDiffer(1024, 768, 1366, 1024));  // 133.33 and 133.40
 }
 
 struct MinimumCase {

@@ -7,46 +7,8 @@
 
 namespace {
 
-using mainwindow::Culprit;
-using mainwindow::Refusal;
-
-struct PathCase {
-    const char* rule;
-    mainwindow::JobFields fields;
-    std::optional<Refusal> expected;
-};
-
-const PathCase kPathCases[] = {
-    {"EmptyInputFirstEvenWithoutOutput",
-     {"", "", "100", "100"},
-     Refusal{0, 2, Culprit::InputButton, 3, {}}},
-    {"EmptyOutput", {"/a/in.xml", "", "1024", "768"}, Refusal{0, 15, Culprit::OutputButton, 2, {}}},
-    {"SamePathInAnotherCase",
-     {"/a/Skin.xml", "/a/SKIN.XML", "1024", "768"},
-     Refusal{0, 16, Culprit::OutputField, 2, {}}},
-    {"Width639",
-     {"/a/in.xml", "/a/out.xml", "639", "768"},
-     Refusal{0, 17, Culprit::WidthField, 0, {}}},
-    {"Width639AndAHalf",
-     {"/a/in.xml", "/a/out.xml", "639.5", "768"},
-     Refusal{0, 17, Culprit::WidthField, 0, {}}},
-    {"WidthWithoutNumberReadsZero",
-     {"/a/in.xml", "/a/out.xml", "px", "768"},
-     Refusal{0, 17, Culprit::WidthField, 0, {}}},
-    {"Width640Passes", {"/a/in.xml", "/a/out.xml", "640", "480"}, std::nullopt},
-    {"Width640Point9Passes", {"/a/in.xml", "/a/out.xml", "640.9", "480"}, std::nullopt},
-    {"TextAfterTheNumberIgnored", {"/a/in.xml", "/a/out.xml", "1024px", "768px"}, std::nullopt},
-    {"Height479",
-     {"/a/in.xml", "/a/out.xml", "1024", "479"},
-     Refusal{0, 18, Culprit::HeightField, 0, {}}},
-};
-
-TEST(JobRules, PathAndSizeChecksRefuseAtTheFirstFailure) {
-    for (const PathCase& c : kPathCases) {
-        SCOPED_TRACE(c.rule);
-        EXPECT_EQ(mainwindow::CheckPathsAndSizes(c.fields), c.expected);
-    }
-}
+using jobrun::Culprit;
+using jobrun::Refusal;
 
 const std::string kBorderShrink =
     "When adding borders, the output size cannot be smaller than the input size.\n"
@@ -126,26 +88,6 @@ TEST(JobRules, MethodResolution) {
     }
     Language::ResetMessages();
     Variables::RC = rc;
-}
-
-TEST(JobRules, AspectNoticeComparesRoundedPercentages) {
-    EXPECT_FALSE(mainwindow::AspectsDiffer(1024, 768, 1280, 960));   // 133 and 133
-    EXPECT_TRUE(mainwindow::AspectsDiffer(1024, 768, 1280, 800));    // 133 and 160
-    EXPECT_FALSE(mainwindow::AspectsDiffer(1024, 768, 1366, 1024));  // 133.33 and 133.40
-}
-
-TEST(JobRules, LogHeaderAndDuration) {
-    const auto header = mainwindow::JobLogHeader("\n", "12/11/26", "10:00:00", "in.xml", 1024, 768,
-                                                 1280, 960, "Simple", false);
-    const std::vector<std::string> expected = {"\n----New Job----12/11/26 10:00:00\n",
-                                               "in.xml",
-                                               "Input Skin is 1024x768",
-                                               "Output Skin is 1280x960",
-                                               "Resize Type = Simple",
-                                               "Mac enhancement = False",
-                                               "--"};
-    EXPECT_EQ(header, expected);
-    EXPECT_EQ(mainwindow::DurationRecord(90), "Finished in 1.5 seconds");  // 90 / 60
 }
 
 }  // namespace
