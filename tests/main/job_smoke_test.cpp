@@ -121,8 +121,9 @@ TEST(JobSmoke, AnOutputByAnotherPathIsRefusedAndAFullDiskKeepsTheEarlierPair) {
 
     // The output into the nearly full folder, over the earlier pair: the bitmap cannot be
     // written, and the message says which file and why.
-    w.Click(250, 261);
-    Keys({"ctrl+a"});
+    // The refusal left the output field with the focus and its text selected: typing replaces
+    // it. (A click there would now reach the field beside the balloon's pointer and only move
+    // the caret.)
     Type((full / "prev.xml").string());
     w.Click(475, 32);  // "Generating"
     const std::set<std::string> beforeJob = Ids();
