@@ -20,6 +20,7 @@
 #include "platform/dialogs.h"
 #include "platform/graphics.h"
 #include "platform/picture.h"
+#include "platform/picturefile.h"
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/label.h"
 #include "platform/widgets/pagepanel.h"
@@ -160,6 +161,25 @@ TEST_F(MainWindowTest, InputChoiceShowsSizeAndDisplayFormat) {
     EXPECT_EQ(open.filter, "xml");
     EXPECT_EQ(open.filterName, "XML Files");
     EXPECT_EQ(open.parent, w);
+}
+
+TEST_F(MainWindowTest, ASkinsBitmapIsFoundWhateverTheCaseOfItsName) {
+    // Skins made where file names ignore case: "upper.PNG" beside "upper.xml".
+    const std::string input = Skin("upper.xml", 1024, 768);
+    fs::rename(temp / "upper.png", temp / "upper.PNG");
+    PrepareSimple(input, "1280", "960");
+    EXPECT_EQ(dialogs->openRequests.size(), 1u);  // the skin's chooser, never the bitmap's
+    EXPECT_EQ(Variables::OpenedPictureFile, (temp / "upper.PNG").string());
+    EXPECT_TRUE(w->SkinPreview().Enabled());
+
+    w->Job_Button_Action();
+    FinishJob();
+    EXPECT_EQ(dialogs->openRequests.size(), 1u);
+    // The 8 x 8 bitmap scaled by 1280 / 1024 = 1.25 both ways: 10 x 10, its type's case kept.
+    const platform::PictureRead out = platform::ReadPictureFile(temp / "out" / "out.PNG");
+    ASSERT_NE(out.picture, nullptr) << out.refusal;
+    EXPECT_EQ(out.picture->Width(), 10);
+    EXPECT_EQ(out.picture->Height(), 10);
 }
 
 TEST_F(MainWindowTest, AFileNotNamedXmlIsRefusedAndNothingChanges) {
