@@ -11,9 +11,18 @@ if(NOT exec MATCHES "^[A-Za-z0-9_./+-]+$")
     string(REPLACE [[$]] [[\$]] exec "${exec}")
     set(exec "\"${exec}\"")
 endif()
-# Then the file format's escape of a backslash in every value.
-string(REPLACE [[\]] [[\\]] exec "${exec}")
-string(REPLACE [[\]] [[\\]] tryExec "${program}")
+# A "%" would start a field code such as %f: a literal one is written twice. Only the Exec key
+# knows field codes; TryExec is a plain path.
+string(REPLACE "%" "%%" exec "${exec}")
+# Then the file format's escapes in every value: the backslash, and the control characters
+# that would end or bend the line.
+set(tryExec "${program}")
+foreach(key exec tryExec)
+    string(REPLACE [[\]] [[\\]] ${key} "${${key}}")
+    string(REPLACE "\n" [[\n]] ${key} "${${key}}")
+    string(REPLACE "\t" [[\t]] ${key} "${${key}}")
+    string(REPLACE "\r" [[\r]] ${key} "${${key}}")
+endforeach()
 file(READ "${MALVOREN_DESKTOP_TEMPLATE}" entry)
 string(REPLACE "@MALVOREN_EXEC@" "${exec}" entry "${entry}")
 string(REPLACE "@MALVOREN_TRYEXEC@" "${tryExec}" entry "${entry}")

@@ -258,6 +258,9 @@ def app_icon(size):
     folder = os.path.join(ICONS, "%dx%d" % (size, size), "apps")
     os.makedirs(folder, exist_ok=True)
     write_png(os.path.join(folder, "malvoren.png"), size, size, out, alpha=True)
+    # The windows' own icon, read from the resources at start-up: a small and a large one.
+    if size in (48, 256):
+        write_png(os.path.join(OUT, "malvoren-%d.png" % size), size, size, out, alpha=True)
 
 
 def flat(name, width, height, color=(0x33, 0x35, 0x38)):

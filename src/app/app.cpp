@@ -55,6 +55,11 @@ int OpenMainWindow(std::ostream& err) {
     return Opener()();
 }
 
+// An installed copy's folder is not the user's: neither the switch nor the log lies there.
+platform::FolderItem DebugFolder() {
+    return platform::RunsInstalled() ? platform::UserDataFolder() : platform::AppFolder();
+}
+
 }  // namespace
 
 void ResetState() {
@@ -104,7 +109,7 @@ std::string UsageText() {
 }
 
 void DetectDebugMode() {
-    const platform::FolderItem folder = platform::AppFolder();
+    const platform::FolderItem folder = DebugFolder();
     if (!folder.Exists())
         return;
     const long long count = folder.Count();
@@ -126,7 +131,7 @@ void DebugLog(std::string_view text) {
     if (!Debug)
         return;
     const platform::DateTime now = platform::Now();
-    const platform::FolderItem file = platform::AppFolder().Child(DebugLogName(now));
+    const platform::FolderItem file = DebugFolder().Child(DebugLogName(now));
     try {
         platform::AppendToFile(file.Path(),
                                now.SQLDateTime() + " # " + std::string(text) + Variables::RC);

@@ -21,15 +21,16 @@ inline bool Debug = false;
 void ResetState();
 
 /// Looks at the items of the application's folder in order and turns debug mode on at the
-/// first whose name contains "debug.txt", case ignored (files and folders alike).
+/// first whose name contains "debug.txt", case ignored (files and folders alike). An installed
+/// copy looks in the user's data folder instead, where its logs go.
 void DetectDebugMode();
 
 /// "Log_", the year, "-", the month without a leading zero, ".txt".
 std::string DebugLogName(const platform::DateTime& when);
 
 /// In debug mode, appends one line to the debug log of the current month in the application's
-/// folder: the SQL date and time, " # ", `text`. A log that cannot be written is skipped: it is
-/// a diagnostic aid and never stops the tool.
+/// folder (the user's data folder for an installed copy): the SQL date and time, " # ", `text`. A
+/// log that cannot be written is skipped: it is a diagnostic aid and never stops the tool.
 void DebugLog(std::string_view text);
 
 /// How the run goes on after the report of an unhandled failure.

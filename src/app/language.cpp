@@ -64,6 +64,9 @@ void SearchAvailableLang() {
     try {
         ListLngFiles(languages);
         ListLngFiles(platform::AppFolder());
+        // The user's own translations: an installed copy's folders are not the user's to write.
+        if (const platform::FolderItem own = platform::UserLanguagesFolder(); own.IsFolder())
+            ListLngFiles(own);
         for (const platform::FolderItem& file : LangFiles) {
             const std::vector<std::string> lines =
                 Variables::SplitSkinLines(ReadLanguageFile(file));

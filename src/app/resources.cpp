@@ -5,6 +5,12 @@
 #include "platform/folderitem.h"
 #include "platform/picturefile.h"
 
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+
 #include <map>
 #include <optional>
 
@@ -70,6 +76,24 @@ platform::PicturePtr UI_ColorPicker_backdrop() {
 
 platform::PicturePtr UI_Checkbox_backdrop() {
     return Shipped("UI_Checkbox_backdrop.png");
+}
+
+platform::FolderItem UserGuidePage() {
+    return platform::ResourcesFolder().Child("UserGuide.html");
+}
+
+bool InstallWindowIcon() {
+    QIcon icon;
+    const platform::FolderItem folder = platform::ResourcesFolder();
+    for (const char* name : {"malvoren-48.png", "malvoren-256.png"}) {
+        const QImage picture(QString::fromStdString(folder.Child(name).Path().string()));
+        if (!picture.isNull())
+            icon.addPixmap(QPixmap::fromImage(picture));
+    }
+    if (icon.isNull())
+        return false;
+    QGuiApplication::setWindowIcon(icon);
+    return true;
 }
 
 std::string en() {

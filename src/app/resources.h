@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/folderitem.h"
 #include "platform/picture.h"
 
 #include <string>
@@ -22,6 +23,16 @@ platform::PicturePtr UIKitBackground();
 platform::PicturePtr Menutexture();
 platform::PicturePtr UI_ColorPicker_backdrop();
 platform::PicturePtr UI_Checkbox_backdrop();
+
+/// "UserGuide.html": the user guide, a page that the "User Guide" command opens. Its pictures
+/// lie in the "Guide" folder beside it.
+platform::FolderItem UserGuidePage();
+
+/// Gives every window of the program the tool's icon ("malvoren-48.png" and "malvoren-256.png"),
+/// which the window manager shows whether or not it finds the desktop entry. Needs the
+/// application object. False when neither picture could be read: the windows then keep the
+/// system's icon.
+bool InstallWindowIcon();
 
 /// The whole text of "en.lng", read on the first call only; empty when it was not there then.
 std::string en();

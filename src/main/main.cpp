@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "app/file_types.h"
 #include "app/gui/menu_bar.h"
+#include "app/resources.h"
 #include "platform/application.h"
 #include "platform/dispatch.h"
 #include "platform/widgets/menubar_view.h"
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
     // reachable through this pointer, so leak checkers do not report it.
     static QApplication* const app = new QApplication(argc, argv);
     (void)app;
+    // Every window, ours and the toolkit's dialogs, carries the tool's icon.
+    resources::InstallWindowIcon();
     MenuBar1::Instance();
     platform::SetUpWindowMode();
     // Quitting, from the menu or the main window's close box, asks every window of ours.

@@ -86,6 +86,18 @@ FolderItem UserDataFolder() {
     return FolderItem(base / "Malvoren Tool");
 }
 
+FolderItem UserLanguagesFolder() {
+    return UserDataFolder().Child("Languages");
+}
+
+bool RunsInstalled() {
+    const fs::path exeDir = AppExecutable().Parent().Path();
+    std::error_code ec;
+    if (fs::exists(exeDir / "resources", ec))
+        return false;
+    return fs::is_directory(exeDir.parent_path() / "share" / "malvoren", ec);
+}
+
 FolderItem DocumentsFolder() {
     const QString p = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return FolderItem(p.isEmpty() ? Home() / "Documents" : fs::path(p.toStdString()));

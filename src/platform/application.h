@@ -15,6 +15,14 @@ FolderItem ResourcesFolder();
 FolderItem PreferencesFolder();
 /// The user's data folder for the tool: $XDG_DATA_HOME (else ~/.local/share) / "Malvoren Tool".
 FolderItem UserDataFolder();
+/// The user's own language files, those the translation editor saves: "Languages" in the
+/// user's data folder. The shipped ones stay in the resources folder.
+FolderItem UserLanguagesFolder();
+/// True when the program runs from a copy installed under a prefix ("bin/" beside
+/// "share/malvoren/", no "resources/" beside the executable): its folder is then no place for
+/// what the program writes, which goes to the user's data folder. False in the build tree and
+/// for a portable copy, whose resources lie beside the executable.
+bool RunsInstalled();
 FolderItem DocumentsFolder();
 FolderItem DesktopFolder();
 

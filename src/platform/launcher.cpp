@@ -8,12 +8,26 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
 namespace platform {
 namespace {
 
 std::unique_ptr<Launcher>& Installed() {
     static std::unique_ptr<Launcher> launcher = std::make_unique<SystemLauncher>();
     return launcher;
+}
+
+// Hands an item that has passed its check to the launcher; without a program for it the user
+// is told `noProgram` and the path, as the system itself says nothing a user sees.
+bool ShowItem(const std::string& path, const char* noProgram) {
+    if (CurrentLauncher().OpenItem(path))
+        return true;
+    MsgBox(std::string(noProgram) + "\n" + path);
+    return false;
 }
 
 }  // namespace
@@ -43,6 +57,24 @@ bool ShowURL(const std::string& url) {
     // the user is told, and gets the address to open by other means.
     MsgBox(std::string(kNoProgramForAddress) + "\n" + url);
     return false;
+}
+
+bool ShowPage(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(path), ec)) {
+        MsgBox(std::string(kItemNotFound) + "\n" + path);
+        return false;
+    }
+    return ShowItem(path, kNoProgramForAddress);
+}
+
+bool ShowFolder(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::path(path), ec)) {
+        MsgBox(std::string(kItemNotFound) + "\n" + path);
+        return false;
+    }
+    return ShowItem(path, kNoProgramForFolder);
 }
 
 bool SystemLauncher::OpenURL(const std::string& url) {

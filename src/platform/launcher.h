@@ -26,12 +26,29 @@ public:
 inline constexpr const char* kNoProgramForAddress =
     "No program on this computer could open this address. You can copy it into a web browser:";
 
+/// What the user is told, above the path, when no program could open a folder.
+inline constexpr const char* kNoProgramForFolder =
+    "No program on this computer could open this folder. You can open it in a file manager:";
+
+/// What the user is told, above the path, when a file or folder to be opened is not there.
+inline constexpr const char* kItemNotFound = "This cannot be found:";
+
 /// Opens a web address in the default browser (the framework's ShowURL). Only http and https
 /// addresses with a host are handed on: "file:", "javascript:" and every other scheme could
 /// run or reveal something on this machine, so they are refused (false) and never opened.
 /// When the launcher cannot open an address (no web browser installed) the user is told so
 /// in a message box that shows the address, and the result is false.
 bool ShowURL(const std::string& url);
+
+/// Opens a page of ours, a local HTML file such as the user guide, with the default program
+/// for it (a web browser). When the file is missing, or no program can open it, the user is
+/// told so in a message box that shows its path, and the result is false; the message for
+/// no program is the one for an address, since a browser opens the path as well.
+bool ShowPage(const std::string& path);
+
+/// Opens a folder in the file manager. When it is not a folder, or no program can open it,
+/// the user is told so in a message box that shows its path, and the result is false.
+bool ShowFolder(const std::string& path);
 
 /// The launcher in force (the system's until another is installed).
 Launcher& CurrentLauncher();

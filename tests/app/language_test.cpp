@@ -42,6 +42,8 @@ protected:
     testsupport::TempFolder app;
     ScopedEnv resourcesDir{"MALVOREN_RESOURCES_DIR", resources.Path().string()};
     ScopedEnv appDir{"MALVOREN_APP_DIR", app.Path().string()};
+    testsupport::TempFolder data;
+    ScopedEnv dataDir{"XDG_DATA_HOME", data.Path().string()};
     platform::ScopedScriptedDialogs dialogs;
 };
 
@@ -63,6 +65,23 @@ TEST_F(LanguageTest, ListsTheBundleThenTheApplicationsFolder) {
     };
     EXPECT_EQ(Language::AvailableLang, expected);
     EXPECT_EQ(Language::LangFiles.size(), 6u);  // every ".lng", named or not
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+// An installed copy's folders are not the user's: the translations the user saves lie in the
+// user's data folder, listed after the shipped ones and the application's folder.
+TEST_F(LanguageTest, ListsTheUsersOwnLanguagesAfterTheOthers) {
+    const fs::path fr = Bundled("fr.lng", "[Lang=Français]\nFile=Fichier");
+    const fs::path portable = app.Write("pt.lng", "[Lang=Português]\nFile=Arquivo");
+    const fs::path own =
+        data.Write("Malvoren Tool/Languages/nl.lng", "[Lang=Nederlands]\nFile=Bestand");
+    data.Write("Malvoren Tool/Languages/notes.txt", "[Lang=Nope]");
+    Language::SearchAvailableLang();
+    EXPECT_EQ(Language::AvailableLang,
+              (std::vector<std::string>{"Français*" + fr.string(), "Português*" + portable.string(),
+                                        "Nederlands*" + own.string()}));
+    Load("nederlands");
+    EXPECT_EQ(Language::Lng("File"), "Bestand");
     EXPECT_TRUE(dialogs->shown.empty());
 }
 

@@ -1,7 +1,7 @@
-# cmake -DBUILD_DIR=<build tree> -DPREFIX=<empty folder to install into>
-#       -DVALIDATE=<desktop-file-validate> -P check_install.cmake
+# cmake -DBUILD_DIR=<build tree> -DPREFIX=<empty folder to install into> -DHOME=<a user's home>
+#       -DEXAMPLES=<examples/> -DVALIDATE=<desktop-file-validate> -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
-file(REMOVE_RECURSE "${PREFIX}")
+file(REMOVE_RECURSE "${PREFIX}" "${HOME}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT status EQUAL 0)
@@ -10,11 +10,30 @@ endif()
 
 set(failures "")
 foreach(file bin/malvoren share/malvoren/en.lng share/malvoren/Languages
-             share/applications/malvoren.desktop)
+             share/malvoren/UserGuide.html share/malvoren/malvoren-48.png
+             share/malvoren/malvoren-256.png share/applications/malvoren.desktop)
     if(NOT EXISTS "${PREFIX}/${file}")
         string(APPEND failures "missing ${file}\n")
     endif()
 endforeach()
+
+# Every picture that the user guide shows is installed beside it.
+set(guide "${PREFIX}/share/malvoren/UserGuide.html")
+if(EXISTS "${guide}")
+    file(READ "${guide}" page)
+    string(REGEX MATCHALL "<img src=\"[^\"]+\"" images "${page}")
+    list(LENGTH images count)
+    if(count LESS 5)
+        string(APPEND failures "the user guide shows ${count} pictures, not the input and the "
+                               "four methods\n")
+    endif()
+    foreach(image IN LISTS images)
+        string(REGEX REPLACE "^<img src=\"([^\"]+)\"$" "\\1" image "${image}")
+        if(NOT EXISTS "${PREFIX}/share/malvoren/${image}")
+            string(APPEND failures "the user guide's picture ${image} is not installed\n")
+        endif()
+    endforeach()
+endif()
 
 # Each icon is a PNG of its folder's size: width and height are the 4-byte numbers at 16 and 20.
 foreach(size 48 128 256)
@@ -37,11 +56,13 @@ foreach(size 48 128 256)
 endforeach()
 
 # The entry starts the installed program by its full path, which holds a blank here and so is
-# quoted, and names the installed icon.
+# quoted, and a "%", written twice so that it is not read as a field code; TryExec is a plain
+# path, where "%" means nothing.
+string(REPLACE "%" "%%" execPrefix "${PREFIX}")
 set(entry "${PREFIX}/share/applications/malvoren.desktop")
 if(EXISTS "${entry}")
     file(STRINGS "${entry}" lines)
-    foreach(line "Exec=\"${PREFIX}/bin/malvoren\"" "TryExec=${PREFIX}/bin/malvoren"
+    foreach(line "Exec=\"${execPrefix}/bin/malvoren\"" "TryExec=${PREFIX}/bin/malvoren"
                  "Icon=malvoren" "Type=Application" "Name=Malvoren Tool")
         if(NOT line IN_LIST lines)
             string(APPEND failures "the entry has no line ${line}\n")
@@ -54,7 +75,48 @@ if(EXISTS "${entry}")
     endif()
 endif()
 
+# The installed program as a user runs it from a terminal without a display: a batch job on the
+# example skin. Only what a user's session would set: the home folder and the XDG folders in it;
+# none of the variables the tests use to move the program's folders.
+set(skins "${HOME}/skins")
+file(MAKE_DIRECTORY "${skins}")
+file(COPY "${EXAMPLES}/tidewater.xml" "${EXAMPLES}/tidewater.png" DESTINATION "${skins}")
+set(data "${HOME}/data")
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env
+        --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
+        --unset=MALVOREN_APP_DIR --unset=MALVOREN_RESOURCES_DIR --unset=MALVOREN_HEADLESS
+        "HOME=${HOME}" "XDG_DATA_HOME=${data}" "XDG_CONFIG_HOME=${HOME}/config"
+        MALVOREN_OFFLINE=1
+        "${PREFIX}/bin/malvoren" -w 1280 -h 960 -r simple
+        "${skins}/tidewater.xml" "${skins}/tidewater-1280.xml"
+    WORKING_DIRECTORY "${HOME}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+    string(APPEND failures "the installed program's batch job ended with ${status}:\n${err}\n")
+endif()
+foreach(file "${skins}/tidewater-1280.xml" "${skins}/tidewater-1280.png")
+    if(NOT EXISTS "${file}")
+        string(APPEND failures "the batch job wrote no ${file}\n")
+    endif()
+endforeach()
+# The job log goes to the user's data folder, never beside the installed program (a folder
+# on PATH, and under a system prefix one the user cannot write).
+set(log "${data}/Malvoren Tool/Malvoren log.txt")
+if(EXISTS "${log}")
+    file(READ "${log}" record)
+    if(NOT record MATCHES "Finished with XML" OR NOT record MATCHES "Picture Saved")
+        string(APPEND failures "the job log does not record the job:\n${record}\n")
+    endif()
+else()
+    string(APPEND failures "no job log in the user's data folder (${log})\n")
+endif()
+file(GLOB beside "${PREFIX}/bin/*")
+if(NOT beside STREQUAL "${PREFIX}/bin/malvoren")
+    string(APPEND failures "the program's folder holds more than the program: ${beside}\n")
+endif()
+
 if(failures)
     message(FATAL_ERROR "${failures}")
 endif()
-file(REMOVE_RECURSE "${PREFIX}")
+file(REMOVE_RECURSE "${PREFIX}" "${HOME}")

@@ -136,7 +136,8 @@ void Keys(const QStringList& keys) {
     Xdo(QStringList{"key"} + keys);
 }
 
-Program::Program(const std::filesystem::path& home) {
+Program::Program(const std::filesystem::path& home,
+                 const std::map<std::string, std::string>& extra) {
     namespace fs = std::filesystem;
     const auto path = [&home](const char* name) {
         return QString::fromStdString((home / name).string());
@@ -155,6 +156,8 @@ Program::Program(const std::filesystem::path& home) {
     // Whatever the caller's environment: a run on this X server, never headless.
     env.remove("MALVOREN_HEADLESS");
     env.remove("WAYLAND_DISPLAY");
+    for (const auto& [name, value] : extra)
+        env.insert(QString::fromStdString(name), QString::fromStdString(value));
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     m_process.start(QStringLiteral(MALVOREN_EXE), {});

@@ -65,6 +65,49 @@ TEST(LauncherTest, AnAddressThatNoProgramCanOpenIsShownToTheUser) {
                                        "https://www.example.org/malvoren/user-guide"});
 }
 
+// A page (the user guide) and a folder go to the launcher only when they are there and of
+// their kind; whatever keeps them from opening is told to the user with the path.
+struct ShowItemCase {
+    const char* name;
+    bool (*show)(const std::string&);
+    const char* item;  // in the temporary folder, which holds "guide.html" and "skins/"
+    bool launcherAnswer;
+    bool handedOn;
+    const char* message;  // its first line; the path follows; nullptr: none
+};
+const ShowItemCase kShowItemCases[] = {
+    // clang-format off
+    {"PageOpens",               platform::ShowPage,   "guide.html", true,  true,  nullptr},
+    {"PageWithoutAProgram",     platform::ShowPage,   "guide.html", false, true,  platform::kNoProgramForAddress},
+    {"MissingPage",             platform::ShowPage,   "gone.html",  true,  false, platform::kItemNotFound},
+    {"FolderIsNoPage",          platform::ShowPage,   "skins",      true,  false, platform::kItemNotFound},
+    {"FolderOpens",             platform::ShowFolder, "skins",      true,  true,  nullptr},
+    {"FolderWithoutAProgram",   platform::ShowFolder, "skins",      false, true,  platform::kNoProgramForFolder},
+    {"MissingFolder",           platform::ShowFolder, "gone",       true,  false, platform::kItemNotFound},
+    {"FileIsNoFolder",          platform::ShowFolder, "guide.html", true,  false, platform::kItemNotFound},
+    // clang-format on
+};
+class ShowItemTest : public ::testing::TestWithParam<ShowItemCase> {};
+TEST_P(ShowItemTest, OpensWhatIsThereAndSaysWhyNot) {
+    const ShowItemCase& c = GetParam();
+    testsupport::TempFolder dir;
+    dir.Write("guide.html", "<html></html>");
+    std::filesystem::create_directory(dir / "skins");
+    const std::string path = (dir / c.item).string();
+    platform::ScopedRecordingLauncher launcher;
+    platform::ScopedScriptedDialogs dialogs;
+    launcher->answer = c.launcherAnswer;
+
+    EXPECT_EQ(c.show(path), c.handedOn && c.launcherAnswer);
+    EXPECT_EQ(launcher->requests,
+              c.handedOn ? std::vector<std::string>{"item:" + path} : std::vector<std::string>{});
+    EXPECT_EQ(dialogs->shown, c.message
+                                  ? std::vector<std::string>{std::string(c.message) + "\n" + path}
+                                  : std::vector<std::string>{});
+}
+INSTANTIATE_TEST_SUITE_P(Launcher, ShowItemTest, ::testing::ValuesIn(kShowItemCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(LauncherTest, SystemLauncherStartsAProgramAndRefusesAMissingOne) {
     platform::SystemLauncher system;
     EXPECT_TRUE(system.LaunchProgram("/bin/true"));

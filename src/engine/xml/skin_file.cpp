@@ -29,12 +29,15 @@ std::FILE* OpenForAppending(const fs::path& path) noexcept {
     return std::fopen(path.c_str(), "ab");
 }
 
-// The application's folder first; when the log cannot be opened there (a read-only install),
-// the user's data folder, created on demand.
+// The application's folder first, in the build tree or a portable copy; when the log cannot be
+// opened there (a read-only folder), and always for an installed copy, whose folder is no
+// place for the user's files (it may be on PATH), the user's data folder, created on demand.
 std::FILE* OpenJobLog() noexcept {
     try {
-        if (std::FILE* f = OpenForAppending(platform::AppFolder().Child(kJobLogName).Path()))
-            return f;
+        if (!platform::RunsInstalled()) {
+            if (std::FILE* f = OpenForAppending(platform::AppFolder().Child(kJobLogName).Path()))
+                return f;
+        }
         const platform::FolderItem data = platform::UserDataFolder();
         std::error_code ec;
         fs::create_directories(data.Path(), ec);
@@ -275,7 +278,7 @@ void Log_Out(std::string_view text, bool /*flag*/) {
 
 platform::FolderItem JobLogFile() {
     const platform::FolderItem inApp = platform::AppFolder().Child(kJobLogName);
-    if (inApp.IsWriteable() && !inApp.IsFolder())
+    if (!platform::RunsInstalled() && inApp.IsWriteable() && !inApp.IsFolder())
         return inApp;
     return platform::UserDataFolder().Child(kJobLogName);
 }

@@ -119,7 +119,8 @@ std::string ReplaceExtension(std::string_view path, std::string_view ext);
 void Log_Out(std::string_view text, bool flag);
 
 /// Where the job log goes: "Malvoren log.txt" in the application's folder when that can be
-/// written, else in the user's data folder.
+/// written and the program does not run from an installed copy, else in the user's data
+/// folder.
 platform::FolderItem JobLogFile();
 
 /// Deletes the job log in both of its places; a log that cannot be deleted is left.

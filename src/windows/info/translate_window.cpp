@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -28,8 +30,15 @@ using translatetable::kEnglishColumn;
 using translatetable::kKeyColumn;
 using translatetable::kTranslationColumn;
 
+// Open and Save start in the user's own language folder, which the program lists beside the
+// shipped languages: the program's folder may not be the user's to write (an installed copy).
 platform::FileDialogSpec LanguageFileDialog() {
     platform::FileDialogSpec spec;
+    const platform::FolderItem own = platform::UserLanguagesFolder();
+    std::error_code ec;
+    // A folder that cannot be made starts the dialog in the home folder.
+    std::filesystem::create_directories(own.Path(), ec);
+    spec.initialFolder = own.Path().string();
     spec.filter = FileTypes1::Lng().Filter();
     spec.filterName = FileTypes1::Lng().Name;
     return spec;
@@ -280,11 +289,13 @@ void Translate_Window::SaveLangPushButton_Action() {
     }
     m_fileOpened = true;
     m_textHasChanged = false;
+    // The settings' list of languages offers the new file from now on, not from the next start.
+    Language::AvailableLang.clear();
+    Language::SearchAvailableLang();
 }
 
 void Translate_Window::OpenLangPushButton_Action() {
     platform::FileDialogSpec spec = LanguageFileDialog();
-    spec.initialFolder = platform::AppFolder().Path().string();
     spec.title = "Select a language file";
     spec.actionCaption = Language::Lng("Open");
     spec.cancelCaption = Language::Lng("Cancel");

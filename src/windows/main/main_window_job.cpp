@@ -223,7 +223,7 @@ void MainWindow::Job_Thread_Run() {
     if (outcome.ok) {
         Preview_button().SetEnabled(true);
         if (Variables::Window_Open)
-            platform::CurrentLauncher().OpenItem(Variables::FileFolder);
+            platform::ShowFolder(Variables::FileFolder);
     }
     SetStatus("");
     Chase_Wheel().SetVisible(false);

@@ -26,9 +26,6 @@
 
 namespace {
 
-// Where the user guide will live; the tool has no page of its own yet.
-constexpr const char* kUserGuidePage = "https://www.example.org/malvoren/user-guide";
-
 struct CaptionRow {
     const char* item;
     const char* key;
@@ -154,7 +151,8 @@ bool MainWindow::_CheckforUpdate_Action() {
 }
 
 bool MainWindow::_UserGuide_Action() {
-    platform::ShowURL(kUserGuidePage);
+    // The guide ships with the tool, so it opens offline and matches this version.
+    platform::ShowPage(resources::UserGuidePage().NativePath());
     return true;
 }
 
@@ -180,7 +178,7 @@ bool MainWindow::_LicensedReloadlastcreatedskin_Action() {
 
 bool MainWindow::_FileOpenSkinFolder_Action() {
     if (const std::optional<platform::FolderItem> skins = SkinFolder()) {
-        platform::CurrentLauncher().OpenItem(skins->NativePath());
+        platform::ShowFolder(skins->NativePath());
         return true;
     }
     platform::MessageDialogSpec spec;

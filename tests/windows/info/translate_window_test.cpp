@@ -91,6 +91,9 @@ protected:
     std::filesystem::path resources = folder / "resources";
     ScopedEnv resourcesEnv{"MALVOREN_RESOURCES_DIR", (folder / "resources").string()};
     ScopedEnv appEnv{"MALVOREN_APP_DIR", folder.Path().string()};
+    ScopedEnv dataEnv{"XDG_DATA_HOME", (folder / "data").string()};
+    /// Where the user's own language files go.
+    std::filesystem::path own = folder / "data" / "Malvoren Tool" / "Languages";
     QPointer<Translate_Window> window;
 };
 
@@ -208,6 +211,22 @@ TEST_F(TranslateWindowTest, SaveWritesEveryRowAndAddsTheExtension) {
     EXPECT_FALSE(window->TextHasChanged());
 }
 
+// The program's folder may not be the user's to write (an installed copy): Save starts in the
+// user's own language folder, made for it, and the settings offer the saved file at once.
+TEST_F(TranslateWindowTest, SaveStartsInTheUsersLanguageFolderAndTheSettingsOfferItAtOnce) {
+    ASSERT_FALSE(std::filesystem::exists(own));
+    Language::SearchAvailableLang();
+    ASSERT_TRUE(Language::AvailableLang.empty());
+    Translate(2, "Bestand");
+    Save("Nederlands", "data/Malvoren Tool/Languages/Nederlands.lng");
+    ASSERT_EQ(dialogs->saveRequests.size(), 1u);
+    EXPECT_EQ(dialogs->saveRequests[0].initialFolder, own.string());
+    EXPECT_TRUE(std::filesystem::is_directory(own));
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_EQ(Language::AvailableLang,
+              std::vector<std::string>{"Nederlands*" + (own / "Nederlands.lng").string()});
+}
+
 TEST_F(TranslateWindowTest, BlankNameAsksForOneAndWritesNothing) {
     window->LangEditField().SetText("  ");
     window->SaveLangPushButton_Action();
@@ -229,7 +248,7 @@ TEST_F(TranslateWindowTest, FailedSaveIsReportedAndLosesNothing) {
     EXPECT_TRUE(window->TextHasChanged());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
                             std::filesystem::directory_iterator()),
-              2);  // the resources folder and the old file: no temporary file left behind
+              3);  // the resources and data folders and the old file: no temporary file left
 }
 
 TEST_F(TranslateWindowTest, OpenReadsACrLfFileIntoTheTable) {
@@ -242,7 +261,7 @@ TEST_F(TranslateWindowTest, OpenReadsACrLfFileIntoTheTable) {
     window->OpenLangPushButton_Action();
     ASSERT_EQ(dialogs->openRequests.size(), 1u);
     EXPECT_EQ(dialogs->openRequests[0].title, "Select a language file");
-    EXPECT_EQ(dialogs->openRequests[0].initialFolder, folder.Path().string());
+    EXPECT_EQ(dialogs->openRequests[0].initialFolder, own.string());
     EXPECT_EQ(window->LangEditField().Text(), "Deutsch");
     EXPECT_EQ(List().Heading(2), "Deutsch");
     EXPECT_EQ(Cell(2, kTranslation), "Datei");
@@ -311,8 +330,8 @@ TEST_F(TranslateWindowTest, QuittingAsksTooAndYesLetsItClose) {
 
 TEST_F(TranslateWindowTest, SavedFileIsListedAndLoadedByTheLanguageLoader) {
     Translate(2, "Datei");
+    // Saving lists the languages again: the file is offered without another listing.
     Save("Deutsch", "resources/Languages/Deutsch");
-    Language::SearchAvailableLang();
     ASSERT_EQ(Language::AvailableLang.size(), 1u);
     EXPECT_EQ(Language::AvailableLang[0],
               "Deutsch*" + (resources / "Languages" / "Deutsch.lng").string());

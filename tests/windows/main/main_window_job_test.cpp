@@ -169,6 +169,21 @@ TEST_F(MainWindowJobTest, WithoutWindowOpenNoFolderOpens) {
     EXPECT_TRUE(launcher->requests.empty());
 }
 
+TEST_F(MainWindowJobTest, AnOutputFolderThatNoProgramOpensIsNamedToTheUser) {
+    Variables::Window_Open = true;
+    launcher->answer = false;
+    Prepare("1024", "768");
+    dialogs->shown.clear();
+    RunJob();
+    EXPECT_TRUE(Variables::Job_Ok);
+    EXPECT_EQ(launcher->requests, std::vector<std::string>{"item:" + Variables::FileFolder});
+    EXPECT_EQ(dialogs->shown, std::vector<std::string>{"No program on this computer could open "
+                                                       "this folder. You can open it in a file "
+                                                       "manager:\n" +
+                                                       Variables::FileFolder});
+    EXPECT_TRUE(w->Preview_button().Enabled());
+}
+
 TEST_F(MainWindowJobTest, WhileAJobRunsItsStateAndControlsAreLocked) {
     Prepare("1280", "800");  // 133 against 160: the aspect notice shows during the job
     bool sawLocked = false;

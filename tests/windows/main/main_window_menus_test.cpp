@@ -203,7 +203,8 @@ TEST_F(MainWindowMenusTest, EachCommandOpensItsWindowOrPage) {
         {"UserGuide",
          [](MainWindowMenusTest& t) {
              return t.launcher->requests ==
-                    std::vector<std::string>{"url:https://www.example.org/malvoren/user-guide"};
+                    std::vector<std::string>{"item:" + std::string(MALVOREN_SOURCE_DIR) +
+                                             "/resources/UserGuide.html"};
          }},
     };
     for (const Case& c : cases) {
@@ -214,13 +215,47 @@ TEST_F(MainWindowMenusTest, EachCommandOpensItsWindowOrPage) {
     }
 }
 
-TEST_F(MainWindowMenusTest, TheUserGuideWithoutAWebBrowserSaysSoAndShowsTheAddress) {
-    launcher->answer = false;
-    dialogs->shown.clear();
-    EXPECT_TRUE(platform::RunMenuCommand(Item("UserGuide")));
-    EXPECT_EQ(dialogs->shown, std::vector<std::string>{std::string(platform::kNoProgramForAddress) +
-                                                       "\nhttps://www.example.org/malvoren/"
-                                                       "user-guide"});
+// The guide is a page shipped with the tool; F1 opens it as a local file.
+TEST_F(MainWindowMenusTest, F1OpensTheShippedGuideOrSaysWhyNotWithItsPath) {
+    const std::string guide = std::string(MALVOREN_SOURCE_DIR) + "/resources/UserGuide.html";
+    ASSERT_TRUE(fs::is_regular_file(guide));
+    struct Case {
+        const char* rule;
+        std::string resources;
+        bool answer;
+        std::vector<std::string> requests;
+        std::vector<std::string> shown;
+    };
+    const fs::path empty = temp / "no resources";
+    fs::create_directories(empty);
+    const Case cases[] = {
+        {"Opens", std::string(MALVOREN_SOURCE_DIR) + "/resources", true, {"item:" + guide}, {}},
+        {"NoProgramForIt",
+         std::string(MALVOREN_SOURCE_DIR) + "/resources",
+         false,
+         {"item:" + guide},
+         {"No program on this computer could open this address. You can copy it into a web "
+          "browser:\n" +
+          guide}},
+        {"NotInstalled",
+         empty.string(),
+         true,
+         {},
+         {"This cannot be found:\n" + (empty / "UserGuide.html").string()}},
+    };
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        ScopedEnv resourcesDir{"MALVOREN_RESOURCES_DIR", c.resources};
+        launcher->answer = c.answer;
+        launcher->requests.clear();
+        dialogs->shown.clear();
+        // The key, as the user presses it.
+        QTest::keyClick(w, Qt::Key_F1);
+        EXPECT_EQ(launcher->requests, c.requests);
+        EXPECT_EQ(dialogs->shown, c.shown);
+    }
 }
 
 TEST_F(MainWindowMenusTest, OpenSkinFolderOpensTheHostsSkinsOrSaysTheSoftwareIsMissing) {
@@ -242,6 +277,8 @@ TEST_F(MainWindowMenusTest, OpenSkinFolderOpensTheHostsSkinsOrSaysTheSoftwareIsM
              fs::create_directories(skins);
          },
          true},
+        // No file manager: the user is told, with the folder to open by other means.
+        {"NoProgramForTheFolder", [&] { launcher->answer = false; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
@@ -251,7 +288,13 @@ TEST_F(MainWindowMenusTest, OpenSkinFolderOpensTheHostsSkinsOrSaysTheSoftwareIsM
         EXPECT_TRUE(w->_FileOpenSkinFolder_Action());
         if (c.opens) {
             EXPECT_EQ(launcher->requests, std::vector<std::string>{"item:" + skins.string()});
-            EXPECT_TRUE(dialogs->shown.empty());
+            if (launcher->answer)
+                EXPECT_TRUE(dialogs->shown.empty());
+            else
+                EXPECT_EQ(dialogs->shown,
+                          std::vector<std::string>{"No program on this computer could open this "
+                                                   "folder. You can open it in a file manager:\n" +
+                                                   skins.string()});
         } else {
             EXPECT_TRUE(launcher->requests.empty());
             ASSERT_EQ(dialogs->shown.size(), 1u);

@@ -111,6 +111,7 @@ MainWindowFixture::MainWindowFixture(Opening opening)
     state.SetEnv("MALVOREN_APP_DIR", temp.Path().string());
     state.SetEnv("XDG_CONFIG_HOME", (temp / "cfg").string());
     state.SetEnv("HOME", temp.Path().string());
+    state.SetEnv("XDG_DATA_HOME", (temp / "data").string());
     state.SetEnv("MALVOREN_OFFLINE", "1");
     state.SetEnv("MALVOREN_RESOURCES_DIR", std::string(MALVOREN_SOURCE_DIR) + "/resources");
 }
