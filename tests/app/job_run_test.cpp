@@ -236,6 +236,8 @@ TEST(JobBlockedOutputTest, ARealImmutableSkinIsRefused) {
     ASSERT_TRUE(refusal.has_value());
     EXPECT_NE(refusal->text.find("is locked (marked immutable or append-only)"), std::string::npos)
         << refusal->text;
+}
+
 // The path and size checks on the fields' texts, read as their leading numbers.
 struct PathCase {
     const char* rule;
@@ -550,7 +552,7 @@ TEST_P(JobDoubleFaultTest, LeavesBothEarlierFilesAndSaysWhereTheBitmapIs) {
     Variables::ResizeMethod = "Simple";
     jobrun::Mode mode;
     mode.kind = GetParam();
-    const jobrun::Outcome outcome = jobrun::RunJob(mode);
+    const jobrun::Outcome outcome = jobrun::RunJob(jobrun::CurrentRequest(), mode);
     EXPECT_TRUE(fault.Fired());
 
     EXPECT_FALSE(outcome.ok);
