@@ -52,6 +52,10 @@ void ProcessEventsThrottled() {
         return;
     g_lastProcessed = now;
     QCoreApplication::processEvents();
+    // The job was started from a posted call, and a loop run inside that call's handler does
+    // not deliver what was posted meanwhile: the widgets' requests to repaint (the wheel's
+    // steps, a page chosen by a click) would wait for the job's end.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     FlushDisplay();
 }
 
