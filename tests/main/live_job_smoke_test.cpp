@@ -92,9 +92,13 @@ double MsBetween(Clock::time_point from, Clock::time_point to) {
 /// A click on the step bar and when the window was seen to answer it.
 struct ClickProbe {
     std::string step;
-    double sentMs = -1;
-    double answeredMs = -1;
+    double sentMs = -1;            // xdotool started
+    double answeredMs = -1;        // the first read that shows the other page
+    double lastUnansweredMs = -1;  // the last read that did not show it yet
     double Latency() const { return answeredMs < 0 ? -1 : answeredMs - sentMs; }
+    /// How long the click surely went unanswered: to the last read that did not show the
+    /// answer. Unlike the latency, a pause of the reads (a busy machine) does not add to it.
+    double SureWait() const { return lastUnansweredMs < sentMs ? 0 : lastUnansweredMs - sentMs; }
 };
 
 /// The rightmost column of the status line that holds text (lighter than the page), -1 when
@@ -175,17 +179,19 @@ TEST(LiveJobSmoke, TheWindowStaysLiveOnScreenThroughALargeJob) {
         // Through the picture work the user goes to "Files" and back again, over and over:
         // each click once the window showed the answer to the last, after a rest on
         // "Generating" long enough to watch the wheel there.
-        if (pictureMs && !finishedMs) {
-            ClickProbe* last = clicks.empty() ? nullptr : &clicks.back();
-            if (last && last->answeredMs < 0 && onGenerating == (last->step == "Generating")) {
+        ClickProbe* last = clicks.empty() ? nullptr : &clicks.back();
+        if (last && last->answeredMs < 0) {
+            if (onGenerating == (last->step == "Generating")) {
                 last->answeredMs = at;
                 if (last->step == "Generating")
                     restUntil = at + 500;
-                else
+                else if (!finishedMs)
                     click("Generating", 475, MsBetween(start, Clock::now()));
-            } else if ((!last || last->answeredMs >= 0) && onGenerating && at >= restUntil) {
-                click("Files", 136, MsBetween(start, Clock::now()));
+            } else {
+                last->lastUnansweredMs = at;
             }
+        } else if (pictureMs && !finishedMs && onGenerating && at >= restUntil) {
+            click("Files", 136, MsBetween(start, Clock::now()));
         }
         if (!finishedMs && testsupport::ReadAll(log).find("Finished in") != std::string::npos)
             finishedMs = at;
@@ -265,12 +271,13 @@ TEST(LiveJobSmoke, TheWindowStaysLiveOnScreenThroughALargeJob) {
         "pictures; longest still wheel %.0f ms from %.0f ms\n",
         *finishedMs, pictureMs.value_or(-1), frames.size(), longestGap, shown, wheels.size(),
         statuses.size(), longestStill, longestStillAt);
-    double slowest = 0;
+    double longestWait = 0;
     for (const ClickProbe& c : clicks) {
-        std::printf("click on \"%s\" sent at %.0f ms, answered at %.0f ms: %.0f ms\n",
-                    c.step.c_str(), c.sentMs, c.answeredMs, c.Latency());
-        if (c.answeredMs >= 0)
-            slowest = std::max(slowest, c.Latency());
+        std::printf(
+            "click on \"%s\" sent at %.0f ms, answered at %.0f ms: %.0f ms (surely "
+            "waited %.0f ms)\n",
+            c.step.c_str(), c.sentMs, c.answeredMs, c.Latency(), c.SureWait());
+        longestWait = std::max(longestWait, c.SureWait());
     }
 
     // The wheel's pictures side by side, four times enlarged, and the Files page as a click
@@ -305,9 +312,8 @@ TEST(LiveJobSmoke, TheWindowStaysLiveOnScreenThroughALargeJob) {
     EXPECT_LT(clicks.front().answeredMs, *finishedMs);
     for (const ClickProbe& c : clicks)
         EXPECT_GE(c.answeredMs, 0.0) << "the click on \"" << c.step << "\" was never answered";
-    // An answer includes xdotool's start and the time to the next read; a click that waits for
-    // a stretch of the picture work takes half a second or more.
-    EXPECT_LE(slowest, 400.0) << "a click waited";
+    // No click waited for a stretch of the picture work (which takes half a second or more).
+    EXPECT_LE(longestWait, 250.0) << "a click waited";
 }
 
 }  // namespace
