@@ -5,7 +5,11 @@
 #include "platform/thread.h"
 #include "platform/timer.h"
 
+#include <dlfcn.h>
+
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +25,25 @@ std::optional<std::int64_t> g_lastProcessed;
 
 constexpr std::int64_t kYieldIntervalMs = 10;
 
+/// Sends what the loop painted to the display now. Qt's X connection sends its queued
+/// requests only when the loop is about to block, which a loop served from a job's yields
+/// never is: without this, the wheel and a clicked page would be painted but reach the screen
+/// only with the next immediate repaint. The X library's flush is taken from the copy that
+/// Qt's X platform loaded, so that the program links no X library and runs where there is none.
+void FlushDisplay() {
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return;
+    using XcbFlush = int (*)(xcb_connection_t*);
+    static const XcbFlush flush = []() -> XcbFlush {
+        void* library = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
+        return library ? reinterpret_cast<XcbFlush>(::dlsym(library, "xcb_flush")) : nullptr;
+    }();
+    if (flush)
+        flush(x11->connection());
+}
+
 void ProcessEventsThrottled() {
     if (!g_jobRunning || !QCoreApplication::instance())
         return;
@@ -29,6 +52,11 @@ void ProcessEventsThrottled() {
         return;
     g_lastProcessed = now;
     QCoreApplication::processEvents();
+    // The job was started from a posted call, and a loop run inside that call's handler does
+    // not deliver what was posted meanwhile: the widgets' requests to repaint (the wheel's
+    // steps, a page chosen by a click) would wait for the job's end.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    FlushDisplay();
 }
 
 }  // namespace

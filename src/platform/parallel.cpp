@@ -1,5 +1,7 @@
 #include "platform/parallel.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -30,6 +32,33 @@ bool WaitsRunTheHook() noexcept {
            g_waitHook && !t_inWaitHook;
 }
 
+/// Waits until `done` holds (checked under `mutex`, signalled through `changed`); while it
+/// waits the calling thread runs the wait hook when it is installed for it, about every
+/// kWaitTurn. A failure of the hook is returned, and the hook is not run again after it.
+std::exception_ptr WaitServing(std::mutex& mutex, std::condition_variable& changed,
+                               const std::function<bool()>& done) {
+    std::exception_ptr hookFailure;
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!WaitsRunTheHook()) {
+        changed.wait(lock, done);
+        return hookFailure;
+    }
+    while (!changed.wait_for(lock, kWaitTurn, done)) {
+        lock.unlock();
+        if (!hookFailure) {
+            t_inWaitHook = true;
+            try {
+                g_waitHook();
+            } catch (...) {
+                hookFailure = std::current_exception();
+            }
+            t_inWaitHook = false;
+        }
+        lock.lock();
+    }
+    return hookFailure;
+}
+
 /// Starts `threads` threads, each running body(t), and waits for them all; while they run
 /// the calling thread runs the wait hook when it is installed for it. Failures of a body are
 /// the body's to catch; a failure of the hook is rethrown once all are done.
@@ -57,23 +86,8 @@ void RunThreads(int threads, const std::function<void(int)>& body) {
         for (int t = started; t < threads; ++t)
             body(t);
     }
-    std::exception_ptr hookFailure;
-    if (WaitsRunTheHook()) {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!finished.wait_for(lock, kWaitTurn, [&] { return running == 0; })) {
-            lock.unlock();
-            if (!hookFailure) {
-                t_inWaitHook = true;
-                try {
-                    g_waitHook();
-                } catch (...) {
-                    hookFailure = std::current_exception();
-                }
-                t_inWaitHook = false;
-            }
-            lock.lock();
-        }
-    }
+    const std::exception_ptr hookFailure =
+        WaitServing(mutex, finished, [&] { return running == 0; });
     for (auto& thread : pool)
         thread.join();
     if (hookFailure)
@@ -136,8 +150,35 @@ bool ServesWhileWaiting() noexcept {
 }
 
 void RunAside(const std::function<void()>& work) {
-    ParallelFor(
-        1, [&](int) { work(); }, 1);
+    QThreadPool* qtPool = QThreadPool::globalInstance();
+    if (!WaitsRunTheHook() || !qtPool) {
+        work();
+        return;
+    }
+    // The work runs on a thread of Qt's own pool. Qt's image routines (smooth scaling, format
+    // conversions) split a large picture over that pool, queueing every part of it at once;
+    // the window's painting uses the same pool and would wait behind them all, for seconds
+    // on a large bitmap. From a thread of the pool they run on that thread alone, and the
+    // pool stays free for the window.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::exception_ptr failure;
+    qtPool->start([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        finished.notify_one();
+    });
+    const std::exception_ptr hookFailure = WaitServing(mutex, finished, [&] { return done; });
+    if (hookFailure)
+        std::rethrow_exception(hookFailure);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 std::function<void()> SetWaitHook(std::function<void()> hook) {

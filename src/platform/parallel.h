@@ -18,8 +18,10 @@ int WorkerCount() noexcept;
 void ParallelFor(int count, const std::function<void(int)>& work, int threads = 0);
 
 /// Runs `work` and returns when it is done, rethrowing what it throws. With a wait hook
-/// installed for the calling thread it runs on a thread of its own while the caller runs the
-/// hook; otherwise (batch mode, tests, other threads) right here. For long stretches of work
+/// installed for the calling thread it runs on a thread of Qt's global pool while the caller
+/// runs the hook; otherwise (batch mode, tests, other threads) right here. On a thread of
+/// that pool Qt's own image routines run whole on it instead of queueing their parts on the
+/// pool ahead of the window's painting. For long stretches of work
 /// that cannot be split (a file written, a picture decoded or scaled by Qt): the same rule
 /// as for ParallelFor, nothing in it may yield or touch the event loop or a widget.
 void RunAside(const std::function<void()>& work);

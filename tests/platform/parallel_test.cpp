@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <QImage>
+#include <QThread>
+#include <QThreadPool>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -150,6 +154,31 @@ TEST_F(WaitHookTest, TheWaitingThreadRunsTheHookWhileTheWorkRunsElsewhere) {
         3);
     for (const auto& r : runs)
         EXPECT_EQ(r.load(), 1);
+}
+
+TEST_F(WaitHookTest, WorkAsideRunsOnAThreadOfQtsPoolSoQtsImageRoutinesStayOnIt) {
+    InstallCountingHook();
+    QThreadPool* qtPool = QThreadPool::globalInstance();
+    ASSERT_NE(qtPool, nullptr);
+    EXPECT_FALSE(qtPool->contains(QThread::currentThread()));
+    bool inQtPool = false;
+    platform::RunAside([&] { inQtPool = qtPool->contains(QThread::currentThread()); });
+    EXPECT_TRUE(inQtPool);
+    // A smooth scaling run there whole, of a picture that Qt splits over its pool when asked
+    // from here, gives the same pixels: a left black half and a right white half, doubled,
+    // keep a black left corner and a white right one.
+    QImage source(512, 512, QImage::Format_RGB32);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            source.setPixel(x, y, x < 256 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    const QImage here = source.scaled(1024, 1024, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage aside;
+    platform::RunAside([&] {
+        aside = source.scaled(1024, 1024, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    });
+    EXPECT_EQ(aside, here);
+    EXPECT_EQ(aside.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(aside.pixel(1023, 1023), qRgb(255, 255, 255));
 }
 
 TEST_F(WaitHookTest, OnlyTheInstallingThreadServesAndNeverInsideItsOwnHook) {
