@@ -98,6 +98,8 @@ std::optional<QSize> PictureFileSize(const std::filesystem::path& path) noexcept
 std::string PictureFileFault(const std::filesystem::path& path) noexcept {
     try {
         std::error_code ec;
+        if (std::filesystem::is_directory(path, ec))
+            return path.string() + " is a folder, not a picture.";
         if (!std::filesystem::is_regular_file(path, ec))
             return {};
         const std::uintmax_t fileSize = std::filesystem::file_size(path, ec);

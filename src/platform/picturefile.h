@@ -67,8 +67,8 @@ std::optional<QSize> PictureFileSize(const std::filesystem::path& path) noexcept
 
 /// The refusal of a BMP, PNG or JPEG file whose blocks the file cannot hold or that contradicts
 /// its format, naming the file and saying that it is cut short or damaged, as `ReadPictureFile`
-/// gives it; also of a file that holds no picture of these formats. Only the blocks are
-/// checked, not the pixel data, so a file that passes can still be refused when it is read.
+/// gives it; also of a folder and of a file that holds no picture of these formats. Only the blocks
+/// are checked, not the pixel data, so a file that passes can still be refused when it is read.
 /// Empty for a file that passes, a missing file and a picture above the caps. Never throws.
 std::string PictureFileFault(const std::filesystem::path& path) noexcept;
 
