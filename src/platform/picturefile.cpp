@@ -58,12 +58,13 @@ PictureCheck Found(PictureCheck check, PictureCheck::Fault fault, std::string re
     return check;
 }
 
-/// The first bytes of a file, as many as a header may need.
-std::string ReadHead(const std::filesystem::path& path) {
+/// The first bytes of a file of `fileSize` bytes, as many as a header may need.
+std::string ReadHead(const std::filesystem::path& path, std::uintmax_t fileSize) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         throw IOException(errno, "cannot open " + path.string());
-    std::string head(kPictureHeadBytes, '\0');
+    std::string head(
+        static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, kPictureHeadBytes)), '\0');
     const std::size_t got = std::fread(head.data(), 1, head.size(), f);
     const bool failed = std::ferror(f);
     std::fclose(f);
@@ -83,7 +84,7 @@ std::optional<QSize> PictureFileSize(const std::filesystem::path& path) noexcept
         const std::uintmax_t fileSize = std::filesystem::file_size(path, ec);
         if (ec)
             return std::nullopt;
-        PictureCheck check = CheckPictureBytes(ReadHead(path), fileSize);
+        PictureCheck check = CheckPictureBytes(ReadHead(path, fileSize), fileSize);
         if (check.fault == PictureCheck::Fault::None && !check.Sized())
             check = CheckPictureBytes(
                 ReadFileBytes(path, MaxPictureFileBytes(MaxPicturePixels(), 1)), fileSize);
@@ -105,7 +106,7 @@ std::string PictureFileFault(const std::filesystem::path& path) noexcept {
         const std::uintmax_t fileSize = std::filesystem::file_size(path, ec);
         if (ec)
             return {};
-        std::string head = ReadHead(path);
+        std::string head = ReadHead(path, fileSize);
         PictureCheck check = CheckPictureBytes(head, fileSize);
         if (check.fault == PictureCheck::Fault::None && head.size() < fileSize) {
             const std::uintmax_t maxBytes = check.Sized()
@@ -195,7 +196,7 @@ PictureRead ReadHere(const std::filesystem::path& path, PictureAlpha alpha) noex
                            name + " cannot be read: " + ec.message() + ".");
         // What the header claims is checked against the file before any decoder sees it, and
         // the file is read whole only up to what a picture of the header's size can take.
-        std::string head = ReadHead(path);
+        std::string head = ReadHead(path, fileSize);
         PictureCheck check = CheckPictureBytes(head, fileSize);
         if (check.fault != PictureCheck::Fault::None)
             return Refused(name, check);
