@@ -95,7 +95,9 @@ bool PngDepthFits(int colour, int depth) {
 
 /// Inflates a PNG's pixel data as it comes, into a small buffer that is reused, and follows
 /// the rows (of each interlace pass) through it: the data must give every row, and every row
-/// must start with a known filter. What follows the last row is left alone, as PNG readers do.
+/// must start with a known filter. Rows past the last are passed over, as PNG readers do; the
+/// stream must still inflate to its end and checksum, which a reader may meet while it reads
+/// the last row.
 class PixelDataCheck {
 public:
     PixelDataCheck(std::uint32_t width, std::uint32_t height, int bitsPerPixel, bool interlaced) {
@@ -133,7 +135,7 @@ public:
     bool Feed(const unsigned char* data, std::uint32_t length) {
         if (!m_ok || m_bad)
             return false;
-        if (Complete() || m_ended)
+        if (m_ended)
             return true;
         m_stream.next_in = const_cast<Bytef*>(data);
         m_stream.avail_in = length;
@@ -144,8 +146,6 @@ public:
             Follow(m_out.data(), m_out.size() - m_stream.avail_out);
             if (m_bad)
                 return false;
-            if (Complete())
-                return true;  // a bad checksum after the last row is no fault to readers
             if (result == Z_STREAM_END) {
                 m_ended = true;
                 return true;

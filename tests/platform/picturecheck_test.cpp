@@ -137,6 +137,11 @@ const CheckCase kCases[] = {
     {"PixelDataNotDeflated",
         [] { return kSignature + Header(3, 2, 8, 0) + Chunk("IDAT", "not zlib") + Chunk("IEND", ""); },
         PictureCheckDepth::Pixels, Fault::Damaged, "cannot be inflated", 3, 2},
+    // The stream's own checksum (its last 4 bytes) is wrong: the PNG library stops there, even
+    // on the last row.
+    {"PixelDataChecksumWrong",
+        [] { std::string z = Deflated(kRows); z.back() ^= 1; return kSignature + Header(3, 2, 8, 0) + Chunk("IDAT", z) + Chunk("IEND", ""); },
+        PictureCheckDepth::Pixels, Fault::Damaged, "cannot be inflated", 3, 2},
     // Rows past the last are left alone, as readers leave them.
     {"PixelDataWithARowTooMany", [] { return GreyPng(3, 2, kRows + std::string("\x00\x01\x02\x03", 4)); },
         PictureCheckDepth::Pixels, Fault::None, "", 3, 2},
