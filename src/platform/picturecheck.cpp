@@ -463,12 +463,17 @@ PictureCheck CheckBmp(std::string_view bytes, std::uintmax_t fileSize) {
         const std::uintmax_t offset = Little32(d + 10);
         const std::uintmax_t start = offset >= headerEnd ? offset : headerEnd;
         const std::uintmax_t rowBytes = (static_cast<std::uintmax_t>(width) * bits + 31) / 32 * 4;
-        const std::uintmax_t end = start + rowBytes * static_cast<std::uintmax_t>(height);
-        if (end > fileSize)
+        const auto rows = static_cast<std::uintmax_t>(height);
+        const std::uintmax_t room = fileSize > start ? fileSize - start : 0;
+        if (rowBytes > room / rows) {
+            // Up to 2^34 bytes a row times 2^31 rows can exceed any count of bytes.
+            const bool countable = rowBytes <= std::numeric_limits<std::uintmax_t>::max() / rows;
             return Found(check, Fault::CutShort,
-                         "its " + Size(width, height) + " need " + Bytes(end - start) +
+                         "its " + Size(width, height) + " need " +
+                             (countable ? Bytes(rowBytes * rows) : "more bytes than a file holds") +
                              " from byte " + std::to_string(start) +
                              ", and the file ends at byte " + std::to_string(fileSize));
+        }
     }
     return check;
 }
@@ -510,7 +515,12 @@ std::uintmax_t MaxPictureFileBytes(std::int64_t width, std::int64_t height) noex
     constexpr std::uintmax_t kRoom = std::uintmax_t{16} << 20;
     if (width <= 0 || height <= 0)
         return kRoom;
-    return static_cast<std::uintmax_t>(width) * static_cast<std::uintmax_t>(height) * 8 + kRoom;
+    const auto w = static_cast<std::uintmax_t>(width);
+    const auto h = static_cast<std::uintmax_t>(height);
+    const std::uintmax_t most = std::numeric_limits<std::uintmax_t>::max();
+    if (w > (most - kRoom) / 8 / h)
+        return most;
+    return w * h * 8 + kRoom;
 }
 
 std::string PictureFaultText(const std::string& name, const PictureCheck& check) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 
 using namespace platform;
@@ -164,6 +165,11 @@ const CheckCase kCases[] = {
     {"BmpClaiming30000Square",
         [] { std::string b = Encoded(PictureFormat::BMP); b.replace(18, 8, std::string("\x30\x75\0\0\x30\x75\0\0", 8)); return b; },
         PictureCheckDepth::Structure, Fault::CutShort, "30000 x 30000 pixels need", 30000, 30000},
+    // 2147483647 pixels of 32 bits are 8589934588 bytes a row; 2147483647 rows of them are
+    // 18446744056529682436 bytes, still a count: the check never wraps.
+    {"BmpOfTheLargestSize",
+        [] { std::string b = Encoded(PictureFormat::BMP); b.replace(18, 8, std::string("\xff\xff\xff\x7f\xff\xff\xff\x7f", 8)); b[28] = 32; return b; },
+        PictureCheckDepth::Structure, Fault::CutShort, "need 18446744056529682436 bytes from byte 54", 2147483647, 2147483647},
     {"BmpOfNoWidth", [] { std::string b = Encoded(PictureFormat::BMP); b.replace(18, 4, std::string(4, '\0')); return b; },
         PictureCheckDepth::Structure, Fault::Damaged, "size of 0 x 3 pixels", 0, 0},
     {"BmpOfSevenBitsAPixel", [] { std::string b = Encoded(PictureFormat::BMP); b[28] = 7; return b; },
@@ -243,6 +249,9 @@ TEST(PictureCheckTest, FaultTextNamesTheFileAndWhatIsWrong) {
 TEST(PictureCheckTest, AFileMayTakeWhatItsSizeNeeds) {
     EXPECT_EQ(MaxPictureFileBytes(16, 16), 16779264u);
     EXPECT_EQ(MaxPictureFileBytes(0, 16), 16777216u);
+    // 2^31 x 2^31 pixels at 8 bytes are 2^65 bytes: more than a count holds, so all of them.
+    EXPECT_EQ(MaxPictureFileBytes(std::int64_t{1} << 31, std::int64_t{1} << 31),
+              std::numeric_limits<std::uintmax_t>::max());
 }
 
 }  // namespace
