@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -79,6 +80,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!read.picture && read.refusal.empty())
             std::abort();
         picture = std::move(read.picture);
+        // The look a job takes before it starts agrees with the reading: a file read whole has
+        // no fault, and its header gives the picture's size.
+        const std::string fault = platform::PictureFileFault(file);
+        const std::optional<QSize> header = platform::PictureFileSize(file);
+        if (picture && (!fault.empty() || !header || header->width() != picture->Width() ||
+                        header->height() != picture->Height()))
+            std::abort();
+        if (pick & 16) {
+            // As the program decodes pictures it carries itself.
+            const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+            if (platform::PicturePtr own = platform::Picture::FromData(bytes))
+                (void)own->Width();
+        }
     }
     if (picture && picture->Width() * static_cast<long long>(picture->Height()) <= 1 << 20)
         (void)Touch(*picture);

@@ -4,6 +4,7 @@
 #include "platform/graphics.h"
 #include "platform/hugepages.h"
 #include "platform/parallel.h"
+#include "platform/picturecheck.h"
 #include "platform/rgbsurface.h"
 
 #include <QBuffer>
@@ -123,6 +124,12 @@ PicturePtr Picture::NewUnset(int width, int height) {
 }
 
 PicturePtr Picture::FromData(std::string_view encoded) {
+    // Checked as a file is, so that no decoder believes a length the bytes cannot hold.
+    const PictureCheck check =
+        CheckPictureBytes(encoded, encoded.size(), PictureCheckDepth::Pixels);
+    if (check.fault != PictureCheck::Fault::None || !check.Sized() ||
+        !PictureSizeRefusal(check.width, check.height).empty())
+        return nullptr;
     QByteArray bytes(encoded.data(), static_cast<qsizetype>(encoded.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -4,6 +4,7 @@
 #include "platform/exceptions.h"
 #include "platform/folderitem.h"
 #include "platform/parallel.h"
+#include "platform/picturecheck.h"
 #include "platform/pngdecoder.h"
 #include "platform/pngencoder.h"
 
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 namespace platform {
@@ -49,10 +52,26 @@ PictureRead Refused(PictureReadProblem problem, std::string refusal) {
     return PictureRead{nullptr, problem, std::move(refusal)};
 }
 
-// Only the three formats of skin bitmaps are decoded, whatever else Qt could read.
-bool IsSkinBitmapFormat(const QImageReader& reader) {
-    const QByteArray format = reader.format().toLower();
-    return format == "bmp" || format == "png" || format == "jpeg" || format == "jpg";
+PictureCheck Found(PictureCheck check, PictureCheck::Fault fault, std::string reason) {
+    check.fault = fault;
+    check.reason = std::move(reason);
+    return check;
+}
+
+/// The first bytes of a file of `fileSize` bytes, as many as a header may need.
+std::string ReadHead(const std::filesystem::path& path, std::uintmax_t fileSize) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        throw IOException(errno, "cannot open " + path.string());
+    std::string head(
+        static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, kPictureHeadBytes)), '\0');
+    const std::size_t got = std::fread(head.data(), 1, head.size(), f);
+    const bool failed = std::ferror(f);
+    std::fclose(f);
+    if (failed)
+        throw IOException(EIO, "cannot read " + path.string());
+    head.resize(got);
+    return head;
 }
 
 }  // namespace
@@ -62,14 +81,47 @@ std::optional<QSize> PictureFileSize(const std::filesystem::path& path) noexcept
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec))
             return std::nullopt;
-        QImageReader reader(QString::fromStdString(path.string()));
-        reader.setAutoTransform(false);
-        const QSize size = reader.size();
-        if (!size.isValid() || !IsSkinBitmapFormat(reader))
+        const std::uintmax_t fileSize = std::filesystem::file_size(path, ec);
+        if (ec)
             return std::nullopt;
-        return size;
+        PictureCheck check = CheckPictureBytes(ReadHead(path, fileSize), fileSize);
+        if (check.fault == PictureCheck::Fault::None && !check.Sized())
+            check = CheckPictureBytes(
+                ReadFileBytes(path, MaxPictureFileBytes(MaxPicturePixels(), 1)), fileSize);
+        if (check.fault != PictureCheck::Fault::None || !check.Sized())
+            return std::nullopt;
+        return QSize(static_cast<int>(check.width), static_cast<int>(check.height));
     } catch (...) {
         return std::nullopt;
+    }
+}
+
+std::string PictureFileFault(const std::filesystem::path& path) noexcept {
+    try {
+        std::error_code ec;
+        if (std::filesystem::is_directory(path, ec))
+            return path.string() + " is a folder, not a picture.";
+        if (!std::filesystem::is_regular_file(path, ec))
+            return {};
+        const std::uintmax_t fileSize = std::filesystem::file_size(path, ec);
+        if (ec)
+            return {};
+        std::string head = ReadHead(path, fileSize);
+        PictureCheck check = CheckPictureBytes(head, fileSize);
+        if (check.fault == PictureCheck::Fault::None && head.size() < fileSize) {
+            const std::uintmax_t maxBytes = check.Sized()
+                                                ? MaxPictureFileBytes(check.width, check.height)
+                                                : MaxPictureFileBytes(MaxPicturePixels(), 1);
+            // Above the caps or larger than its size needs: the reader says which.
+            if (fileSize > maxBytes || !PictureSizeRefusal(std::max<std::int64_t>(check.width, 1),
+                                                           std::max<std::int64_t>(check.height, 1))
+                                            .empty())
+                return {};
+            check = CheckPictureBytes(ReadFileBytes(path, maxBytes), fileSize);
+        }
+        return PictureFaultText(path.string(), check);
+    } catch (...) {
+        return {};
     }
 }
 
@@ -89,6 +141,47 @@ std::optional<PictureFormat> PictureFormatFromName(std::string_view fileName) {
 
 namespace {
 
+PictureRead Refused(const std::string& name, const PictureCheck& check) {
+    return Refused(check.fault == PictureCheck::Fault::NotAPicture ? PictureReadProblem::Unreadable
+                                                                   : PictureReadProblem::Damaged,
+                   PictureFaultText(name, check));
+}
+
+const char* QtFormatName(PictureKind kind) {
+    switch (kind) {
+        case PictureKind::BMP:
+            return "bmp";
+        case PictureKind::JPEG:
+            return "jpeg";
+        case PictureKind::PNG:
+        case PictureKind::None:
+            break;
+    }
+    return "png";
+}
+
+/// Decodes bytes that passed the structure check with Qt's reader for their format.
+QImage DecodeWithQt(const std::string& bytes, const PictureCheck& check, std::string& error) {
+    const QByteArray data =
+        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, QtFormatName(check.kind));
+    reader.setAutoTransform(false);
+    reader.setDecideFormatFromContent(false);
+    // Qt refuses to decode above 128 MB by default, which a 6000 x 6000 skin passes. The limit
+    // is Qt's one for every reader, so it follows the caps (4 bytes a pixel, plus one MB); what
+    // Qt allocates follows the header, whose size was checked against the caps.
+    QImageReader::setAllocationLimit(static_cast<int>(MaxPicturePixels() * 4 / (1024 * 1024) + 1));
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        error = reader.errorString().toStdString();
+        return {};
+    }
+    return image;
+}
+
 PictureRead ReadHere(const std::filesystem::path& path, PictureAlpha alpha) noexcept {
     try {
         const std::string name = path.string();
@@ -97,36 +190,63 @@ PictureRead ReadHere(const std::filesystem::path& path, PictureAlpha alpha) noex
             return Refused(PictureReadProblem::Folder, name + " is a folder, not a picture.");
         if (!std::filesystem::is_regular_file(path, ec))
             return Refused(PictureReadProblem::Missing, name + " does not exist.");
-        QImageReader reader(QString::fromStdString(name));
-        reader.setAutoTransform(false);
-        const QSize size = reader.size();
-        if (!size.isValid())
-            return Refused(PictureReadProblem::Unreadable, name + " holds no readable picture.");
-        if (!IsSkinBitmapFormat(reader))
+        const std::uintmax_t fileSize = std::filesystem::file_size(path, ec);
+        if (ec)
             return Refused(PictureReadProblem::Unreadable,
-                           name + " holds no readable picture: it is not a BMP, PNG or JPEG file.");
-        const std::string tooLarge = PictureSizeRefusal(size.width(), size.height());
+                           name + " cannot be read: " + ec.message() + ".");
+        // What the header claims is checked against the file before any decoder sees it, and
+        // the file is read whole only up to what a picture of the header's size can take.
+        std::string head = ReadHead(path, fileSize);
+        PictureCheck check = CheckPictureBytes(head, fileSize);
+        if (check.fault != PictureCheck::Fault::None)
+            return Refused(name, check);
+        if (check.Sized()) {
+            const std::string tooLarge = PictureSizeRefusal(check.width, check.height);
+            if (!tooLarge.empty())
+                return Refused(PictureReadProblem::TooLarge, name + ": " + tooLarge);
+        }
+        const std::uintmax_t maxBytes = check.Sized()
+                                            ? MaxPictureFileBytes(check.width, check.height)
+                                            : MaxPictureFileBytes(MaxPicturePixels(), 1);
+        if (fileSize > maxBytes) {
+            PictureCheck large = check;
+            large.fault = PictureCheck::Fault::Damaged;
+            large.reason = "it takes " + std::to_string(fileSize) + " bytes, more than " +
+                           (check.Sized() ? "a picture of " + std::to_string(check.width) + " x " +
+                                                std::to_string(check.height) + " pixels"
+                                          : std::string("any picture this tool handles")) +
+                           " needs";
+            return Refused(name, large);
+        }
+        // The bytes checked are the bytes decoded, even if the file changes meanwhile.
+        const std::string bytes =
+            head.size() == fileSize ? std::move(head) : ReadFileBytes(path, maxBytes);
+        check = CheckPictureBytes(bytes, bytes.size());
+        if (check.fault == PictureCheck::Fault::None && !check.Sized())
+            check = Found(check, PictureCheck::Fault::Damaged, "it gives no size");
+        if (check.fault != PictureCheck::Fault::None)
+            return Refused(name, check);
+        const std::string tooLarge = PictureSizeRefusal(check.width, check.height);
         if (!tooLarge.empty())
             return Refused(PictureReadProblem::TooLarge, name + ": " + tooLarge);
-        // Qt refuses to decode above 128 MB by default, which a 6000 × 6000 skin passes; the
-        // size was checked above, so the limit follows the cap (4 bytes a pixel, plus one MB).
-        const std::int64_t bytes = MaxPicturePixels() * 4;
-        reader.setAllocationLimit(static_cast<int>(bytes / (1024 * 1024) + 1));
         QImage image;
-        if (reader.format().toLower() == "png") {
-            // The common kind of PNG decodes faster without Qt; any other is Qt's. The file is
-            // read whole, so it is refused here above what a picture within the caps needs.
-            try {
-                const std::string encoded =
-                    ReadFileBytes(path, static_cast<std::uintmax_t>(bytes) * 2);
-                if (auto decoded = DecodeCommonPng(encoded, MaxPicturePixels()))
-                    image = std::move(*decoded);
-            } catch (const std::exception&) {
-            }
+        if (check.kind == PictureKind::PNG) {
+            // The common kind of PNG decodes faster without Qt. Any other is Qt's once its pixel
+            // data has been seen whole: the PNG library would print its complaints itself.
+            if (auto decoded = DecodeCommonPng(bytes, MaxPicturePixels()))
+                image = std::move(*decoded);
+            else if (const PictureCheck pixels =
+                         CheckPictureBytes(bytes, bytes.size(), PictureCheckDepth::Pixels);
+                     pixels.fault != PictureCheck::Fault::None)
+                return Refused(name, pixels);
         }
-        if (image.isNull() && (!reader.read(&image) || image.isNull()))
-            return Refused(PictureReadProblem::Unreadable, name + " holds no readable picture: " +
-                                                               reader.errorString().toStdString());
+        if (image.isNull()) {
+            std::string error;
+            image = DecodeWithQt(bytes, check, error);
+            if (image.isNull())
+                return Refused(PictureReadProblem::Unreadable,
+                               name + " holds no readable picture: " + error);
+        }
         if (alpha == PictureAlpha::FlattenOnWhite)
             image = FlattenOnWhite(image);
         if (image.isNull())

@@ -22,7 +22,14 @@ enum class PictureAlpha {
 };
 
 /// Why a picture file gave no picture.
-enum class PictureReadProblem { None, Missing, Folder, Unreadable, TooLarge };
+enum class PictureReadProblem {
+    None,
+    Missing,
+    Folder,
+    Unreadable,  ///< no BMP, PNG or JPEG picture, or one that its decoder refused
+    Damaged,     ///< a picture file that is cut short or contradicts its format
+    TooLarge,
+};
 
 /// The JPEG quality (0 to 100) every JPEG is written with.
 inline constexpr int kJpegQuality = 90;
@@ -39,9 +46,12 @@ struct PictureRead {
 
 /// Reads a BMP, PNG or JPEG file (other formats are refused, whatever Qt could decode). The size is
 /// read from the header first and a picture above the caps (kMaxPictureSide, MaxPicturePixels()) is
-/// refused before it is decoded. A file that holds no readable picture (missing, a folder, empty,
-/// garbage, refused) gives no picture, the kind of problem and the reason in words. Never throws:
-/// an unreadable file is an answer here, which each caller weighs in its own way.
+/// refused before it is decoded. Every length the file gives is checked against the file before a
+/// decoder sees it (`CheckPictureBytes`): a file cut short or damaged is refused as such, and no
+/// decoder takes more memory than the header's size needs. A file that holds no readable picture
+/// (missing, a folder, empty, garbage, refused) gives no picture, the kind of problem and the
+/// reason in words. Never throws: an unreadable file is an answer here, which each caller weighs in
+/// its own way.
 PictureRead ReadPictureFile(const std::filesystem::path& path,
                             PictureAlpha alpha = PictureAlpha::FlattenOnWhite) noexcept;
 
@@ -51,8 +61,16 @@ PicturePtr OpenAsPicture(const std::filesystem::path& path,
                          PictureAlpha alpha = PictureAlpha::FlattenOnWhite) noexcept;
 
 /// The size a BMP, PNG or JPEG file's header gives, read without decoding the picture; none
-/// when the file is missing or holds no picture of these formats. Never throws.
+/// when the file is missing, holds no picture of these formats, or is cut short or damaged in
+/// the bytes its header lies in. Never throws.
 std::optional<QSize> PictureFileSize(const std::filesystem::path& path) noexcept;
+
+/// The refusal of a BMP, PNG or JPEG file whose blocks the file cannot hold or that contradicts
+/// its format, naming the file and saying that it is cut short or damaged, as `ReadPictureFile`
+/// gives it; also of a folder and of a file that holds no picture of these formats. Only the blocks
+/// are checked, not the pixel data, so a file that passes can still be refused when it is read.
+/// Empty for a file that passes, a missing file and a picture above the caps. Never throws.
+std::string PictureFileFault(const std::filesystem::path& path) noexcept;
 
 /// The picture's colour plane, opaque, encoded: BMP as 24 bits a pixel, PNG as 8-bit RGB,
 /// JPEG at kJpegQuality. Throws RuntimeException when encoding fails.

@@ -18,13 +18,16 @@
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QImageReader>
 #include <QSize>
 #include <QString>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -99,7 +102,18 @@ const std::string kBitmapFailure =
     "Unable to open the graphics file.\nThe graphics won't be resized.";
 const std::string kGettingBitmap =
     "An error occured when Getting Skin Graphics File, please retry the process.\n";
-const std::string kNoBitmapToScale = "An error occured when , please retry the process.\n";
+// A bitmap that gives no picture is refused by the opener, its message naming the file.
+const std::string kOpening =
+    "An error occured when Opening Skin Picture File, please retry the process.\n";
+const std::string kEmptyBitmap =
+    kOpening + "{skins}/skin.png holds no readable picture: it is empty.";
+const std::string kTruncatedBitmap =
+    kOpening + "{skins}/skin.png is cut short: it ends before its end block.";
+const std::string kNotAJpeg =
+    kOpening + "{skins}/skin.jpg holds no readable picture: it is not a BMP, PNG or JPEG file.";
+const std::string kFolderBitmap = kOpening + "{skins}/skin.png is a folder, not a picture.";
+const std::string kSpoiledRows =
+    kOpening + "{skins}/skin.png is damaged: a row of its pixel data has an unknown filter.";
 const std::string kNoBitmapToCompose =
     "File does not exist. Or you don't have enough free memory available.";
 const std::string kNoBitmapToStretch =
@@ -146,9 +160,22 @@ void NoBitmap(const fs::path& s) {
 void EmptyBitmap(const fs::path& s) {
     platform::WriteFileReplacing(s / "skin.png", "");
 }
+// Without its last 12 bytes, the PNG's end block.
 void TruncatedBitmap(const fs::path& s) {
     const std::string png = testsupport::ReadAll(s / "skin.png");
-    platform::WriteFileReplacing(s / "skin.png", png.substr(0, png.size() / 2));
+    platform::WriteFileReplacing(s / "skin.png", png.substr(0, png.size() - 12));
+}
+// A 4 x 3 RGBA PNG whose blocks and checksums hold but whose second row has filter 9, which
+// no PNG reader knows: only inflating its pixel data shows it (4 x 4 bytes and a filter byte
+// a row, 17 bytes).
+std::string PngWithSpoiledRows() {
+    std::string rows(3 * 17, '\x40');
+    rows[0] = rows[17] = rows[34] = 0;
+    rows[17] = 9;
+    return testsupport::PngOfRows(4, 3, 6, rows);
+}
+void SpoiledRows(const fs::path& s) {
+    platform::WriteFileReplacing(s / "skin.png", PngWithSpoiledRows());
 }
 void JpegWithAWrongHeader(const fs::path& s) {
     fs::remove(s / "skin.png");
@@ -273,14 +300,16 @@ const BadInputCase kCases[] = {
     {"NoBitmapBorder",  "border",  NoBitmap, "out.xml", 1, {kGettingBitmap, kNoBitmapToCompose, kFailed}, ""},
     {"NoBitmapBrowser", "browser", NoBitmap, "out.xml", 1, {kGettingBitmap, kNoBitmapToStretch, kFailed}, ""},
     {"NoBitmapSmart",   "smart",   NoBitmap, "out.xml", 1, {kGettingBitmap, kBitmapFailure, kNoPictureToWrite, kFailed}, ""},
-    // A bitmap that holds no readable picture opens as none; the step that draws it fails.
-    {"EmptyBitmapSimple",       "simple",  EmptyBitmap,          "out.xml", 1, {kNoBitmapToScale, kFailed},   ""},
-    {"TruncatedBitmapSimple",   "simple",  TruncatedBitmap,      "out.xml", 1, {kNoBitmapToScale, kFailed},   ""},
-    {"TruncatedBitmapBorder",   "border",  TruncatedBitmap,      "out.xml", 1, {kNoBitmapToCompose, kFailed}, ""},
-    {"TruncatedBitmapBrowser",  "browser", TruncatedBitmap,      "out.xml", 1, {kNoBitmapToStretch, kFailed}, ""},
-    {"TruncatedBitmapSmart",    "smart",   TruncatedBitmap,      "out.xml", 1, {kNoBitmapToScale, kFailed},   ""},
-    {"JpegWithAWrongHeader",    "simple",  JpegWithAWrongHeader, "out.xml", 1, {kNoBitmapToScale, kFailed},   ""},
-    {"BitmapIsAFolder",         "border",  BitmapIsAFolder,      "out.xml", 1, {kNoBitmapToCompose, kFailed}, ""},
+    // A bitmap cut short, damaged or holding no picture is refused before anything is written,
+    // with a message that names it; one whose pixel data alone is spoiled, as it is opened.
+    {"EmptyBitmapSimple",       "simple",  EmptyBitmap,          "out.xml", 1, {kEmptyBitmap, kFailed},     ""},
+    {"TruncatedBitmapSimple",   "simple",  TruncatedBitmap,      "out.xml", 1, {kTruncatedBitmap, kFailed}, ""},
+    {"TruncatedBitmapBorder",   "border",  TruncatedBitmap,      "out.xml", 1, {kTruncatedBitmap, kFailed}, ""},
+    {"TruncatedBitmapBrowser",  "browser", TruncatedBitmap,      "out.xml", 1, {kTruncatedBitmap, kFailed}, ""},
+    {"TruncatedBitmapSmart",    "smart",   TruncatedBitmap,      "out.xml", 1, {kTruncatedBitmap, kFailed}, ""},
+    {"JpegWithAWrongHeader",    "simple",  JpegWithAWrongHeader, "out.xml", 1, {kNotAJpeg, kFailed},        ""},
+    {"BitmapIsAFolder",         "border",  BitmapIsAFolder,      "out.xml", 1, {kFolderBitmap, kFailed},    ""},
+    {"SpoiledRowsSimple",       "simple",  SpoiledRows,          "out.xml", 1, {kSpoiledRows, kBitmapFailure, kFailed}, ""},
     // A picture whose header claims more than the size caps allow is refused, with its reason,
     // before anything is written.
     {"HugeBitmapSimple", "simple", HugeBitmap, "out.xml", 1,  // 30000 * 1.28 = 38400
@@ -361,6 +390,66 @@ TEST_P(BadInputTest, SaysWhatIsWrongAndLeavesTheInputs) {
 
 INSTANTIATE_TEST_SUITE_P(Batch, BadInputTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What reaches the process's standard error (file descriptor 2) while it lives: what a decoder
+// prints by itself, past the tool's streams.
+class StandardErrorCapture {
+public:
+    explicit StandardErrorCapture(const fs::path& file)
+        : m_file(file) {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+    ~StandardErrorCapture() { Release(); }
+    std::string Release() {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, 2);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+        return testsupport::ReadAll(m_file);
+    }
+
+private:
+    fs::path m_file;
+    int m_saved = -1;
+};
+
+// A bitmap that cannot be decoded is refused by the tool alone: no decoder's complaint (the
+// PNG library's "libpng error: Read Error" or "bad adaptive filter value") reaches standard
+// error, which holds the tool's usage only. Qt's own notes are silenced in batch mode.
+TEST_F(BadInputTest, DecodersPrintNothingOnStandardError) {
+    const std::string whole = testsupport::ReadAll(skins / "skin.png");
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* method;
+    } cases[] = {
+        {"half a PNG", whole.substr(0, whole.size() / 2), "border"},
+        {"spoiled rows", PngWithSpoiledRows(), "simple"},
+        {"spoiled rows", PngWithSpoiledRows(), "browser"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.method);
+        platform::WriteFileReplacing(skins / "skin.png", c.bytes);
+        dialogs->shown.clear();
+        err.str("");
+        StandardErrorCapture capture(folder / "stderr.txt");
+        EXPECT_EQ(Run(c.method, "out.xml"), 1);
+        EXPECT_EQ(capture.Release(), "");
+        ASSERT_FALSE(dialogs->shown.empty());
+        EXPECT_EQ(dialogs->shown[0].rfind(InFolder(kOpening + "{skins}/skin.png is "), 0), 0u)
+            << dialogs->shown[0];
+        EXPECT_EQ(err.str().rfind("malvoren: no display", 0), 0u) << err.str();
+        EXPECT_FALSE(fs::exists(skins / "out.xml"));
+    }
+}
 
 // A bitmap smaller than the skin says is no failure: it is scaled by the skin's ratios like any
 // other, and the job succeeds.

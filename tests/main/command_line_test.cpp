@@ -199,9 +199,12 @@ const BadSkinCase kBadSkinCases[] = {
         {"Open file: no one can answer a file dialog in this run; cancelled.",
          "An error occured when Getting Skin Graphics File, please retry the process.",
          "Unable to open the graphics file.\nThe graphics won't be resized.", "Failed resizing", kUsage}},
+    // The example's one "IDAT" block holds 16492 bytes; cut at 3000 bytes, it runs past the end.
     {"TruncatedBitmap", [](const fs::path& a) { fs::resize_file(a / "tidewater.png", 3000); },
         {"-w", "1280", "-r", "smart", "tidewater.xml", "out.xml"}, 1,
-        {"An error occured when , please retry the process.", "Failed resizing", kUsage}},
+        {"An error occured when Opening Skin Picture File, please retry the process.\n",
+         "/tidewater.png is cut short: its \"IDAT\" block of 16492 bytes runs past the end of the file.\n",
+         "Failed resizing", kUsage}},
     {"EmptySkin", [](const fs::path& a) { fs::resize_file(a / "tidewater.xml", 0); },
         {"-w", "1280", "-r", "border", "tidewater.xml", "out.xml"}, 1, {"An error occured.\n", kUsage}},
     // "Border" keeps every element at its size: shrinking would move sprites to x = -112 and
@@ -243,6 +246,40 @@ TEST_P(BadSkinTest, SaysWhyAndLeavesNothingOfItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(ExampleSkin, BadSkinTest, ::testing::ValuesIn(kBadSkinCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A bitmap cut short, in every method: standard error holds the tool's messages and nothing
+// else, no decoder's complaint ("libpng error: Read Error") and no step without a name.
+TEST(TruncatedBitmapTest, IsRefusedWithTheToolsMessagesOnly) {
+    for (const char* method : {"simple", "border", "browser", "smart"}) {
+        SCOPED_TRACE(method);
+        testsupport::TempFolder app;
+        testsupport::TempFolder cwd;
+        const fs::path examples = fs::path(MALVOREN_SOURCE_DIR) / "examples";
+        fs::copy_file(examples / "tidewater.xml", app / "tidewater.xml");
+        fs::copy_file(examples / "tidewater.png", app / "tidewater.png");
+        fs::resize_file(app / "tidewater.png", 3000);
+
+        const RunResult r = RunTool({"-w", "1280", "-r", method, "tidewater.xml", "out.xml"},
+                                    app.Path(), cwd.Path(), false);
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(r.out, "");
+        const std::string dir = app.Path().string();
+        EXPECT_EQ(r.err,
+                  "An error occured when Opening Skin Picture File, please retry the process.\n" +
+                      dir +
+                      "/tidewater.png is cut short: its \"IDAT\" block of 16492 bytes runs past "
+                      "the end of the file.\n"
+                      "Failed resizing " +
+                      dir +
+                      "/tidewater.xml\nYou should try with the GUI.\n"
+                      "malvoren: no display, so the main window cannot open; nothing was resized.\n"
+                      "Usage: malvoren -w WIDTH [-h HEIGHT] -r simple|border|browser|smart "
+                      "[-bfontsize SIZE] [-nostop] INPUT.xml OUTPUT.xml\n"
+                      "Relative skin names are looked up in the folder of the program.\n");
+        EXPECT_FALSE(fs::exists(app / "out.xml"));
+        EXPECT_FALSE(fs::exists(app / "out.png"));
+    }
+}
 
 // An output folder that cannot be written (a file stands where the folder should be, which
 // stops root as well): a failed job whose standard error holds the tool's messages and nothing

@@ -179,7 +179,7 @@ const BadFileCase kBadFiles[] = {
          const std::string png = EncodePicture(*big, PictureFormat::PNG);
          return png.substr(0, png.size() / 2);
      },
-     "no readable picture"},
+     "is cut short: its \"IDAT\" block of"},
     {"JpegWithAWrongHeader", "skin.jpg",
      [] {
          std::string jpeg = EncodePicture(*Sample(), PictureFormat::JPEG);
@@ -190,7 +190,6 @@ const BadFileCase kBadFiles[] = {
      "no readable picture"},
     {"PngClaiming30000Square", "skin.png", [] { return PngClaiming(30000, 30000); }, "too large"},
     {"PngClaimingTooManyPixels", "skin.png", [] { return PngClaiming(16000, 16000); }, "too large"},
-    // Qt's own reader already refuses a BMP header that its data cannot fill.
     {"GifIsNotASkinFormat", "skin.png",
      [] { return std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 13); }, "no readable picture"},
     {"BmpClaiming30000Square", "skin.bmp",
@@ -200,7 +199,8 @@ const BadFileCase kBadFiles[] = {
          bmp.replace(22, 4, std::string("\x30\x75\x00\x00", 4));  // height 30000
          return bmp;
      },
-     "no readable picture"},
+     // 30000 rows of 30000 pixels of 24 bits (90000 bytes a row) in a file of 90 bytes.
+     "is cut short: its 30000 x 30000 pixels need 2700000000 bytes"},
     {"BmpOneAboveTheSideCap", "skin.bmp",
      [] {
          QImage wide(16385, 1, QImage::Format_RGB32);
@@ -282,4 +282,59 @@ TEST(PictureFileTest, LargePictureWithinTheCapsIsRead) {
     ASSERT_NE(picture, nullptr) << why;
     EXPECT_EQ(picture->Width(), 6000);
     EXPECT_EQ(At(*picture, 5999, 5999), RGB(0x10, 0x20, 0x30));
+}
+
+// The file that made a job take 1.7 GB and 9 s: a 16 x 16 PNG of 63 bytes whose "iTXt" block
+// claims 1,761,607,680 bytes. It is refused from its first bytes, before any decoder sees it,
+// on every path that reads a picture file.
+TEST(PictureFileTest, ABlockRunningPastTheEndIsRefusedAtOnce) {
+    TempFolder folder;
+    const auto path = folder.Write(
+        "skin.png", QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAYAAAAf8/"
+                                           "9hAAAACXBIWXMAADsPYQAAD2EBqD+naQAAAGlUWHRU")
+                        .toStdString());
+    ASSERT_EQ(std::filesystem::file_size(path), 63u);
+    const std::string expected = path.string() +
+                                 " is cut short: its \"iTXt\" block of 1761607680 bytes runs past "
+                                 "the end of the file.";
+    const PictureRead read = ReadPictureFile(path);
+    EXPECT_EQ(read.picture, nullptr);
+    EXPECT_EQ(read.problem, PictureReadProblem::Damaged);
+    EXPECT_EQ(read.refusal, expected);
+    EXPECT_EQ(PictureFileFault(path), expected);
+    EXPECT_EQ(PictureFileSize(path), std::nullopt);
+    EXPECT_EQ(OpenAsPicture(path, PictureAlpha::Keep), nullptr);
+    EXPECT_EQ(Picture::FromData(ReadAll(path)), nullptr);
+}
+
+TEST(PictureFileTest, AWholeFileHasNoFault) {
+    TempFolder folder;
+    for (const PictureFormat format :
+         {PictureFormat::BMP, PictureFormat::PNG, PictureFormat::JPEG}) {
+        const auto path = folder / "skin.pic";
+        SavePicture(*Sample(), path, format);
+        EXPECT_EQ(PictureFileFault(path), "");
+        EXPECT_EQ(PictureFileSize(path), QSize(4, 3));
+    }
+    // No file is no fault of a file: the opener asks for one.
+    EXPECT_EQ(PictureFileFault(folder / "none.png"), "");
+}
+
+// A file larger than a picture of its header's size can need is refused before it is read whole:
+// 16 x 16 pixels may take 16 x 16 x 8 bytes plus 16 MiB (16,779,264 bytes); this one has a
+// block beside its pixels that makes it 17 MB.
+TEST(PictureFileTest, AFileLargerThanItsSizeNeedsIsRefusedUnread) {
+    TempFolder folder;
+    const std::string png = EncodePicture(*Picture::New(16, 16), PictureFormat::PNG);
+    // After the header block (8 + 25 bytes), a block of 17,000,000 bytes whose checksum is not
+    // even computed: the size alone refuses it.
+    std::string big = png.substr(0, 33) + std::string("\x01\x03\x66\x40tEXt", 8) +
+                      std::string(17000000 + 4, 'x') + png.substr(33);
+    const auto path = folder.Write("skin.png", big);
+    const PictureRead read = ReadPictureFile(path);
+    EXPECT_EQ(read.picture, nullptr);
+    EXPECT_EQ(read.problem, PictureReadProblem::Damaged);
+    EXPECT_EQ(read.refusal, path.string() + " is damaged: it takes " + std::to_string(big.size()) +
+                                " bytes, more than a picture of 16 x 16 pixels needs.")
+        << read.refusal;
 }

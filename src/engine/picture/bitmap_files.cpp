@@ -48,6 +48,14 @@ void ReportStepFailure(const std::string& step, const std::string& detail = {}) 
     Job_Ok = false;
 }
 
+}  // namespace
+
+void ReportPictureRefused(const std::string& refusal) {
+    ReportStepFailure("Opening Skin Picture File", refusal);
+}
+
+namespace {
+
 /// True when this job's XML writer has set `FileName`. Without it the name is empty or an
 /// earlier job's, and writing there would overwrite that job's output: the step then writes
 /// nothing, logs why and fails the job (the XML step has already shown its message).
@@ -174,10 +182,11 @@ bool Open_Picture(const std::string& path) {
 
         step = "Opening Skin Picture File";
         platform::PictureRead read = platform::ReadPictureFile(current);
-        // A picture above the caps is refused with its reason; any other unreadable file
-        // leaves no picture, and the step that draws it reports.
-        if (read.problem == platform::PictureReadProblem::TooLarge) {
-            ReportStepFailure(step, read.refusal);
+        // A file that gives no picture (cut short, damaged, above the caps, no picture at all)
+        // is refused with its reason, which names the file; no stale picture stays behind.
+        if (!read.picture) {
+            BMP_picture.reset();
+            ReportPictureRefused(read.refusal);
             return false;
         }
         BMP_picture = std::move(read.picture);

@@ -10,11 +10,17 @@ namespace Variables {
 /// input skin's bitmap (`FindSkinBitmap`: its name with "bmp", "png", "jpg", whatever the
 /// case); when there is none or the file at `path` does not exist, an open-file dialog asks for one
 /// (batch mode too). Sets `PictureType` to the last three characters of the file's name and
-/// `OpenedPictureFile`. A file without a readable picture leaves `BMP_picture` none and still
-/// succeeds; a picture above the size caps is refused with its reason. Every failure (a cancelled
-/// dialog, an unusable path, a refused picture) is reported here (job log, message box), makes
-/// `Job_Ok` false and gives false, `BMP_picture` keeping what it held.
+/// `OpenedPictureFile`. A file that gives no picture (cut short, damaged, above the size caps,
+/// no picture at all) is refused with its reason (`ReportPictureRefused`) and leaves
+/// `BMP_picture` none. Every other failure (a cancelled dialog, an unusable path) is reported
+/// here (job log, message box), makes `Job_Ok` false and gives false, `BMP_picture` keeping
+/// what it held.
 bool Open_Picture(const std::string& path);
+
+/// Reports a bitmap file refused as it was opened, `refusal` naming the file and saying why:
+/// job log "**Exception", "Opening Skin Picture File", "--"; the opener's message box with the
+/// refusal on its next line; `Job_Ok` false.
+void ReportPictureRefused(const std::string& refusal);
 
 /// The input skin's bitmap (`FindSkinBitmap`), else none: the bitmap the opener takes
 /// without asking. Throws NilObjectException when the input path is

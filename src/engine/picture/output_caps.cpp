@@ -103,6 +103,15 @@ bool OutputPicturesFit(const std::string& method) {
     } catch (const platform::RuntimeException&) {
         return true;  // the job's own steps report a path that does not resolve
     }
+    if (bitmap) {
+        // A bitmap cut short or damaged is refused before anything is written, as the opener
+        // would refuse it.
+        const std::string fault = platform::PictureFileFault(*bitmap);
+        if (!fault.empty()) {
+            ReportPictureRefused(fault);
+            return false;
+        }
+    }
     const std::optional<QSize> source =
         bitmap ? platform::PictureFileSize(*bitmap) : std::optional<QSize>();
     if (!source)

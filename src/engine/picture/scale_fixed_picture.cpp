@@ -95,7 +95,8 @@ namespace Variables {
 void Scale_FixedPicture() {
     JobLog log;
     log.Write("Resizing Picture");
-    std::string step;
+    // Until the columns are drawn, a failure is one of the resizing as a whole.
+    std::string step = "Resizing Picture";
     try {
         Cleaning();
         const platform::PicturePtr source = BMP_picture;

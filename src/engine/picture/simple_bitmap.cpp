@@ -266,7 +266,9 @@ void DrawMasks(JobLog& log, platform::Graphics& g, const platform::Picture& sour
 void Scale_Picture() {
     JobLog log;
     log.Write("Resizing Picture");
-    std::string step;
+    // Until the grids are drawn, a failure (no bitmap, no canvas) is one of the resizing as a
+    // whole: it is named so, never left without a name.
+    std::string step = "Resizing Picture";
     // The ratios as the step starts; whatever the stages do, they scale by these.
     const double X = X_prop;
     const double Y = Y_prop;

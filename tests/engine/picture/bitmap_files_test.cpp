@@ -124,23 +124,38 @@ TEST_F(BitmapFilesTest, CancelledDialogIsAReportedFailure) {
 struct BadBitmapCase {
     const char* name;
     void (*make)(const fs::path&);
+    const char* refusal;  // after the file's path
 };
 
 const BadBitmapCase kBadBitmaps[] = {
-    {"Empty", [](const fs::path& p) { platform::WriteFileReplacing(p, ""); }},
-    {"Garbage", [](const fs::path& p) { platform::WriteFileReplacing(p, "no PNG here"); }},
-    {"Folder", [](const fs::path& p) { fs::create_directory(p); }},
+    // clang-format off
+    {"Empty", [](const fs::path& p) { platform::WriteFileReplacing(p, ""); },
+        " holds no readable picture: it is empty."},
+    {"Garbage", [](const fs::path& p) { platform::WriteFileReplacing(p, "no PNG here"); },
+        " holds no readable picture: it is not a BMP, PNG or JPEG file."},
+    {"Folder", [](const fs::path& p) { fs::create_directory(p); }, " is a folder, not a picture."},
+    // 8 bytes of signature, then a header block whose 13 bytes the file does not hold.
+    {"CutInItsHeader", [](const fs::path& p) { platform::WriteFileReplacing(p, std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16)); },
+        " is cut short: it ends inside its header."},
+    // clang-format on
 };
 
 class BadBitmapTest : public BitmapFilesTest,
                       public ::testing::WithParamInterface<BadBitmapCase> {};
 
-TEST_P(BadBitmapTest, OpensWithoutAPictureAsTheOpenerDoes) {
+// A bitmap that gives no picture is refused with a message naming it, and no picture of an
+// earlier opening stays behind for the method to draw.
+TEST_P(BadBitmapTest, IsRefusedWithItsReason) {
     GetParam().make(dir / "in" / "skin.png");
-    EXPECT_TRUE(Variables::Open_Picture(""));
+    Variables::BMP_picture = Picture::New(1, 1);
+    EXPECT_FALSE(Variables::Open_Picture(""));
     EXPECT_EQ(Variables::BMP_picture, nullptr);
-    EXPECT_TRUE(Variables::Job_Ok);
-    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_FALSE(Variables::Job_Ok);
+    EXPECT_EQ(dialogs->shown,
+              std::vector<std::string>{
+                  "An error occured when Opening Skin Picture File, please retry the process.\n" +
+                  (dir / "in" / "skin.png").string() + GetParam().refusal});
+    EXPECT_EQ(Log(), "\nPicture file is skin.png\n**Exception\nOpening Skin Picture File\n--");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadBitmapTest, ::testing::ValuesIn(kBadBitmaps),

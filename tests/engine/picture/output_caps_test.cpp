@@ -103,15 +103,39 @@ TEST_F(OutputPicturesFitTest, RefusesFromTheBitmapHeaderBeforeAnythingIsMade) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out" / "result.xml"));
 }
 
-TEST_F(OutputPicturesFitTest, WithoutAReadableBitmapTheJobGoesOnToReportItself) {
+TEST_F(OutputPicturesFitTest, WithoutABitmapTheJobGoesOnToReportItself) {
     jobState.SetEnv("MALVOREN_MAX_PIXELS", "1");
-    EXPECT_TRUE(Variables::OutputPicturesFit("Simple"));  // no bitmap at all
-    dir.Write("in/skin.png", "not a picture");
-    EXPECT_TRUE(Variables::OutputPicturesFit("Simple"));
+    EXPECT_TRUE(Variables::OutputPicturesFit("Simple"));  // no bitmap at all: the opener asks
     Variables::InputXMLPath = "relative/skin.xml";
     EXPECT_TRUE(Variables::OutputPicturesFit("Simple"));
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_TRUE(Variables::Job_Ok);
+}
+
+// A bitmap cut short, damaged or holding no picture is refused before the job writes
+// anything, with the opener's report naming the file.
+TEST_F(OutputPicturesFitTest, ABitmapCutShortIsRefusedBeforeAnythingIsWritten) {
+    const std::string png =
+        platform::EncodePicture(*platform::Picture::New(30, 20), platform::PictureFormat::PNG);
+    // Without its last 12 bytes, the end block is gone.
+    const auto path = dir.Write("in/skin.png", png.substr(0, png.size() - 12));
+    EXPECT_FALSE(Variables::OutputPicturesFit("Border"));
+    EXPECT_EQ(dialogs->shown,
+              std::vector<std::string>{
+                  "An error occured when Opening Skin Picture File, please retry the process.\n" +
+                  path.string() + " is cut short: it ends before its end block."});
+    EXPECT_FALSE(Variables::Job_Ok);
+    EXPECT_EQ(LogRecords(),
+              (std::vector<std::string>{"**Exception", "Opening Skin Picture File", "--"}));
+
+    dialogs->shown.clear();
+    dir.Write("in/skin.png", "not a picture");
+    EXPECT_FALSE(Variables::OutputPicturesFit("Simple"));
+    EXPECT_EQ(
+        dialogs->shown,
+        std::vector<std::string>{
+            "An error occured when Opening Skin Picture File, please retry the process.\n" +
+            path.string() + " holds no readable picture: it is not a BMP, PNG or JPEG file."});
 }
 
 }  // namespace

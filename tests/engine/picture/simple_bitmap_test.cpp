@@ -193,9 +193,11 @@ TEST_F(SimpleBitmapTest, AFailedCompositionIsNeverSaved) {
     Variables::Scale_Picture();
     EXPECT_FALSE(Variables::Job_Ok);
     EXPECT_TRUE(Variables::ComposeFailed);
-    EXPECT_EQ(ReadAll(AppLog()), "\nResizing Picture\n**Exception\n\n--");
+    // Before the grids a failure is one of the resizing as a whole, never of no step at all.
+    EXPECT_EQ(ReadAll(AppLog()), "\nResizing Picture\n**Exception\nResizing Picture\n--");
     ASSERT_EQ(dialogs->shown.size(), 1u);
-    EXPECT_EQ(dialogs->shown[0], "An error occured when , please retry the process.\n");
+    EXPECT_EQ(dialogs->shown[0],
+              "An error occured when Resizing Picture, please retry the process.\n");
 
     Variables::FileName = (dir / "out" / "skin.").string();
     Variables::XMLSavedThisJob = true;
@@ -248,7 +250,9 @@ const PreResizedCase kPreResizedCases[] = {
         {"An error occured when Getting Skin Graphics File, please retry the process.\n",
          "Problem opening the resized picture."}, false},
     {"HoldsNoPicture", [](const fs::path& p) { platform::WriteFileReplacing(p, "no PNG here"); },
-        {"An error occured when Drawing resized skin, please retry the process.\n"}, false},
+        {"An error occured when Opening Skin Picture File, please retry the process.\n{file} holds "
+         "no readable picture: it is not a BMP, PNG or JPEG file.",
+         "Problem opening the resized picture."}, false},
     {"AboveTheCaps", [](const fs::path& p) { platform::WriteFileReplacing(p, testsupport::PngClaiming(30000, 30000)); },
         {"An error occured when Opening Skin Picture File, please retry the process.\n{file}: A "
          "picture of 30000 x 30000 pixels is too large: at most 16384 pixels a side are handled.",

@@ -1,0 +1,105 @@
+// Reading a skin's bitmap, a photo-like 1920 x 3000 picture, in each format, and what checking
+// the file's claims first costs of it: the structure check (every block's length and checksum)
+// runs on every file, the pixel check (a PNG's pixel data inflated row by row) on the PNGs that
+// Qt decodes, such as one with alpha.
+#include "photo_like.h"
+#include "platform/picture.h"
+#include "platform/picturecheck.h"
+#include "platform/picturefile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ReadCase {
+    const char* name;
+    const char* file;
+};
+
+// Our encoder's 8-bit RGB PNG (decoded without Qt), Qt's PNG with alpha, BMP and JPEG.
+const ReadCase kCases[] = {
+    {"RgbPng", "photo.png"},
+    {"AlphaPng", "photo-alpha.png"},
+    {"Bmp", "photo.bmp"},
+    {"Jpeg", "photo.jpg"},
+};
+
+const fs::path& Folder() {
+    static const fs::path folder = [] {
+        const fs::path dir = fs::temp_directory_path() / "malvoren-bench-picture-read";
+        fs::create_directories(dir);
+        const QImage photo = bench::PhotoLike(1920, 3000);
+        const platform::Picture picture(photo);
+        platform::SavePicture(picture, dir / "photo.png", platform::PictureFormat::PNG);
+        platform::SavePicture(picture, dir / "photo.bmp", platform::PictureFormat::BMP);
+        platform::SavePicture(picture, dir / "photo.jpg", platform::PictureFormat::JPEG);
+        photo.convertToFormat(QImage::Format_ARGB32)
+            .save(QString::fromStdString((dir / "photo-alpha.png").string()), "PNG");
+        return dir;
+    }();
+    return folder;
+}
+
+std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Read(benchmark::State& state) {
+    const fs::path path = Folder() / kCases[state.range(0)].file;
+    state.SetLabel(kCases[state.range(0)].name);
+    for (auto _ : state) {
+        const platform::PictureRead read = platform::ReadPictureFile(path);
+        if (!read.picture)
+            state.SkipWithError(read.refusal.c_str());
+        benchmark::DoNotOptimize(read.picture);
+    }
+}
+BENCHMARK(Read)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Check(benchmark::State& state, platform::PictureCheckDepth depth) {
+    const std::string bytes = Bytes(Folder() / kCases[state.range(0)].file);
+    state.SetLabel(kCases[state.range(0)].name);
+    for (auto _ : state) {
+        const platform::PictureCheck check =
+            platform::CheckPictureBytes(bytes, bytes.size(), depth);
+        if (check.fault != platform::PictureCheck::Fault::None)
+            state.SkipWithError(check.reason.c_str());
+        benchmark::DoNotOptimize(check.width);
+    }
+}
+
+void CheckStructure(benchmark::State& state) {
+    Check(state, platform::PictureCheckDepth::Structure);
+}
+BENCHMARK(CheckStructure)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void CheckPixels(benchmark::State& state) {
+    Check(state, platform::PictureCheckDepth::Pixels);
+}
+BENCHMARK(CheckPixels)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(Folder(), ec);
+    return 0;
+}

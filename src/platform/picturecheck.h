@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// The three formats a skin bitmap may have, as a file's first bytes tell them.
+enum class PictureKind { None, BMP, PNG, JPEG };
+
+/// What a look at a picture file's bytes found, before any decoder is trusted with them.
+struct PictureCheck {
+    enum class Fault {
+        None,         ///< nothing wrong in the bytes seen
+        NotAPicture,  ///< not a BMP, PNG or JPEG file
+        CutShort,     ///< the file ends before what it announces
+        Damaged,      ///< the bytes contradict the format
+    };
+    Fault fault = Fault::None;
+    std::string reason;  ///< what is wrong, in words that follow the file's name
+    PictureKind kind = PictureKind::None;
+    /// The size the header gives, when the bytes seen reach it; 0 x 0 before.
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+
+    bool Sized() const { return width > 0 && height > 0; }
+};
+
+/// How much of a file is read for its header: a JPEG's frame header may follow blocks of
+/// metadata (each at most 64 KiB).
+inline constexpr std::size_t kPictureHeadBytes = std::size_t{1} << 20;
+
+/// A block beside a PNG's pixels (text, a colour profile) larger than this is refused: the PNG
+/// library would take that much memory for it whatever the picture's size.
+inline constexpr std::uint32_t kMaxPngSideBlock = 8000000;
+
+/// How deep `CheckPictureBytes` looks.
+enum class PictureCheckDepth {
+    Structure,  ///< the header, and every block's length and checksum against the file
+    Pixels,     ///< also a PNG's pixel data inflated, row by row, without keeping it
+};
+
+/// Checks the bytes of a picture file whose size is `fileSize`; `bytes` is the file or its
+/// first bytes. Every length the format gives is checked against the file: a block that runs
+/// past its end makes the file cut short, whatever a decoder would do with it. Faults that lie
+/// beyond the bytes given are not seen; the pixel data is only inflated when `bytes` is the
+/// whole file. Whatever the bytes, it takes no more memory than a few rows of the picture the
+/// header describes. Never throws.
+PictureCheck CheckPictureBytes(std::string_view bytes, std::uintmax_t fileSize,
+                               PictureCheckDepth depth = PictureCheckDepth::Structure) noexcept;
+
+/// The most bytes a file of a picture of `width` x `height` pixels may take, in any of the
+/// three formats and with room for metadata: a larger file is refused before it is read.
+std::uintmax_t MaxPictureFileBytes(std::int64_t width, std::int64_t height) noexcept;
+
+/// The refusal of a file whose check found a fault: its name, then that it is cut short or
+/// damaged and why.
+std::string PictureFaultText(const std::string& name, const PictureCheck& check);
+
+}  // namespace platform
