@@ -145,10 +145,12 @@ TEST_F(JobRunnerTest, AWindowClosedDuringTheJobClosesAfterTheJobEnded) {
         }
     };
     job.Run();
-    QCoreApplication::processEvents();  // the job: its first yield takes the close
-    EXPECT_FALSE(w->IsClosed());
-    QCoreApplication::processEvents();  // the close, posted again
-    EXPECT_TRUE(w->IsClosed());
+    // The job: its first yield takes the close and posts it again, to follow the job's end. The
+    // job's yields also deliver the widgets' repaints, so the loop that ran the job may go on to
+    // the close before it returns.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.isNull() || w->IsClosed());  // a closed window may already be deleted
     // The close neither ran inside the job nor let the job take another step.
     EXPECT_EQ(log, (std::vector<std::string>{"job ended flag running", "window.Close"}));
 }
