@@ -106,6 +106,22 @@ TEST_F(BorderJobTest, TheFirstSpriteRowMovesWithTheSpriteArea) {
     EXPECT_EQ(At(*out, 3, 8), kBorder);  // where the skin's height alone would have put it
 }
 
+// Called on its own, past the job's guard, a shrink that leaves the canvas no rows says so
+// and writes no bitmap: 8 x 6 to 8 x -12 gives sy = -9 and 10 - 18 = -8 rows.
+TEST_F(BorderJobTest, ACanvasOfNoRowsIsNoMemoryShortage) {
+    WriteSkin(kSkin, methodpictures::Make(8, 10, SkinPixel).get());
+    Variables::outWidth = 8;
+    Variables::outHeight = -12;
+    RunJob();
+
+    EXPECT_FALSE(Variables::Job_Ok);
+    ASSERT_FALSE(dialogs->shown.empty());
+    EXPECT_EQ(dialogs->shown.front(),
+              "The resized graphics would be 8 x -8 pixels: a picture needs a width and a height "
+              "above 0.\nChoose another output size or method.");
+    EXPECT_FALSE(std::filesystem::exists(OutputBitmapPath()));
+}
+
 TEST_F(BorderJobTest, RestylesTheBrowserMovedWithTheSkin) {
     WriteSkin(kSkin, methodpictures::Make(8, 10, SkinPixel).get());
     Browser::BrowserCount = 1;
