@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "engine/picture/bitmap_files.h"
+#include "engine/picture/bitmap_lookup.h"
 #include "engine/picture/border.h"
 #include "engine/picture/browser_resize.h"
 #include "engine/picture/output_caps.h"
@@ -142,15 +143,14 @@ std::string IrreplaceableText(const std::string& what, const std::string& path,
     return {};
 }
 
-// The bitmap a job writes takes the type of the one beside the input skin, when there is one.
+// The bitmap a job writes takes the type of the input skin's bitmap, when there is one.
 std::optional<std::string> OutputBitmapOf(const std::string& inputXml,
                                           const std::string& outputXml) {
-    for (const char* type : {"bmp", "png", "jpg"}) {
-        std::error_code ec;
-        if (std::filesystem::exists(Variables::ReplaceExtension(inputXml, type), ec))
-            return Variables::ReplaceExtension(outputXml, type);
-    }
-    return std::nullopt;
+    const std::optional<std::string> bitmap = Variables::FindSkinBitmap(inputXml);
+    if (!bitmap)
+        return std::nullopt;
+    const std::string name = std::filesystem::path(*bitmap).filename().string();
+    return Variables::ReplaceExtension(outputXml, name.substr(name.rfind('.') + 1));
 }
 
 // The holds that live and the changes that wait for the last one to go.

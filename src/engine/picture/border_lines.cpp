@@ -102,8 +102,11 @@ std::string ShiftYLine(std::string_view line, std::int32_t sy, std::int32_t inHe
     } else if (first == "-") {
         const std::int32_t s = Shifted(v, sy);
         value = s > 0 ? "+" + Dec(s) : Dec(s);
-    } else if (v > inHeight) {
-        value = Dec(Shifted(v, 2LL * sy));  // a sprite row moves with the sprite area
+    } else if (v >= inHeight) {
+        // A sprite row moves with the sprite area, its first row (the skin's height) included:
+        // that is where custom icons and other sprites start, and a position at the skin's
+        // lower edge stays at the lower edge of the larger skin.
+        value = Dec(Shifted(v, 2LL * sy));
     } else {
         value = Dec(Shifted(v, sy));
     }

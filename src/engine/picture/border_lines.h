@@ -35,8 +35,9 @@ std::optional<std::string> SizeLine(std::string_view line, std::int32_t outWidth
 /// Throws platform::RuntimeException when the value cannot be evaluated or leaves 32 bits.
 std::string ShiftXLine(std::string_view line, std::int32_t sx);
 
-/// The y pass on one line, with the relative rules, the sprite rule for values below the
-/// skin's height `inHeight` and the split rule for "<pos" lines written without " y=".
+/// The y pass on one line, with the relative rules, the sprite rule for absolute values at or
+/// below the skin's height `inHeight` (moved by 2 `sy`; values above it by `sy`) and the split
+/// rule for "<pos" lines written without " y=".
 /// Yields once per piece of a split line.
 /// Throws platform::RuntimeException as ShiftXLine.
 std::string ShiftYLine(std::string_view line, std::int32_t sy, std::int32_t inHeight);

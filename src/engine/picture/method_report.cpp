@@ -109,6 +109,16 @@ void ReportNoCanvas() {
 }
 
 platform::PicturePtr NewCanvas(long long width, long long height, CanvasStart start) {
+    // No memory would help a canvas of no pixels: say what is wrong with the size instead.
+    if (width <= 0 || height <= 0) {
+        platform::MsgBox("The resized graphics would be " + std::to_string(width) + " x " +
+                         std::to_string(height) +
+                         " pixels: a picture needs a width and a height above 0." + Variables::RC +
+                         "Choose another output size or method.");
+        Variables::Job_Ok = false;
+        MarkComposeFailed(true);
+        return nullptr;
+    }
     try {
         const std::int32_t w = platform::CheckedInt32(width);
         const std::int32_t h = platform::CheckedInt32(height);

@@ -64,7 +64,8 @@ void ReportNoCanvas();
 enum class CanvasStart { White, Unset };
 
 /// The canvas a method composes its bitmap on, `width` x `height` pixels. Null when it cannot
-/// be had, a side outside the 32-bit range or memory running out, after `ReportNoCanvas`.
+/// be had: a side of 0 or less, after a message box that gives the size and `Job_Ok` false; a
+/// side outside the 32-bit range or memory running out, after `ReportNoCanvas`.
 /// Throws PictureTooLargeException, before anything is allocated, when the size lies above the
 /// picture size caps: the caller reports it on the job log it holds (`ReportPictureTooLarge`).
 platform::PicturePtr NewCanvas(long long width, long long height,

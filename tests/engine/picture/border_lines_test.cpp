@@ -42,7 +42,9 @@ const LineCase kXCases[] = {
 
 const LineCase kYCases[] = {
     {"AbsoluteMovesBySy",         R"(<pos x="10" y="20"/>)",            kSy, R"(<pos x="10" y="148"/>)"},
-    {"SkinHeightItselfBySy",      R"(<pos y="768"/>)",                  kSy, R"(<pos y="896"/>)"},
+    {"LastSkinRowBySy",           R"(<pos y="767"/>)",                  kSy, R"(<pos y="895"/>)"},
+    // The skin's height is the first row of the sprite area, where the bordered bitmap has it.
+    {"SkinHeightIsTheFirstSpriteRow", R"(<customicons x="0" y="768"/>)", kSy, R"(<customicons x="0" y="1024"/>)"},
     {"SpriteRowByTwiceSy",        R"(<pos y="800"/>)",                  kSy, R"(<pos y="1056"/>)"},
     {"PlusZeroUnchanged",         R"(<off y="+0"/>)",                   kSy, R"(<off y="+0"/>)"},
     {"PlusMovesKeepingSign",      R"(<off y="+5"/>)",                   kSy, R"(<off y="+133"/>)"},

@@ -89,6 +89,39 @@ TEST_F(BorderJobTest, ShiftsTheXmlAndCentresTheBitmap) {
     EXPECT_TRUE(dialogs->shown.empty());
 }
 
+// Sprites start at the skin's height: a position there points at the first row of the sprite
+// area in the bordered bitmap, 6 + 2 * 2 = 10, not at the border between skin and sprites.
+TEST_F(BorderJobTest, TheFirstSpriteRowMovesWithTheSpriteArea) {
+    const platform::PicturePtr input = methodpictures::Make(8, 10, SkinPixel);
+    WriteSkin({R"(<?xml version="1.0"?>)", R"(<skin name="t" version="6" width="8" height="6">)",
+               R"(<customicons x="1" y="6"/>)", R"(</skin>)"},
+              input.get());
+    RunJob();
+
+    EXPECT_TRUE(Variables::Job_Ok);
+    EXPECT_EQ(OutputLines().at(3), R"(<customicons x="3" y="10"/>)");
+    const platform::PicturePtr out = OutputBitmap();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(At(*out, 3, 10), At(*input, 1, 6));
+    EXPECT_EQ(At(*out, 3, 8), kBorder);  // where the skin's height alone would have put it
+}
+
+// Called on its own, past the job's guard, a shrink that leaves the canvas no rows says so
+// and writes no bitmap: 8 x 6 to 8 x -12 gives sy = -9 and 10 - 18 = -8 rows.
+TEST_F(BorderJobTest, ACanvasOfNoRowsIsNoMemoryShortage) {
+    WriteSkin(kSkin, methodpictures::Make(8, 10, SkinPixel).get());
+    Variables::outWidth = 8;
+    Variables::outHeight = -12;
+    RunJob();
+
+    EXPECT_FALSE(Variables::Job_Ok);
+    ASSERT_FALSE(dialogs->shown.empty());
+    EXPECT_EQ(dialogs->shown.front(),
+              "The resized graphics would be 8 x -8 pixels: a picture needs a width and a height "
+              "above 0.\nChoose another output size or method.");
+    EXPECT_FALSE(std::filesystem::exists(OutputBitmapPath()));
+}
+
 TEST_F(BorderJobTest, RestylesTheBrowserMovedWithTheSkin) {
     WriteSkin(kSkin, methodpictures::Make(8, 10, SkinPixel).get());
     Browser::BrowserCount = 1;

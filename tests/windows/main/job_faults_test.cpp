@@ -118,6 +118,55 @@ TEST_F(JobFaultsTest, AFullDiskAtTheBitmapKeepsTheEarlierPairOrANewSkinAlone) {
     }
 }
 
+TEST_F(JobFaultsTest, AFolderAtTheOutputSkinsNameIsRefusedOnTheFilesPage) {
+    const std::string input = Skin("in.xml", 1024, 768);
+    PrepareSimple(input, "1280", "960");
+    fs::remove(temp / "out" / "out.xml");
+    fs::create_directories(temp / "out" / "out.xml");
+    temp.Write("out/out.png", "the earlier bitmap");
+    w->Breadcrumbs().SetValue(3);
+    w->bubbles.clear();
+
+    w->Job_Button_Action();
+
+    EXPECT_FALSE(w->JobRunning());
+    EXPECT_EQ(w->PagePanel1().Value(), 0);
+    ASSERT_EQ(w->bubbles.size(), 1u);
+    EXPECT_EQ(w->bubbles[0].text, "The output skin " + (temp / "out" / "out.xml").string() +
+                                      " is a folder: no skin can be written under its name.\n"
+                                      "Choose an output of another name.");
+    EXPECT_EQ(w->bubbles[0].control, &w->OutputXML_EditField());
+    EXPECT_EQ(testsupport::ReadAll(temp / "out" / "out.png"), "the earlier bitmap");
+    EXPECT_EQ(Headers(testsupport::ReadAll(temp / "Malvoren log.txt")), 0);
+}
+
+// The skin cannot take its name once the bitmap has taken its own: the earlier bitmap returns.
+TEST_F(JobFaultsTest, ASkinThatCannotFollowTheBitmapPutsTheEarlierBitmapBack) {
+    const std::string input = Skin("in.xml", 1024, 768);
+    PrepareSimple(input, "1280", "960");
+    temp.Write("out/out.xml", "the earlier skin");
+    temp.Write("out/out.png", "the earlier bitmap");
+    dialogs->shown.clear();
+    {
+        platform::ScopedWriteFault refused({1, platform::WriteFaultStage::Rename, EPERM, {}},
+                                           ".xml");
+        w->Job_Button_Action();
+        FinishJob();
+        EXPECT_TRUE(refused.Fired());
+    }
+
+    EXPECT_FALSE(Variables::Job_Ok);
+    EXPECT_EQ(dialogs->shown,
+              std::vector<std::string>{"Unable to write " + (temp / "out" / "out.xml").string() +
+                                       ": Operation not permitted."});
+    EXPECT_EQ(testsupport::ReadAll(temp / "out" / "out.xml"), "the earlier skin");
+    EXPECT_EQ(testsupport::ReadAll(temp / "out" / "out.png"), "the earlier bitmap");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(temp / "out"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names.size(), 2u);
+}
+
 TEST_F(JobFaultsTest, AnOutputFolderGoneBeforeTheSkinIsWrittenNamesTheFile) {
     // The folder of the output goes between the press and the job's first write: the skin
     // writer reports it itself, and nothing reaches the job's last-resort handler.
