@@ -1,0 +1,262 @@
+// The real program under an X server, started with each outcome of the start-up update check
+// against a local update server, then asked to close by its main window's close box, as a
+// window manager asks: a close request after the check must end the program with status 0
+// and the settings written, however many requests come in a row.
+#include "main/x_driver.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QThread>
+#include <QtGui/qguiapplication_platform.h>
+
+#ifdef MALVOREN_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace xdriver;
+
+// An update server on 127.0.0.1 in a thread of its own, so that it answers while the test
+// waits for windows: each request gets `body` (status 200), or, with no body, the
+// connection closed without an answer.
+class UpdateServer {
+public:
+    explicit UpdateServer(std::optional<std::string> body)
+        : m_body(std::move(body)) {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(m_listen, 8) != 0 ||
+            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            ADD_FAILURE() << "no local server: " << std::strerror(errno);
+            return;
+        }
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~UpdateServer() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_listen >= 0)
+            ::close(m_listen);
+    }
+    UpdateServer(const UpdateServer&) = delete;
+    UpdateServer& operator=(const UpdateServer&) = delete;
+
+    std::string Address() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    int Requests() const { return m_requests; }
+
+private:
+    void Serve() {
+        while (!m_stop) {
+            pollfd waiting{m_listen, POLLIN, 0};
+            if (::poll(&waiting, 1, 100) <= 0)
+                continue;
+            const int client = ::accept(m_listen, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                pollfd readable{client, POLLIN, 0};
+                if (::poll(&readable, 1, 2000) <= 0)
+                    break;
+                const ssize_t n = ::read(client, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                request.append(buffer, static_cast<std::size_t>(n));
+            }
+            ++m_requests;
+            if (m_body) {
+                const std::string reply =
+                    "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                    "Content-Length: " +
+                    std::to_string(m_body->size()) + "\r\nConnection: close\r\n\r\n" + *m_body;
+                std::size_t sent = 0;
+                while (sent < reply.size()) {
+                    const ssize_t n = ::write(client, reply.data() + sent, reply.size() - sent);
+                    if (n <= 0)
+                        break;
+                    sent += static_cast<std::size_t>(n);
+                }
+            }
+            ::close(client);
+        }
+    }
+
+    std::optional<std::string> m_body;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_requests{0};
+    std::thread m_thread;
+};
+
+// Asks the window to close as a window manager's close box does.
+bool CloseBox(const std::string& id) {
+#ifdef MALVOREN_HAVE_XCB
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return false;
+    xcb_connection_t* c = x11->connection();
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return a;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(std::stoul(id));
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    return true;
+#else
+    (void)id;
+    return false;
+#endif
+}
+
+// How each start-up check comes out, and what the settings file says afterwards.
+struct Outcome {
+    const char* name;
+    bool offline;
+    std::optional<std::string> reply;  // none: the server hangs up without an answer
+    bool dialog;                       // the update dialog comes, and Escape answers it
+    const char* latestVersion;
+    const char* later;
+    bool checkRecorded;  // LastUpdate moved from 2000-01-01 to today
+};
+const Outcome kOutcomes[] = {
+    // clang-format off
+    {"up to date",           false, "0.0.0*http://127.0.0.1/dl*Notes",   false, "1", "0", true},
+    {"offered, Escape",      false, "999.0.0*http://127.0.0.1/dl*Notes", true,  "0", "1", true},
+    {"no answer",            false, std::nullopt,                        false, "1", "0", false},
+    {"unreadable answer",    false, "<html>error</html>",                false, "1", "0", false},
+    {"offline",              true,  std::nullopt,                        false, "0", "0", false},
+    // clang-format on
+};
+
+// Runs of each outcome, and close requests sent at most, 300 ms apart.
+constexpr int kRuns = 3;
+constexpr int kMaxCloseRequests = 30;
+
+std::string Setting(const std::string& config, const std::string& key) {
+    const auto at = config.find("\n" + key + "=");
+    if (at == std::string::npos)
+        return "(missing)";
+    const auto begin = at + key.size() + 2;
+    return config.substr(begin, config.find('\n', begin) - begin);
+}
+
+TEST(CloseAfterCheckSmoke, EveryOutcomeOfTheStartupCheckLetsTheCloseBoxQuit) {
+    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
+    ASSERT_FALSE(Xdo({"version"}).empty()) << "xdotool is missing (scripts/install-deps.sh)";
+#ifndef MALVOREN_HAVE_XCB
+    GTEST_SKIP() << "no xcb headers: the close box cannot be pressed";
+#endif
+    int requestsNeeded = 0;
+    int requestsAtMost = 0;
+    for (const Outcome& outcome : kOutcomes) {
+        for (int run = 1; run <= kRuns; ++run) {
+            SCOPED_TRACE(std::string(outcome.name) + ", run " + std::to_string(run));
+            testsupport::TempFolder temp;
+            // A check is due: the last one was long ago, and checks are on.
+            fs::create_directories(temp / "cfg" / "Malvoren Tool");
+            std::ofstream(temp / "cfg" / "Malvoren Tool" / "Config.ini")
+                << "[Version]\nLang=English\nLatest_Version=0\nAutoUpdate=1\n"
+                   "LastUpdate=2000-01-01\nLater=0\n";
+            UpdateServer server(outcome.reply);
+            // Any value but "1" lets the program go online.
+            Program program(temp.Path(), {{"MALVOREN_UPDATE_URL", server.Address()},
+                                          {"MALVOREN_OFFLINE", outcome.offline ? "1" : "0"}});
+            ASSERT_TRUE(program.WaitForStarted());
+
+            if (outcome.dialog) {
+                // The update dialog holds up the opening; Escape answers "Later".
+                std::optional<XWindow> dialog;
+                for (int i = 0; i < 100 && !dialog; ++i) {
+                    for (const XWindow& w : VisibleWindows()) {
+                        if (w.name != "Malvoren Tool" && w.width > 0 && w.width != 367 &&
+                            w.width < 1280)
+                            dialog = w;
+                    }
+                    if (!dialog)
+                        QThread::msleep(100);
+                }
+                ASSERT_TRUE(dialog) << "no update dialog";
+                if (run == 1)
+                    Shot("close_after_check_", "offered_dialog");
+                Keys({"Escape"});
+            }
+            const auto main = WaitForWindow("Malvoren Tool");
+            ASSERT_TRUE(main) << "no main window";
+            // Offline, nothing is asked; else one request (Qt asks again, once, when a
+            // server hangs up without an answer).
+            if (outcome.offline)
+                EXPECT_EQ(server.Requests(), 0);
+            else
+                EXPECT_GE(server.Requests(), 1);
+
+            // The close box, again and again until the program has ended.
+            int sent = 0;
+            while (sent < kMaxCloseRequests && program.Process().state() != QProcess::NotRunning) {
+                ASSERT_TRUE(CloseBox(main->id));
+                ++sent;
+                program.Process().waitForFinished(300);
+            }
+            ASSERT_EQ(program.Process().state(), QProcess::NotRunning)
+                << kMaxCloseRequests << " close requests did not end the program";
+            EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.Process().exitCode(), 0);
+            requestsNeeded += sent;
+            requestsAtMost = std::max(requestsAtMost, sent);
+
+            // The settings were written on the way out, with what the check found.
+            const std::string config =
+                testsupport::ReadAll(temp / "cfg" / "Malvoren Tool" / "Config.ini");
+            EXPECT_EQ(Setting(config, "Latest_Version"), outcome.latestVersion) << config;
+            EXPECT_EQ(Setting(config, "Later"), outcome.later) << config;
+            EXPECT_EQ(Setting(config, "LastUpdate") != "2000-01-01", outcome.checkRecorded)
+                << config;
+        }
+    }
+    std::cout << "[ note ] " << requestsNeeded << " close requests for "
+              << std::size(kOutcomes) * kRuns << " runs, at most " << requestsAtMost
+              << " in one run\n";
+}
+
+}  // namespace
