@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -44,8 +45,9 @@ using namespace xdriver;
 // connection closed without an answer.
 class UpdateServer {
 public:
-    explicit UpdateServer(std::optional<std::string> body)
-        : m_body(std::move(body)) {
+    explicit UpdateServer(std::optional<std::string> body, int delayMs = 0)
+        : m_body(std::move(body))
+        , m_delayMs(delayMs) {
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -94,6 +96,7 @@ private:
                 request.append(buffer, static_cast<std::size_t>(n));
             }
             ++m_requests;
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
             if (m_body) {
                 const std::string reply =
                     "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
@@ -112,6 +115,7 @@ private:
     }
 
     std::optional<std::string> m_body;
+    int m_delayMs = 0;
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
@@ -257,6 +261,34 @@ TEST(CloseAfterCheckSmoke, EveryOutcomeOfTheStartupCheckLetsTheCloseBoxQuit) {
     std::cout << "[ note ] " << requestsNeeded << " close requests for "
               << std::size(kOutcomes) * kRuns << " runs, at most " << requestsAtMost
               << " in one run\n";
+}
+
+// A close request made while the check waits for its answer (here on the start-up notice,
+// the one window shown then) is held back until the answer has come, then served at once:
+// not only when some later event reaches the program.
+TEST(CloseAfterCheckSmoke, CloseRequestMadeDuringTheCheckIsServedWhenTheAnswerComes) {
+    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
+#ifndef MALVOREN_HAVE_XCB
+    GTEST_SKIP() << "no xcb headers: the close box cannot be pressed";
+#endif
+    testsupport::TempFolder temp;
+    fs::create_directories(temp / "cfg" / "Malvoren Tool");
+    std::ofstream(temp / "cfg" / "Malvoren Tool" / "Config.ini")
+        << "[Version]\nLang=English\nLatest_Version=0\nAutoUpdate=1\n"
+           "LastUpdate=2000-01-01\nLater=0\n";
+    UpdateServer server("0.0.0*http://127.0.0.1/dl*Notes", 2000);
+    Program program(temp.Path(), {{"MALVOREN_UPDATE_URL", server.Address()},
+                                  {"MALVOREN_OFFLINE", std::nullopt}});
+    ASSERT_TRUE(program.WaitForStarted());
+    const auto notice = WaitForWindow("", 367);
+    ASSERT_TRUE(notice) << "no start-up notice";
+    ASSERT_TRUE(CloseBox(notice->id));
+    const auto main = WaitForWindow("Malvoren Tool");
+    ASSERT_TRUE(main) << "no main window";
+    // Nothing else reaches the program from here on: the notice must go by itself.
+    EXPECT_TRUE(WaitUntilGone(notice->id)) << "the close request made during the check waits";
+    ASSERT_TRUE(CloseBox(main->id));
+    EXPECT_TRUE(program.Process().waitForFinished(10000));
 }
 
 }  // namespace
