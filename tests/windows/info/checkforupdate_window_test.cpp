@@ -121,6 +121,29 @@ TEST_F(UpdateWindowTest, EmptyReplyChangesNothing) {
     EXPECT_FALSE(INI_Read_Write::Latest_Version);
 }
 
+// A million nines, as from a wrong server: above the description's cap, so no answer at all,
+// and nothing is laid out; 65,536 nines, at the cap: offered, the version shown cut.
+TEST_F(UpdateWindowTest, HugeRepliesAreRefusedOrShownCut) {
+    {
+        infotest::UpdateServer server(std::string(1'000'000, '9'));
+        Open();
+        Press();
+        ExpectMessage(kNoReply);
+        EXPECT_TRUE(dialogs->dialogs.empty());
+        EXPECT_EQ(LastCheck(), kEarlierTime);
+        window->Close();
+    }
+    infotest::UpdateServer server(std::string(65'536, '9'));
+    dialogs->QueueButton(DialogButton::Alternate);
+    Open();
+    Press();
+    ASSERT_EQ(dialogs->dialogs.size(), 1u);
+    EXPECT_EQ(dialogs->dialogs[0].message, "NewVersion" + std::string(40, '9') +
+                                               "\xE2\x80\xA6 of this application is available "
+                                               "for download.");
+    EXPECT_TRUE(Closed());
+}
+
 TEST_F(UpdateWindowTest, SilentServerTimesOutOnTheTimerDriver) {
     infotest::UpdateServer server("3.10.0*http://x/dl*Notes");
     server.silent = true;
