@@ -277,8 +277,8 @@ TEST(CloseAfterCheckSmoke, CloseRequestMadeDuringTheCheckIsServedWhenTheAnswerCo
         << "[Version]\nLang=English\nLatest_Version=0\nAutoUpdate=1\n"
            "LastUpdate=2000-01-01\nLater=0\n";
     UpdateServer server("0.0.0*http://127.0.0.1/dl*Notes", 2000);
-    Program program(temp.Path(), {{"MALVOREN_UPDATE_URL", server.Address()},
-                                  {"MALVOREN_OFFLINE", std::nullopt}});
+    Program program(temp.Path(),
+                    {{"MALVOREN_UPDATE_URL", server.Address()}, {"MALVOREN_OFFLINE", "0"}});
     ASSERT_TRUE(program.WaitForStarted());
     const auto notice = WaitForWindow("", 367);
     ASSERT_TRUE(notice) << "no start-up notice";
