@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QThread>
-#include <QtGui/qguiapplication_platform.h>
 
 #ifdef MALVOREN_HAVE_XCB
 #include <xcb/xcb.h>
@@ -123,13 +122,17 @@ private:
     std::thread m_thread;
 };
 
-// Asks the window to close as a window manager's close box does.
+// Asks the window to close as a window manager's close box does, from a connection of its
+// own: once the window is viewable and lists WM_DELETE_WINDOW in its WM_PROTOCOLS, the request
+// goes to the window's owner (no event mask), and a round trip makes sure that the server has
+// taken it before the connection ends. False when the window never got that far.
 bool CloseBox(const std::string& id) {
 #ifdef MALVOREN_HAVE_XCB
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
         return false;
-    xcb_connection_t* c = x11->connection();
+    }
     const auto atom = [c](const char* name) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
             c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
@@ -137,17 +140,51 @@ bool CloseBox(const std::string& id) {
         std::free(reply);
         return a;
     };
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = static_cast<xcb_window_t>(std::stoul(id));
-    event.type = atom("WM_PROTOCOLS");
-    event.data.data32[0] = atom("WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
-    return true;
+    const auto window = static_cast<xcb_window_t>(std::stoul(id));
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
+    const auto ready = [&] {
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (!viewable)
+            return false;
+        xcb_get_property_reply_t* listed = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, protocols, XCB_ATOM_ATOM, 0, 32), nullptr);
+        bool takesDelete = false;
+        if (listed) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(listed));
+            const int count = xcb_get_property_value_length(listed) / 4;
+            takesDelete = std::find(atoms, atoms + count, deleteWindow) != atoms + count;
+        }
+        std::free(listed);
+        return takesDelete;
+    };
+    bool sent = false;
+    for (int i = 0; i < 100 && !sent; ++i) {
+        if (!ready()) {
+            QThread::msleep(50);
+            continue;
+        }
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = protocols;
+        event.data.data32[0] = deleteWindow;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_generic_error_t* error = xcb_request_check(
+            c, xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                      reinterpret_cast<const char*>(&event)));
+        sent = error == nullptr;
+        std::free(error);
+        break;
+    }
+    // The round trip: the request above has been handled once this answer is in.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+    return sent;
 #else
     (void)id;
     return false;
@@ -174,9 +211,13 @@ const Outcome kOutcomes[] = {
     // clang-format on
 };
 
-// Runs of each outcome, and close requests sent at most, 300 ms apart.
-constexpr int kRuns = 3;
-constexpr int kMaxCloseRequests = 30;
+// Runs of each outcome. One close request must do: the program is given this long to end
+// after it (it takes a tenth of a second or so; the bound only tells an ignored request from a
+// slow machine), and only then is it asked again, at most this many times, so that a run that
+// failed still ends and its settings can be looked at.
+constexpr int kRuns = 4;
+constexpr int kEndAfterCloseMs = 5000;
+constexpr int kMoreCloseRequests = 5;
 
 std::string Setting(const std::string& config, const std::string& key) {
     const auto at = config.find("\n" + key + "=");
@@ -224,6 +265,13 @@ TEST(CloseAfterCheckSmoke, EveryOutcomeOfTheStartupCheckLetsTheCloseBoxQuit) {
                 ASSERT_TRUE(dialog) << "no update dialog";
                 if (run == 1)
                     Shot("close_after_check_", "offered_dialog");
+                // Escape goes to the focused window: the dialog, once it has taken the focus.
+                for (int i = 0; i < 50; ++i) {
+                    const std::string focus = Xdo({"getwindowfocus"});
+                    if (focus.rfind(dialog->id, 0) == 0)
+                        break;
+                    QThread::msleep(100);
+                }
                 Keys({"Escape"});
             }
             const auto main = WaitForWindow("Malvoren Tool");
@@ -235,15 +283,20 @@ TEST(CloseAfterCheckSmoke, EveryOutcomeOfTheStartupCheckLetsTheCloseBoxQuit) {
             else
                 EXPECT_GE(server.Requests(), 1);
 
-            // The close box, again and again until the program has ended.
-            int sent = 0;
-            while (sent < kMaxCloseRequests && program.Process().state() != QProcess::NotRunning) {
-                ASSERT_TRUE(CloseBox(main->id));
+            // The close box, once: the window is shown and idle by now.
+            ASSERT_TRUE(CloseBox(main->id)) << "the main window takes no close request";
+            int sent = 1;
+            program.Process().waitForFinished(kEndAfterCloseMs);
+            EXPECT_EQ(program.Process().state(), QProcess::NotRunning)
+                << "the first close request was ignored";
+            while (sent <= kMoreCloseRequests &&
+                   program.Process().state() != QProcess::NotRunning) {
+                CloseBox(main->id);
                 ++sent;
-                program.Process().waitForFinished(300);
+                program.Process().waitForFinished(kEndAfterCloseMs);
             }
             ASSERT_EQ(program.Process().state(), QProcess::NotRunning)
-                << kMaxCloseRequests << " close requests did not end the program";
+                << sent << " close requests did not end the program";
             EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(program.Process().exitCode(), 0);
             requestsNeeded += sent;
