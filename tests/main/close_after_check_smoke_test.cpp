@@ -316,6 +316,77 @@ TEST(CloseAfterCheckSmoke, EveryOutcomeOfTheStartupCheckLetsTheCloseBoxQuit) {
               << " in one run\n";
 }
 
+// The check on demand, from the "?" menu: its window's "Check" asks the server, the answer
+// turns the button into "Close", which closes the window; then one close request on the main
+// window ends the program, each time.
+TEST(CloseAfterCheckSmoke, CloseBoxQuitsAfterTheCheckWindowWasClosedWithItsButton) {
+    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
+#ifndef MALVOREN_HAVE_XCB
+    GTEST_SKIP() << "no xcb headers: the close box cannot be pressed";
+#endif
+    for (int run = 1; run <= kRuns; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        testsupport::TempFolder temp;
+        fs::create_directories(temp / "cfg" / "Malvoren Tool");
+        // No check at the start: checks are off.
+        std::ofstream(temp / "cfg" / "Malvoren Tool" / "Config.ini")
+            << "[Version]\nLang=English\nLatest_Version=0\nAutoUpdate=0\nLater=0\n";
+        UpdateServer server("0.0.0*http://127.0.0.1/dl*Notes");
+        Program program(temp.Path(),
+                        {{"MALVOREN_UPDATE_URL", server.Address()}, {"MALVOREN_OFFLINE", "0"}});
+        ASSERT_TRUE(program.WaitForStarted());
+        const auto main = WaitForWindow("Malvoren Tool");
+        ASSERT_TRUE(main) << "no main window";
+        // The menu, once the window is drawn and answers clicks.
+        std::optional<XWindow> check;
+        for (int attempt = 0; attempt < 3 && !check; ++attempt) {
+            QThread::msleep(500);
+            ClickIn(*main, 103, 9);  // the "?" menu's title
+            QThread::msleep(300);
+            ClickIn(*main, 170, 52);  // its "Check for Update"
+            check = WaitForWindow("Check for update");
+        }
+        if (!check) {
+            Shot("close_after_check_", "no_check_window");
+            for (const XWindow& w : VisibleWindows())
+                std::cout << "[ note ] shown: " << w.id << " \"" << w.name << "\" " << w.width
+                          << "\n";
+        }
+        ASSERT_TRUE(check) << "no Check window";
+        ClickIn(*check, 130, 30);  // "Check"
+        // The answer shows under the button, which the window grows to hold, and makes the
+        // button "Close".
+        std::optional<XWindow> answered;
+        for (int i = 0; i < 100 && !answered; ++i) {
+            for (const XWindow& w : VisibleWindows()) {
+                if (w.id == check->id && w.height > check->height)
+                    answered = w;
+            }
+            if (!answered)
+                QThread::msleep(100);
+        }
+        ASSERT_TRUE(answered) << "the check gave no answer";
+        EXPECT_EQ(server.Requests(), 1);
+        if (run == 1)
+            Shot("close_after_check_", "check_window_answered");
+        ClickIn(*answered, 130, 30);  // "Close"
+        ASSERT_TRUE(WaitUntilGone(answered->id)) << "the Check window stayed";
+
+        ASSERT_TRUE(CloseBox(main->id)) << "the main window takes no close request";
+        program.Process().waitForFinished(kEndAfterCloseMs);
+        EXPECT_EQ(program.Process().state(), QProcess::NotRunning)
+            << "the first close request was ignored";
+        for (int more = 0;
+             more < kMoreCloseRequests && program.Process().state() != QProcess::NotRunning;
+             ++more) {
+            CloseBox(main->id);
+            program.Process().waitForFinished(kEndAfterCloseMs);
+        }
+        ASSERT_EQ(program.Process().state(), QProcess::NotRunning);
+        EXPECT_EQ(program.Process().exitCode(), 0);
+    }
+}
+
 // A close request made while the check waits for its answer (here on the start-up notice,
 // the one window shown then) is held back until the answer has come, then served at once:
 // not only when some later event reaches the program.
