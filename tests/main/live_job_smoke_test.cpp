@@ -218,6 +218,7 @@ TEST(LiveJobSmoke, TheWindowStaysLiveOnScreenThroughALargeJob) {
     QImage lastWheel;
     const Frame* previous = nullptr;
     int shown = 0;
+    double shownMs = 0;  // how long the wheel was seen shown, in stretches of close reads
     // What the window showed, one line for each change: the page ("G" for "Generating",
     // "-" for another), the wheel's picture (its number in order of appearance, "h" hidden)
     // and the status line's picture (likewise).
@@ -256,6 +257,8 @@ TEST(LiveJobSmoke, TheWindowStaysLiveOnScreenThroughALargeJob) {
             continue;
         }
         ++shown;
+        if (lastChange >= 0)
+            shownMs += gap;
         if (lastChange < 0 || wheel != lastWheel) {
             lastChange = f.atMs;
             lastWheel = wheel;
@@ -267,10 +270,10 @@ TEST(LiveJobSmoke, TheWindowStaysLiveOnScreenThroughALargeJob) {
     std::printf("%s", timeline.c_str());
     std::printf(
         "job of %.0f ms (picture work from %.0f ms) seen in %zu frames, longest interval "
-        "between frames %.0f ms; the wheel shown in %d, %zu wheel pictures, %zu status "
-        "pictures; longest still wheel %.0f ms from %.0f ms\n",
-        *finishedMs, pictureMs.value_or(-1), frames.size(), longestGap, shown, wheels.size(),
-        statuses.size(), longestStill, longestStillAt);
+        "between frames %.0f ms; the wheel shown in %d frames over %.0f ms, %zu wheel pictures, "
+        "%zu status pictures; longest still wheel %.0f ms from %.0f ms\n",
+        *finishedMs, pictureMs.value_or(-1), frames.size(), longestGap, shown, shownMs,
+        wheels.size(), statuses.size(), longestStill, longestStillAt);
     double longestWait = 0;
     for (const ClickProbe& c : clicks) {
         std::printf(
@@ -305,7 +308,13 @@ TEST(LiveJobSmoke, TheWindowStaysLiveOnScreenThroughALargeJob) {
     EXPECT_GE(statuses.size(), 3u);
     // The wheel turned all through the job: every step of it reached the screen.
     EXPECT_GE(shown, 10);
-    EXPECT_EQ(wheels.size(), 8u) << "the wheel's eight pictures did not all reach the screen";
+    // A whole turn takes 8 x 168 = 1344 ms; where the wheel was seen for two turns, each of its
+    // eight pictures must have shown. A shorter sight (a click that took the page away, a busy
+    // machine's late reads) need not hold them all.
+    if (shownMs >= 2 * 1344)
+        EXPECT_EQ(wheels.size(), 8u) << "the wheel's eight pictures did not all reach the screen";
+    else
+        EXPECT_GE(wheels.size(), 2u) << "the wheel did not turn on screen";
     EXPECT_LE(longestStill, 250.0) << "the wheel stood still on screen";
     // Every click was answered on screen, the first ones while the job ran, and soon.
     ASSERT_GE(clicks.size(), 2u) << "no click went out during the picture work";
