@@ -201,7 +201,12 @@ private:
     void ProportionalHeight();
     void CopyOutputSizes();
     std::string RecapText() const;
+    /// Notes what the skin just analysed holds that the window's checks read later.
+    void NoteSkinAnalysis();
 
+    /// Whether the input skin had a browser area when it was last analysed: jobs forget and
+    /// rebuild the browser rectangles as they go, so the browser options judge this instead.
+    bool m_skinHasBrowser = false;
     UI_Checkbox* m_macCheckBox = nullptr;
     platform::PagePanel* m_pagePanel1 = nullptr;
     UI_Checkbox* m_resizeSkinCheckBox = nullptr;

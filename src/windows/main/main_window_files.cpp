@@ -74,7 +74,9 @@ void MainWindow::OpenXML(const platform::FolderItem* item) {
 
     Browser::Init();
     Variables::InputXMLPath = file->NativePath();
-    if (!Variables::Lecture(Variables::InputXMLPath))
+    const bool analysed = Variables::Lecture(Variables::InputXMLPath);
+    NoteSkinAnalysis();
+    if (!analysed)
         return;
     Width_input_EditField().SetText(platform::Str(static_cast<long long>(Variables::inWidth)));
     Height_Input_EditField().SetText(platform::Str(static_cast<long long>(Variables::inHeight)));
@@ -94,6 +96,10 @@ void MainWindow::OpenXML(const platform::FolderItem* item) {
         SkinResizePreview().SetEnabled(true);
     }
     Preview_button().SetEnabled(false);
+}
+
+void MainWindow::NoteSkinAnalysis() {
+    m_skinHasBrowser = !Browser::Browser_Width.empty();
 }
 
 void MainWindow::Input_Button_Action() {

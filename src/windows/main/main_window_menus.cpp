@@ -167,8 +167,10 @@ bool MainWindow::_LicensedReloadlastcreatedskin_Action() {
     if (JobRunning())
         return true;
     // A skin that can no longer be read is reported by the analysis; the rest still runs.
-    if (!LastSkin.empty())
+    if (!LastSkin.empty()) {
         Variables::Lecture(LastSkin);
+        NoteSkinAnalysis();
+    }
     OutputXML_EditField().SetText("");
     const std::string input = InputXML_EditField().Text();
     if (!input.empty())

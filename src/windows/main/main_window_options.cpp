@@ -61,10 +61,11 @@ void MainWindow::Browser_Options_CheckBox_Action() {
     UI_Checkbox& box = Browser_Options_CheckBox();
     Browser_PushButton().SetEnabled(box.Value());
     Browser_PushButton().SetFocus();
-    // Without an analysed skin that has a browser area there is nothing to restyle. Unticking
-    // raises this handler again, which finishes the refusal; the bubble it shows is replaced
-    // by the one below, so one bubble stays.
-    if (Browser::Browser_Width.empty()) {
+    // Without an analysed skin that has a browser area there is nothing to restyle. The skin
+    // as analysed is judged, not the browser rectangles of a running job. Unticking raises
+    // this handler again, which finishes the refusal; the bubble it shows is replaced by the
+    // one below, so one bubble stays.
+    if (!m_skinHasBrowser) {
         box.SetValue(false);
         Browser_PushButton().SetEnabled(box.Value());
         ShowToolTip(Language::Message(kNoSkinForBrowserOptions), box, 1);

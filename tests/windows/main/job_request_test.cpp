@@ -1,6 +1,8 @@
 // A job reads what "Do the Job" was pressed with: what the user does in the live window while
-// the job runs (a size typed, "Keep Skin in scale" ticked, a pre-resized picture chosen)
-// changes the next job, never the running one.
+// the job runs (a size typed, "Keep Skin in scale" ticked, a pre-resized picture chosen, the
+// browser restyle ticked) changes the next job, never the running one.
+#include "app/job_run.h"
+#include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
 #include "kit/buttons/ui_button.h"
 #include "kit/text/ui_textfield.h"
@@ -115,5 +117,45 @@ TEST_P(JobRequestTest, ChangesMadeDuringTheJobWaitForItsEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, JobRequestTest, ::testing::ValuesIn(kPresses),
                          [](const auto& info) { return std::string(info.param.name); });
+
+using JobRequestBrowserBoxTest = testsupport::MainWindowFixture;
+
+TEST_F(JobRequestBrowserBoxTest, TheBrowserBoxJudgesTheChosenSkinWhileASmartJobRuns) {
+    temp.Write("in.xml", kSkin);
+    SaveBitmap(640, 480, temp / "in.png");
+    // 640 / 480 = 133 against 800 / 500 = 160: "Smart" forgets the browser rectangles for its
+    // proportional pass, and its re-reading of the skin forgets them before it finds them again.
+    PrepareSimple((temp / "in.xml").string(), "800", "500");
+    w->SmartResize_CheckBox().SetValue(true);
+    ASSERT_FALSE(Browser::Browser_Width.empty());
+
+    // The user ticks "Browser Options" at a yield of the job where the job has no browser
+    // rectangles, and the dialog's choices follow.
+    bool ticked = false;
+    const auto previous = platform::SetYieldHook([&] {
+        if (!platform::JobRunning() || ticked || !Browser::Browser_Width.empty())
+            return;
+        ticked = true;
+        w->Browser_Options_CheckBox().SetValue(true);
+        jobrun::ChangeInputs([] {
+            Browser::Browser_Change = true;
+            Browser::Browser_XML_Change = true;
+        });
+    });
+    w->Job_Button_Action();
+    FinishJob();
+    platform::SetYieldHook(previous);
+
+    ASSERT_TRUE(ticked);
+    EXPECT_TRUE(Variables::Job_Ok);
+    // The skin has a browser: no refusal, the box stays ticked with its button usable, and the
+    // next job restyles the browser.
+    EXPECT_TRUE(w->bubbles.empty()) << w->bubbles.front().text;
+    EXPECT_TRUE(w->Browser_Options_CheckBox().Value());
+    EXPECT_TRUE(w->Browser_PushButton().Enabled());
+    const jobrun::Request next = jobrun::CurrentRequest();
+    EXPECT_TRUE(next.browser.change);
+    EXPECT_TRUE(next.browser.xmlChange);
+}
 
 }  // namespace

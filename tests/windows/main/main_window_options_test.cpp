@@ -71,7 +71,10 @@ TEST_F(MainWindowOptionsTest, BrowserOptionsWithoutAnAnalysedBrowserAreaIsRefuse
 }
 
 TEST_F(MainWindowOptionsTest, BrowserOptionsWithABrowserOpenTheOneDialogAndUntickingKeepsChoices) {
-    Browser::Browser_Width = {400};
+    ChooseInput(Skin("in.xml", 640, 480,
+                     "<browser>\n<size width=\"400\" height=\"300\"/>\n"
+                     "<pos x=\"100\" y=\"100\"/>\n</browser>\n"));
+    ASSERT_FALSE(Browser::Browser_Width.empty());
     w->Browser_Options_CheckBox().SetValue(true);
     EXPECT_TRUE(w->Browser_Options_CheckBox().Value());
     EXPECT_TRUE(w->Browser_PushButton().Enabled());
