@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class LiteProgressWheel;
 class Sarvelin;
@@ -204,9 +205,12 @@ private:
     /// Notes what the skin just analysed holds that the window's checks read later.
     void NoteSkinAnalysis();
 
-    /// Whether the input skin had a browser area when it was last analysed: jobs forget and
-    /// rebuild the browser rectangles as they go, so the browser options judge this instead.
+    /// What the input skin's analysis found of its browsers: jobs forget and rebuild the
+    /// browser rectangles as they go (at other sizes too), so the browser options and the
+    /// "Browser" method's check on a press judge these instead. Whether it had a browser area,
+    /// and the heights of its browsers.
     bool m_skinHasBrowser = false;
+    std::vector<std::int32_t> m_skinBrowserHeights;
     UI_Checkbox* m_macCheckBox = nullptr;
     platform::PagePanel* m_pagePanel1 = nullptr;
     UI_Checkbox* m_resizeSkinCheckBox = nullptr;

@@ -20,6 +20,7 @@
 #include "windows/main/main_window.h"
 #include "windows/main/main_window_rules.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -100,6 +101,11 @@ void MainWindow::OpenXML(const platform::FolderItem* item) {
 
 void MainWindow::NoteSkinAnalysis() {
     m_skinHasBrowser = !Browser::Browser_Width.empty();
+    const std::size_t count =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(Browser::BrowserCount, 0)),
+                              Browser::Browser_Height.size());
+    m_skinBrowserHeights.assign(Browser::Browser_Height.begin(),
+                                Browser::Browser_Height.begin() + static_cast<long>(count));
 }
 
 void MainWindow::Input_Button_Action() {

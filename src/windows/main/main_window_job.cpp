@@ -3,7 +3,6 @@
 
 #include "app/ini_read_write.h"
 #include "app/job_run.h"
-#include "engine/xml/browser.h"
 #include "engine/xml/skin_file.h"
 #include "engine/xml/variables.h"
 #include "kit/base/lite_progress_wheel.h"
@@ -176,11 +175,7 @@ void MainWindow::Job_Button_Action() {
     in.inHeight = Variables::inHeight;
     in.outWidth = Variables::outWidth;
     in.outHeight = Variables::outHeight;
-    const std::size_t count =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(Browser::BrowserCount, 0)),
-                              Browser::Browser_Height.size());
-    in.browserHeights.assign(Browser::Browser_Height.begin(),
-                             Browser::Browser_Height.begin() + static_cast<long>(count));
+    in.browserHeights = m_skinBrowserHeights;
     const mainwindow::MethodChoice choice = mainwindow::ChooseMethod(in);
     if (choice.refusal) {
         refuse(*choice.refusal, false);

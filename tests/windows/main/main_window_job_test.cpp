@@ -112,6 +112,35 @@ TEST_F(MainWindowJobTest, RefusalsPointAtTheCulpritOnItsPage) {
     }
 }
 
+TEST_F(MainWindowJobTest, ABrowserPressAfterASmartJobJudgesTheSkinsOwnBrowser) {
+    // A browser of 300 rows in a skin 1024 × 768.
+    input = Skin("in.xml", 1024, 768,
+                 "<browser>\n<size width=\"400\" height=\"300\"/>\n"
+                 "<pos x=\"100\" y=\"100\"/>\n</browser>\n");
+    QImage bitmap(1024, 768, QImage::Format_RGB32);
+    bitmap.fill(Qt::gray);
+    ASSERT_TRUE(bitmap.save(QString::fromStdString((temp / "in.png").string()), "PNG"));
+    // "Smart" to 1280 × 900 goes through the proportional 1280 × 960, where the browser has
+    // 300 × 1.25 = 375 rows, and leaves the browser state of that pass behind.
+    PrepareSimple(input, "1280", "900");
+    w->SmartResize_CheckBox().SetValue(true);
+    RunJob();
+    ASSERT_TRUE(Variables::Job_Ok);
+
+    // "Browser" to 1024 × 700 on the same skin: its browser would keep 300 - 68 = 232 rows,
+    // under the 245 it needs, so the press proposes 768 - 300 + 245 = 713.
+    w->Browser_Resize_CheckBox().SetValue(true);
+    w->Width_Output_EditField().SetText("1024");
+    w->Height_Output_EditField().SetText("700");
+    w->bubbles.clear();
+    w->Job_Button_Action();
+    EXPECT_FALSE(w->JobRunning());
+    ASSERT_EQ(w->bubbles.size(), 1u);
+    EXPECT_EQ(w->bubbles[0].text, Language::Messages[53]);
+    EXPECT_EQ(w->bubbles[0].control, &w->Height_Output_EditField());
+    EXPECT_EQ(w->Height_Output_EditField().Text(), "713");
+}
+
 TEST_F(MainWindowJobTest, AnEmptyInputIsRefusedOnTheInputButton) {
     w->Job_Button_Action();
     ASSERT_EQ(w->bubbles.size(), 1u);
