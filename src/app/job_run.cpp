@@ -161,45 +161,6 @@ std::vector<std::function<void()>>& Waiting() {
     return waiting;
 }
 
-void InstallRequest(const Request& r) {
-    Variables::InputXMLPath = r.inputXml;
-    Variables::OutputXMLPath = r.outputXml;
-    Variables::Input_Filename = r.inputName;
-    Variables::inWidth = r.inWidth;
-    Variables::inHeight = r.inHeight;
-    Variables::outWidth = r.outWidth;
-    Variables::outHeight = r.outHeight;
-    Variables::ResizeMethod = r.method;
-    Variables::MacEnhance = r.macEnhance;
-    Variables::MoreOptions = r.moreOptions;
-    Variables::OutdoorPicture = r.outdoorPicture;
-    Variables::No_FontChange = r.noFontChange;
-    Variables::P_No_LogoChange = r.noLogoChange;
-    Variables::P_Change_FontSize = r.changeFontSize;
-    Variables::P_Change_FontSize_Value = r.fontSizeValue;
-    Variables::P_Change_Gain = r.changeGain;
-    Variables::P_Change_Gain_Value = r.gainValue;
-    Variables::P_Old_Renderer = r.oldRenderer;
-    Variables::UseExternPicture = r.useExternPicture;
-    Variables::ExternPictureFile = r.externPictureFile;
-    Variables::P_Border_Color = r.borderColor;
-    Browser::Browser_Change = r.browser.change;
-    Browser::Browser_Color_change = r.browser.colorChange;
-    Browser::Browser_Picture_Change = r.browser.pictureChange;
-    Browser::Browser_XML_Change = r.browser.xmlChange;
-    Browser::Browser_Color = r.browser.color;
-    Browser::B_Force_Color = r.browser.forceColor;
-    Browser::B_Adapt_Picture = r.browser.adaptPicture;
-    Browser::B_Tile_Picture = r.browser.tilePicture;
-    Browser::B_Background_Picture = r.browser.backgroundPicture;
-    Browser::B_Picture_Position = r.browser.picturePosition;
-    Browser::B_Text_Font = r.browser.textFont;
-    Browser::B_Text_Size = r.browser.textSize;
-    Browser::B_Text_Color = r.browser.textColor;
-    Browser::B_Selected_Color = r.browser.selectedColor;
-    Browser::B_Stripes_Color = r.browser.stripesColor;
-}
-
 void WriteHeader() {
     const platform::DateTime start = platform::Now();
     Variables::JobLog log;
@@ -252,6 +213,45 @@ Request CurrentRequest() {
     r.browser.selectedColor = Browser::B_Selected_Color;
     r.browser.stripesColor = Browser::B_Stripes_Color;
     return r;
+}
+
+void InstallRequest(const Request& r) {
+    Variables::InputXMLPath = r.inputXml;
+    Variables::OutputXMLPath = r.outputXml;
+    Variables::Input_Filename = r.inputName;
+    Variables::inWidth = r.inWidth;
+    Variables::inHeight = r.inHeight;
+    Variables::outWidth = r.outWidth;
+    Variables::outHeight = r.outHeight;
+    Variables::ResizeMethod = r.method;
+    Variables::MacEnhance = r.macEnhance;
+    Variables::MoreOptions = r.moreOptions;
+    Variables::OutdoorPicture = r.outdoorPicture;
+    Variables::No_FontChange = r.noFontChange;
+    Variables::P_No_LogoChange = r.noLogoChange;
+    Variables::P_Change_FontSize = r.changeFontSize;
+    Variables::P_Change_FontSize_Value = r.fontSizeValue;
+    Variables::P_Change_Gain = r.changeGain;
+    Variables::P_Change_Gain_Value = r.gainValue;
+    Variables::P_Old_Renderer = r.oldRenderer;
+    Variables::UseExternPicture = r.useExternPicture;
+    Variables::ExternPictureFile = r.externPictureFile;
+    Variables::P_Border_Color = r.borderColor;
+    Browser::Browser_Change = r.browser.change;
+    Browser::Browser_Color_change = r.browser.colorChange;
+    Browser::Browser_Picture_Change = r.browser.pictureChange;
+    Browser::Browser_XML_Change = r.browser.xmlChange;
+    Browser::Browser_Color = r.browser.color;
+    Browser::B_Force_Color = r.browser.forceColor;
+    Browser::B_Adapt_Picture = r.browser.adaptPicture;
+    Browser::B_Tile_Picture = r.browser.tilePicture;
+    Browser::B_Background_Picture = r.browser.backgroundPicture;
+    Browser::B_Picture_Position = r.browser.picturePosition;
+    Browser::B_Text_Font = r.browser.textFont;
+    Browser::B_Text_Size = r.browser.textSize;
+    Browser::B_Text_Color = r.browser.textColor;
+    Browser::B_Selected_Color = r.browser.selectedColor;
+    Browser::B_Stripes_Color = r.browser.stripesColor;
 }
 
 void ChangeInputs(std::function<void()> change) {

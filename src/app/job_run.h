@@ -81,6 +81,9 @@ struct Request {
 /// The request that the job state holds now.
 Request CurrentRequest();
 
+/// Puts `request` in the job state, where the job's steps read it.
+void InstallRequest(const Request& request);
+
 /// Runs `change`, a handler's write of what jobs read (a size, an option, the pre-resized
 /// picture), at once; while the inputs are held (`InputsHold`), once the last hold has gone
 /// instead, in the order given, so that a job keeps what it started with and the next one reads

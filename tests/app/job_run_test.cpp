@@ -664,50 +664,10 @@ jobrun::Request Distinct(int k, const fs::path& skins) {
     return r;
 }
 
-// Puts `r` in the job state as the window's handlers and batch mode do.
-void SetJobState(const jobrun::Request& r) {
-    Variables::InputXMLPath = r.inputXml;
-    Variables::OutputXMLPath = r.outputXml;
-    Variables::Input_Filename = r.inputName;
-    Variables::inWidth = r.inWidth;
-    Variables::inHeight = r.inHeight;
-    Variables::outWidth = r.outWidth;
-    Variables::outHeight = r.outHeight;
-    Variables::ResizeMethod = r.method;
-    Variables::MacEnhance = r.macEnhance;
-    Variables::MoreOptions = r.moreOptions;
-    Variables::OutdoorPicture = r.outdoorPicture;
-    Variables::No_FontChange = r.noFontChange;
-    Variables::P_No_LogoChange = r.noLogoChange;
-    Variables::P_Change_FontSize = r.changeFontSize;
-    Variables::P_Change_FontSize_Value = r.fontSizeValue;
-    Variables::P_Change_Gain = r.changeGain;
-    Variables::P_Change_Gain_Value = r.gainValue;
-    Variables::P_Old_Renderer = r.oldRenderer;
-    Variables::UseExternPicture = r.useExternPicture;
-    Variables::ExternPictureFile = r.externPictureFile;
-    Variables::P_Border_Color = r.borderColor;
-    Browser::Browser_Change = r.browser.change;
-    Browser::Browser_Color_change = r.browser.colorChange;
-    Browser::Browser_Picture_Change = r.browser.pictureChange;
-    Browser::Browser_XML_Change = r.browser.xmlChange;
-    Browser::Browser_Color = r.browser.color;
-    Browser::B_Force_Color = r.browser.forceColor;
-    Browser::B_Adapt_Picture = r.browser.adaptPicture;
-    Browser::B_Tile_Picture = r.browser.tilePicture;
-    Browser::B_Background_Picture = r.browser.backgroundPicture;
-    Browser::B_Picture_Position = r.browser.picturePosition;
-    Browser::B_Text_Font = r.browser.textFont;
-    Browser::B_Text_Size = r.browser.textSize;
-    Browser::B_Text_Color = r.browser.textColor;
-    Browser::B_Selected_Color = r.browser.selectedColor;
-    Browser::B_Stripes_Color = r.browser.stripesColor;
-}
-
 TEST(JobRequest, TheJobStateReadsAsTheRequestThatFilledIt) {
     testsupport::JobState state;
     const jobrun::Request r = Distinct(3, "/skins");
-    SetJobState(r);
+    jobrun::InstallRequest(r);
     EXPECT_EQ(jobrun::CurrentRequest(), r);
 }
 
@@ -718,7 +678,7 @@ TEST(JobRequest, AJobReadsItsRequestAndWhatTheUserChangedFollowsIt) {
     platform::ScopedScriptedDialogs dialogs;
     Variables::RC = "\n";
     folder.Write("2.xml", kSkin);
-    SetJobState(Distinct(1, folder.Path()));
+    jobrun::InstallRequest(Distinct(1, folder.Path()));
     const jobrun::Request request = Distinct(2, folder.Path());
 
     std::optional<jobrun::Request> seen;
