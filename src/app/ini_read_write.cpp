@@ -14,10 +14,19 @@
 #include "platform/text.h"
 #include "platform/thread.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDate>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
 
 namespace INI_Read_Write {
 namespace {
@@ -42,10 +51,87 @@ bool IsWhite(std::string_view s) {
 }
 
 constexpr std::uintmax_t kMaxConfigBytes = 1024 * 1024;
+// As many links as the system itself follows before it calls the chain a loop.
+constexpr int kMaxLinkHops = 40;
 
 bool& WriteFailureReported() {
     static bool reported = false;
     return reported;
+}
+
+// Set when the file is there but could not be read: writing the built-in values over it would
+// lose the user's settings, so nothing writes it until the run ends.
+bool& ConfigKept() {
+    static bool kept = false;
+    return kept;
+}
+
+std::string SystemReason(int errorNumber) {
+    return std::generic_category().message(errorNumber) + ".";
+}
+
+/// Reads the whole settings file into `bytes`. Gives why a file that is there cannot be read, or
+/// nothing when it was read or is not there (`bytes` then stays empty).
+std::optional<std::string> ReadSettingsFile(const fs::path& path, std::string& bytes) {
+    // Without O_NONBLOCK a named pipe of that name would hold the start until someone wrote to it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            return std::nullopt;  // no file, or a link to none: the first write makes it
+        return SystemReason(err);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } const closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return SystemReason(errno);
+    if (S_ISDIR(st.st_mode))
+        return std::string("It is a folder.");
+    if (!S_ISREG(st.st_mode))
+        return std::string("It is not a regular file.");
+    // Checked before allocating: the size is the file's to choose, the memory is not.
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxConfigBytes)
+        return std::string("It is larger than 1 MiB.");
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int err = errno;
+            bytes.clear();
+            return SystemReason(err);
+        }
+        if (n == 0)
+            break;  // shorter now than when its size was read
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return std::nullopt;
+}
+
+/// The file that writing `path` should replace: the end of its chain of symbolic links, which
+/// need not exist, or `path` itself when it is no link. Renaming over the link would make it a
+/// plain file and leave the file it points at (kept by a dotfile manager) stale for ever.
+/// Throws FileWriteException (a loop of links, a link that cannot be read).
+fs::path LinkTarget(fs::path path) {
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(path, ec);
+        if (ec || !fs::is_symlink(status))
+            return path;  // what stops here the write itself reports
+        const fs::path next = fs::read_symlink(path, ec);
+        if (ec)
+            throw platform::FileWriteException(path.string(), ec.value());
+        // A relative link is read from the link's own folder, as the system reads it; no
+        // lexical clean-up, which would take ".." after a linked folder the wrong way.
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    throw platform::FileWriteException(path.string(), ELOOP);
 }
 
 }  // namespace
@@ -313,19 +399,31 @@ std::string ConfigPath() {
 namespace INI_Read_Write {
 
 std::string ConfigText() {
+    std::string path;
     try {
-        return platform::ReadFileBytes(ConfigPath(), kMaxConfigBytes);
+        path = ConfigPath();
     } catch (const platform::RuntimeException&) {
         return {};
     }
+    std::string bytes;
+    const std::optional<std::string> failure = ReadSettingsFile(path, bytes);
+    if (!failure)
+        return bytes;
+    if (!ConfigKept()) {
+        ConfigKept() = true;
+        platform::MsgBox("The settings could not be read from " + path +
+                         ", so this run leaves the file as it is." + Variables::RC + *failure);
+    }
+    return {};
 }
 
 void ResetWriteFailureReport() {
     WriteFailureReported() = false;
+    ConfigKept() = false;
 }
 
 void WriteConfig(const MainWindowFields& window) {
-    if (No_Write_Config)
+    if (No_Write_Config || ConfigKept())
         return;
     ConfigValues values;
     values.window = window;
@@ -353,7 +451,7 @@ void WriteConfig(const MainWindowFields& window) {
         const platform::FolderItem folder = file.Parent();
         if (!folder.Exists())
             folder.CreateAsFolder();
-        platform::WriteFileAtomic(file.Path(), *text);
+        platform::WriteFileAtomic(LinkTarget(file.Path()), *text);
     } catch (const platform::RuntimeException& failure) {
         if (WriteFailureReported())
             return;

@@ -111,17 +111,23 @@ platform::DateTime LastCheckDate(std::string_view text, const platform::DateTime
 /// "Config.ini" in the folder "Malvoren Tool" of the user's preferences folder.
 std::string ConfigPath();
 
-/// The whole text of the settings file, or the empty text when there is none or it cannot be
-/// read (a file over 1 MiB is not read).
+/// The whole text of the settings file, or the empty text when there is none (a symbolic link
+/// to nothing counts as none) or it cannot be read. A file that is there but cannot be read (over
+/// 1 MiB, no read permission, a folder or anything else that is no regular file, a loop of
+/// symbolic links) is kept for the rest of the run: WriteConfig leaves it as it is, and a message
+/// box says so once, naming the file and why. Never waits for a writer (a named pipe).
 std::string ConfigText();
 
 /// Writes the settings file from this module's values, the job options and `window`, unless
-/// `No_Write_Config` is true or the text cannot be composed. The text is composed in full and
-/// written beside the file, then renamed over it, so a failure never loses the old file; it
-/// is reported once per run in a message box.
+/// `No_Write_Config` is true, the text cannot be composed, or ConfigText kept the file. The text
+/// is composed in full and written beside the file, then renamed over it, so a failure never
+/// loses the old file; it is reported once per run in a message box. A file that is a symbolic
+/// link (a chain of them too) is written at the file it points at, which keeps its permissions
+/// or is created when missing; the link stays a link.
 void WriteConfig(const MainWindowFields& window);
 
-/// For tests: the next failure to write is reported again.
+/// For tests: forgets what this run met with the file, so that the next failure to write is
+/// reported again and a file that could not be read is no longer kept.
 void ResetWriteFailureReport();
 
 }  // namespace INI_Read_Write

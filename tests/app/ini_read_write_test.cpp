@@ -11,8 +11,11 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -308,34 +311,157 @@ TEST_F(WriteConfigTest, ReadBackThroughTheKeyReaderAfterAnEarlierFile) {
     EXPECT_EQ(GetConfigEntry(ConfigText(), "Open", "Params"), "/new");  // replaced whole
 }
 
-// A settings file that cannot be used reads as no settings: every key takes its default, and
-// the file is left as it was for the next write to replace.
-TEST_F(WriteConfigTest, UnusableSettingsFileReadsAsNoSettings) {
-    struct {
-        const char* name;
-        std::function<void()> make;
-        std::string text;  // what ConfigText gives
-    } const kFiles[] = {
-        {"Missing", [] {}, ""},
-        {"Folder", [&] { fs::create_directories(ConfigFile()); }, ""},
-        {"OverOneMebibyte",
-         [&] {
-             prefs.Write("Malvoren Tool/Config.ini", "[Params]\nOpen=/a\n");
-             fs::resize_file(ConfigFile(), 1024 * 1024 + 1);
-         },
-         ""},
-        {"Binary", [&] { prefs.Write("Malvoren Tool/Config.ini", std::string("\0\xFF=\n[", 5)); },
-         std::string("\0\xFF=\n[", 5)},
-    };
-    for (const auto& f : kFiles) {
-        fs::remove_all(prefs / "Malvoren Tool");
-        f.make();
-        EXPECT_EQ(ConfigText(), f.text) << f.name;
-        EXPECT_EQ(GetConfigEntry(ConfigText(), "Open", "Params", "<default>"), "<default>")
-            << f.name;
+// What stands at the settings file's name, as far as the tests compare it: its kind (a link is
+// not followed) and, for a plain file its bytes, for a link where it points.
+struct Standing {
+    fs::file_type type;
+    std::string bytes;
+    bool operator==(const Standing&) const = default;
+};
+
+Standing StandingAt(const fs::path& path) {
+    const fs::file_type type = fs::symlink_status(path).type();
+    if (type == fs::file_type::regular)
+        return {type, testsupport::ReadAll(path)};
+    if (type == fs::file_type::symlink)
+        return {type, fs::read_symlink(path).string()};
+    return {type, {}};
+}
+
+void Link(const fs::path& link, const fs::path& to) {
+    fs::create_symlink(to, link);
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes, fs::perms perms) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    fs::permissions(path, perms);
+}
+
+// Each row makes what stands at "Malvoren Tool/Config.ini"; the folder "dotfiles" beside
+// "Malvoren Tool" is there for links to point into.
+struct SettingsFileCase {
+    const char* name;
+    std::function<void(const fs::path& file, const fs::path& dotfiles)> make;
+    std::string read;  // what ConfigText gives
+    // Kept: the file is never written in the run, and one notice ends with this reason.
+    const char* keptBecause;
+    // Else where the write lands, from the settings folder, and the permissions it has then
+    // (unknown: whatever the umask gives a new file).
+    const char* writtenAt;
+    fs::perms perms;
+    bool needsNonRoot = false;  // the administrator reads any file
+};
+
+const fs::perms kUserReadWrite = fs::perms::owner_read | fs::perms::owner_write;
+const fs::perms kSharedRead = kUserReadWrite | fs::perms::group_read;  // 0640
+
+const SettingsFileCase kSettingsFiles[] = {
+    {"MissingIsCreated", [](const fs::path&, const fs::path&) {}, "", nullptr, "Config.ini",
+     fs::perms::unknown},
+    {"PlainFileIsReadAndReplacedKeepingItsPermissions",
+     [](const fs::path& file, const fs::path&) {
+         WriteFile(file, "[Params]\nOpen=/old\n", kSharedRead);
+     },
+     "[Params]\nOpen=/old\n", nullptr, "Config.ini", kSharedRead},
+    {"BinaryBytesAreReadAsTheyAre",
+     [](const fs::path& file, const fs::path&) {
+         WriteFile(file, std::string("\0\xFF=\n[", 5), kUserReadWrite);
+     },
+     std::string("\0\xFF=\n[", 5), nullptr, "Config.ini", kUserReadWrite},
+    {"LinkIsWrittenThroughToItsTarget",
+     [](const fs::path& file, const fs::path& dotfiles) {
+         WriteFile(dotfiles / "Config.ini", "[Params]\nOpen=/linked\n", kSharedRead);
+         Link(file, "../dotfiles/Config.ini");
+     },
+     "[Params]\nOpen=/linked\n", nullptr, "../dotfiles/Config.ini", kSharedRead},
+    {"ChainOfLinksIsWrittenAtItsEnd",
+     [](const fs::path& file, const fs::path& dotfiles) {
+         WriteFile(dotfiles / "Config.ini", "[Params]\nOpen=/chained\n", kSharedRead);
+         Link(dotfiles / "middle.ini", dotfiles / "Config.ini");  // absolute
+         Link(file, "../dotfiles/middle.ini");
+     },
+     "[Params]\nOpen=/chained\n", nullptr, "../dotfiles/Config.ini", kSharedRead},
+    {"DanglingLinkCreatesItsTarget",
+     [](const fs::path& file, const fs::path&) { Link(file, "../dotfiles/Config.ini"); }, "",
+     nullptr, "../dotfiles/Config.ini", fs::perms::unknown},
+    {"OverOneMebibyteIsKept",
+     [](const fs::path& file, const fs::path&) {
+         WriteFile(file, "[Params]\nOpen=/a\n", kUserReadWrite);
+         fs::resize_file(file, 1024 * 1024 + 1);
+     },
+     "", "It is larger than 1 MiB.", nullptr, fs::perms::unknown},
+    {"FolderIsKept", [](const fs::path& file, const fs::path&) { fs::create_directory(file); }, "",
+     "It is a folder.", nullptr, fs::perms::unknown},
+    {"LinkToAFolderIsKept",
+     [](const fs::path& file, const fs::path&) { Link(file, "../dotfiles"); }, "",
+     "It is a folder.", nullptr, fs::perms::unknown},
+    // Opened without waiting for a writer, which would hold the start for ever.
+    {"NamedPipeIsKept",
+     [](const fs::path& file, const fs::path&) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "",
+     "It is not a regular file.", nullptr, fs::perms::unknown},
+    {"LoopOfLinksIsKept", [](const fs::path& file, const fs::path&) { Link(file, "Config.ini"); },
+     "", "Too many levels of symbolic links.", nullptr, fs::perms::unknown},
+    {"UnreadableIsKept",
+     [](const fs::path& file, const fs::path&) {
+         WriteFile(file, "[Params]\nOpen=/a\n", fs::perms::owner_write);
+     },
+     "", "Permission denied.", nullptr, fs::perms::unknown, true},
+};
+
+class SettingsFileTest : public WriteConfigTest,
+                         public ::testing::WithParamInterface<SettingsFileCase> {};
+
+TEST_P(SettingsFileTest, ReadWrittenThroughOrKeptUntouched) {
+    const SettingsFileCase& c = GetParam();
+    if (c.needsNonRoot && ::geteuid() == 0)
+        GTEST_SKIP() << "the administrator reads any file";
+    const fs::path file = ConfigFile();
+    fs::create_directories(file.parent_path());
+    fs::create_directories(prefs / "dotfiles");
+    c.make(file, prefs / "dotfiles");
+    const Standing before = StandingAt(file);
+
+    EXPECT_EQ(ConfigText(), c.read);
+    EXPECT_EQ(ConfigText(), c.read);  // a second reading says nothing more
+    Open_directory = "/new";
+    WriteConfig(window);
+    WriteConfig(window);
+
+    if (c.keptBecause) {
+        ASSERT_EQ(dialogs->shown.size(), 1u);
+        EXPECT_EQ(dialogs->shown[0], "The settings could not be read from " + file.string() +
+                                         ", so this run leaves the file as it is.\n" +
+                                         c.keptBecause);
+        EXPECT_EQ(StandingAt(file), before);
+        EXPECT_EQ(GetConfigEntry(c.read, "Open", "Params", "<default>"), "<default>");
+        return;
     }
-    EXPECT_EQ(fs::file_size(ConfigFile()), 5u);  // read, never changed
     EXPECT_TRUE(dialogs->shown.empty());
+    const fs::path written = file.parent_path() / c.writtenAt;
+    EXPECT_EQ(fs::symlink_status(written).type(), fs::file_type::regular);
+    EXPECT_EQ(GetConfigEntry(testsupport::ReadAll(written), "Open", "Params"), "/new");
+    if (before.type == fs::file_type::symlink) {
+        EXPECT_EQ(StandingAt(file), before);  // the same link, pointing where it did
+    }
+    if (c.perms != fs::perms::unknown) {
+        EXPECT_EQ(fs::status(written).permissions() & fs::perms::mask, c.perms);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsFileTest, ::testing::ValuesIn(kSettingsFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file kept unread is written again once the run is over: the next run may read it.
+TEST_F(WriteConfigTest, KeptFileIsWrittenInALaterRun) {
+    prefs.Write("Malvoren Tool/Config.ini", "[Params]\nOpen=/a\n");
+    fs::resize_file(ConfigFile(), 1024 * 1024 + 1);
+    EXPECT_EQ(ConfigText(), "");
+    ResetWriteFailureReport();  // as a new run starts
+    fs::resize_file(ConfigFile(), 17);
+    EXPECT_EQ(ConfigText(), "[Params]\nOpen=/a\n");
+    Open_directory = "/b";
+    WriteConfig(window);
+    EXPECT_EQ(GetConfigEntry(ConfigText(), "Open", "Params"), "/b");
 }
 
 }  // namespace

@@ -348,6 +348,26 @@ TEST_F(MainWindowSettingsTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheT
         1);
 }
 
+// A settings file over 1 MiB is not read, and the user's settings at its head are never
+// replaced by the built-in ones: the opening says so once, and closing leaves the file as it is.
+TEST_F(MainWindowSettingsTest, ASettingsFileThatCannotBeReadIsKeptAndSaidOnce) {
+    fs::create_directories(ConfigFile().parent_path());
+    temp.Write("cfg/Malvoren Tool/Config.ini", "[Params]\nOpen=/mine\n");
+    fs::resize_file(ConfigFile(), 1024 * 1024 + 1);
+    const std::string before = testsupport::ReadAll(ConfigFile());
+    ResetState();
+    w = new testsupport::RecordingMainWindow;
+    w->Build();
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0], "The settings could not be read from " + ConfigFile().string() +
+                                     ", so this run leaves the file as it is.\n"
+                                     "It is larger than 1 MiB.");
+    EXPECT_EQ(INI_Read_Write::Open_directory, "");
+    EXPECT_EQ(StatusAfter([this] { w->Close(); }), 0);
+    EXPECT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_TRUE(testsupport::ReadAll(ConfigFile()) == before);
+}
+
 TEST_F(MainWindowSettingsTest, TheCloseBoxQuitsUnlessAWindowRefuses) {
     Open(std::string("[Params]\nRunOnce=1"));
     platform::SetQuitHandler([] { App::Quit(App::kExitOk); });
