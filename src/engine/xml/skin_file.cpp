@@ -8,6 +8,10 @@
 #include "platform/text.h"
 #include "platform/thread.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -22,11 +26,33 @@ constexpr const char* kJobLogName = "Malvoren log.txt";
 // The record that opens every failure block of the log.
 constexpr const char* kExceptionRecord = "**Exception";
 
-std::FILE* OpenForAppending(const fs::path& path) noexcept {
+// The log is the tool's own plain file: whatever else stands at its name (a named pipe, which
+// would hold the job until someone read it, a device, a link to anywhere, a folder) is no
+// place for it.
+bool IsLogPlace(const fs::path& path) noexcept {
     std::error_code ec;
-    if (fs::is_directory(path, ec))
+    const fs::file_status status = fs::symlink_status(path, ec);
+    return status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular;
+}
+
+std::FILE* OpenForAppending(const fs::path& path) noexcept {
+    if (!IsLogPlace(path))
         return nullptr;
-    return std::fopen(path.c_str(), "ab");
+    // O_NONBLOCK makes a pipe that took the name since the look above fail at once with no
+    // reader (or open, to be refused below) rather than wait; O_NOFOLLOW refuses a link.
+    const int fd = ::open(
+        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "ab");
+    if (!f)
+        ::close(fd);
+    return f;
 }
 
 // The application's folder first, in the build tree or a portable copy; when the log cannot be
@@ -278,7 +304,7 @@ void Log_Out(std::string_view text, bool /*flag*/) {
 
 platform::FolderItem JobLogFile() {
     const platform::FolderItem inApp = platform::AppFolder().Child(kJobLogName);
-    if (!platform::RunsInstalled() && inApp.IsWriteable() && !inApp.IsFolder())
+    if (!platform::RunsInstalled() && inApp.IsWriteable() && IsLogPlace(inApp.Path()))
         return inApp;
     return platform::UserDataFolder().Child(kJobLogName);
 }
@@ -287,8 +313,10 @@ void DeleteJobLog() noexcept {
     try {
         for (const auto& folder : {platform::AppFolder(), platform::UserDataFolder()}) {
             const platform::FolderItem log = folder.Child(kJobLogName);
+            // Only the tool's own plain file: a link is not followed, and a pipe or a folder
+            // of that name is the user's.
             std::error_code ec;
-            if (fs::is_regular_file(log.Path(), ec))
+            if (fs::symlink_status(log.Path(), ec).type() == fs::file_type::regular)
                 fs::remove(log.Path(), ec);
         }
     } catch (...) {

@@ -119,17 +119,20 @@ std::string ReplaceExtension(std::string_view path, std::string_view ext);
 void Log_Out(std::string_view text, bool flag);
 
 /// Where the job log goes: "Malvoren log.txt" in the application's folder when that can be
-/// written and the program does not run from an installed copy, else in the user's data
-/// folder.
+/// written, nothing but a plain file stands at that name, and the program does not run from an
+/// installed copy; else in the user's data folder.
 platform::FolderItem JobLogFile();
 
-/// Deletes the job log in both of its places; a log that cannot be deleted is left.
+/// Deletes the job log in both of its places; a log that cannot be deleted is left, and so is
+/// anything of that name that is no plain file (a link, a named pipe, a folder).
 void DeleteJobLog() noexcept;
 
 /// The job log held open for appending by one job step, which writes all its records through
-/// it, whatever `Log_Ok` says. It never fails: when the log cannot be opened in the
-/// application's folder it is opened in the user's data folder, and when it cannot be opened
-/// at all, or a write fails, the records are dropped so that no job stops for its log.
+/// it, whatever `Log_Ok` says. It never fails and never waits: the log is opened only where it
+/// is a plain file or missing (never through a link, never a named pipe or a device); when it
+/// cannot be opened in the application's folder it is opened in the user's data folder, and
+/// when it cannot be opened at all, or a write fails, the records are dropped so that no job
+/// stops for its log.
 class JobLog {
 public:
     JobLog() noexcept;

@@ -7,6 +7,7 @@
 #include "platform/thread.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -484,6 +485,81 @@ TEST_F(JobLogTest, LogThatCannotBeOpenedAnywhereStopsNothing) {
         log.Write("XML Job");
     }
     EXPECT_EQ(ReadAll(AppLog()), "\nXML Job");
+}
+
+// Anything but a plain file at the log's name in the application's folder: the log goes to the
+// data folder, and neither a job nor the window's opening touches what stands there.
+struct LogPlaceCase {
+    const char* name;
+    void (*make)(const fs::path& log, const fs::path& elsewhere);
+};
+
+const LogPlaceCase kLogPlaces[] = {
+    {"Folder", [](const fs::path& log, const fs::path&) { fs::create_directories(log); }},
+    // Opened as before, the job would wait for a reader for ever.
+    {"NamedPipe",
+     [](const fs::path& log, const fs::path&) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }},
+    {"LinkToAFile",
+     [](const fs::path& log, const fs::path& elsewhere) {
+         { std::ofstream(elsewhere) << "not the log"; }
+         fs::create_symlink(elsewhere, log);
+     }},
+    {"LinkToNothing",
+     [](const fs::path& log, const fs::path& elsewhere) { fs::create_symlink(elsewhere, log); }},
+};
+
+class JobLogPlaceTest : public EngineTest, public ::testing::WithParamInterface<LogPlaceCase> {
+protected:
+    // What stands at a name, a link not followed, with a link's destination and a file's bytes.
+    std::string Standing(const fs::path& path) const {
+        const fs::file_type type = fs::symlink_status(path).type();
+        std::string text = std::to_string(static_cast<int>(type));
+        if (type == fs::file_type::symlink)
+            text += " -> " + fs::read_symlink(path).string();
+        if (type == fs::file_type::regular)
+            text += " " + ReadAll(path);
+        return text;
+    }
+    fs::path Elsewhere() const { return dir / "elsewhere.txt"; }
+};
+
+TEST_P(JobLogPlaceTest, OnlyAPlainFileIsOpenedOrDeleted) {
+    GetParam().make(AppLog(), Elsewhere());
+    const std::string before = Standing(AppLog());
+    const std::string elsewhereBefore = Standing(Elsewhere());
+
+    Variables::Log_Out("Picture file is a.bmp", true);
+    {
+        Variables::JobLog log;
+        EXPECT_TRUE(log.IsOpen());
+        log.Write("XML Job");
+    }
+    EXPECT_TRUE(Variables::Log_Ok);
+    EXPECT_EQ(ReadAll(DataLog()), "\nPicture file is a.bmp\nXML Job");
+    EXPECT_EQ(Variables::JobLogFile().Path(), DataLog());
+
+    Variables::DeleteJobLog();
+    EXPECT_FALSE(fs::exists(DataLog()));  // the tool's own plain file goes
+    EXPECT_EQ(Standing(AppLog()), before);
+    EXPECT_EQ(Standing(Elsewhere()), elsewhereBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, JobLogPlaceTest, ::testing::ValuesIn(kLogPlaces),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JobLogTest, NamedPipesInBothPlacesLeaveTheJobWithoutALog) {
+    ASSERT_EQ(::mkfifo(AppLog().c_str(), 0600), 0);
+    fs::create_directories(DataLog().parent_path());
+    ASSERT_EQ(::mkfifo(DataLog().c_str(), 0600), 0);
+    {
+        Variables::JobLog log;
+        EXPECT_FALSE(log.IsOpen());
+        log.Write("XML Job");
+    }
+    Variables::Log_Out("record", true);
+    EXPECT_FALSE(Variables::Log_Ok);
+    EXPECT_EQ(fs::symlink_status(AppLog()).type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::symlink_status(DataLog()).type(), fs::file_type::fifo);
 }
 
 TEST_F(JobLogTest, DeleteRemovesTheLogInBothPlaces) {
