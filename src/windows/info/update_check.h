@@ -14,8 +14,8 @@ namespace updatecheck {
 LocalVersion CurrentVersion();
 
 /// Requests the update description from the update server (80-second time-out): the reply
-/// body, or "" when the request failed or timed out or the body is longer than
-/// kDescriptionCap.
+/// body, or "" when the request failed or timed out, the body is longer than kDescriptionCap,
+/// or what comes around it (header lines) is longer than platform::kHttpHeadCap.
 std::string FetchDescription();
 
 /// The settings values that the checks change, read from and written to the settings module.
