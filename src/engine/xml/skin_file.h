@@ -118,9 +118,9 @@ std::string ReplaceExtension(std::string_view path, std::string_view ext);
 /// write the log makes `Log_Ok` false and is otherwise ignored. `flag` has no effect.
 void Log_Out(std::string_view text, bool flag);
 
-/// Where the job log goes: "Malvoren log.txt" in the application's folder when that can be
-/// written and the program does not run from an installed copy, else in the user's data
-/// folder.
+/// Where the job log goes: "Malvoren log.txt" in the folder where the program writes its own
+/// files (platform::OwnFilesFolder), or in the user's data folder when it cannot be written
+/// there (a folder of its name).
 platform::FolderItem JobLogFile();
 
 /// Deletes the job log in both of its places; a log that cannot be deleted is left.
