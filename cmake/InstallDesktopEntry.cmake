@@ -11,9 +11,7 @@ if(NOT exec MATCHES "^[A-Za-z0-9_./+-]+$")
     string(REPLACE [[$]] [[\$]] exec "${exec}")
     set(exec "\"${exec}\"")
 endif()
-# A "%" would start a field code such as %f: a literal one is written twice. Only the Exec key
-# knows field codes; TryExec is a plain path.
-string(REPLACE "%" "%%" exec "${exec}")
+# No "%" can stand in the path: the install refuses such a prefix before it comes here.
 # Then the file format's escapes in every value: the backslash, and the control characters
 # that would end or bend the line.
 set(tryExec "${program}")

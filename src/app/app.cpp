@@ -21,6 +21,7 @@
 
 #include <exception>
 #include <ostream>
+#include <vector>
 
 namespace App {
 namespace {
@@ -55,9 +56,15 @@ int OpenMainWindow(std::ostream& err) {
     return Opener()();
 }
 
-// An installed copy's folder is not the user's: neither the switch nor the log lies there.
-platform::FolderItem DebugFolder() {
-    return platform::RunsInstalled() ? platform::UserDataFolder() : platform::AppFolder();
+// The folders searched for the debug switch: the program's own, where a portable copy's
+// owner may put it even when the program cannot write there, then the folder of the debug log,
+// so that the switch is found wherever the log it turns on is written. An installed copy's
+// folder is not the user's: there only the log's folder counts.
+std::vector<platform::FolderItem> DebugSwitchFolders() {
+    const platform::FolderItem own = platform::OwnFilesFolder();
+    if (platform::RunsInstalled() || platform::AppFolder().Path() == own.Path())
+        return {own};
+    return {platform::AppFolder(), own};
 }
 
 }  // namespace
@@ -109,15 +116,16 @@ std::string UsageText() {
 }
 
 void DetectDebugMode() {
-    const platform::FolderItem folder = DebugFolder();
-    if (!folder.Exists())
-        return;
-    const long long count = folder.Count();
-    for (long long i = 1; i <= count; ++i) {
-        platform::Yield();
-        if (platform::InStr(folder.Item(i).Name(), "debug.txt") > 0) {
-            Debug = true;
-            return;
+    for (const platform::FolderItem& folder : DebugSwitchFolders()) {
+        if (!folder.Exists())
+            continue;
+        const long long count = folder.Count();
+        for (long long i = 1; i <= count; ++i) {
+            platform::Yield();
+            if (platform::InStr(folder.Item(i).Name(), "debug.txt") > 0) {
+                Debug = true;
+                return;
+            }
         }
     }
 }
@@ -131,8 +139,11 @@ void DebugLog(std::string_view text) {
     if (!Debug)
         return;
     const platform::DateTime now = platform::Now();
-    const platform::FolderItem file = DebugFolder().Child(DebugLogName(now));
+    const platform::FolderItem folder = platform::OwnFilesFolder();
+    const platform::FolderItem file = folder.Child(DebugLogName(now));
     try {
+        if (!folder.Exists())
+            folder.CreateAsFolder();  // the user's data folder, on its first use
         platform::AppendToFile(file.Path(),
                                now.SQLDateTime() + " # " + std::string(text) + Variables::RC);
     } catch (const platform::RuntimeException&) {

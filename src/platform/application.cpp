@@ -1,5 +1,7 @@
 #include "platform/application.h"
 
+#include <unistd.h>
+
 #include <QStandardPaths>
 #include <QString>
 #include <QtGlobal>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -96,6 +99,23 @@ bool RunsInstalled() {
     if (fs::exists(exeDir / "resources", ec))
         return false;
     return fs::is_directory(exeDir.parent_path() / "share" / "malvoren", ec);
+}
+
+bool CanWriteIn(const FolderItem& folder) noexcept {
+    std::error_code ec;
+    return fs::is_directory(folder.Path(), ec) && ::access(folder.Path().c_str(), W_OK | X_OK) == 0;
+}
+
+FolderItem ChooseOwnFilesFolder(bool runsInstalled, bool appWriteable, const FolderItem& app,
+                                const FolderItem& data) {
+    return !runsInstalled && appWriteable ? app : data;
+}
+
+FolderItem OwnFilesFolder() {
+    const FolderItem app = AppFolder();
+    const bool installed = RunsInstalled();
+    // An installed copy's folder (on PATH, perhaps the system's) is never asked.
+    return ChooseOwnFilesFolder(installed, !installed && CanWriteIn(app), app, UserDataFolder());
 }
 
 FolderItem DocumentsFolder() {

@@ -23,6 +23,18 @@ FolderItem UserLanguagesFolder();
 /// what the program writes, which goes to the user's data folder. False in the build tree and
 /// for a portable copy, whose resources lie beside the executable.
 bool RunsInstalled();
+/// True when the program may create files in `folder`: it is a folder that can be written and
+/// entered. noexcept: an unreadable path is one that cannot be written.
+bool CanWriteIn(const FolderItem& folder) noexcept;
+/// The rule behind OwnFilesFolder: the program's folder `app` when the copy is not installed
+/// and may write there, else the user's data folder `data`.
+FolderItem ChooseOwnFilesFolder(bool runsInstalled, bool appWriteable, const FolderItem& app,
+                                const FolderItem& data);
+/// Where the program writes its own files (the job log, the debug log, and where it looks for
+/// the switch that turns the debug log on): the program's folder for a copy run from the build
+/// tree or unpacked as a portable copy, when it can write there; else, and always for an
+/// installed copy, the user's data folder, which a writer creates on first use.
+FolderItem OwnFilesFolder();
 FolderItem DocumentsFolder();
 FolderItem DesktopFolder();
 

@@ -42,12 +42,15 @@ std::unique_ptr<Launcher> SetLauncher(std::unique_ptr<Launcher> launcher) {
     return previous;
 }
 
-bool ShowURL(const std::string& url) {
+bool IsWebAddress(const std::string& url) {
     const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
     const QString scheme = parsed.scheme().toLower();
-    const bool web = parsed.isValid() && !parsed.host().isEmpty() &&
-                     (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-    if (!web) {
+    return parsed.isValid() && !parsed.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+bool ShowURL(const std::string& url) {
+    if (!IsWebAddress(url)) {
         CurrentLauncher().Refused(url);
         return false;
     }

@@ -33,6 +33,9 @@ inline constexpr const char* kNoProgramForFolder =
 /// What the user is told, above the path, when a file or folder to be opened is not there.
 inline constexpr const char* kItemNotFound = "This cannot be found:";
 
+/// True for an address that ShowURL hands on: http or https, with a host, valid as a whole.
+bool IsWebAddress(const std::string& url);
+
 /// Opens a web address in the default browser (the framework's ShowURL). Only http and https
 /// addresses with a host are handed on: "file:", "javascript:" and every other scheme could
 /// run or reveal something on this machine, so they are refused (false) and never opened.

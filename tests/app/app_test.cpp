@@ -1,8 +1,10 @@
 #include "app/app.h"
 
+#include "engine/xml/skin_file.h"
 #include "engine/xml/variables.h"
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
+#include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -112,6 +115,72 @@ TEST_F(AppTest, DebugLogThatCannotBeWrittenNeverStopsTheStart) {
     EXPECT_EQ(App::Run({"/opt/malvoren"}, out, err), App::kExitNoWindow);
     EXPECT_TRUE(App::Debug);
 }
+
+// The debug log is written where the job log is, and its switch is found there too; the
+// program's own folder is searched for the switch as well, even when it cannot be written.
+enum class AppDir { Writeable, Missing, ReadOnly };
+enum class Place { App, Data, Nowhere };
+struct DebugFollowCase {
+    const char* name;
+    AppDir appDir;
+    Place switchIn;
+    bool debug;
+    Place logIn;
+};
+// clang-format off
+const DebugFollowCase kDebugFollowCases[] = {
+    {"WriteableFolderHoldsSwitchAndLog",          AppDir::Writeable, Place::App,  true,  Place::App},
+    {"DataFolderSwitchIgnoredBesideAWriteableOne", AppDir::Writeable, Place::Data, false, Place::Nowhere},
+    {"MissingFolderSwitchAndLogInTheDataFolder",  AppDir::Missing,   Place::Data, true,  Place::Data},
+    {"ReadOnlyFolderSwitchBesideTheProgram",      AppDir::ReadOnly,  Place::App,  true,  Place::Data},
+    {"ReadOnlyFolderSwitchInTheDataFolder",       AppDir::ReadOnly,  Place::Data, true,  Place::Data},
+};
+// clang-format on
+
+class DebugFollowsTheJobLogTest : public AppTest,
+                                  public ::testing::WithParamInterface<DebugFollowCase> {};
+
+TEST_P(DebugFollowsTheJobLogTest, SwitchAndLogLieWhereTheJobLogGoes) {
+    const DebugFollowCase& c = GetParam();
+    const fs::path appFolder = c.appDir == AppDir::Missing ? app / "not there" : app / "program";
+    const fs::path dataFolder = app / "data" / "Malvoren Tool";
+    if (c.appDir != AppDir::Missing)
+        fs::create_directory(appFolder);
+    const ScopedEnv dir{"MALVOREN_APP_DIR", appFolder.string()};
+    if (c.switchIn == Place::App) {
+        std::ofstream(appFolder / "debug.txt").flush();
+    } else {
+        fs::create_directories(dataFolder);
+        std::ofstream(dataFolder / "debug.txt").flush();
+    }
+    if (c.appDir == AppDir::ReadOnly) {
+        fs::permissions(appFolder, fs::perms::owner_read | fs::perms::owner_exec);
+        if (platform::CanWriteIn(platform::FolderItem(appFolder))) {
+            fs::permissions(appFolder, fs::perms::owner_all);
+            GTEST_SKIP() << "this user writes in read-only folders";
+        }
+    }
+    SetNow({2026, 5, 2, 9, 30, 0});
+    std::ostringstream out;
+    std::ostringstream err;
+    App::Run({"/opt/malvoren"}, out, err);
+    if (c.appDir == AppDir::ReadOnly)
+        fs::permissions(appFolder, fs::perms::owner_all);
+
+    EXPECT_EQ(App::Debug, c.debug);
+    const std::string lines =
+        "2026-05-02 09:30:00 # ------------------------------\n"
+        "2026-05-02 09:30:00 # Open Tarquell\n";
+    EXPECT_EQ(ReadAll(appFolder / "Log_2026-5.txt"), c.logIn == Place::App ? lines : "");
+    EXPECT_EQ(ReadAll(dataFolder / "Log_2026-5.txt"), c.logIn == Place::Data ? lines : "");
+    if (c.logIn != Place::Nowhere) {
+        const fs::path logFolder = c.logIn == Place::App ? appFolder : dataFolder;
+        EXPECT_EQ(Variables::JobLogFile().Parent().Path(), logFolder);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, DebugFollowsTheJobLogTest, ::testing::ValuesIn(kDebugFollowCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppTest, NoArgumentHeadlessSaysWhyAndExitsWithOne) {
     std::ostringstream out;

@@ -1,8 +1,10 @@
 # cmake -DBUILD_DIR=<build tree> -DPREFIX=<empty folder to install into> -DHOME=<a user's home>
-#       -DEXAMPLES=<examples/> -DVALIDATE=<desktop-file-validate> -P check_install.cmake
+#       -DEXAMPLES=<examples/> -DVALIDATE=<desktop-file-validate> [-DGIO=<gio>]
+#       -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${PREFIX}" "${HOME}")
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+# As the README installs: stripped.
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --strip --prefix ${PREFIX}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "cmake --install failed:\n${out}")
@@ -56,13 +58,11 @@ foreach(size 48 128 256)
 endforeach()
 
 # The entry starts the installed program by its full path, which holds a blank here and so is
-# quoted, and a "%", written twice so that it is not read as a field code; TryExec is a plain
-# path, where "%" means nothing.
-string(REPLACE "%" "%%" execPrefix "${PREFIX}")
+# quoted; TryExec is a plain path.
 set(entry "${PREFIX}/share/applications/malvoren.desktop")
 if(EXISTS "${entry}")
     file(STRINGS "${entry}" lines)
-    foreach(line "Exec=\"${execPrefix}/bin/malvoren\"" "TryExec=${PREFIX}/bin/malvoren"
+    foreach(line "Exec=\"${PREFIX}/bin/malvoren\"" "TryExec=${PREFIX}/bin/malvoren"
                  "Icon=malvoren" "Type=Application" "Name=Malvoren Tool")
         if(NOT line IN_LIST lines)
             string(APPEND failures "the entry has no line ${line}\n")
@@ -72,6 +72,21 @@ if(EXISTS "${entry}")
         RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
     if(NOT status EQUAL 0 OR NOT out STREQUAL "")
         string(APPEND failures "desktop-file-validate: ${out}\n")
+    endif()
+    # GLib's launcher, as GNOME and its kin use it, loads the entry and starts the program, which
+    # without a display says so and ends at once.
+    if(GIO)
+        execute_process(
+            COMMAND ${CMAKE_COMMAND} -E env
+                --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
+                --unset=MALVOREN_APP_DIR --unset=MALVOREN_RESOURCES_DIR
+                "HOME=${HOME}" "XDG_DATA_HOME=${HOME}/data" "XDG_CONFIG_HOME=${HOME}/config"
+                MALVOREN_OFFLINE=1
+                ${GIO} launch "${entry}"
+            RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+        if(NOT status EQUAL 0)
+            string(APPEND failures "gio launch: ${out}\n")
+        endif()
     endif()
 endif()
 

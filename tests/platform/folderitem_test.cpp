@@ -93,6 +93,50 @@ TEST(ApplicationFoldersTest, EnvironmentOverrides) {
     EXPECT_EQ(UserDataFolder().NativePath(), "/data/Malvoren Tool");
 }
 
+// Where the program writes its own files: beside itself only when it is not installed and may
+// write there.
+struct OwnFilesCase {
+    const char* name;
+    bool installed;
+    bool appWriteable;
+    bool inApp;
+};
+// clang-format off
+const OwnFilesCase kOwnFilesCases[] = {
+    {"BuildTreeOrPortableCopyThatMayWrite",  false, true,  true},
+    {"PortableCopyInAFolderItCannotWrite",   false, false, false},
+    {"InstalledCopyNeverWritesBesideItself", true,  true,  false},
+    {"InstalledCopyInASystemFolder",         true,  false, false},
+};
+// clang-format on
+
+class OwnFilesFolderTest : public ::testing::TestWithParam<OwnFilesCase> {};
+
+TEST_P(OwnFilesFolderTest, ChoosesTheProgramsFolderOrTheDataFolder) {
+    const FolderItem app("/opt/malvoren");
+    const FolderItem data("/home/u/.local/share/Malvoren Tool");
+    const FolderItem chosen =
+        ChooseOwnFilesFolder(GetParam().installed, GetParam().appWriteable, app, data);
+    EXPECT_EQ(chosen.NativePath(), GetParam().inApp ? app.NativePath() : data.NativePath());
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, OwnFilesFolderTest, ::testing::ValuesIn(kOwnFilesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OwnFilesFolderTest, OnlyAnExistingFolderCanBeWrittenIn) {
+    TempFolder dir;
+    EXPECT_TRUE(CanWriteIn(FolderItem(dir.Path())));
+    EXPECT_FALSE(CanWriteIn(FolderItem(dir / "missing")));
+    EXPECT_FALSE(CanWriteIn(FolderItem(dir.Write("file", "x"))));
+    EXPECT_FALSE(CanWriteIn(FolderItem()));
+    // The build tree's tests run where they may write: the program's folder is chosen there.
+    const ScopedEnv app("MALVOREN_APP_DIR", dir.Path().string());
+    EXPECT_EQ(OwnFilesFolder().NativePath(), dir.Path().string());
+    const ScopedEnv missing("MALVOREN_APP_DIR", (dir / "missing").string());
+    const ScopedEnv data("XDG_DATA_HOME", "/data");
+    EXPECT_EQ(OwnFilesFolder().NativePath(), "/data/Malvoren Tool");
+}
+
 namespace {
 std::vector<std::string>* g_received = nullptr;
 void Record(QtMsgType, const QMessageLogContext&, const QString& text) {

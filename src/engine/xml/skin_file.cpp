@@ -55,13 +55,13 @@ std::FILE* OpenForAppending(const fs::path& path) noexcept {
     return f;
 }
 
-// The application's folder first, in the build tree or a portable copy; when the log cannot be
-// opened there (a read-only folder), and always for an installed copy, whose folder is no
-// place for the user's files (it may be on PATH), the user's data folder, created on demand.
+// Where the program writes its own files first; when the log cannot be opened there (a folder
+// of its name), the user's data folder, created on demand.
 std::FILE* OpenJobLog() noexcept {
     try {
-        if (!platform::RunsInstalled()) {
-            if (std::FILE* f = OpenForAppending(platform::AppFolder().Child(kJobLogName).Path()))
+        if (const platform::FolderItem own = platform::OwnFilesFolder();
+            own.Path() != platform::UserDataFolder().Path()) {
+            if (std::FILE* f = OpenForAppending(own.Child(kJobLogName).Path()))
                 return f;
         }
         const platform::FolderItem data = platform::UserDataFolder();
@@ -303,9 +303,9 @@ void Log_Out(std::string_view text, bool /*flag*/) {
 }
 
 platform::FolderItem JobLogFile() {
-    const platform::FolderItem inApp = platform::AppFolder().Child(kJobLogName);
-    if (!platform::RunsInstalled() && inApp.IsWriteable() && IsLogPlace(inApp.Path()))
-        return inApp;
+    const platform::FolderItem own = platform::OwnFilesFolder().Child(kJobLogName);
+    if (own.IsWriteable() && IsLogPlace(own.Path()))
+        return own;
     return platform::UserDataFolder().Child(kJobLogName);
 }
 

@@ -118,9 +118,9 @@ std::string ReplaceExtension(std::string_view path, std::string_view ext);
 /// write the log makes `Log_Ok` false and is otherwise ignored. `flag` has no effect.
 void Log_Out(std::string_view text, bool flag);
 
-/// Where the job log goes: "Malvoren log.txt" in the application's folder when that can be
-/// written, nothing but a plain file stands at that name, and the program does not run from an
-/// installed copy; else in the user's data folder.
+/// Where the job log goes: "Malvoren log.txt" in the folder where the program writes its own
+/// files (platform::OwnFilesFolder) when nothing but a plain file stands at that name there;
+/// else in the user's data folder.
 platform::FolderItem JobLogFile();
 
 /// Deletes the job log in both of its places; a log that cannot be deleted is left, and so is

@@ -138,6 +138,8 @@ void CheckForUpdate_Window::Check() {
     if (pressed == platform::DialogButton::Action) {
         StoreSettings(AfterWindowCheck(before, verdict, marker, Answer::Download, platform::Now()));
         platform::ShowURL(description.address);
+        if (const auto problem = DownloadAddressProblem(description.address))
+            platform::MsgBox(*problem);
         platform::DoEvents(100);
         Close();
     } else if (pressed == platform::DialogButton::Alternate) {

@@ -50,6 +50,8 @@ void Check(platform::Window* parent, const LocalVersion& local) {
             if (pressed == platform::DialogButton::Action) {
                 answer = Answer::Download;
                 platform::ShowURL(description.address);
+                if (const auto problem = DownloadAddressProblem(description.address))
+                    platform::MsgBox(*problem);
             } else if (pressed == platform::DialogButton::Alternate) {
                 answer = Answer::Later;
             }

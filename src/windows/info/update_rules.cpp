@@ -3,6 +3,7 @@
 #include "app/language.h"
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
+#include "platform/launcher.h"
 #include "platform/text.h"
 
 namespace updatecheck {
@@ -48,29 +49,113 @@ std::optional<bool> IsNewer(std::string_view versionField, const LocalVersion& l
     return false;
 }
 
+namespace {
+
+// The bytes of the UTF-8 character that begins at `i`; 1 for a byte that begins none, so that
+// text that is not UTF-8 is still walked one step at a time.
+std::size_t CharLength(std::string_view text, std::size_t i) noexcept {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t n = lead < 0x80             ? 1
+                          : (lead & 0xE0) == 0xC0 ? 2
+                          : (lead & 0xF0) == 0xE0 ? 3
+                          : (lead & 0xF8) == 0xF0 ? 4
+                                                  : 1;
+    if (i + n > text.size())
+        return 1;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+            return 1;
+    }
+    return n;
+}
+
+// The bytes of the line break at `i`, 0 where none begins.
+std::size_t LineBreakAt(std::string_view text, std::size_t i) noexcept {
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("\r\n"))
+        return 2;
+    if (rest[0] == '\n' || rest[0] == '\r' || rest[0] == '\v' || rest[0] == '\f')
+        return 1;
+    if (rest.starts_with("\xC2\x85"))  // NEL
+        return 2;
+    if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9"))
+        return 3;
+    return 0;
+}
+
+bool IsDirectionControl(std::string_view c) noexcept {
+    if (c == "\xD8\x9C")  // U+061C
+        return true;
+    if (c.size() != 3 || c[0] != '\xE2')
+        return false;
+    const auto b1 = static_cast<unsigned char>(c[1]);
+    const auto b2 = static_cast<unsigned char>(c[2]);
+    return (b1 == 0x80 && (b2 == 0x8E || b2 == 0x8F)) ||  // U+200E, U+200F
+           (b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) ||    // U+202A to U+202E
+           (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9);      // U+2066 to U+2069
+}
+
+constexpr const char* kIsolateStart = "\xE2\x81\xA8";  // U+2068
+constexpr const char* kIsolateEnd = "\xE2\x81\xA9";    // U+2069
+
+}  // namespace
+
 std::string CutForShow(std::string_view text, std::size_t maxChars, std::size_t maxLines) {
     const auto cut = [text](std::size_t at) {
-        std::string shown(text.substr(0, at));
-        if (!shown.empty() && shown.back() == '\r')
-            shown.pop_back();           // the first half of a CR LF line end
-        return shown + "\xE2\x80\xA6";  // "…"
+        return std::string(text.substr(0, at)) + "\xE2\x80\xA6";  // "…"
     };
     std::size_t chars = 0;
     std::size_t lines = 1;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if ((byte & 0xC0) == 0x80)
-            continue;  // inside a character
+    for (std::size_t i = 0; i < text.size();) {
         if (chars == maxChars)
             return cut(i);
-        if (byte == '\n') {
+        if (const std::size_t lineBreak = LineBreakAt(text, i)) {
             if (lines == maxLines)
                 return cut(i);
             ++lines;
+            i += lineBreak;
+        } else {
+            i += CharLength(text, i);
         }
         ++chars;
     }
     return std::string(text);
+}
+
+std::string WithoutDirectionControls(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = CharLength(text, i);
+        const std::string_view c = text.substr(i, n);
+        if (!IsDirectionControl(c))
+            kept += c;
+        i += n;
+    }
+    return kept;
+}
+
+std::string ServerTextForShow(std::string_view text, std::size_t maxChars, std::size_t maxLines) {
+    const std::string cut = CutForShow(WithoutDirectionControls(text), maxChars, maxLines);
+    std::string shown;
+    shown.reserve(cut.size() + 16);
+    std::size_t lineStart = 0;
+    const auto endLine = [&](std::size_t end) {
+        if (end > lineStart)
+            shown.append(kIsolateStart).append(cut, lineStart, end - lineStart).append(kIsolateEnd);
+    };
+    for (std::size_t i = 0; i < cut.size();) {
+        if (const std::size_t lineBreak = LineBreakAt(cut, i)) {
+            endLine(i);
+            shown += '\n';
+            i += lineBreak;
+            lineStart = i;
+        } else {
+            i += CharLength(cut, i);
+        }
+    }
+    endLine(cut.size());
+    return shown;
 }
 
 platform::MessageDialogSpec UpdateDialog(const Description& description, std::string_view key) {
@@ -79,11 +164,22 @@ platform::MessageDialogSpec UpdateDialog(const Description& description, std::st
     spec.actionCaption = Language::Lng("Download");
     spec.alternateCaption = Language::Lng("Later");
     spec.cancelCaption.clear();
-    spec.message = Language::Lng(key) + CutForShow(description.version, kVersionShownChars, 1) +
+    spec.message = Language::Lng(key) +
+                   ServerTextForShow(description.version, kVersionShownChars, 1) +
                    Language::Messages[25];
     spec.explanation = Language::Messages[26] + Variables::RC +
-                       CutForShow(description.notes, kNotesShownChars, kNotesShownLines);
+                       ServerTextForShow(description.notes, kNotesShownChars, kNotesShownLines);
     return spec;
+}
+
+std::optional<std::string> DownloadAddressProblem(std::string_view address) {
+    const std::string text(address);
+    if (platform::IsWebAddress(text))
+        return std::nullopt;
+    if (platform::Trim(text).empty())
+        return "The update server gave no address to download the new version from.";
+    return "The update server's download address is not a web address, so it was not opened:" +
+           Variables::RC + ServerTextForShow(address, kAddressShownChars, 1);
 }
 
 Verdict Judge(const Description& description, const LocalVersion& local) {

@@ -28,6 +28,8 @@ inline constexpr std::size_t kDescriptionCap = 64 * 1024;
 inline constexpr std::size_t kVersionShownChars = 40;
 inline constexpr std::size_t kNotesShownChars = 4000;
 inline constexpr std::size_t kNotesShownLines = 100;
+/// What a message shows of a download address that cannot be opened, at most, in characters.
+inline constexpr std::size_t kAddressShownChars = 200;
 
 /// The running tool's three version numbers.
 struct LocalVersion {
@@ -64,15 +66,36 @@ bool HasDowngradeMarker(std::string_view notes) noexcept;
 std::optional<bool> IsNewer(std::string_view versionField, const LocalVersion& local);
 
 /// `text` as a dialog shows it: at most `maxChars` characters (UTF-8 code points) in at most
-/// `maxLines` lines ("\n" ends a line); a longer text is cut before the first character or
-/// line break beyond them and ends in "…". A text within both is returned unchanged.
+/// `maxLines` lines; a longer text is cut before the first character or line break beyond
+/// them and ends in "…". Every line break of Unicode ends a line and counts as one character:
+/// LF, CR, CR LF (one break), VT, FF, NEL (U+0085), U+2028 and U+2029. A text within both
+/// limits is returned unchanged.
 std::string CutForShow(std::string_view text, std::size_t maxChars, std::size_t maxLines);
+
+/// `text` without the characters that steer the direction of the text around them: the
+/// embeddings and overrides U+202A to U+202E, the isolates U+2066 to U+2069, and the marks
+/// U+200E, U+200F and U+061C.
+std::string WithoutDirectionControls(std::string_view text);
+
+/// A field of the server's as a dialog shows it among its own texts: without direction
+/// controls, cut as CutForShow cuts it, every line break made "\n", and each line that is not
+/// empty isolated between U+2068 (first strong isolate) and U+2069 (pop directional isolate).
+/// So no text the server sends, left-to-right or right-to-left, reorders the dialog's own
+/// words around it.
+std::string ServerTextForShow(std::string_view text, std::size_t maxChars, std::size_t maxLines);
 
 /// The update dialog: question icon, "Download" and "Later" (through the language), no cancel
 /// button; the message is the translated `key`, the version field and message 25, the
 /// explanation message 26, the line terminator and the notes. The version field and the
-/// notes are shown cut (kVersionShownChars on one line; kNotesShownChars, kNotesShownLines).
+/// notes are shown as ServerTextForShow gives them (kVersionShownChars on one line;
+/// kNotesShownChars, kNotesShownLines).
 platform::MessageDialogSpec UpdateDialog(const Description& description, std::string_view key);
+
+/// What "Download" says when it cannot open the offered address: one that is empty (blanks
+/// only), or that is not an http or https address with a host (as the launcher would refuse
+/// it), shown as ServerTextForShow gives it on one line of kAddressShownChars. Nothing for an
+/// address that can be opened.
+std::optional<std::string> DownloadAddressProblem(std::string_view address);
 
 /// The settings that the checks read and write.
 struct Settings {

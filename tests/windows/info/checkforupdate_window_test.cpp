@@ -27,6 +27,8 @@
 
 namespace {
 
+using infotest::Isolated;
+
 using platform::DialogButton;
 using testsupport::ClickCentre;
 
@@ -138,9 +140,9 @@ TEST_F(UpdateWindowTest, HugeRepliesAreRefusedOrShownCut) {
     Open();
     Press();
     ASSERT_EQ(dialogs->dialogs.size(), 1u);
-    EXPECT_EQ(dialogs->dialogs[0].message, "NewVersion" + std::string(40, '9') +
-                                               "\xE2\x80\xA6 of this application is available "
-                                               "for download.");
+    EXPECT_EQ(dialogs->dialogs[0].message, "NewVersion" +
+                                               Isolated(std::string(40, '9') + "\xE2\x80\xA6") +
+                                               " of this application is available for download.");
     EXPECT_TRUE(Closed());
 }
 
@@ -199,8 +201,8 @@ TEST_F(UpdateWindowTest, LaterClosesTheWindowAndSetsLater) {
     Open();
     Press();
     ASSERT_EQ(dialogs->dialogs.size(), 1u);
-    EXPECT_EQ(dialogs->dialogs[0].message,
-              "NewVersion3.10.0 of this application is available for download.");
+    EXPECT_EQ(dialogs->dialogs[0].message, "NewVersion" + Isolated("3.10.0") +
+                                               " of this application is available for download.");
     EXPECT_TRUE(Closed());
     EXPECT_TRUE(INI_Read_Write::UpdateLater);
     EXPECT_FALSE(INI_Read_Write::Latest_Version);
@@ -218,6 +220,34 @@ TEST_F(UpdateWindowTest, DownloadOpensTheAddressAndClosesTheWindow) {
     EXPECT_FALSE(INI_Read_Write::UpdateLater);
 }
 
+// "Download" on an offer whose address cannot be opened says why, and the window still closes
+// as after any answer.
+TEST_F(UpdateWindowTest, DownloadWithoutAWebAddressSaysWhy) {
+    struct Case {
+        const char* reply;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"3.10.0**Notes", "The update server gave no address to download the new version from."},
+        {"3.10.0*file:///etc/passwd*Notes",
+         "The update server's download address is not a web address, so it was not opened:\n" +
+             Isolated("file:///etc/passwd")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        dialogs->shown.clear();
+        dialogs->dialogs.clear();
+        infotest::UpdateServer server(c.reply);
+        dialogs->QueueButton(DialogButton::Action);
+        Open();
+        Press();
+        ASSERT_EQ(dialogs->dialogs.size(), 1u);
+        EXPECT_EQ(dialogs->shown, (std::vector<std::string>{dialogs->dialogs[0].message, c.said}));
+        EXPECT_TRUE(Closed());
+        EXPECT_FALSE(INI_Read_Write::UpdateLater);
+    }
+}
+
 TEST_F(UpdateWindowTest, MarkerOffersAnyVersionAndKeepsTheLastCheck) {
     infotest::UpdateServer server("1.0*http://x/dl*DOWNGRADE to the stable one");
     dialogs->QueueButton(DialogButton::Alternate);
@@ -225,8 +255,8 @@ TEST_F(UpdateWindowTest, MarkerOffersAnyVersionAndKeepsTheLastCheck) {
     Press();
     ASSERT_EQ(dialogs->dialogs.size(), 1u);
     EXPECT_EQ(dialogs->dialogs[0].explanation,
-              "This new version may include new features or bug fixes.\n\nDOWNGRADE to the "
-              "stable one");
+              "This new version may include new features or bug fixes.\n\n" +
+                  Isolated("DOWNGRADE to the stable one"));
     EXPECT_EQ(LastCheck(), kEarlierTime);
     EXPECT_TRUE(Closed());
 }

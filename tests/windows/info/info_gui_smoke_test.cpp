@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
@@ -122,6 +123,52 @@ TEST_F(InfoGuiSmokeTest, UpdateOfferWithLongNotesFitsTheScreenAndEscapeIsLater) 
     EXPECT_TRUE(INI_Read_Write::UpdateLater);  // "Later"
     EXPECT_TRUE(launcher->requests.empty());   // never "Download"
     EXPECT_TRUE(!w || w->IsClosed());
+}
+
+// An offer whose version field holds a right-to-left override, and whose notes hold Hebrew, an
+// override and lines parted by U+2028: the dialog's own words keep their order (photographed),
+// and the isolates around the server's fields take no room.
+TEST_F(InfoGuiSmokeTest, UpdateOfferWithDirectionControlsKeepsItsOwnText) {
+    const std::string rlo = "\xE2\x80\xAE";
+    infotest::UpdateServer server("3.10.0" + rlo + "*http://127.0.0.1/dl*" + rlo +
+                                  "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 2.0 notes\xE2\x80\xA8" +
+                                  "second line " + rlo + "ends here");
+    auto previous = platform::SetDialogs(std::make_unique<platform::QtDialogs>());
+    platform::ScopedRecordingLauncher launcher;
+    QString shown;
+    qreal withIsolates = 0;
+    qreal withoutIsolates = 0;
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = dynamic_cast<platform::MessageDialogWindow*>(QApplication::activeModalWidget());
+        if (!box || seen)
+            return;
+        seen = true;
+        poll.stop();
+        Photograph(*box, "info_update_offer_direction_controls", 200, 80);
+        shown = box->TextView().toPlainText();
+        const QString firstLine = shown.section(QChar('\n'), 0, 0);
+        QString bare = firstLine;
+        bare.remove(QChar(0x2068)).remove(QChar(0x2069));
+        const QFontMetricsF metrics(box->TextView().font());
+        withIsolates = metrics.horizontalAdvance(firstLine);
+        withoutIsolates = metrics.horizontalAdvance(bare);
+        QTest::keyClick(box->Button(platform::DialogButton::Action), Qt::Key_Escape);
+    });
+    poll.start();
+    QPointer<CheckForUpdate_Window> w =
+        new CheckForUpdate_Window(updatecheck::LocalVersion{3, 9, 5});
+    w->Show();
+    testsupport::ClickCentre(w->PushButton1());
+    platform::SetDialogs(std::move(previous));
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(shown.contains(QChar(0x202E))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("NewVersion\u20683.10.0\u2069 of this application"))
+        << shown.toStdString();
+    EXPECT_GT(withoutIsolates, 0);
+    EXPECT_DOUBLE_EQ(withIsolates, withoutIsolates);
 }
 
 TEST_F(InfoGuiSmokeTest, TranslationEditorWithColouredRows) {

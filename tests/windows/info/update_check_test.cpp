@@ -24,6 +24,8 @@
 
 namespace {
 
+using infotest::Isolated;
+
 using platform::DialogButton;
 
 const char kRequest[] = "GET /Malvoren/version.txt HTTP/1.1";
@@ -100,9 +102,10 @@ TEST_F(StartupCheckTest, DialogTextsAndButtons) {
     EXPECT_EQ(d.actionCaption, "Download");
     EXPECT_EQ(d.alternateCaption, "Later");
     EXPECT_EQ(d.cancelCaption, "");
-    EXPECT_EQ(d.message, "New Version3.10.0 of this application is available for download.");
-    EXPECT_EQ(d.explanation,
-              "This new version may include new features or bug fixes.\n\nBug fixes");
+    EXPECT_EQ(d.message, "New Version" + Isolated("3.10.0") +
+                             " of this application is available for download.");
+    EXPECT_EQ(d.explanation, "This new version may include new features or bug fixes.\n\n" +
+                                 Isolated("Bug fixes"));
 }
 
 TEST_F(StartupCheckTest, FrenchNotesForAFrenchUserWhenTagged) {
@@ -111,10 +114,11 @@ TEST_F(StartupCheckTest, FrenchNotesForAFrenchUserWhenTagged) {
     dialogs->QueueButton(DialogButton::Alternate);
     updatecheck::Check(nullptr, kLocal);
     ASSERT_EQ(dialogs->dialogs.size(), 1u);
-    EXPECT_EQ(dialogs->dialogs[0].message,
-              "Nouvelle version 3.10.0 of this application is available for download.");
-    EXPECT_EQ(dialogs->dialogs[0].explanation,
-              "This new version may include new features or bug fixes.\n\nCorrections");
+    EXPECT_EQ(dialogs->dialogs[0].message, "Nouvelle version " + Isolated("3.10.0") +
+                                               " of this application is available for download.");
+    EXPECT_EQ(
+        dialogs->dialogs[0].explanation,
+        "This new version may include new features or bug fixes.\n\n" + Isolated("Corrections"));
 }
 
 TEST_F(StartupCheckTest, DownloadOpensTheAddressAndClearsLater) {
@@ -133,6 +137,21 @@ TEST_F(StartupCheckTest, OnlyWebAddressesAreOpened) {
     dialogs->QueueButton(DialogButton::Action);
     updatecheck::Check(nullptr, kLocal);
     EXPECT_EQ(launcher->requests, std::vector<std::string>{"refused:file:///etc/passwd"});
+    ASSERT_EQ(dialogs->shown.size(), 2u);
+    EXPECT_EQ(dialogs->shown[1],
+              "The update server's download address is not a web address, so it was not opened:\n" +
+                  Isolated("file:///etc/passwd"));
+}
+
+TEST_F(StartupCheckTest, DownloadWithoutAnAddressSaysThereIsNone) {
+    infotest::UpdateServer server("3.10.0**Notes");
+    dialogs->QueueButton(DialogButton::Action);
+    updatecheck::Check(nullptr, kLocal);
+    EXPECT_EQ(launcher->requests, std::vector<std::string>{"refused:"});
+    ASSERT_EQ(dialogs->shown.size(), 2u);
+    EXPECT_EQ(dialogs->shown[1],
+              "The update server gave no address to download the new version from.");
+    EXPECT_FALSE(INI_Read_Write::UpdateLater);
 }
 
 TEST_F(StartupCheckTest, NotConnectedAsksNothingAndChangesNothing) {
@@ -179,13 +198,14 @@ TEST_F(StartupCheckTest, LargeAndOddRepliesAreBoundedBeforeTheDialog) {
         {"one over the cap", "4*http://x/dl*" + std::string(65'536 - 13, 'x'), false, "", 0, 0},
         // 65,536 nines: one version field, far above 3.9.5.
         {"nines up to the cap", std::string(65'536, '9'), true,
-         "New Version" + std::string(40, '9') + dots + of, 0, 0},
-        // One line of 60,000 characters: the line terminator and 3,999 of them, then "…".
-        {"one huge line", "4*http://x/dl*" + std::string(60'000, 'x'), true, "New Version4" + of,
-         3999 + dots.size(), 0},
-        // 30,000 line breaks: the terminator's line and 99 empty ones, then "…".
-        {"many lines", "4*http://x/dl*" + std::string(30'000, '\n'), true, "New Version4" + of,
-         98 + dots.size(), 98},
+         "New Version" + Isolated(std::string(40, '9') + dots) + of, 0, 0},
+        // One line of 60,000 characters: the line terminator and 3,999 of them, then "…", all
+        // isolated (3 bytes on each side).
+        {"one huge line", "4*http://x/dl*" + std::string(60'000, 'x'), true,
+         "New Version" + Isolated("4") + of, 3999 + dots.size() + 6, 0},
+        // 30,000 line breaks: the terminator's line and 99 empty ones, then "…" isolated.
+        {"many lines", "4*http://x/dl*" + std::string(30'000, '\n'), true,
+         "New Version" + Isolated("4") + of, 98 + dots.size() + 6, 98},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
 #include "messages/run_once.h"
+#include "update_server.h"
 #include "windows/support/window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ using updatecheck::Verdict;
 
 const platform::DateTime kEarlier{2026, 11, 2, 8, 0, 0};
 const platform::DateTime kNow{2026, 12, 11, 9, 30, 0};
+
+using infotest::Isolated;
 
 // A description with every field: version, address, English notes, then the two tagged notes.
 constexpr const char* kFull = "3.10.0*http://example.org/dl*EN notes*FR*FR notes*IT*IT notes";
@@ -149,6 +152,28 @@ TEST(UpdateDescription, CutForShowKeepsCharactersAndLinesUpToTheirLimits) {
         {"a\r\nb", 40, 1, "a" + dots},
         // A line break counts as a character too: "a\nb" is three.
         {"a\nb", 2, 5, "a\n" + dots},
+        // Every line break of Unicode ends a line; CR LF is one break and one character.
+        {"a\rb", 40, 1, "a" + dots},
+        {"a\vb", 40, 1, "a" + dots},
+        {"a\fb", 40, 1, "a" + dots},
+        {"a\xC2\x85"
+         "b",
+         40, 1, "a" + dots},  // NEL
+        {"a\xE2\x80\xA8"
+         "b",
+         40, 1, "a" + dots},  // line separator
+        {"a\xE2\x80\xA9"
+         "b",
+         40, 1, "a" + dots},  // paragraph separator
+        {"a\r\nb\r\nc", 40, 2, "a\r\nb" + dots},
+        {"a\r\nb\rc", 40, 3, "a\r\nb\rc"},
+        {"a\r\nb", 2, 5, "a\r\n" + dots},
+        // Other characters of the same lead bytes are no line breaks.
+        {"a\xC2\xA0"
+         "b\xE2\x80\xA6",
+         40, 1,
+         "a\xC2\xA0"
+         "b\xE2\x80\xA6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
@@ -156,7 +181,131 @@ TEST(UpdateDescription, CutForShowKeepsCharactersAndLinesUpToTheirLimits) {
     }
 }
 
+// The characters that steer the direction of text, as the server may send them.
+const std::string kLRE = "\xE2\x80\xAA", kRLE = "\xE2\x80\xAB", kPDF = "\xE2\x80\xAC";
+const std::string kLRO = "\xE2\x80\xAD", kRLO = "\xE2\x80\xAE";
+const std::string kLRI = "\xE2\x81\xA6", kRLI = "\xE2\x81\xA7", kFSI = "\xE2\x81\xA8";
+const std::string kPDI = "\xE2\x81\xA9";
+const std::string kLRM = "\xE2\x80\x8E", kRLM = "\xE2\x80\x8F", kALM = "\xD8\x9C";
+const std::string kDots = "\xE2\x80\xA6";
+const std::string kAlefBet = "\xD7\x90\xD7\x91";  // two Hebrew letters, written right to left
+
+struct ServerTextCase {
+    const char* name;
+    std::string text;
+    std::size_t chars, lines;
+    std::string shown;
+};
+const ServerTextCase kServerTextCases[] = {
+    {"PlainFieldIsolated", "3.10.0", 40, 1, Isolated("3.10.0")},
+    {"OverrideRemovedBeforeTheIsolate", kRLO + "3.10.0", 40, 1, Isolated("3.10.0")},
+    {"EveryDirectionControlRemoved",
+     kLRE + "a" + kRLE + kPDF + kLRO + "b" + kRLO + kLRI + kRLI + kFSI + kPDI + "c" + kLRM + kRLM +
+         kALM,
+     40, 1, Isolated("abc")},
+    {"UnclosedOverrideCannotReachTheNextLine", kRLO + "a\n" + kPDI + "b", 40, 5,
+     Isolated("a") + "\n" + Isolated("b")},
+    {"RightToLeftLettersKeptInTheirIsolate", kAlefBet + " 2.0", 40, 1, Isolated(kAlefBet + " 2.0")},
+    {"ControlsCountNoCharacter", kRLO + kRLO + kRLO + "1.0", 3, 1, Isolated("1.0")},
+    {"EachLineIsolatedAndEveryBreakMadeLF",
+     "a\r\nb\rc\vd\fe\xC2\x85"
+     "f\xE2\x80\xA8g\xE2\x80\xA9h",
+     40, 10,
+     Isolated("a") + "\n" + Isolated("b") + "\n" + Isolated("c") + "\n" + Isolated("d") + "\n" +
+         Isolated("e") + "\n" + Isolated("f") + "\n" + Isolated("g") + "\n" + Isolated("h")},
+    {"EmptyLinesStayEmpty", "\na\n\nb\n", 40, 10,
+     "\n" + Isolated("a") + "\n\n" + Isolated("b") + "\n"},
+    {"CutLineEndsInItsIsolate",
+     "a\xE2\x80\xA8"
+     "b\xE2\x80\xA8"
+     "c",
+     40, 2, Isolated("a") + "\n" + Isolated("b" + kDots)},
+    {"BytesThatAreNoUtf8StillShown", "\xFF\xFE", 40, 1, Isolated("\xFF\xFE")},
+    {"EmptyFieldShowsNothing", "", 40, 1, ""},
+};
+
+class ServerTextTest : public ::testing::TestWithParam<ServerTextCase> {};
+
+TEST_P(ServerTextTest, IsolatesWhatTheServerSends) {
+    const ServerTextCase& c = GetParam();
+    EXPECT_EQ(updatecheck::ServerTextForShow(c.text, c.chars, c.lines), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, ServerTextTest, ::testing::ValuesIn(kServerTextCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Notes of 2,000 lines parted by separators that are not LF: 100 lines are shown, each its own
+// isolate, the last cut.
+TEST(UpdateDescription, EveryKindOfLineBreakCountsForTheCutOfTheNotes) {
+    for (const std::string lineBreak :
+         {"\xE2\x80\xA8", "\xE2\x80\xA9", "\r", "\v", "\f", "\xC2\x85", "\r\n"}) {
+        std::string notes;
+        for (int i = 1; i <= 2000; ++i)
+            notes += "n" + lineBreak;
+        const std::string shown = updatecheck::ServerTextForShow(
+            notes, updatecheck::kNotesShownChars, updatecheck::kNotesShownLines);
+        std::string expected;
+        for (int i = 1; i < 100; ++i)
+            expected += Isolated("n") + "\n";
+        expected += Isolated("n" + kDots);
+        EXPECT_EQ(shown, expected) << static_cast<int>(lineBreak[0]);
+    }
+}
+
+struct AddressCase {
+    const char* name;
+    const char* address;
+    std::optional<std::string> problem;
+};
+const std::string kNoAddress =
+    "The update server gave no address to download the new version from.";
+const std::string kNotWeb =
+    "The update server's download address is not a web address, so it was not opened:\n";
+const AddressCase kAddressCases[] = {
+    {"HttpsOpens", "https://example.org/dl/malvoren-4.tar.gz", std::nullopt},
+    {"HttpOpens", "http://example.org/dl", std::nullopt},
+    {"SchemeInAnyCaseOpens", "HTTPS://Example.org/dl", std::nullopt},
+    {"EmptySaysThereIsNone", "", kNoAddress},
+    {"BlanksSayThereIsNone", "  ", kNoAddress},
+    {"LocalFileRefused", "file:///etc/passwd", kNotWeb + Isolated("file:///etc/passwd")},
+    {"ScriptRefused", "javascript:alert(1)", kNotWeb + Isolated("javascript:alert(1)")},
+    {"OtherSchemeRefused", "ftp://example.org/dl", kNotWeb + Isolated("ftp://example.org/dl")},
+    {"NoHostRefused", "http://", kNotWeb + Isolated("http://")},
+    {"NoSchemeRefused", "example.org/dl", kNotWeb + Isolated("example.org/dl")},
+    {"ShownOnOneLineWithoutControls",
+     "\xE2\x80\xAE"
+     "evil\nmore",
+     kNotWeb + Isolated("evil" + kDots)},
+};
+
+class DownloadAddressTest : public ::testing::TestWithParam<AddressCase> {
+protected:
+    void SetUp() override { Variables::RC = "\n"; }  // as every start sets it
+};
+
+TEST_P(DownloadAddressTest, SaysWhyAnAddressCannotBeOpened) {
+    EXPECT_EQ(updatecheck::DownloadAddressProblem(GetParam().address), GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, DownloadAddressTest, ::testing::ValuesIn(kAddressCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 using UpdateDialogTest = testsupport::WindowFixture;
+
+// The server's version field holds a right-to-left override: it is dropped, and the field
+// isolated, so the dialog's own words after it keep their order.
+TEST_F(UpdateDialogTest, OverrideInTheVersionCannotReorderTheDialogsText) {
+    const auto spec = updatecheck::UpdateDialog({"\xE2\x80\xAE"
+                                                 "3.10.0",
+                                                 "http://a",
+                                                 "\n\xE2\x80\xAE"
+                                                 "Notes"},
+                                                "New Version");
+    EXPECT_EQ(spec.message, "New Version" + Isolated("3.10.0") +
+                                " of this application is available for download.");
+    EXPECT_EQ(spec.explanation,
+              "This new version may include new features or bug fixes.\n\n" + Isolated("Notes"));
+}
 
 TEST_F(UpdateDialogTest, ComposesItsTextsAndButtons) {
     const auto spec = updatecheck::UpdateDialog({"3.10.0", "http://a", "\nNotes"}, "New Version");
@@ -164,8 +313,10 @@ TEST_F(UpdateDialogTest, ComposesItsTextsAndButtons) {
     EXPECT_EQ(spec.actionCaption, "Download");
     EXPECT_EQ(spec.alternateCaption, "Later");
     EXPECT_EQ(spec.cancelCaption, "");
-    EXPECT_EQ(spec.message, "New Version3.10.0 of this application is available for download.");
-    EXPECT_EQ(spec.explanation, "This new version may include new features or bug fixes.\n\nNotes");
+    EXPECT_EQ(spec.message, "New Version" + Isolated("3.10.0") +
+                                " of this application is available for download.");
+    EXPECT_EQ(spec.explanation,
+              "This new version may include new features or bug fixes.\n\n" + Isolated("Notes"));
 }
 
 // A version field of 1,000 "9" shows its first 40 and an ellipsis; notes of 5,000 lines show
@@ -175,18 +326,19 @@ TEST_F(UpdateDialogTest, ShowsTheVersionAndTheNotesCut) {
     for (int i = 1; i <= 5000; ++i)
         notes += "line " + std::to_string(i) + "\n";
     const auto spec = updatecheck::UpdateDialog({std::string(1000, '9'), "", notes}, "New Version");
-    EXPECT_EQ(spec.message, "New Version" + std::string(40, '9') +
-                                "\xE2\x80\xA6 of this application is available for download.");
+    EXPECT_EQ(spec.message, "New Version" + Isolated(std::string(40, '9') + "\xE2\x80\xA6") +
+                                " of this application is available for download.");
     const std::string intro = "This new version may include new features or bug fixes.\n\n";
     ASSERT_EQ(spec.explanation.substr(0, intro.size()), intro);
     const std::string shown = spec.explanation.substr(intro.size());
     // "line 1" to "line 98" end in a line break; "line 99" ends the hundredth line.
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 98);
-    EXPECT_EQ(shown.substr(shown.size() - 10), "line 99\xE2\x80\xA6");
+    const std::string last = Isolated("line 99\xE2\x80\xA6");
+    EXPECT_EQ(shown.substr(shown.size() - last.size()), last);
     // 4,000 characters of a note without a line break: 3,999 after the line terminator.
     const auto wide =
         updatecheck::UpdateDialog({"4", "", "\n" + std::string(100000, 'x')}, "New Version");
-    EXPECT_EQ(wide.explanation, intro + std::string(3999, 'x') + "\xE2\x80\xA6");
+    EXPECT_EQ(wide.explanation, intro + Isolated(std::string(3999, 'x') + "\xE2\x80\xA6"));
 }
 
 TEST_F(UpdateDialogTest, KeyAndCaptionsGoThroughTheLanguage) {
@@ -194,7 +346,8 @@ TEST_F(UpdateDialogTest, KeyAndCaptionsGoThroughTheLanguage) {
         "Français",
         {{"NewVersion", "Nouvelle version "}, {"Download", "Télécharger"}, {"Later", "Plus tard"}});
     const auto spec = updatecheck::UpdateDialog({"4", "", "\n"}, "NewVersion");
-    EXPECT_EQ(spec.message, "Nouvelle version 4 of this application is available for download.");
+    EXPECT_EQ(spec.message, "Nouvelle version " + Isolated("4") +
+                                " of this application is available for download.");
     EXPECT_EQ(spec.actionCaption, "Télécharger");
     EXPECT_EQ(spec.alternateCaption, "Plus tard");
 }

@@ -16,6 +16,12 @@
 
 namespace infotest {
 
+/// A field of the update server's as the update dialog shows it, isolated between U+2068 and
+/// U+2069.
+inline std::string Isolated(const std::string& text) {
+    return "\xE2\x81\xA8" + text + "\xE2\x81\xA9";
+}
+
 /// An update server on 127.0.0.1 that MALVOREN_UPDATE_URL names while it lives. It answers
 /// every request with `body` (status 200), or, when told to stay silent, answers nothing and
 /// runs `onSilentRequest` instead (a test moves the timers there, inside the request's wait).
