@@ -4,6 +4,7 @@
 #include "app/resources.h"
 #include "platform/application.h"
 #include "platform/dispatch.h"
+#include "platform/parallel.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/window.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -34,6 +36,10 @@ int main(int argc, char** argv) {
     // which would make a folder the user did not ask for and hide nothing else.
     if (args.size() > 1)
         platform::QuietQtMessages();
+
+    // Before any picture work: Qt's image routines must never wait for a thread of its pool
+    // that cannot be started.
+    platform::PrepareQtPool();
 
     FileTypes1::Initialize();
     // The application object is never destroyed: its teardown does nothing a finished run
@@ -65,5 +71,14 @@ int main(int argc, char** argv) {
         MainWindow::Instance();
         return QApplication::exec();
     });
-    return App::Run(args, std::cout, std::cerr);
+    const int status = App::Run(args, std::cout, std::cerr);
+    if (platform::QtPoolHoldsDeadThreads()) {
+        // Qt's pool, destroyed on the way out, would wait for ever for a thread of it that
+        // never started: the run ends here, its output flushed.
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
