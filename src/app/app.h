@@ -80,6 +80,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitNoWindow = 1;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUnhandled = 2;
+/// The main window cannot open: the display named by the environment cannot be reached.
+inline constexpr int kExitNoDisplay = 2;
 
 /// The usage text a run prints where the main window cannot open.
 std::string UsageText();
