@@ -27,6 +27,15 @@
 
 extern char** environ;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MALVOREN_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define MALVOREN_SANITIZED 1
+#endif
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -34,6 +43,13 @@ namespace {
 // A run that has not ended by then hangs: it is killed and the test fails. The jobs below end
 // within a few seconds on a machine of two cores.
 constexpr std::chrono::seconds kTimeBound{60};
+
+// The program is built as this test is: with a sanitizer, or without.
+#ifdef MALVOREN_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 constexpr const char* kMemoryMessage =
     "Not enough memory to resize the graphics. Please reboot your computer or close some "
@@ -205,6 +221,11 @@ protected:
         s_source = nullptr;
     }
     void SetUp() override {
+        // A sanitizer's shadow memory takes more address space than these limits leave, and
+        // its leak check a thread of its own at the end.
+        if (kSanitized)
+            GTEST_SKIP() << "a sanitizer needs more address space and threads than the limits "
+                            "leave";
         for (const char* name : {"large.xml", "large.png", "out.xml", "out.png"})
             fs::copy_file(s_source->Path() / name, folder / name);
     }
