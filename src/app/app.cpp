@@ -3,6 +3,7 @@
 #include "app/batch.h"
 #include "app/command_line.h"
 #include "app/ini_read_write.h"
+#include "engine/picture/method_report.h"
 #include "engine/xml/skin_file.h"
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
@@ -13,6 +14,7 @@
 #include "platform/event_yield.h"
 #include "platform/exceptions.h"
 #include "platform/folderitem.h"
+#include "platform/out_of_memory.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 
@@ -20,6 +22,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <new>
 #include <ostream>
 #include <vector>
 
@@ -174,6 +177,15 @@ ReportOutcome Event_UnhandledException(const std::string& message,
 }
 
 ReportOutcome ReportException(const std::exception& failure, std::ostream& err) {
+    if (dynamic_cast<const std::bad_alloc*>(&failure) ||
+        dynamic_cast<const platform::OutOfMemoryException*>(&failure)) {
+        if (platform::IsHeadless()) {
+            err << methodreport::kNotEnoughMemory << '\n';
+            return {kExitFailed};
+        }
+        platform::MsgBox(methodreport::kNotEnoughMemory);
+        return {};
+    }
     const auto* runtime = dynamic_cast<const platform::RuntimeException*>(&failure);
     return Event_UnhandledException(failure.what(),
                                     {runtime ? runtime->KindName() : "std::exception"}, err);

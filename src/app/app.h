@@ -45,7 +45,10 @@ struct ReportOutcome {
 /// and the program ends with status 2.
 ReportOutcome Event_UnhandledException(const std::string& message,
                                        const std::vector<std::string>& stack, std::ostream& err);
-/// The same for a caught C++ exception: its text and its kind as the stack.
+/// The same for a caught C++ exception: its text and its kind as the stack. Memory running
+/// out (std::bad_alloc, platform::OutOfMemoryException) is no fault of the tool and gets the
+/// jobs' memory message instead: in a message box, after which the program goes on, or
+/// headless on `err`, ending the program with status 1 as a failed job does.
 ReportOutcome ReportException(const std::exception& failure, std::ostream& err);
 
 /// Shows the main window and runs the event loop until the program quits; returns the exit
@@ -75,7 +78,10 @@ void SetMessageWindowPresenter(MessageWindowPresenter presenter);
 /// Exit statuses of the program.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitNoWindow = 1;
+inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUnhandled = 2;
+/// The main window cannot open: the display named by the environment cannot be reached.
+inline constexpr int kExitNoDisplay = 2;
 
 /// The usage text a run prints where the main window cannot open.
 std::string UsageText();

@@ -5,6 +5,7 @@
 #include "engine/picture/bitmap_lookup.h"
 #include "engine/picture/border.h"
 #include "engine/picture/browser_resize.h"
+#include "engine/picture/method_report.h"
 #include "engine/picture/output_caps.h"
 #include "engine/picture/pictures.h"
 #include "engine/picture/simple_bitmap.h"
@@ -20,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
+#include "platform/out_of_memory.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 
@@ -438,11 +440,16 @@ Outcome RunJob(const Request& request, const Mode& mode) {
         throw;
     } catch (const std::exception& e) {
         Variables::Job_Ok = false;
-        if (!IsWindow(mode)) {
+        // Memory running out, wherever it did, is a refusal the user can act on: the job
+        // fails with the memory message in both modes, never as an unhandled exception.
+        if (platform::HandlingMemoryFailure()) {
+            methodreport::ReportOutOfMemory("In the job method.");
+        } else if (!IsWindow(mode)) {
             LeaveOutputs(mode);
             throw;
+        } else {
+            outcome.unexpected = e.what();
         }
-        outcome.unexpected = e.what();
     } catch (...) {
         Variables::Job_Ok = false;
         if (!IsWindow(mode)) {

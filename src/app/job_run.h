@@ -205,9 +205,10 @@ struct Outcome {
 /// The output skin waits beside its target until the bitmap is in place; when the job fails
 /// before that, an earlier file of the output skin's name stays whole, and a new one is kept
 /// only in window mode. An output that cannot be written is reported as "Unable to write PATH:
-/// REASON." and fails the job. No temporary file is left. Throws what batch mode passes on (a
-/// failure no step handles) and `platform::ThreadEndException` (a killed window job), after
-/// the outputs are left by the same rule.
+/// REASON." and fails the job; so does memory running out wherever no step reported it, with
+/// the memory message, in both modes. No temporary file is left. Throws what batch mode passes
+/// on (a failure no step handles) and `platform::ThreadEndException` (a killed window job),
+/// after the outputs are left by the same rule.
 Outcome RunJob(const Request& request, const Mode& mode);
 
 }  // namespace jobrun

@@ -1,9 +1,11 @@
 #include "app/app.h"
+#include "app/command_line.h"
 #include "app/file_types.h"
 #include "app/gui/menu_bar.h"
 #include "app/resources.h"
 #include "platform/application.h"
 #include "platform/dispatch.h"
+#include "platform/parallel.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/window.h"
@@ -13,20 +15,59 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
+
+namespace {
+
+bool StartsWith(const std::string& text, const char* head) {
+    return text.rfind(head, 0) == 0;
+}
+
+// Chooses Qt's platform before the application object is made: Qt's display plugins abort
+// the process on a display they cannot reach. A batch job needs no display, so it runs
+// headless whatever DISPLAY and WAYLAND_DISPLAY say (over SSH, from cron, under a stale
+// setting); so does a run for which they name none. The main window on a named display that
+// cannot be reached ends the run here, with one line that names it: the exit status then.
+std::optional<int> ChooseQtPlatform(bool batch) {
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    const std::string qpa = chosen ? chosen : "";
+    // A platform that needs no display (offscreen, minimal) is taken as it is.
+    if (!qpa.empty() && !StartsWith(qpa, "xcb") && !StartsWith(qpa, "wayland"))
+        return std::nullopt;
+    const platform::DisplayProbe display = platform::ProbeDisplays();
+    const bool reachable = StartsWith(qpa, "xcb")       ? display.x11Reachable
+                           : StartsWith(qpa, "wayland") ? display.waylandReachable
+                                                        : display.Reachable();
+    if (reachable) {
+        // Qt would try X first; a Wayland session without an X server has only Wayland.
+        if (qpa.empty() && !display.x11Reachable)
+            ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+        return std::nullopt;
+    }
+    if (batch || !display.Named()) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return std::nullopt;
+    }
+    std::cerr << "malvoren: the display " << display.Tried()
+              << " cannot be reached, so the main window cannot open.\n";
+    return App::kExitNoDisplay;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // The command line as typed: Qt removes the options it knows ("-style", "-platform", ...)
     // from argv when the application object is built.
     const std::vector<std::string> args(argv, argv + argc);
 
-    // Without a display, run headless so that batch mode works over SSH and in scripts.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-        !std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (const std::optional<int> status =
+            ChooseQtPlatform(args.size() > 1 && !App::IsDesktopLaunch(args)))
+        return *status;
 
     // A run with arguments is batch mode, run by scripts: its standard error carries the
     // tool's messages only, not Qt's notes on the environment (XDG_RUNTIME_DIR unset under
@@ -34,6 +75,10 @@ int main(int argc, char** argv) {
     // which would make a folder the user did not ask for and hide nothing else.
     if (args.size() > 1)
         platform::QuietQtMessages();
+
+    // Before any picture work: Qt's image routines must never wait for a thread of its pool
+    // that cannot be started.
+    platform::PrepareQtPool();
 
     FileTypes1::Initialize();
     // The application object is never destroyed: its teardown does nothing a finished run
@@ -65,5 +110,14 @@ int main(int argc, char** argv) {
         MainWindow::Instance();
         return QApplication::exec();
     });
-    return App::Run(args, std::cout, std::cerr);
+    const int status = App::Run(args, std::cout, std::cerr);
+    if (platform::QtPoolHoldsDeadThreads()) {
+        // Qt's pool, destroyed on the way out, would wait for ever for a thread of it that
+        // never started: the run ends here, its output flushed.
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "platform/graphics.h"
 
 #include "platform/exceptions.h"
+#include "platform/out_of_memory.h"
 #include "platform/parallel.h"
 #include "platform/picture.h"
 
@@ -325,6 +326,7 @@ void Graphics::DrawPicture(const Picture& picture, int destX, int destY, int des
         return;
     if (!PictureSizeRefusal(right - left, bottom - top).empty())
         throw PictureTooLargeException(right - left, bottom - top);
+    RequireQtPoolFor(right - left, bottom - top);
     QImage part;
     if (opaque)
         part = whole ? picture.Image() : picture.Image().copy(visible);
@@ -341,7 +343,7 @@ void Graphics::DrawPicture(const Picture& picture, int destX, int destY, int des
     else
         scale();
     if (scaled.isNull())
-        throw RuntimeException("Not enough memory to scale a picture.");
+        throw OutOfMemoryException("Not enough memory to scale a picture.");
     Paint(
         [&](QPainter& p) {
             if (opaque)

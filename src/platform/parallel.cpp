@@ -1,14 +1,23 @@
 #include "platform/parallel.h"
 
+#include "platform/out_of_memory.h"
+
+#include <malloc.h>
+#include <pthread.h>
+#include <sys/resource.h>
+
 #include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -105,7 +114,161 @@ unsigned UsableCores() noexcept {
     return std::thread::hardware_concurrency();
 }
 
+// A pool thread runs Qt's image routines and the decoding, scaling and writing that RunAside
+// sends it, none of which goes deep; the default of 8 MiB (RLIMIT_STACK) would take address
+// space that a limit on it leaves for pictures.
+constexpr std::size_t kPoolStackBytes = std::size_t{4} << 20;
+
+// How long the warm-up waits for a pool thread that was started to take up its task. They
+// take it up at once; the wait ends sooner when every one has.
+constexpr std::chrono::seconds kWarmUpWait{2};
+
+// -1 until PrepareQtPool has run, then the threads the pool holds.
+std::atomic<int> g_qtPoolThreads{-1};
+std::atomic<bool> g_qtPoolDeadThreads{false};
+
+/// Threads that wait until it opens, then end. Shared with them, since a task handed to a
+/// thread that never started is never run, and so never lets go of it.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int arrived = 0;
+    bool open = false;
+
+    void Arrive() {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++arrived;
+        changed.notify_all();
+        changed.wait(lock, [this] { return open; });
+    }
+    void Open() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+void* ArriveAtGate(void* gate) {
+    static_cast<Gate*>(gate)->Arrive();
+    return nullptr;
+}
+
+/// The threads of this process as the system counts them, or -1 when it does not say.
+int ProcessThreads() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    int threads = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "Threads: %d", &threads) == 1)
+            break;
+    }
+    std::fclose(status);
+    return threads;
+}
+
+/// How many threads with the pool's stacks this process can have at once, up to `wanted`:
+/// they are started, held until the last has been tried, and ended again.
+int ThreadsThatCanStart(int wanted) {
+    const int before = ProcessThreads();
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return 0;
+    pthread_attr_setstacksize(&attributes, kPoolStackBytes);
+    Gate gate;
+    std::vector<pthread_t> started;
+    started.reserve(static_cast<std::size_t>(wanted));
+    for (int i = 0; i < wanted; ++i) {
+        pthread_t thread;
+        if (pthread_create(&thread, &attributes, &ArriveAtGate, &gate) != 0)
+            break;
+        started.push_back(thread);
+    }
+    pthread_attr_destroy(&attributes);
+    gate.Open();
+    for (const pthread_t thread : started)
+        pthread_join(thread, nullptr);
+    // A joined thread still counts against the process limit for a moment, until the system
+    // has let go of it: the pool's threads would find no room.
+    const auto deadline = std::chrono::steady_clock::now() + kWarmUpWait;
+    while (before >= 0 && ProcessThreads() > before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return static_cast<int>(started.size());
+}
+
+// Under a limit on the address space, the heap of each thread that allocates takes 64 MiB of
+// it (glibc's arenas), reserved whether used or not: a dozen threads would leave a job too
+// little for its pictures. Two heaps share the threads then, unless the user chose otherwise.
+void FitHeapsToAddressLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        std::getenv("MALLOC_ARENA_MAX"))
+        return;
+    mallopt(M_ARENA_MAX, 2);
+}
+
+int StartQtPool() {
+    FitHeapsToAddressLimit();
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool)
+        return 0;
+    pool->setStackSize(static_cast<uint>(kPoolStackBytes));
+    pool->setExpiryTimeout(-1);
+    const int threads = ThreadsThatCanStart(std::max(pool->maxThreadCount(), 1));
+    // A pool that is never given work never tries to start a thread, so it holds no thread
+    // that never started.
+    if (threads == 0)
+        return 0;
+    pool->setMaxThreadCount(threads);
+    // Each task holds its thread until all are started, so that each one starts a thread of
+    // its own; the threads then wait in the pool for work, for good.
+    const auto gate = std::make_shared<Gate>();
+    for (int i = 0; i < threads; ++i)
+        pool->start([gate] { gate->Arrive(); });
+    int live = 0;
+    {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->changed.wait_for(lock, kWarmUpWait, [&] { return gate->arrived == threads; });
+        live = gate->arrived;
+    }
+    gate->Open();
+    if (live < threads) {
+        // A thread that could be started a moment ago could not be now. The pool counts the
+        // one that never started as busy for good: a release for each makes its count of
+        // free threads true, and the limit keeps it from starting another.
+        g_qtPoolDeadThreads.store(true);
+        for (int i = live; i < threads; ++i)
+            pool->releaseThread();
+        if (live > 0)
+            pool->setMaxThreadCount(live);
+    }
+    return live;
+}
+
 }  // namespace
+
+int PrepareQtPool() {
+    static std::once_flag once;
+    std::call_once(once, [] { g_qtPoolThreads.store(StartQtPool()); });
+    return g_qtPoolThreads.load();
+}
+
+bool QtPoolHasThreads() noexcept {
+    return g_qtPoolThreads.load() != 0;
+}
+
+bool QtPoolHoldsDeadThreads() noexcept {
+    return g_qtPoolDeadThreads.load();
+}
+
+void RequireQtPoolFor(std::int64_t width, std::int64_t height) {
+    if (QtPoolHasThreads() || (height < kQtSplitRows && width * height < kQtSplitPixels))
+        return;
+    throw OutOfMemoryException("Not enough memory for a picture of " + std::to_string(width) +
+                               " x " + std::to_string(height) +
+                               " pixels: no thread can be started to work on it.");
+}
 
 int WorkerCount() noexcept {
     const unsigned cores = UsableCores();
@@ -151,7 +314,7 @@ bool ServesWhileWaiting() noexcept {
 
 void RunAside(const std::function<void()>& work) {
     QThreadPool* qtPool = QThreadPool::globalInstance();
-    if (!WaitsRunTheHook() || !qtPool) {
+    if (!WaitsRunTheHook() || !qtPool || !QtPoolHasThreads()) {
         work();
         return;
     }

@@ -3,6 +3,7 @@
 #include "platform/exceptions.h"
 #include "platform/graphics.h"
 #include "platform/hugepages.h"
+#include "platform/out_of_memory.h"
 #include "platform/parallel.h"
 #include "platform/picturecheck.h"
 #include "platform/rgbsurface.h"
@@ -58,10 +59,11 @@ QImage NewImage(int width, int height, QImage::Format format) {
                                    std::to_string(height) + " has no pixels");
     if (!PictureSizeRefusal(width, height).empty())
         throw PictureTooLargeException(width, height);
+    RequireQtPoolFor(width, height);
     QImage image(width, height, format);
     if (image.isNull())
-        throw RuntimeException("Not enough memory for a picture of " + std::to_string(width) +
-                               " x " + std::to_string(height) + " pixels.");
+        throw OutOfMemoryException("Not enough memory for a picture of " + std::to_string(width) +
+                                   " x " + std::to_string(height) + " pixels.");
     AdviseHugePages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
     return image;
 }
@@ -96,11 +98,12 @@ Picture::Picture(const QImage& image) {
         throw NilObjectException("no picture");
     if (!PictureSizeRefusal(image.width(), image.height()).empty())
         throw PictureTooLargeException(image.width(), image.height());
+    RequireQtPoolFor(image.width(), image.height());
     // ARGB32 (not premultiplied) keeps every colour exact under pixel access.
     m_image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
                                                             : QImage::Format_RGB32);
     if (m_image.isNull())
-        throw RuntimeException("Not enough memory for a picture.");
+        throw OutOfMemoryException("Not enough memory for a picture.");
 }
 
 Picture::~Picture() {
@@ -164,7 +167,7 @@ Picture* Picture::Mask(bool create) {
             // The alpha moves into the mask, so that one rule (the mask) decides what shows.
             QImage opaque = m_image.convertToFormat(QImage::Format_RGB32);
             if (opaque.isNull())
-                throw RuntimeException("Not enough memory for a picture.");
+                throw OutOfMemoryException("Not enough memory for a picture.");
             for (int y = 0; y < Height(); ++y) {
                 const auto* src = reinterpret_cast<const QRgb*>(m_image.constScanLine(y));
                 uchar* dst = mask->m_image.scanLine(y);
@@ -181,12 +184,12 @@ Picture* Picture::Mask(bool create) {
 PicturePtr Picture::Copy() const {
     auto copy = std::make_shared<Picture>(m_image.copy());
     if (copy->m_image.isNull())
-        throw RuntimeException("Not enough memory for a picture.");
+        throw OutOfMemoryException("Not enough memory for a picture.");
     if (m_mask) {
         copy->m_mask = std::unique_ptr<Picture>(new Picture(Width(), Height(), MaskTag{}));
         copy->m_mask->m_image = m_mask->m_image.copy();
         if (copy->m_mask->m_image.isNull())
-            throw RuntimeException("Not enough memory for a picture.");
+            throw OutOfMemoryException("Not enough memory for a picture.");
     }
     return copy;
 }
@@ -198,6 +201,7 @@ QImage Picture::ScaledImage(int width, int height) const {
                                    std::to_string(height) + " has no pixels");
     if (!PictureSizeRefusal(width, height).empty())
         throw PictureTooLargeException(width, height);
+    RequireQtPoolFor(width, height);
     // The smooth scaling that Graphics::DrawPicture uses; drawing its opaque result copies it.
     // A large one runs aside; it scales its own reference to the pixels, whatever the loop
     // does with this picture meanwhile.
@@ -213,7 +217,7 @@ QImage Picture::ScaledImage(int width, int height) const {
     else
         scale();
     if (scaled.isNull())
-        throw RuntimeException("Not enough memory to scale a picture.");
+        throw OutOfMemoryException("Not enough memory to scale a picture.");
     return scaled;
 }
 
@@ -223,7 +227,7 @@ QImage Picture::DrawableImage(const QRect& region) const {
         return whole ? m_image : m_image.copy(region);
     QImage composed = m_image.copy(region).convertToFormat(QImage::Format_ARGB32);
     if (composed.isNull())
-        throw RuntimeException("Not enough memory for a picture.");
+        throw OutOfMemoryException("Not enough memory for a picture.");
     for (int y = 0; y < region.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(composed.scanLine(y));
         const uchar* grey = m_mask->m_image.constScanLine(region.top() + y) + region.left();

@@ -53,10 +53,13 @@ class Picture {
 public:
     /// A new picture of width × height pixels, white. Throws OutOfBoundsException when a side
     /// is not positive, PictureTooLargeException when the size is above the caps (checked
-    /// before anything is allocated), RuntimeException when the memory cannot be had.
+    /// before anything is allocated), OutOfMemoryException when the memory cannot be had or
+    /// Qt's work on a picture of that size would wait for threads that cannot be started
+    /// (RequireQtPoolFor).
     Picture(int width, int height);
     /// Adopts a decoded image: kept with alpha when it has an alpha channel, else opaque.
-    /// Throws NilObjectException for a null image, PictureTooLargeException above the caps.
+    /// Throws NilObjectException for a null image, PictureTooLargeException above the caps,
+    /// OutOfMemoryException as the constructor above.
     explicit Picture(const QImage& image);
     /// A picture whose pixels are left unset (see NewUnset); the same failures.
     struct Unset {};
@@ -96,8 +99,8 @@ public:
 
     /// This opaque picture scaled to width × height (RGB32): the pixels that drawing it whole,
     /// scaled, onto a picture of that size leaves there. Throws OutOfBoundsException for a
-    /// size without pixels, PictureTooLargeException above the caps, RuntimeException when
-    /// memory runs out.
+    /// size without pixels, PictureTooLargeException above the caps, OutOfMemoryException when
+    /// memory runs out or no thread can work on it (RequireQtPoolFor).
     QImage ScaledImage(int width, int height) const;
 
     /// The colour plane (RGB32, ARGB32 with alpha, Grayscale8 for a mask).

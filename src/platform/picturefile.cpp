@@ -3,6 +3,7 @@
 #include "platform/atomic_file.h"
 #include "platform/exceptions.h"
 #include "platform/folderitem.h"
+#include "platform/out_of_memory.h"
 #include "platform/parallel.h"
 #include "platform/picturecheck.h"
 #include "platform/pngdecoder.h"
@@ -10,6 +11,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
@@ -229,6 +231,7 @@ PictureRead ReadHere(const std::filesystem::path& path, PictureAlpha alpha) noex
         const std::string tooLarge = PictureSizeRefusal(check.width, check.height);
         if (!tooLarge.empty())
             return Refused(PictureReadProblem::TooLarge, name + ": " + tooLarge);
+        RequireQtPoolFor(check.width, check.height);
         QImage image;
         if (check.kind == PictureKind::PNG) {
             // The common kind of PNG decodes faster without Qt. Any other is Qt's once its pixel
@@ -243,6 +246,15 @@ PictureRead ReadHere(const std::filesystem::path& path, PictureAlpha alpha) noex
         if (image.isNull()) {
             std::string error;
             image = DecodeWithQt(bytes, check, error);
+            // The decoders give no reason of their own for memory they could not have. A PNG
+            // whose pixel data has been seen whole decodes unless memory runs out; any picture
+            // whose pixels cannot even be had now failed for memory.
+            if (image.isNull() && (check.kind == PictureKind::PNG ||
+                                   QImage(static_cast<int>(check.width),
+                                          static_cast<int>(check.height), QImage::Format_RGB32)
+                                       .isNull()))
+                return Refused(PictureReadProblem::OutOfMemory,
+                               "Not enough memory to read " + name + ".");
             if (image.isNull())
                 return Refused(PictureReadProblem::Unreadable,
                                name + " holds no readable picture: " + error);
@@ -250,10 +262,13 @@ PictureRead ReadHere(const std::filesystem::path& path, PictureAlpha alpha) noex
         if (alpha == PictureAlpha::FlattenOnWhite)
             image = FlattenOnWhite(image);
         if (image.isNull())
-            return Refused(PictureReadProblem::Unreadable,
+            return Refused(PictureReadProblem::OutOfMemory,
                            "Not enough memory to read " + name + ".");
         return PictureRead{std::make_shared<Picture>(image), PictureReadProblem::None, {}};
     } catch (const std::exception& e) {
+        if (HandlingMemoryFailure())
+            return Refused(PictureReadProblem::OutOfMemory,
+                           "Not enough memory to read " + path.string() + ".");
         return Refused(PictureReadProblem::Unreadable, e.what());
     }
 }
@@ -283,7 +298,9 @@ PictureRead ReadPictureFile(const std::filesystem::path& path, PictureAlpha alph
     try {
         RunAside([&] { read = ReadHere(path, alpha); });
     } catch (const std::exception& e) {
-        return Refused(PictureReadProblem::Unreadable, e.what());
+        return Refused(HandlingMemoryFailure() ? PictureReadProblem::OutOfMemory
+                                               : PictureReadProblem::Unreadable,
+                       e.what());
     }
     return read;
 }

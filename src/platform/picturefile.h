@@ -29,6 +29,7 @@ enum class PictureReadProblem {
     Unreadable,  ///< no BMP, PNG or JPEG picture, or one that its decoder refused
     Damaged,     ///< a picture file that is cut short or contradicts its format
     TooLarge,
+    OutOfMemory,  ///< the memory to decode or hold it could not be had
 };
 
 /// The JPEG quality (0 to 100) every JPEG is written with.

@@ -1,6 +1,7 @@
 #include "platform/pngencoder.h"
 
 #include "platform/exceptions.h"
+#include "platform/out_of_memory.h"
 #include "platform/parallel.h"
 #include "platform/png_paeth.h"
 
@@ -380,7 +381,7 @@ Bytes DeflateBand(const unsigned char* data, std::size_t primed, std::size_t len
                   bool matching, OutBuffer& out) {
     z_stream stream{};
     if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, matching ? Z_DEFAULT_STRATEGY : Z_RLE) != Z_OK)
-        throw RuntimeException("Not enough memory to compress a picture.");
+        throw OutOfMemoryException("Not enough memory to compress a picture.");
     std::unique_ptr<z_stream, decltype(&deflateEnd)> guard(&stream, &deflateEnd);
     // Level 6 tuned for skin graphics, whose repeats are long (a sprite or a text line drawn
     // again): a match of 258 bytes is taken at once and a search follows 32 links, not 128.
@@ -466,7 +467,7 @@ void EncodePng(const QImage& source, const PngSink& sink, const PngEncoderOption
                              ? source
                              : source.convertToFormat(QImage::Format_RGB32);
     if (image.isNull())
-        throw RuntimeException("Not enough memory to encode a picture.");
+        throw OutOfMemoryException("Not enough memory to encode a picture.");
     const int threads = ThreadCount(options.threads);
 
     std::string head("\x89PNG\r\n\x1a\n", 8);

@@ -214,6 +214,19 @@ const BadSkinCase kBadSkinCases[] = {
         {"The \"Border\" method only adds borders around the skin: it cannot make a skin of 1024 x 768 "
          "pixels smaller (800 x 600)", "Use the \"Simple\" or \"Smart\" method to make a skin smaller.",
          "Failed resizing", kUsage}},
+    // The height kept in proportion, 2147483647 * 768 / 1024 = 1610612735 rows, fits 32 bits;
+    // the bitmap's 1200 / 768 * 1610612735 = 2516582398.4 rows do not: refused up front.
+    {"WidthOfThe32BitLimit", [](const fs::path&) {},
+        {"-w", "2147483647", "-r", "smart", "tidewater.xml", "out.xml"}, 1,
+        {"The resized graphics would be too large, so they are not made.\n"
+         "A picture of 2147483647 x 2516582398 pixels is too large: at most 16384 pixels a side are handled.\n"
+         "Choose a smaller output size.\n", "Failed resizing"}},
+    // 1280 * 768 / 1024 = 960 rows in proportion; the browsers take the rest of the height, and
+    // the bitmap 1500 + 2147483647 - 960 = 2147484187 rows.
+    {"HeightOfThe32BitLimit", [](const fs::path&) {},
+        {"-w", "1280", "-h", "2147483647", "-r", "smart", "tidewater.xml", "out.xml"}, 1,
+        {"A picture of 1280 x 2147484187 pixels is too large: at most 16384 pixels a side are handled.\n",
+         "Failed resizing"}},
     {"OutputBitmapNameIsAFolder", [](const fs::path& a) { fs::create_directory(a / "out.png"); },
         {"-w", "1280", "-r", "simple", "tidewater.xml", "out.xml"}, 1,
         {"The output bitmap ", "/out.png is a folder: no bitmap can be written under its name.", kUsage}},

@@ -1,6 +1,7 @@
 #include "engine/picture/bitmap_files.h"
 
 #include "engine/picture/bitmap_lookup.h"
+#include "engine/picture/method_report.h"
 #include "engine/picture/pictures.h"
 #include "engine/xml/skin_file.h"
 #include "engine/xml/variables.h"
@@ -9,6 +10,7 @@
 #include "platform/exceptions.h"
 #include "platform/folderitem.h"
 #include "platform/graphics.h"
+#include "platform/out_of_memory.h"
 #include "platform/picturefile.h"
 #include "platform/text.h"
 
@@ -186,18 +188,24 @@ bool Open_Picture(const std::string& path) {
         // is refused with its reason, which names the file; no stale picture stays behind.
         if (!read.picture) {
             BMP_picture.reset();
-            ReportPictureRefused(read.refusal);
+            if (read.problem == platform::PictureReadProblem::OutOfMemory)
+                methodreport::ReportOutOfMemory(step, false);
+            else
+                ReportPictureRefused(read.refusal);
             return false;
         }
         BMP_picture = std::move(read.picture);
         OpenedPictureFile = current;
         Log_Out("Picture opened succesfully", true);
         return true;
+    } catch (const platform::OutOfMemoryException&) {
+        methodreport::ReportOutOfMemory(step, false);
+        return false;
     } catch (const platform::RuntimeException&) {
         ReportStepFailure(step);
         return false;
     } catch (const std::bad_alloc&) {
-        ReportStepFailure(step);
+        methodreport::ReportOutOfMemory(step, false);
         return false;
     }
 }
@@ -242,6 +250,16 @@ bool Save_Picture() {
     } catch (const platform::FileWriteException& e) {
         ReportStepFailure(step, e.what());
         return false;
+    } catch (const platform::OutOfMemoryException&) {
+        // The earlier bitmap is back in place, and no part of the new one is left.
+        methodreport::ReportOutOfMemory(step, false);
+        return false;
+    } catch (const std::bad_alloc&) {
+        methodreport::ReportOutOfMemory(step, false);
+        return false;
+    } catch (const platform::RuntimeException& e) {
+        ReportStepFailure(step, e.what());
+        return false;
     }
 
     // The preview is the output size, which can be larger than the bitmap itself ("Browser"
@@ -259,6 +277,7 @@ bool Save_Picture() {
             New_picture = preview;
         }
     } catch (const platform::RuntimeException&) {
+    } catch (const std::bad_alloc&) {
     }
     BMP_picture.reset();
     return true;

@@ -9,6 +9,7 @@
 #include "platform/checked.h"
 #include "platform/exceptions.h"
 #include "platform/graphics.h"
+#include "platform/out_of_memory.h"
 #include "platform/picture.h"
 #include "platform/thread.h"
 
@@ -18,13 +19,15 @@ namespace {
 
 // The work pictures stand for pictures the framework could not make: any failure to have
 // one is a missing object, reported as such; but one above the size caps is refused as too
-// large, which says what to change.
+// large, which says what to change, and one that memory cannot hold as a shortage of memory.
 platform::PicturePtr WorkPicture(long long width, long long height) {
     if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX)
         throw platform::NilObjectException("no work picture of that size");
     try {
         return platform::Picture::New(static_cast<int>(width), static_cast<int>(height));
     } catch (const platform::PictureTooLargeException&) {
+        throw;
+    } catch (const platform::OutOfMemoryException&) {
         throw;
     } catch (const platform::RuntimeException& e) {
         throw platform::NilObjectException(e.what());

@@ -10,6 +10,7 @@
 #include "platform/checked.h"
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
+#include "platform/out_of_memory.h"
 #include "platform/picture.h"
 
 namespace methodreport {
@@ -65,9 +66,14 @@ void RunLinesThenBitmap(const std::string& name, int missingObjectMessage,
     } catch (const platform::ThreadEndException&) {
         throw;
     } catch (const std::exception&) {
-        // Every other failure, memory running out included, is reported with the line.
-        ReportLineFailure(log, cursor);
-        MarkComposeFailed(composing);
+        // Memory running out is no fault of the line being rewritten; every other failure is
+        // reported with the line.
+        if (platform::HandlingMemoryFailure()) {
+            ReportOutOfMemory(log, name, composing);
+        } else {
+            ReportLineFailure(log, cursor);
+            MarkComposeFailed(composing);
+        }
     }
 }
 
@@ -106,6 +112,18 @@ void ReportNoCanvas() {
     platform::MsgBox(kNotEnoughMemory);
     Variables::Job_Ok = false;
     MarkComposeFailed(true);
+}
+
+void ReportOutOfMemory(Variables::JobLog& log, const std::string& step, bool composing) {
+    Variables::LogException(log, {step, "Not enough memory", "--"});
+    platform::MsgBox(kNotEnoughMemory);
+    Variables::Job_Ok = false;
+    MarkComposeFailed(composing);
+}
+
+void ReportOutOfMemory(const std::string& step, bool composing) {
+    Variables::JobLog log;
+    ReportOutOfMemory(log, step, composing);
 }
 
 platform::PicturePtr NewCanvas(long long width, long long height, CanvasStart start) {

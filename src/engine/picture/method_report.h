@@ -24,8 +24,9 @@ namespace methodreport {
 /// XML writer, the records "Finished with XML" and "--", then `compose`. Both steps keep
 /// `cursor` on what they work on. A failure ends the run: a missing object is reported with
 /// `Language::Messages` entry `missingObjectMessage` (`ReportMissingObject`), a picture above
-/// the size caps as such (`ReportPictureTooLarge`), any other with its line
-/// (`ReportLineFailure`); a failure while composing also releases the bitmap
+/// the size caps as such (`ReportPictureTooLarge`), memory running out as such
+/// (`ReportOutOfMemory`), any other with its line (`ReportLineFailure`); a failure while composing
+/// also releases the bitmap
 /// (`MarkComposeFailed`). Only a killed job's ThreadEndException passes.
 void RunLinesThenBitmap(const std::string& name, int missingObjectMessage,
                         const std::function<void(methodlines::RunningLine&)>& rewriteLines,
@@ -58,6 +59,14 @@ void ReportStepFailure(Variables::JobLog& log, const std::string& step);
 /// A canvas that cannot be created: the memory message box, `Variables::Job_Ok` false and
 /// `MarkComposeFailed`; no record.
 void ReportNoCanvas();
+
+/// Memory ran out in `step` (std::bad_alloc, platform::OutOfMemoryException), whatever the
+/// step was doing: records "**Exception", `step`, "Not enough memory" and "--"; the memory
+/// message box (kNotEnoughMemory); `Variables::Job_Ok` false and `MarkComposeFailed(composing)`.
+void ReportOutOfMemory(Variables::JobLog& log, const std::string& step, bool composing = true);
+
+/// The same, on a job log stream of its own.
+void ReportOutOfMemory(const std::string& step, bool composing = true);
 
 /// How a new canvas starts: white, or unset for one whose every pixel the method replaces
 /// before it reads any (its memory then costs nothing until it is).

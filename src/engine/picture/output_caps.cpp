@@ -15,6 +15,7 @@
 
 #include <QSize>
 
+#include <cmath>
 #include <optional>
 
 namespace Variables {
@@ -22,18 +23,21 @@ namespace Variables {
 namespace {
 
 // The ratio as the XML job stores it, in single precision: the bitmap side tests against it.
-float Ratio(std::int32_t out, std::int32_t in) {
+float Ratio(std::int64_t out, std::int64_t in) {
     return static_cast<float>(static_cast<double>(out) / static_cast<double>(in));
 }
 
-std::int64_t Scaled(std::int64_t source, std::int32_t in, std::int32_t out) {
-    return platform::RoundInt32(static_cast<double>(source) / in * out);
+// A side of a planned picture, rounded as the methods round it. It is not narrowed to 32 bits:
+// a side beyond them is planned as it is, and refused by the caps as too large.
+std::int64_t Scaled(std::int64_t source, std::int64_t in, std::int64_t out) {
+    return std::llround(static_cast<double>(source) / static_cast<double>(in) *
+                        static_cast<double>(out));
 }
 
 // The "Simple" canvas without the custom elements' margins: the bitmap scaled as the skin,
 // with the icon strip below in a shrinking job.
 PlannedPicture SimpleCanvas(PlannedPicture source, std::int32_t inW, std::int32_t inH,
-                            std::int32_t outW, std::int32_t outH) {
+                            std::int32_t outW, std::int64_t outH) {
     const bool shrinking = Ratio(outW, inW) < 1 || Ratio(outH, inH) < 1;
     return {Scaled(source.width, inW, outW),
             Scaled(source.height, inH, outH) + (shrinking ? kIconStripRows : 0)};
@@ -41,9 +45,9 @@ PlannedPicture SimpleCanvas(PlannedPicture source, std::int32_t inW, std::int32_
 
 // The "Browser" canvas (the bitmap's width, its height plus the height gained) and the work
 // band of the skin's width at the output height.
-void BrowserPictures(PlannedPicture source, std::int32_t inW, std::int32_t inH, std::int32_t outH,
+void BrowserPictures(PlannedPicture source, std::int64_t inW, std::int64_t inH, std::int64_t outH,
                      std::vector<PlannedPicture>& into) {
-    into.push_back({source.width, source.height + (static_cast<std::int64_t>(outH) - inH)});
+    into.push_back({source.width, source.height + (outH - inH)});
     into.push_back({inW, outH});
 }
 
@@ -69,11 +73,9 @@ std::vector<PlannedPicture> Plan(const std::string& method, PlannedPicture sourc
         const bool differ = smartrules::AspectsDiffer(inWidth, inHeight, outWidth, outHeight);
         if (!differ && outWidth == inWidth && outHeight == inHeight)
             return pictures;
-        const std::int32_t height =
-            differ
-                ? platform::RoundInt32(
-                      static_cast<double>(static_cast<std::int64_t>(outWidth) * inHeight) / inWidth)
-                : outHeight;
+        const std::int64_t height =
+            differ ? std::llround(static_cast<double>(std::int64_t{outWidth} * inHeight) / inWidth)
+                   : std::int64_t{outHeight};
         const PlannedPicture scaled = SimpleCanvas(source, inWidth, inHeight, outWidth, height);
         pictures.push_back(scaled);
         if (differ)

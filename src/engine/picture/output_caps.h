@@ -19,8 +19,9 @@ struct PlannedPicture {
 /// compose for the current job (`inWidth`, `inHeight`, `outWidth`, `outHeight`, `SkinName`)
 /// from a bitmap of `sourceWidth` × `sourceHeight`, each no larger than the real one: the
 /// margins that custom elements add are known only once the skin is rewritten, and the wide
-/// resize of a growing "RekordBox" skin is left out. None for an unknown method, sizes not
-/// above 0, or a size outside 32 bits; the method reports those itself. Never throws.
+/// resize of a growing "RekordBox" skin is left out. A side past 32 bits is planned as it
+/// is, so that the caps refuse it as too large. None for an unknown method or sizes not above
+/// 0; the method reports those itself. Never throws.
 std::vector<PlannedPicture> PlannedPictures(const std::string& method, std::int64_t sourceWidth,
                                             std::int64_t sourceHeight) noexcept;
 

@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
 #include "platform/graphics.h"
+#include "platform/out_of_memory.h"
 #include "platform/picture.h"
 #include "platform/text.h"
 #include "platform/thread.h"
@@ -129,7 +130,10 @@ void Scale_FixedPicture() {
     } catch (const platform::ThreadEndException&) {
         throw;
     } catch (const std::exception&) {
-        methodreport::ReportStepFailure(log, step);
+        if (platform::HandlingMemoryFailure())
+            methodreport::ReportOutOfMemory(log, step);
+        else
+            methodreport::ReportStepFailure(log, step);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
 #include "platform/graphics.h"
+#include "platform/out_of_memory.h"
 #include "platform/picture.h"
 #include "platform/rgbsurface.h"
 #include "platform/text.h"
@@ -252,6 +253,9 @@ void DrawMasks(JobLog& log, platform::Graphics& g, const platform::Picture& sour
             platform::Yield();
         }
     } catch (const platform::RuntimeException&) {
+        // Memory running out ends the step, whose handler says so: no mask is at fault.
+        if (platform::HandlingMemoryFailure())
+            throw;
         LogException(log, {step, "Mask: " + current});
         platform::MsgBox(
             "An error occured when " + step + ", please retry the process." + RC + RC +
@@ -309,10 +313,12 @@ void Scale_Picture() {
     } catch (const platform::FileWriteException& e) {
         ReportWriteFailure(log, e);
         ComposeFailed = true;
+    } catch (const platform::OutOfMemoryException&) {
+        methodreport::ReportOutOfMemory(log, step);
     } catch (const platform::RuntimeException&) {
         methodreport::ReportStepFailure(log, step);
     } catch (const std::bad_alloc&) {
-        methodreport::ReportStepFailure(log, step);
+        methodreport::ReportOutOfMemory(log, step);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
 #include "platform/folderitem.h"
+#include "platform/out_of_memory.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 
@@ -190,10 +191,9 @@ bool Lecture(const std::string& path) {
     } catch (const SkinTooLargeException& e) {
         platform::MsgBox(e.what());
         return false;
+    } catch (const platform::OutOfMemoryException&) {
+        throw;  // memory running out is said as such by the caller's report
     } catch (const platform::RuntimeException&) {
-        platform::MsgBox(platform::At(Language::Messages, 3) + ".");
-        return false;
-    } catch (const std::bad_alloc&) {
         platform::MsgBox(platform::At(Language::Messages, 3) + ".");
         return false;
     }

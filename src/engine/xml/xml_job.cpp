@@ -10,6 +10,7 @@
 #include "platform/checked.h"
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
+#include "platform/out_of_memory.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 
@@ -98,6 +99,13 @@ void XML_Job() {
     } catch (const platform::ThreadEndException&) {
         throw;
     } catch (const std::exception&) {
+        // Memory running out is no fault of a line: the job ends on it with the memory message.
+        if (platform::HandlingMemoryFailure()) {
+            log.reset();
+            Job_Ok = false;
+            Rescale_Ok = false;
+            throw;
+        }
         const std::string number = std::to_string(static_cast<long long>(run.lineIndex) + 1);
         Fail(log, {"Line " + number, run.lineText, "--"},
              Language::Message(3) + Language::Message(7) + number + ".");

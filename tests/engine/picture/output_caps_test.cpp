@@ -47,7 +47,11 @@ const PlanCase kPlans[] = {
     {"SmartWideResizeLeftOut",         "Smart",   "RekordBox", 800, 600, 1024, 900, 800, 1000, {}},
     {"UnknownMethodMakesNone",         "Zoom",    "", 800, 600, 1024, 768, 800, 1000, {}},
     {"SkinWithoutWidthMakesNone",      "Simple",  "",   0, 600, 1024, 768, 800, 1000, {}},
-    {"SizeBeyond32BitsMakesNone",      "Simple",  "", 1, 600, 2'000'000'000, 768, 800, 1000, {}},
+    // 800 / 1 * 2e9 = 1.6e12 columns: planned as it is, for the caps to refuse.
+    {"SizeBeyond32BitsPlannedAsItIs",  "Simple",  "", 1, 600, 2'000'000'000, 768, 800, 1000, {{1'600'000'000'000, 1280}}},
+    // The height kept in proportion to the largest width: 2147483647 * 600 / 800 = 1610612735
+    // rows, and the bitmap's 1000 / 600 * 1610612735 = 2684354558.33 rows, past 32 bits.
+    {"HeightPast32BitsPlannedAsItIs",  "Smart",   "", 800, 600, 2147483647, 1610612735, 800, 1000, {{2147483647, 2684354558}}},
 };
 // clang-format on
 

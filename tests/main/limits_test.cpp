@@ -1,0 +1,393 @@
+#include "support/large_skin.h"
+#include "support/temp_folder.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImageReader>
+#include <QSize>
+#include <QString>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MALVOREN_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define MALVOREN_SANITIZED 1
+#endif
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A run that has not ended by then hangs: it is killed and the test fails. The jobs below end
+// within a few seconds on a machine of two cores.
+constexpr std::chrono::seconds kTimeBound{60};
+
+// The program is built as this test is: with a sanitizer, or without.
+#ifdef MALVOREN_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr const char* kMemoryMessage =
+    "Not enough memory to resize the graphics. Please reboot your computer or close some "
+    "programs and retry the process.";
+
+struct Limits {
+    std::optional<rlim_t> addressSpace;  ///< RLIMIT_AS, bytes
+    std::optional<rlim_t> tasks;         ///< RLIMIT_NPROC, as `user` when run as root
+    uid_t user = 65534;                  ///< nobody, unless told
+};
+
+struct RunResult {
+    int exitStatus = -1;  ///< -1 when it did not exit by itself
+    int signal = 0;       ///< the signal that ended it, if one did
+    bool hung = false;    ///< killed at the time bound
+    std::string err;
+};
+
+// The tasks (processes and their threads) that `uid` runs now: they count against its limit.
+rlim_t TasksOf(uid_t uid) {
+    rlim_t tasks = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream status(entry.path() / "status");
+        std::string line;
+        bool ours = false;
+        while (std::getline(status, line)) {
+            if (line.rfind("Uid:", 0) == 0)
+                ours = std::strtoul(line.c_str() + 4, nullptr, 10) == uid;
+            else if (ours && line.rfind("Threads:", 0) == 0)
+                tasks += std::strtoul(line.c_str() + 8, nullptr, 10);
+        }
+    }
+    return tasks;
+}
+
+// Runs the real program in `folder` (its application folder and working folder) with `env`
+// on top of this environment (an empty value unsets), under `limits`. As root, a limit on
+// tasks drops to the limits' user first, since root is not bound by it.
+RunResult RunProgram(const std::vector<std::string>& args, const fs::path& folder,
+                     const std::map<std::string, std::optional<std::string>>& env,
+                     const Limits& limits = {}) {
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const std::size_t eq = entry.find('=');
+        if (eq != std::string::npos)
+            vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR",
+                             "MALVOREN_QT_MESSAGES", "MALVOREN_HEADLESS"})
+        vars.erase(name);
+    vars["HOME"] = folder.string();
+    vars["MALVOREN_APP_DIR"] = folder.string();
+    vars["XDG_CONFIG_HOME"] = (folder / "config").string();
+    vars["XDG_DATA_HOME"] = (folder / "data").string();
+    for (const auto& [name, value] : env) {
+        if (value)
+            vars[name] = *value;
+        else
+            vars.erase(name);
+    }
+    // Everything the child needs is made before the fork: it only calls the system after it.
+    std::vector<std::string> envStrings;
+    for (const auto& [name, value] : vars)
+        envStrings.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& s : envStrings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStrings{MALVOREN_EXE};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : argStrings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const std::string errPath = (folder / "stderr.txt").string();
+    const std::string dir = folder.string();
+    const bool dropUser = limits.tasks && ::geteuid() == 0;
+    const uid_t user = limits.user;
+
+    RunResult r;
+    const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (errFd < 0)
+        return r;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(errFd, STDERR_FILENO);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        if (dropUser &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0))
+            ::_exit(125);
+        if (limits.tasks) {
+            const rlimit limit{*limits.tasks, *limits.tasks};
+            if (::setrlimit(RLIMIT_NPROC, &limit) != 0)
+                ::_exit(125);
+        }
+        if (limits.addressSpace) {
+            const rlimit limit{*limits.addressSpace, *limits.addressSpace};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                ::_exit(125);
+        }
+        if (::chdir(dir.c_str()) != 0)
+            ::_exit(125);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(errFd);
+    if (pid < 0)
+        return r;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kTimeBound;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            r.hung = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (WIFEXITED(status))
+        r.exitStatus = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        r.signal = WTERMSIG(status);
+    r.err = testsupport::ReadAll(errPath);
+    fs::remove(errPath);
+    return r;
+}
+
+// A folder that any user may read and write, as the runs under a task limit need.
+void OpenToEveryone(const fs::path& folder) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(folder, fs::perms::all, fs::perm_options::add);
+}
+
+// Standard error holds the tool's lines: no note of Qt's on threads, no unhandled exception.
+void ExpectOnlyToolLines(const std::string& err) {
+    EXPECT_EQ(err.find("QThread"), std::string::npos) << err;
+    EXPECT_EQ(err.find("unhandled exception"), std::string::npos) << err;
+}
+
+// No temporary or kept-aside file of the output's name is left in the folder.
+void ExpectNoHiddenFiles(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.rfind(".out.", 0) == 0) << "left behind: " << name;
+    }
+}
+
+// The large skin (1920 x 1200, its bitmap 1920 x 3000) and an earlier output pair, written
+// once for the suite and copied for each run.
+class LargeJobTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_source = new testsupport::TempFolder();
+        testsupport::WriteLargeSkin(s_source->Path());
+        std::ofstream(s_source->Path() / "out.xml") << "<skin name=\"Earlier\"/>\n";
+        std::ofstream(s_source->Path() / "out.png") << "earlier bitmap";
+    }
+    static void TearDownTestSuite() {
+        delete s_source;
+        s_source = nullptr;
+    }
+    void SetUp() override {
+        // A sanitizer's shadow memory takes more address space than these limits leave, and
+        // its leak check a thread of its own at the end.
+        if (kSanitized)
+            GTEST_SKIP() << "a sanitizer needs more address space and threads than the limits "
+                            "leave";
+        for (const char* name : {"large.xml", "large.png", "out.xml", "out.png"})
+            fs::copy_file(s_source->Path() / name, folder / name);
+    }
+
+    // Status 0 with the new pair whole, or 1 with the memory message and the earlier pair as
+    // it was; never a hang, a crash or an unhandled exception, and nothing left behind.
+    void ExpectEndedWhole(const RunResult& r, int width) {
+        ASSERT_FALSE(r.hung) << "the job did not end within the time bound\n" << r.err;
+        ASSERT_EQ(r.signal, 0) << r.err;
+        ASSERT_TRUE(r.exitStatus == 0 || r.exitStatus == 1) << r.exitStatus << "\n" << r.err;
+        if (r.exitStatus == 1) {
+            EXPECT_NE(r.err.find(kMemoryMessage), std::string::npos) << r.err;
+            EXPECT_EQ(testsupport::ReadAll(folder / "out.xml"), "<skin name=\"Earlier\"/>\n");
+            EXPECT_EQ(testsupport::ReadAll(folder / "out.png"), "earlier bitmap");
+        } else {
+            EXPECT_NE(testsupport::ReadAll(folder / "out.xml")
+                          .find("width=\"" + std::to_string(width) + "\""),
+                      std::string::npos);
+            QImageReader bitmap(QString::fromStdString((folder / "out.png").string()));
+            EXPECT_EQ(bitmap.size().width(), width);
+        }
+        ExpectOnlyToolLines(r.err);
+        ExpectNoHiddenFiles(folder.Path());
+    }
+
+    static testsupport::TempFolder* s_source;
+    testsupport::TempFolder folder;
+};
+
+testsupport::TempFolder* LargeJobTest::s_source = nullptr;
+
+// Four times the skin's area: its pictures take a few hundred megabytes.
+const std::vector<std::string> kLargeSmartJob = {"-w", "3840",  "-h",        "2400",
+                                                 "-r", "smart", "large.xml", "out.xml"};
+
+// Address-space limits from one that leaves room for little more than the program to one
+// that holds the job's pictures: each ends, either way.
+class MemoryLimitTest : public LargeJobTest, public ::testing::WithParamInterface<rlim_t> {};
+
+TEST_P(MemoryLimitTest, SmartJobEndsOrRefusesForMemory) {
+    const RunResult r = RunProgram(kLargeSmartJob, folder.Path(), {}, {GetParam() << 20, {}});
+    ExpectEndedWhole(r, 3840);
+}
+
+INSTANTIATE_TEST_SUITE_P(AddressSpace, MemoryLimitTest,
+                         ::testing::Values(rlim_t{250}, rlim_t{400}, rlim_t{550}, rlim_t{800}),
+                         [](const auto& info) { return std::to_string(info.param) + "MiB"; });
+
+// A limit on the tasks of the user: none left for a thread at all, or room for a few.
+struct TaskCase {
+    const char* name;
+    rlim_t spareTasks;  ///< tasks allowed beside the program's own main thread
+    bool needsRoot;     ///< only a user whose other tasks are known can be given exactly this
+    int exitStatus;     ///< 1: refused for memory, as Qt's work would wait for a thread
+    uid_t user;         ///< as root, the job runs as this user: one of its own for each case,
+                        ///< so that cases run side by side do not take each other's tasks
+};
+
+class TaskLimitTest : public LargeJobTest, public ::testing::WithParamInterface<TaskCase> {};
+
+TEST_P(TaskLimitTest, SmartJobNeverWaitsForAThreadThatDidNotStart) {
+    const TaskCase& c = GetParam();
+    rlim_t others = 0;
+    if (::geteuid() == 0) {
+        OpenToEveryone(folder.Path());
+        others = TasksOf(c.user);
+    } else if (c.needsRoot) {
+        GTEST_SKIP() << "the limit counts every task of this user, whose other tasks vary: "
+                        "only root can run the job as a user of its own";
+    } else {
+        // However many tasks this user has, a limit of one leaves none for a thread.
+        others = 0;
+    }
+    const RunResult r =
+        RunProgram(kLargeSmartJob, folder.Path(), {}, {{}, others + 1 + c.spareTasks, c.user});
+    if (r.exitStatus == 125)
+        GTEST_SKIP() << "the task limit could not be set";
+    ExpectEndedWhole(r, 3840);
+    EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
+}
+
+const TaskCase kTaskCases[] = {
+    // clang-format off
+    {"NoThreadAtAll",   0, false, 1, 65534},  // nobody
+    {"OneThread",       1, true,  0, 65533},
+    {"TwoThreads",      2, true,  0, 65532},
+    // clang-format on
+};
+
+INSTANTIATE_TEST_SUITE_P(Tasks, TaskLimitTest, ::testing::ValuesIn(kTaskCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What DISPLAY and WAYLAND_DISPLAY say does not stop a batch job; the window on a display
+// that cannot be reached ends with one line that names it.
+struct DisplayCase {
+    const char* name;
+    std::map<std::string, std::optional<std::string>> env;
+    int windowStatus;        ///< of a run without arguments
+    const char* windowLine;  ///< its whole standard error when it is one line, else a part
+};
+
+const DisplayCase kDisplayCases[] = {
+    // clang-format off
+    // No display named: the run is headless, as over SSH.
+    {"Unset",            {},                              1, "no display, so the main window cannot open"},
+    {"Empty",            {{"DISPLAY", ""}},               1, "no display, so the main window cannot open"},
+    {"StaleX",           {{"DISPLAY", ":77"}},            2,
+        "malvoren: the display DISPLAY=:77 cannot be reached, so the main window cannot open.\n"},
+    {"StaleXOverTcp",    {{"DISPLAY", "127.0.0.1:77.0"}}, 2,
+        "malvoren: the display DISPLAY=127.0.0.1:77.0 cannot be reached, so the main window cannot open.\n"},
+    {"NoWayland",        {{"WAYLAND_DISPLAY", "nowhere"}}, 2,
+        "malvoren: the display WAYLAND_DISPLAY=nowhere cannot be reached, so the main window cannot open.\n"},
+    {"NeitherReachable", {{"DISPLAY", ":77"}, {"WAYLAND_DISPLAY", "nowhere"}}, 2,
+        "malvoren: the display DISPLAY=:77 and WAYLAND_DISPLAY=nowhere cannot be reached, so the main window cannot open.\n"},
+    // clang-format on
+};
+
+class DisplayTest : public ::testing::TestWithParam<DisplayCase> {
+protected:
+    void SetUp() override {
+        // The stale display must really be absent on this machine.
+        if (fs::exists("/tmp/.X11-unix/X77"))
+            GTEST_SKIP() << "an X server runs as display :77 here";
+        const fs::path examples = fs::path(MALVOREN_SOURCE_DIR) / "examples";
+        fs::copy_file(examples / "tidewater.xml", folder / "tidewater.xml");
+        fs::copy_file(examples / "tidewater.png", folder / "tidewater.png");
+        fs::create_directory(folder / "run");
+        fs::permissions(folder / "run", fs::perms::owner_all, fs::perm_options::replace);
+    }
+    std::map<std::string, std::optional<std::string>> Env() const {
+        auto env = GetParam().env;
+        env["XDG_RUNTIME_DIR"] = (folder / "run").string();
+        return env;
+    }
+    testsupport::TempFolder folder;
+};
+
+TEST_P(DisplayTest, BatchJobNeedsNoDisplay) {
+    const RunResult r =
+        RunProgram({"-w", "1280", "-h", "960", "-r", "simple", "tidewater.xml", "out.xml"},
+                   folder.Path(), Env());
+    ASSERT_FALSE(r.hung);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    QImageReader bitmap(QString::fromStdString((folder / "out.png").string()));
+    EXPECT_EQ(bitmap.size().width(), 1280);
+}
+
+TEST_P(DisplayTest, WindowWithoutADisplaySaysWhich) {
+    const DisplayCase& c = GetParam();
+    const RunResult r = RunProgram({}, folder.Path(), Env());
+    ASSERT_FALSE(r.hung);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.exitStatus, c.windowStatus) << r.err;
+    if (c.windowStatus == 2)
+        EXPECT_EQ(r.err, c.windowLine);
+    else
+        EXPECT_NE(r.err.find(c.windowLine), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, DisplayTest, ::testing::ValuesIn(kDisplayCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
