@@ -516,7 +516,7 @@ const StemCase kStems[] = {
     {"Bytes241AreCut",           Repeat("a", 241),    220, false},
     {"Bytes255AreCut",           Repeat("a", 255),    220, false},
     // 85 characters of 3 bytes: byte 220 is inside the 74th, so 73 whole ones stay (219 bytes).
-    {"ThreeByteCharactersStayWhole", Repeat("\xE8\xAA\x9E", 85), 219, false},
+    {"ThreeByteCharactersAreNeverSplit", Repeat("\xE8\xAA\x9E", 85), 219, false},
     // clang-format on
 };
 
