@@ -85,8 +85,14 @@ void InstallStopSignals(std::function<void(int status)> onStop) {
         action.sa_handler = HandleStopSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        for (const int signal : kStopSignals)
+        for (const int signal : kStopSignals) {
+            // A signal ignored from the start stays ignored: nohup ignores SIGHUP, and a shell
+            // without job control ignores SIGINT for the commands it runs in the background.
+            struct sigaction inherited {};
+            if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+                continue;
             ::sigaction(signal, &action, nullptr);
+        }
     }
     Watch();
     // A signal that came before the watcher existed still reaches it.

@@ -10,11 +10,12 @@
 /// its files are cleaned up as after any failure, and the program then ends with `StopStatus`.
 namespace platform {
 
-/// Installs the handlers (SA_RESTART: system calls under way go on) and a watcher on the event
-/// loop, made with the application object (at once when it exists), that calls `onStop` with
-/// the exit status (128 + the signal's number) after the first signal, on the loop's own
-/// thread. Window mode quits there; batch mode, whose job runs without the loop, learns of the
-/// signal at its next yield. A second call replaces `onStop`.
+/// Installs the handlers (SA_RESTART: system calls under way go on; a signal that the process
+/// was started ignoring, as under nohup, stays ignored) and a watcher on the event loop, made
+/// with the application object (at once when it exists), that calls `onStop` with the exit
+/// status (128 + the signal's number) after the first signal, on the loop's own thread. Window
+/// mode quits there; batch mode, whose job runs without the loop, learns of the signal at its
+/// next yield. A second call replaces `onStop`.
 void InstallStopSignals(std::function<void(int status)> onStop);
 
 /// The number of the first stop signal received, 0 when none was.

@@ -213,6 +213,25 @@ TEST_P(StopSignalTest, EndsTheJobAsAFailureWould) {
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::ValuesIn(kSignals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Started ignoring SIGHUP, as under nohup, the job goes on through a hang-up to its end.
+TEST(StopSignalTest, AHangUpIgnoredFromTheStartStaysIgnored) {
+    Scene scene;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGHUP, &ignore, &before), 0);
+    ToolRun run(scene);
+    ::sigaction(SIGHUP, &before, nullptr);
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(WaitForHidden(scene.Skins(), ".out.xml.part", run)) << run.Err();
+    run.Send(SIGHUP);
+    const int status = run.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << run.Err();
+    EXPECT_TRUE(NewPair(scene));
+    EXPECT_EQ(HiddenFiles(scene.Skins()), std::vector<std::string>{});
+}
+
 // A signal at any moment of the job: the run ends with 0 and the new pair, or with the signal's
 // status and one whole pair, never a new bitmap beside the earlier skin; nothing hidden stays.
 TEST(StopSignalAnyMomentTest, LeavesOneWholePairAndNothingElse) {
