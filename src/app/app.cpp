@@ -15,6 +15,7 @@
 #include "platform/exceptions.h"
 #include "platform/folderitem.h"
 #include "platform/out_of_memory.h"
+#include "platform/signals.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 
@@ -201,8 +202,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             DebugLog("Open Tarquell");
         }
         // No argument at all is the desktop start, as the marker of the original platform.
-        if (args.size() > 1 && !IsDesktopLaunch(args) && ParseCommand(args))
-            return kExitOk;
+        if (args.size() > 1 && !IsDesktopLaunch(args)) {
+            // A stop signal ends the batch job at its next step, as a failure would.
+            const platform::StoppableSpan stoppable;
+            if (ParseCommand(args))
+                return kExitOk;
+        }
+    } catch (const platform::ThreadEndException&) {
+        err << "The job was stopped by " << platform::StopSignalName(platform::StopSignal()) << "."
+            << std::endl;
+        return platform::StopStatus() != 0 ? platform::StopStatus() : kExitUnhandled;
     } catch (const std::exception& failure) {
         const ReportOutcome outcome = ReportException(failure, err);
         if (outcome.exitStatus)

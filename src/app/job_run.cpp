@@ -138,9 +138,26 @@ std::string IrreplaceableText(const std::string& what, const std::string& path,
         case platform::Irreplaceable::Locked:
             return output + " is locked (marked immutable or append-only): it cannot be replaced." +
                    rc + "Choose an output of another name, or unlock the file first.";
+        case platform::Irreplaceable::WriteProtected:
+            return output + " is write-protected: it cannot be replaced." + rc +
+                   "Choose an output of another name, or allow writing to the file first.";
         case platform::Irreplaceable::OthersInSharedFolder:
             return output + " belongs to another user in a shared folder: it cannot be replaced." +
                    rc + "Choose an output of another name or folder.";
+    }
+    return {};
+}
+
+std::string LockedFolderText(const std::string& folder, platform::FolderLock how) {
+    const std::string& rc = Variables::RC;
+    const std::string marked = "The output folder " + folder + " is marked ";
+    switch (how) {
+        case platform::FolderLock::AppendOnly:
+            return marked + "append-only: files can be added to it, but none replaced or removed." +
+                   rc + "Choose an output in another folder.";
+        case platform::FolderLock::Immutable:
+            return marked + "immutable: nothing can be written in it." + rc +
+                   "Choose an output in another folder.";
     }
     return {};
 }
@@ -319,6 +336,15 @@ std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std
                        "The output skin " + outputXml +
                            " would write its bitmap over the input skin's bitmap." + Variables::RC +
                            "Choose an output of another name."};
+    // A job there would fail and leave its hidden files behind for good.
+    const std::filesystem::path outputFolder = std::filesystem::path(outputXml).parent_path();
+    if (const auto how = platform::WhyFolderLocked(outputFolder))
+        return Refusal{0,
+                       0,
+                       Culprit::OutputField,
+                       2,
+                       std::nullopt,
+                       LockedFolderText(outputFolder.string(), *how)};
     // Found only at the end of the job, these would fail it after all its work.
     if (const auto why = platform::WhyIrreplaceable(outputXml))
         return Refusal{0,

@@ -19,22 +19,49 @@ enum class WriteFaultStage {
     None,    // nothing fails; only `beforeOpen` runs
 };
 
+/// The hidden files a writer makes beside a target named NAME are "." STEM ".part" PID "-" N
+/// (a file being written) and "." STEM ".kept" PID "-" N (an earlier file kept aside), with the
+/// writer's process id and a random number. STEM is NAME itself when the whole hidden name
+/// stays within `nameMax` bytes whatever PID and N are; a longer NAME is cut at a character
+/// boundary (UTF-8) and ends with "~" and 8 hexadecimal digits of a hash of the whole NAME, so
+/// that every name the folder accepts has hidden files it accepts too, and the hidden files of
+/// one target are always found under the same STEM.
+std::string HiddenStem(std::string_view name, std::size_t nameMax);
+
+/// The longest suffix a hidden name adds to its stem: "." before it, ".part" or ".kept", a
+/// process id of up to 10 digits, "-" and a number of up to 9 digits.
+inline constexpr std::size_t kHiddenNameExtra = 1 + 5 + 10 + 1 + 9;
+
+/// Removes what writers of `target` that ended without cleaning up (killed outright, a power
+/// loss) left beside it: hidden files of its name (see `HiddenStem`) that no writer still owns.
+/// A writer owns its hidden files by an exclusive lock (flock) held on each while it lives and
+/// by its process id in their names: a file whose lock is held, or whose process still runs,
+/// or whose name carries no process id, stays. An earlier file kept aside whose target name
+/// stands empty takes its name again, as it is then the only copy of that file. Failures are
+/// ignored: a file that cannot go stays for a later sweep.
+void SweepLeftovers(const std::filesystem::path& target) noexcept;
+
 /// A file being written to a temporary file in its target's folder and renamed over the
 /// target by `Commit`. Until then the target is untouched; on any failure, and when the
 /// object goes without a commit (a killed job, a failure in the caller), the temporary file is
 /// removed, so an earlier file of the target's name survives whole and no half file is left.
-/// Every failure is a FileWriteException naming the target and the system's reason.
+/// Every failure is a FileWriteException naming the target and the system's reason. Before it
+/// writes, it sweeps what earlier writers of the target left (`SweepLeftovers`); its own
+/// temporary file is locked until it is renamed or removed. A stop signal that ends the job
+/// (`StopRequested`, signals.h) ends the file too, as it is made or at its next write: the
+/// temporary file goes and ThreadEndException is thrown. Sealing and the rename are never cut
+/// short, so that files renamed one after the other are never split by a signal.
 class AtomicFile {
 public:
     /// Creates the temporary file. Throws FileWriteException (a missing or read-only folder, a
-    /// file standing where the folder should be).
+    /// file standing where the folder should be), or ThreadEndException (a stop signal).
     explicit AtomicFile(std::filesystem::path target);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    /// Appends `bytes`. Throws FileWriteException (a full disk); the temporary file is then
-    /// gone and every later call throws again.
+    /// Appends `bytes`. Throws FileWriteException (a full disk), or ThreadEndException (a stop
+    /// signal); the temporary file is then gone and every later call throws again.
     void Write(std::string_view bytes);
     /// Flushes the bytes to the disk and closes the file, still beside its target, taking over
     /// the permissions of an earlier target: all that can fail but the rename. Throws
@@ -54,6 +81,7 @@ private:
     std::filesystem::path m_target;
     std::filesystem::path m_temp;
     std::FILE* m_file = nullptr;
+    int m_lock = -1;   // holds the temporary file's lock while the file is ours
     int m_failed = 0;  // the error number of the failure that ended the file
     bool m_sealed = false;
     bool m_committed = false;
@@ -112,6 +140,9 @@ enum class Irreplaceable {
     /// The file is marked immutable or append-only: no one may rename over it until the mark
     /// is taken off.
     Locked,
+    /// The user may not write to the file (its permissions, or another user's file): the user
+    /// means it to stay as it is. The administrator may write to any file and is not refused.
+    WriteProtected,
     /// The file belongs to another user in a folder with the sticky bit (a shared folder such
     /// as /tmp), which lets only its owner, the folder's owner or the administrator replace it.
     OthersInSharedFolder,
@@ -123,13 +154,26 @@ enum class Irreplaceable {
 /// locked; the rename then tells.
 std::optional<Irreplaceable> WhyIrreplaceable(const std::filesystem::path& target) noexcept;
 
+/// What keeps a folder from taking a job's files and letting go of the hidden ones.
+enum class FolderLock {
+    /// Files can be added to the folder but never renamed or removed: every hidden file a
+    /// writer makes there would stay.
+    AppendOnly,
+    /// Nothing in the folder can be added, renamed or removed.
+    Immutable,
+};
+
+/// Whether `folder` is marked append-only or immutable, as far as the system tells; none when
+/// it is not, or when its marks cannot be read.
+std::optional<FolderLock> WhyFolderLocked(const std::filesystem::path& folder) noexcept;
+
 /// An earlier file kept aside in its own folder while a new file takes its name, until what
 /// goes with the new file is in place too: then `Release` lets the earlier file go, and when
 /// that fails `Restore` puts it back, so that the two files that belong together are never
 /// split. The earlier file is kept as a second link under a hidden name beside it (the name
 /// itself keeps the file, so a failed write leaves it untouched), or moved there where the file
 /// system makes no links. Nothing is kept when there is no earlier file or a folder stands at
-/// the name.
+/// the name. The kept file is locked while it is kept (see `SweepLeftovers`).
 class KeptAside {
 public:
     /// Keeps the file at `target` aside. Throws FileWriteException naming `target` when there is
@@ -155,7 +199,10 @@ public:
 private:
     std::filesystem::path m_target;
     std::filesystem::path m_kept;
+    int m_lock = -1;         // holds the kept file's lock while it is kept
     bool m_settled = false;  // released, or restored at least once
+
+    void Unlock() noexcept;
 };
 
 /// Test seam: the file at `path` counts as marked immutable while the object lives:
@@ -167,6 +214,17 @@ public:
     ~ScopedLockedFile();
     ScopedLockedFile(const ScopedLockedFile&) = delete;
     ScopedLockedFile& operator=(const ScopedLockedFile&) = delete;
+};
+
+/// Test seam: the folder at `path` counts as marked `how` while the object lives, for
+/// `WhyFolderLocked`, where the real mark cannot be set (it needs a file system that has it and
+/// the right to set it). One such folder at a time.
+class ScopedLockedFolder {
+public:
+    ScopedLockedFolder(std::filesystem::path path, FolderLock how);
+    ~ScopedLockedFolder();
+    ScopedLockedFolder(const ScopedLockedFolder&) = delete;
+    ScopedLockedFolder& operator=(const ScopedLockedFolder&) = delete;
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/dispatch.h"
 #include "platform/event_yield.h"
 #include "platform/exceptions.h"
+#include "platform/signals.h"
 
 #include <QTimer>
 
@@ -20,10 +21,10 @@ std::function<void()>& Hook() {
 }  // namespace
 
 void Yield() {
-    if (g_kill)
+    if (g_kill || StopRequested())
         throw ThreadEndException();
     ServeEvents();
-    if (g_kill)
+    if (g_kill || StopRequested())
         throw ThreadEndException();
 }
 
@@ -109,6 +110,7 @@ void Thread::Start() {
         }
     } endOfJob{*this};
     JobRunningScope span;
+    const StoppableSpan stoppable;
     try {
         Event_Run();
     } catch (const ThreadEndException&) {

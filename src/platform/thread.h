@@ -10,8 +10,9 @@
 /// where the original ran other work; killing the job makes the next Yield() throw.
 namespace platform {
 
-/// Throws ThreadEndException when a kill was requested; otherwise runs the installed event
-/// hook (window mode processes pending events there; batch mode installs none).
+/// Throws ThreadEndException when a kill was requested, or a stop signal came inside a
+/// `StoppableSpan` (signals.h); otherwise runs the installed event hook (window mode processes
+/// pending events there; batch mode installs none).
 void Yield();
 
 /// Yield() without the kill checks: runs the installed hook unless one runs already. What a

@@ -16,6 +16,7 @@
 #include "platform/picturefile.h"
 #include "platform/text.h"
 #include "platform/thread.h"
+#include "support/as_nobody.h"
 #include "support/job_state.h"
 #include "support/temp_folder.h"
 
@@ -131,6 +132,8 @@ struct BlockedCase {
     const char* name;
     const char* folder;  // a folder of this name; else an earlier file of it, locked (the seam)
     const char* text;
+    // The output's folder carries this mark (the seam) instead, around an earlier pair.
+    std::optional<platform::FolderLock> folderMark = std::nullopt;
 };
 
 const BlockedCase kBlocked[] = {
@@ -144,6 +147,14 @@ const BlockedCase kBlocked[] = {
     {"AFolderOfTheBitmapsName", "out.png",
      "The output bitmap {skins}/out.png is a folder: no bitmap can be written under its name.\n"
      "Choose an output of another name."},
+    {"AnAppendOnlyFolder", nullptr,
+     "The output folder {skins} is marked append-only: files can be added to it, but none "
+     "replaced or removed.\nChoose an output in another folder.",
+     platform::FolderLock::AppendOnly},
+    {"AnImmutableFolder", nullptr,
+     "The output folder {skins} is marked immutable: nothing can be written in it.\n"
+     "Choose an output in another folder.",
+     platform::FolderLock::Immutable},
 };
 
 class JobBlockedOutputTest : public ::testing::TestWithParam<BlockedCase> {};
@@ -159,7 +170,12 @@ TEST_P(JobBlockedOutputTest, IsRefusedBeforeTheJob) {
     // A folder, or a bitmap of another type, of the output's name is no obstacle.
     fs::create_directory(skins / "out.jpg");
     std::optional<platform::ScopedLockedFile> locked;
-    if (c.folder) {
+    std::optional<platform::ScopedLockedFolder> lockedFolder;
+    if (c.folderMark) {
+        folder.Write("out.xml", kEarlierSkin);
+        folder.Write("out.png", kEarlierBitmap);
+        lockedFolder.emplace(skins, *c.folderMark);
+    } else if (c.folder) {
         fs::create_directory(skins / c.folder);
     } else {
         folder.Write("out.xml", kEarlierSkin);
@@ -236,6 +252,53 @@ TEST(JobBlockedOutputTest, ARealImmutableSkinIsRefused) {
     ASSERT_TRUE(refusal.has_value());
     EXPECT_NE(refusal->text.find("is locked (marked immutable or append-only)"), std::string::npos)
         << refusal->text;
+}
+
+// An earlier pair the user may not write (chmod 444) is refused, skin first; the administrator
+// writes any file and is not refused.
+TEST(JobBlockedOutputTest, AWriteProtectedEarlierPairIsRefused) {
+    testsupport::JobState state;
+    testsupport::TempFolder folder;
+    Variables::RC = "\n";
+    folder.Write("skin.xml", kSkin);
+    folder.Write("skin.png", "a bitmap");
+    const fs::perms readOnly =
+        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::path out = folder.Write("out.xml", kEarlierSkin);
+    const fs::path bitmap = folder.Write("out.png", kEarlierBitmap);
+    const jobrun::JobFields fields{(folder / "skin.xml").string(), out.string(), "1024", "768"};
+    const std::string skinText =
+        "The output skin " + out.string() +
+        " is write-protected: it cannot be replaced.\nChoose an output of another name, or allow "
+        "writing to the file first.";
+    const std::string bitmapText =
+        "The output bitmap " + bitmap.string() +
+        " is write-protected: it cannot be replaced.\nChoose an output of another name, or allow "
+        "writing to the file first.";
+    // 1: the skin's text when both are protected; 2: the bitmap's when only it is.
+    const auto check = [&] {
+        fs::permissions(out, readOnly);
+        fs::permissions(bitmap, readOnly);
+        const auto both = jobrun::CheckPathsAndSizes(fields);
+        fs::permissions(out, fs::perms::all);
+        const auto onlyBitmap = jobrun::CheckPathsAndSizes(fields);
+        return (both && both->text == skinText ? 1 : 0) +
+               (onlyBitmap && onlyBitmap->text == bitmapText ? 2 : 0);
+    };
+    if (::geteuid() != 0) {
+        EXPECT_EQ(check(), 3);
+        return;
+    }
+    fs::permissions(out, readOnly);
+    fs::permissions(bitmap, readOnly);
+    EXPECT_EQ(jobrun::CheckPathsAndSizes(fields), std::nullopt);
+    // The pair becomes nobody's, so that nobody may set its permissions in the check.
+    ASSERT_EQ(::chown(out.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+    ASSERT_EQ(::chown(bitmap.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+    const int asNobody = testsupport::RunAsNobody(check);
+    if (asNobody < 0)
+        GTEST_SKIP() << "the user nobody cannot be taken on here";
+    EXPECT_EQ(asNobody, 3);
 }
 
 // The path and size checks on the fields' texts, read as their leading numbers.

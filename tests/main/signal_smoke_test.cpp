@@ -1,0 +1,100 @@
+// The real program's window under an X server (xvfb-run), sent a stop signal: with no job it
+// quits as a close does, settings written, with status 128 + N; during a large job it ends the
+// job as a failure would, leaving the earlier pair of the output's name whole and no hidden
+// file, then quits the same way. Screenshots go to the build tree's "rendered" folder.
+#include "main/x_driver.h"
+#include "support/large_skin.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QProcess>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace xdriver;
+
+std::vector<std::string> HiddenFiles(const fs::path& folder) {
+    std::vector<std::string> hidden;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("."))
+            hidden.push_back(name);
+    }
+    return hidden;
+}
+
+class SignalSmoke : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
+        ASSERT_FALSE(Xdo({"version"}).empty()) << "xdotool is missing (scripts/install-deps.sh)";
+    }
+    fs::path Settings() const { return temp / "cfg" / "Malvoren Tool" / "Config.ini"; }
+    /// Sends `signal` and waits for the end; the exit status, or -1 when the program crashed
+    /// or did not end within ten seconds.
+    static int StopWith(Program& program, int signal) {
+        ::kill(static_cast<pid_t>(program.Process().processId()), signal);
+        if (!program.Process().waitForFinished(10000) ||
+            program.Process().exitStatus() != QProcess::NormalExit)
+            return -1;
+        return program.Process().exitCode();
+    }
+
+    testsupport::TempFolder temp;
+};
+
+TEST_F(SignalSmoke, WithNoJobTheWindowQuitsAndWritesItsSettings) {
+    Program program(temp.Path());
+    ASSERT_TRUE(program.WaitForStarted());
+    ASSERT_TRUE(PassFirstStart());
+    std::error_code ec;
+    fs::remove(Settings(), ec);
+    EXPECT_EQ(StopWith(program, SIGHUP), 129);  // 128 + 1
+    EXPECT_TRUE(fs::is_regular_file(Settings()));
+}
+
+TEST_F(SignalSmoke, DuringAJobTheJobEndsAndTheWindowQuits) {
+    const fs::path skins = temp / "skins";
+    fs::create_directories(skins);
+    testsupport::WriteLargeSkin(skins);
+    temp.Write("skins/out.xml", "the earlier skin");
+    temp.Write("skins/out.png", "the earlier bitmap");
+
+    Program program(temp.Path());
+    ASSERT_TRUE(program.WaitForStarted());
+    const auto main = PassFirstStart();
+    ASSERT_TRUE(main);
+    MainWindowAt w{*main};
+    ASSERT_TRUE(ChooseInput(w, skins / "large.xml"));
+    FillFilesPage(w, skins / "out.xml", "3840");
+    ChooseResize(w, Resize::Simple);
+    Shot("signal_smoke_", "1_recap_before_the_job");
+    std::error_code ec;
+    fs::remove(Settings(), ec);
+    DoTheJob(w);
+    // The job has begun to write: its skin stands hidden beside the output.
+    bool writing = false;
+    bool ended = false;
+    for (int i = 0; i < 20000 && !writing && !ended; ++i) {
+        for (const std::string& name : HiddenFiles(skins))
+            writing = writing || name.starts_with(".out.");
+        if (!writing)
+            ended = program.Process().waitForFinished(1);
+    }
+    ASSERT_TRUE(writing) << "the job wrote nothing";
+    EXPECT_EQ(StopWith(program, SIGTERM), 143);  // 128 + 15
+    EXPECT_EQ(testsupport::ReadAll(skins / "out.xml"), "the earlier skin");
+    EXPECT_EQ(testsupport::ReadAll(skins / "out.png"), "the earlier bitmap");
+    EXPECT_EQ(HiddenFiles(skins), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_regular_file(Settings()));
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+// The real program in batch mode, stopped by a signal or killed outright in the middle of a
+// large job: what it leaves in the output's folder, and the status it ends with.
+#include "support/large_skin.h"
+#include "support/temp_folder.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImageReader>
+#include <QSize>
+#include <QString>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using testsupport::ReadAll;
+using testsupport::TempFolder;
+
+namespace {
+
+constexpr const char* kEarlierSkin = "<skin>the earlier skin</skin>\n";
+constexpr const char* kEarlierBitmap = "the earlier bitmap";
+
+// The large skin, an earlier pair of the output's name beside it, and a folder for the tool's
+// settings and logs.
+class Scene {
+public:
+    Scene() {
+        testsupport::WriteLargeSkin(m_skins.Path());
+        Restore();
+    }
+    /// Puts the earlier pair back in place of whatever a job left.
+    void Restore() const {
+        m_skins.Write("out.xml", kEarlierSkin);
+        m_skins.Write("out.png", kEarlierBitmap);
+    }
+    const fs::path& Skins() const { return m_skins.Path(); }
+    const fs::path& Home() const { return m_home.Path(); }
+
+private:
+    TempFolder m_skins;
+    TempFolder m_home;
+};
+
+// One run of the tool: started at once, then waited for.
+class ToolRun {
+public:
+    // A "Simple" job from the 1920 x 1200 skin to 3840 x 2400: its bitmap becomes a 3840 x 6000
+    // PNG, long enough to be interrupted at any of its steps.
+    explicit ToolRun(const Scene& scene) {
+        const std::vector<std::string> args = {MALVOREN_EXE,
+                                               "-w",
+                                               "3840",
+                                               "-r",
+                                               "simple",
+                                               (scene.Skins() / "large.xml").string(),
+                                               (scene.Skins() / "out.xml").string()};
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            bool dropped = false;
+            for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
+                                     "MALVOREN_APP_DIR=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
+                                     "XDG_RUNTIME_DIR=", "MALVOREN_QT_MESSAGES="})
+                dropped = dropped || entry.starts_with(name);
+            if (!dropped)
+                env.push_back(entry);
+        }
+        const fs::path home = scene.Home();
+        env.push_back("MALVOREN_APP_DIR=" + (home / "app").string());
+        env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+        env.push_back("XDG_DATA_HOME=" + (home / "data").string());
+        env.push_back("XDG_RUNTIME_DIR=" + home.string());
+        fs::create_directories(home / "app");
+        m_errPath = home / "stderr.txt";
+
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const std::string& e : env)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, m_errPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&m_pid, MALVOREN_EXE, &actions, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~ToolRun() {
+        if (m_pid > 0 && !m_status) {
+            ::kill(m_pid, SIGKILL);
+            Wait();
+        }
+    }
+    ToolRun(const ToolRun&) = delete;
+    ToolRun& operator=(const ToolRun&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    bool Ended() {
+        if (m_status)
+            return true;
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
+            m_status = status;
+        return m_status.has_value();
+    }
+    void Send(int signal) const { ::kill(m_pid, signal); }
+    /// The wait status (waitpid's) once the run has ended.
+    int Wait() {
+        if (!m_status) {
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+            m_status = status;
+        }
+        return *m_status;
+    }
+    std::string Err() const { return ReadAll(m_errPath); }
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+    fs::path m_errPath;
+};
+
+std::vector<std::string> HiddenFiles(const fs::path& folder) {
+    std::vector<std::string> hidden;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("."))
+            hidden.push_back(name);
+    }
+    return hidden;
+}
+
+// Waits until a hidden file whose name begins with `prefix` stands in `folder`, or the run has
+// ended; true in the first case.
+bool WaitForHidden(const fs::path& folder, const std::string& prefix, ToolRun& run) {
+    while (!run.Ended()) {
+        for (const std::string& name : HiddenFiles(folder)) {
+            if (name.starts_with(prefix))
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
+bool EarlierPair(const Scene& scene) {
+    return ReadAll(scene.Skins() / "out.xml") == kEarlierSkin &&
+           ReadAll(scene.Skins() / "out.png") == kEarlierBitmap;
+}
+
+// The new pair: a skin of the new size beside a whole bitmap of 3840 x 6000 (1920 x 3000 times 2).
+bool NewPair(const Scene& scene) {
+    const std::string xml = ReadAll(scene.Skins() / "out.xml");
+    QImageReader reader(QString::fromStdString((scene.Skins() / "out.png").string()));
+    return xml.find("width=\"3840\"") != std::string::npos && reader.size() == QSize(3840, 6000) &&
+           !reader.read().isNull();
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    int status;  // 128 + the signal's number
+    const char* text;
+};
+
+const SignalCase kSignals[] = {
+    // clang-format off
+    {"Terminate", SIGTERM, 143, "The job was stopped by SIGTERM."},
+    {"Interrupt", SIGINT,  130, "The job was stopped by SIGINT."},
+    {"HangUp",    SIGHUP,  129, "The job was stopped by SIGHUP."},
+    // clang-format on
+};
+
+class StopSignalTest : public ::testing::TestWithParam<SignalCase> {};
+
+// Sent while the skin is being written, the signal ends the job at its next step: the earlier
+// pair stays as it was, no hidden file is left, and the status tells the signal.
+TEST_P(StopSignalTest, EndsTheJobAsAFailureWould) {
+    const SignalCase& c = GetParam();
+    Scene scene;
+    ToolRun run(scene);
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(WaitForHidden(scene.Skins(), ".out.xml.part", run)) << run.Err();
+    run.Send(c.signal);
+    const int status = run.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << run.Err();
+    EXPECT_NE(run.Err().find(c.text), std::string::npos) << run.Err();
+    EXPECT_TRUE(EarlierPair(scene));
+    EXPECT_EQ(HiddenFiles(scene.Skins()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::ValuesIn(kSignals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Started ignoring SIGHUP, as under nohup, the job goes on through a hang-up to its end.
+TEST(StopSignalTest, AHangUpIgnoredFromTheStartStaysIgnored) {
+    Scene scene;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGHUP, &ignore, &before), 0);
+    ToolRun run(scene);
+    ::sigaction(SIGHUP, &before, nullptr);
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(WaitForHidden(scene.Skins(), ".out.xml.part", run)) << run.Err();
+    run.Send(SIGHUP);
+    const int status = run.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << run.Err();
+    EXPECT_TRUE(NewPair(scene));
+    EXPECT_EQ(HiddenFiles(scene.Skins()), std::vector<std::string>{});
+}
+
+// A signal at any moment of the job: the run ends with 0 and the new pair, or with the signal's
+// status and one whole pair, never a new bitmap beside the earlier skin; nothing hidden stays.
+TEST(StopSignalAnyMomentTest, LeavesOneWholePairAndNothingElse) {
+    Scene scene;
+    // How long a whole job takes here, to spread the signals over it.
+    const auto start = std::chrono::steady_clock::now();
+    {
+        ToolRun whole(scene);
+        ASSERT_TRUE(whole.Started());
+        const int status = whole.Wait();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << whole.Err();
+        ASSERT_TRUE(NewPair(scene));
+    }
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    std::mt19937 random(std::random_device{}());
+    const int kSignalsSent[] = {SIGTERM, SIGINT, SIGHUP};
+    for (int round = 0; round < 6; ++round) {
+        scene.Restore();
+        const int signal = kSignalsSent[round % 3];
+        const auto delay = std::chrono::microseconds(
+            std::uniform_int_distribution<std::int64_t>(0, span.count())(random));
+        SCOPED_TRACE("signal " + std::to_string(signal) + " after " +
+                     std::to_string(delay.count()) + " us");
+        ToolRun run(scene);
+        ASSERT_TRUE(run.Started());
+        std::this_thread::sleep_for(delay);
+        run.Send(signal);
+        const int status = run.Wait();
+        EXPECT_EQ(HiddenFiles(scene.Skins()), std::vector<std::string>{});
+        // Before main() the signal has its default effect; the program has written nothing yet.
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), signal);
+            EXPECT_TRUE(EarlierPair(scene));
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        const int code = WEXITSTATUS(status);
+        if (code == 0) {
+            EXPECT_TRUE(NewPair(scene)) << run.Err();
+        } else {
+            EXPECT_EQ(code, 128 + signal) << run.Err();
+            EXPECT_TRUE(EarlierPair(scene) || NewPair(scene)) << run.Err();
+        }
+    }
+}
+
+// A job killed outright while it writes its bitmap leaves its hidden files; the next job of the
+// same output removes them and leaves the new pair alone.
+TEST(KilledJobTest, TheNextJobOfTheOutputSweepsWhatItLeft) {
+    Scene scene;
+    {
+        ToolRun killed(scene);
+        ASSERT_TRUE(killed.Started());
+        ASSERT_TRUE(WaitForHidden(scene.Skins(), ".out.png.part", killed)) << killed.Err();
+        killed.Send(SIGKILL);
+        const int status = killed.Wait();
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    const std::vector<std::string> left = HiddenFiles(scene.Skins());
+    EXPECT_GE(left.size(), 2u);  // at least the held skin and the bitmap being written
+    ToolRun next(scene);
+    ASSERT_TRUE(next.Started());
+    const int status = next.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << next.Err();
+    EXPECT_TRUE(NewPair(scene));
+    EXPECT_EQ(HiddenFiles(scene.Skins()), std::vector<std::string>{});
+}
+
+}  // namespace

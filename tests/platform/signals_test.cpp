@@ -1,0 +1,106 @@
+#include "platform/signals.h"
+
+#include "platform/exceptions.h"
+#include "platform/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+// Forgets the signal of the test before and after it.
+class SignalsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ClearStopSignal(); }
+    void TearDown() override { ClearStopSignal(); }
+};
+
+}  // namespace
+
+TEST_F(SignalsTest, ASignalEndsTheWorkAtItsNextYieldOnlyInsideTheSpan) {
+    NoteStopSignal(SIGTERM);
+    // Painting and the settings written on the way out go on.
+    EXPECT_NO_THROW(Yield());
+    {
+        const StoppableSpan job;
+        EXPECT_TRUE(StopRequested());
+        EXPECT_THROW(Yield(), ThreadEndException);
+        {
+            const StoppableSpan nested;
+            EXPECT_THROW(Yield(), ThreadEndException);
+        }
+        // The inner span's end does not end the outer one.
+        EXPECT_THROW(Yield(), ThreadEndException);
+    }
+    EXPECT_FALSE(StopRequested());
+    EXPECT_NO_THROW(Yield());
+}
+
+TEST_F(SignalsTest, ASpanWithoutASignalGoesOn) {
+    const StoppableSpan job;
+    EXPECT_FALSE(StopRequested());
+    EXPECT_NO_THROW(Yield());
+}
+
+TEST_F(SignalsTest, TheFirstSignalDecidesTheStatus) {
+    NoteStopSignal(SIGINT);
+    NoteStopSignal(SIGTERM);
+    EXPECT_EQ(StopSignal(), SIGINT);
+    EXPECT_EQ(StopStatus(), 130);  // 128 + 2
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    int status;
+    const char* text;
+};
+
+const SignalCase kSignals[] = {
+    // clang-format off
+    {"TerminateIs143", SIGTERM, 143, "SIGTERM"},  // 128 + 15
+    {"InterruptIs130", SIGINT,  130, "SIGINT"},   // 128 + 2
+    {"HangUpIs129",    SIGHUP,  129, "SIGHUP"},   // 128 + 1
+    // clang-format on
+};
+
+class StopSignalTest : public ::testing::TestWithParam<SignalCase> {
+protected:
+    void SetUp() override { ClearStopSignal(); }
+    void TearDown() override { ClearStopSignal(); }
+};
+
+// The real signal, sent to this process: it lives on, the signal is recorded, and the loop's
+// watcher hands the status to the quit, on the loop's thread.
+TEST_P(StopSignalTest, TheRealSignalIsRecordedAndWakesTheLoop) {
+    const SignalCase& c = GetParam();
+    std::unique_ptr<QCoreApplication> ownApp;
+    int argc = 1;
+    char name[] = "signals_test";
+    char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        ownApp = std::make_unique<QCoreApplication>(argc, argv);
+    std::optional<int> quitWith;
+    InstallStopSignals([&](int status) { quitWith = status; });
+
+    ASSERT_EQ(::raise(c.signal), 0);
+    EXPECT_EQ(StopSignal(), c.signal);
+    EXPECT_EQ(StopStatus(), c.status);
+    EXPECT_EQ(StopSignalName(c.signal), c.text);
+    for (int i = 0; i < 100 && !quitWith; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(quitWith, c.status);
+    InstallStopSignals({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::ValuesIn(kSignals),
+                         [](const auto& info) { return std::string(info.param.name); });
