@@ -283,56 +283,36 @@ InputsHold::~InputsHold() {
 std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std::string& outputXml,
                                           double width, double height) {
     if (inputXml.empty())
-        return Refusal{0, 2, Culprit::InputButton, 3, std::nullopt, {}};
+        return Refusal{.message = 2, .culprit = Culprit::InputButton};
     if (outputXml.empty())
-        return Refusal{0, 15, Culprit::OutputButton, 2, std::nullopt, {}};
+        return Refusal{.message = 15, .culprit = Culprit::OutputButton};
     if (Variables::SameSkinFile(inputXml, outputXml))
-        return Refusal{0, 16, Culprit::OutputField, 2, std::nullopt, {}};
+        return Refusal{.message = 16, .culprit = Culprit::OutputField};
     if (width < kMinJobWidth)
-        return Refusal{0, 17, Culprit::WidthField, 0, std::nullopt, {}};
+        return Refusal{.message = 17, .culprit = Culprit::WidthField};
     if (height < kMinJobHeight)
-        return Refusal{0, 18, Culprit::HeightField, 0, std::nullopt, {}};
+        return Refusal{.message = 18, .culprit = Culprit::HeightField};
     if (!FitsSize(width))
-        return Refusal{0,
-                       0,
-                       Culprit::WidthField,
-                       0,
-                       std::nullopt,
-                       "The output width is too large: no skin of that size can be made." +
-                           Variables::RC + "Choose a smaller output size."};
+        return Refusal{.culprit = Culprit::WidthField,
+                       .text = "The output width is too large: no skin of that size can be made." +
+                               Variables::RC + "Choose a smaller output size."};
     if (!FitsSize(height))
-        return Refusal{0,
-                       0,
-                       Culprit::HeightField,
-                       0,
-                       std::nullopt,
-                       "The output height is too large: no skin of that size can be made." +
-                           Variables::RC + "Choose a smaller output size."};
+        return Refusal{.culprit = Culprit::HeightField,
+                       .text = "The output height is too large: no skin of that size can be made." +
+                               Variables::RC + "Choose a smaller output size."};
     if (Variables::OutputBitmapWouldBeAnInput(outputXml, inputXml))
-        return Refusal{0,
-                       0,
-                       Culprit::OutputField,
-                       2,
-                       std::nullopt,
-                       "The output skin " + outputXml +
-                           " would write its bitmap over the input skin's bitmap." + Variables::RC +
-                           "Choose an output of another name."};
+        return Refusal{.culprit = Culprit::OutputField,
+                       .text = "The output skin " + outputXml +
+                               " would write its bitmap over the input skin's bitmap." +
+                               Variables::RC + "Choose an output of another name."};
     // Found only at the end of the job, these would fail it after all its work.
     if (const auto why = platform::WhyIrreplaceable(outputXml))
-        return Refusal{0,
-                       0,
-                       Culprit::OutputField,
-                       2,
-                       std::nullopt,
-                       IrreplaceableText("skin", outputXml, *why)};
+        return Refusal{.culprit = Culprit::OutputField,
+                       .text = IrreplaceableText("skin", outputXml, *why)};
     if (const auto bitmap = OutputBitmapOf(inputXml, outputXml)) {
         if (const auto why = platform::WhyIrreplaceable(*bitmap))
-            return Refusal{0,
-                           0,
-                           Culprit::OutputField,
-                           2,
-                           std::nullopt,
-                           IrreplaceableText("bitmap", *bitmap, *why)};
+            return Refusal{.culprit = Culprit::OutputField,
+                           .text = IrreplaceableText("bitmap", *bitmap, *why)};
     }
     return std::nullopt;
 }

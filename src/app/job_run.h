@@ -101,16 +101,15 @@ public:
     InputsHold& operator=(const InputsHold&) = delete;
 };
 
-/// Why a job is refused: the wizard page to show, the message number, the culprit and the
-/// (unused) bubble position; a refused "Browser" job also proposes an output height. A refusal
+/// Why a job is refused: the wizard page to show, the message number and the culprit; a refused
+/// "Browser" job also proposes an output height. A refusal
 /// that has no numbered message carries its own `text` (message 0); batch mode shows only
 /// those, the numbered ones being the window's.
 struct Refusal {
     std::int32_t page = 0;
     std::int32_t message = 0;
     Culprit culprit = Culprit::InputButton;
-    std::int32_t position = 0;
-    std::optional<std::int32_t> proposedHeight;
+    std::optional<std::int32_t> proposedHeight = std::nullopt;
     std::string text = {};
 
     bool operator==(const Refusal&) const = default;

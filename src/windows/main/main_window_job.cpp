@@ -113,7 +113,7 @@ void MainWindow::Job_Button_Action() {
     const auto refuse = [this](const jobrun::Refusal& r, bool focus) {
         Breadcrumbs().SetValue(r.page);
         platform::Control& c = CulpritControl(r.culprit);
-        ShowToolTip(r.text.empty() ? Language::Message(r.message) : r.text, c, r.position);
+        ShowToolTip(r.text.empty() ? Language::Message(r.message) : r.text, c, 0);
         if (focus) {
             c.SetFocus();
             if (auto* field = dynamic_cast<UI_TextField*>(&c))
