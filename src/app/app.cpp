@@ -178,7 +178,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             DebugLog("Open Tarquell");
         }
         // No argument at all is the desktop start, as the marker of the original platform.
-        if (args.size() > 1 && !IsDesktopLaunch(args) && ParseCommand(args))
+        if (args.size() > 1 && !IsDesktopLaunch(args) && ParseCommand(args, ShowMessageWindow))
             return kExitOk;
     } catch (const std::exception& failure) {
         const ReportOutcome outcome = ReportException(failure, err);

@@ -44,7 +44,7 @@ void StoreInJobState(const CommandSettings& s) {
 
 }  // namespace
 
-bool ParseCommand(const std::vector<std::string>& args) {
+bool ParseCommand(const std::vector<std::string>& args, const jobrun::Mode::Notice& notice) {
     Language::SetMessages();
     const bool stopMode = StopMode(args);
 
@@ -92,6 +92,7 @@ bool ParseCommand(const std::vector<std::string>& args) {
 
     jobrun::Mode batch;
     batch.kind = jobrun::Mode::Kind::Batch;
+    batch.notice = notice;
     if (!jobrun::RunJob(jobrun::CurrentRequest(), batch).ok) {
         platform::MsgBox("Failed resizing " + Variables::InputXMLPath + Variables::RC +
                          "You should try with the GUI.");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/job_run.h"
+
 #include <string>
 #include <vector>
 
@@ -13,7 +15,7 @@ namespace App {
 /// job, or a failed job. Every message goes through the dialogs provider; a job refused
 /// because input and output are one file says so (message 16). A failure that no job step
 /// handles leaves as an exception, once what the job wrote is taken away, as it is for any
-/// failed job.
-bool ParseCommand(const std::vector<std::string>& args);
+/// failed job. `notice` shows the job's notices (the shell's message window).
+bool ParseCommand(const std::vector<std::string>& args, const jobrun::Mode::Notice& notice);
 
 }  // namespace App

@@ -1,6 +1,5 @@
 #include "app/job_run.h"
 
-#include "app/app.h"
 #include "engine/picture/bitmap_files.h"
 #include "engine/picture/bitmap_lookup.h"
 #include "engine/picture/border.h"
@@ -63,8 +62,8 @@ void RunMethod(const Mode& mode) {
     if (!OutputPicturesFit(method))
         return;
     if (platform::TextEquals(method, "Simple")) {
-        if (smartrules::AspectsDiffer(inWidth, inHeight, outWidth, outHeight))
-            App::ShowMessageWindow(Language::Message(13), kAspectNoticeId);
+        if (mode.notice && smartrules::AspectsDiffer(inWidth, inHeight, outWidth, outHeight))
+            mode.notice(Language::Message(13), kAspectNoticeId);
         Status(mode, "XML Processing");
         XML_Job();
         // The window copies a bitmap that nothing would change; batch mode always scales it.

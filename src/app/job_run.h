@@ -188,6 +188,11 @@ struct Mode {
     std::function<void(const std::string& text)> status;
     /// Runs before the skin's lines are read again (the window analyses the input skin again).
     std::function<void()> reanalyse;
+    /// Shows a notice in the program's message window as message `id` (the aspect notice of a
+    /// "Simple" job whose sizes are out of proportion); the shell installs its message window
+    /// here, which skips the suppressed ids. None: the notice is not shown.
+    using Notice = std::function<void(const std::string& text, std::int32_t id)>;
+    Notice notice;
 };
 
 /// How a job ended.

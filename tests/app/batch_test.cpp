@@ -46,7 +46,7 @@ protected:
     /// The arguments after the program's path, each one token as it stands.
     bool Parse(std::vector<std::string> args) {
         args.insert(args.begin(), "/opt/malvoren/malvoren");
-        return App::ParseCommand(args);
+        return App::ParseCommand(args, App::ShowMessageWindow);
     }
     static std::vector<std::string> SplitLikeAShell(const std::string& line) {
         std::vector<std::string> args;

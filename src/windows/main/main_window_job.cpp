@@ -1,6 +1,7 @@
 // "Do the Job": the checks of a press, the job state it fills, and the job itself, which runs
 // through the window's job runner while the window stays usable.
 
+#include "app/app.h"
 #include "app/ini_read_write.h"
 #include "app/job_run.h"
 #include "engine/xml/skin_file.h"
@@ -213,6 +214,7 @@ void MainWindow::Job_Thread_Run() {
         const platform::FolderItem input{fs::path(path)};
         OpenXML(&input);
     };
+    window.notice = App::ShowMessageWindow;
     const jobrun::Outcome outcome = jobrun::RunJob(m_jobRequest, window);
 
     if (outcome.ok) {
