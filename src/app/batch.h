@@ -7,8 +7,8 @@
 
 namespace App {
 
-/// Batch mode: fills the message table, reads the arguments into the job state, analyses the
-/// input skin and runs one job with the method the arguments name. `args` is argv: `args[0]`
+/// Batch mode: fills the message table, reads the arguments, analyses the input skin and runs
+/// one job with the method the arguments name. `args` is argv: `args[0]`
 /// is the program's path, and every later element is one token as it stands. Returns true
 /// when the program is to quit: the job succeeded, or, with "-nostop", the arguments named no
 /// complete job. False when the main window is to open: a command-line error, no complete

@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+namespace jobrun {
+struct Request;
+}  // namespace jobrun
+
 /// The settings file "Config.ini": its values, its writer and its key reader.
 namespace INI_Read_Write {
 
@@ -115,11 +119,12 @@ std::string ConfigPath();
 /// read (a file over 1 MiB is not read).
 std::string ConfigText();
 
-/// Writes the settings file from this module's values, the job options and `window`, unless
+/// Writes the settings file from this module's values, the job options of `choices` (the
+/// user's, which the main window keeps) and `window`, unless
 /// `No_Write_Config` is true or the text cannot be composed. The text is composed in full and
 /// written beside the file, then renamed over it, so a failure never loses the old file; it
 /// is reported once per run in a message box.
-void WriteConfig(const MainWindowFields& window);
+void WriteConfig(const MainWindowFields& window, const jobrun::Request& choices);
 
 /// For tests: the next failure to write is reported again.
 void ResetWriteFailureReport();

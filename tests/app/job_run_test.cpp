@@ -397,7 +397,9 @@ protected:
     // Asks for the job as the window and batch mode do: the skin analysed, then the request.
     jobrun::Outcome Run(const JobCase& job, Kind kind) {
         EXPECT_TRUE(Variables::Lecture((skins / "skin.xml").string()));
-        jobrun::Request request = jobrun::CurrentRequest();
+        jobrun::Request request;
+        jobrun::TakeAnalysis(request);
+        request.inputName = "skin.xml";
         request.inputXml = (skins / "skin.xml").string();
         request.outputXml = (skins / "out.xml").string();
         request.outWidth = job.width;
@@ -544,15 +546,18 @@ TEST_P(JobDoubleFaultTest, LeavesBothEarlierFilesAndSaysWhereTheBitmapIs) {
         fs::create_directories(skins / "out.png" / "in the way");
     };
     platform::ScopedWriteFault fault(plan, ".xml");
-    Variables::InputXMLPath = (skins / "skin.xml").string();
-    Variables::OutputXMLPath = (skins / "out.xml").string();
-    ASSERT_TRUE(Variables::Lecture(Variables::InputXMLPath));
-    Variables::outWidth = 1024;
-    Variables::outHeight = 768;
-    Variables::ResizeMethod = "Simple";
+    ASSERT_TRUE(Variables::Lecture((skins / "skin.xml").string()));
+    jobrun::Request request;
+    jobrun::TakeAnalysis(request);
+    request.inputXml = (skins / "skin.xml").string();
+    request.outputXml = (skins / "out.xml").string();
+    request.inputName = "skin.xml";
+    request.outWidth = 1024;
+    request.outHeight = 768;
+    request.method = "Simple";
     jobrun::Mode mode;
     mode.kind = GetParam();
-    const jobrun::Outcome outcome = jobrun::RunJob(jobrun::CurrentRequest(), mode);
+    const jobrun::Outcome outcome = jobrun::RunJob(request, mode);
     EXPECT_TRUE(fault.Fired());
 
     EXPECT_FALSE(outcome.ok);
@@ -617,10 +622,10 @@ INSTANTIATE_TEST_SUITE_P(BothModes, JobRunEscapeTest, ::testing::Values(Kind::Wi
                              return std::string(info.param == Kind::Window ? "Window" : "Batch");
                          });
 
-// ---- One request per job: what the user changes while a job runs waits for its end. ----
+// ---- One request per job: the job reads its own copy, and only the job writes it. ----
 
 // A request whose every value differs from that of another `k`: a value that the runner did
-// not put in the job state, or did not give back, shows up as a difference.
+// not put in the job state shows up as a difference.
 jobrun::Request Distinct(int k, const fs::path& skins) {
     const bool on = k % 2 == 0;
     const platform::Color colour = platform::RGB(k, 2 * k, 3 * k);
@@ -664,33 +669,66 @@ jobrun::Request Distinct(int k, const fs::path& skins) {
     return r;
 }
 
-TEST(JobRequest, TheJobStateReadsAsTheRequestThatFilledIt) {
-    testsupport::JobState state;
-    const jobrun::Request r = Distinct(3, "/skins");
-    jobrun::InstallRequest(r);
-    EXPECT_EQ(jobrun::CurrentRequest(), r);
+// The job state as the steps read it, each value on its own: the oracle for the runner's one
+// list of fields, which it never shares.
+jobrun::Request JobStateNow() {
+    using namespace Variables;
+    jobrun::Request r;
+    r.inputXml = InputXMLPath;
+    r.outputXml = OutputXMLPath;
+    r.inputName = Input_Filename;
+    r.inWidth = inWidth;
+    r.inHeight = inHeight;
+    r.outWidth = outWidth;
+    r.outHeight = outHeight;
+    r.method = ResizeMethod;
+    r.macEnhance = MacEnhance;
+    r.moreOptions = MoreOptions;
+    r.outdoorPicture = OutdoorPicture;
+    r.noFontChange = No_FontChange;
+    r.noLogoChange = P_No_LogoChange;
+    r.changeFontSize = P_Change_FontSize;
+    r.fontSizeValue = P_Change_FontSize_Value;
+    r.changeGain = P_Change_Gain;
+    r.gainValue = P_Change_Gain_Value;
+    r.oldRenderer = P_Old_Renderer;
+    r.useExternPicture = UseExternPicture;
+    r.externPictureFile = ExternPictureFile;
+    r.borderColor = P_Border_Color;
+    r.browser.change = Browser::Browser_Change;
+    r.browser.colorChange = Browser::Browser_Color_change;
+    r.browser.pictureChange = Browser::Browser_Picture_Change;
+    r.browser.xmlChange = Browser::Browser_XML_Change;
+    r.browser.color = Browser::Browser_Color;
+    r.browser.forceColor = Browser::B_Force_Color;
+    r.browser.adaptPicture = Browser::B_Adapt_Picture;
+    r.browser.tilePicture = Browser::B_Tile_Picture;
+    r.browser.backgroundPicture = Browser::B_Background_Picture;
+    r.browser.picturePosition = Browser::B_Picture_Position;
+    r.browser.textFont = Browser::B_Text_Font;
+    r.browser.textSize = Browser::B_Text_Size;
+    r.browser.textColor = Browser::B_Text_Color;
+    r.browser.selectedColor = Browser::B_Selected_Color;
+    r.browser.stripesColor = Browser::B_Stripes_Color;
+    return r;
 }
 
-TEST(JobRequest, AJobReadsItsRequestAndWhatTheUserChangedFollowsIt) {
+TEST(JobRequest, TheJobStateHoldsEveryValueOfTheRequestFromTheJobsStart) {
     testsupport::JobState state;
     testsupport::TempFolder folder;
     state.SetEnv("MALVOREN_APP_DIR", folder.Path().string());
     platform::ScopedScriptedDialogs dialogs;
     Variables::RC = "\n";
     folder.Write("2.xml", kSkin);
-    jobrun::InstallRequest(Distinct(1, folder.Path()));
     const jobrun::Request request = Distinct(2, folder.Path());
 
+    // The first step's status: the job has read its skin again and is about to resize; it ends
+    // there, as on a failure that no step handles.
     std::optional<jobrun::Request> seen;
-    std::optional<jobrun::Request> afterTheChange;
     jobrun::Mode mode;
     mode.kind = Kind::Window;
-    // The first step's status: the job has read its skin again and is about to resize. The
-    // user types a width, and the job ends there, as on a failure that no step handles.
     mode.status = [&](const std::string&) {
-        seen = jobrun::CurrentRequest();
-        jobrun::ChangeInputs([] { Variables::outWidth = 1600; });
-        afterTheChange = jobrun::CurrentRequest();
+        seen = JobStateNow();
         throw std::runtime_error("stopped by the test");
     };
     const jobrun::Outcome outcome = jobrun::RunJob(request, mode);
@@ -698,35 +736,37 @@ TEST(JobRequest, AJobReadsItsRequestAndWhatTheUserChangedFollowsIt) {
     EXPECT_EQ(outcome.unexpected, std::optional<std::string>("stopped by the test"));
     ASSERT_TRUE(seen.has_value());
     EXPECT_EQ(*seen, request);
-    EXPECT_EQ(afterTheChange, seen);
-    jobrun::Request next = request;
-    next.outWidth = 1600;
-    EXPECT_EQ(jobrun::CurrentRequest(), next);
+    EXPECT_EQ(JobStateNow(), request);
 }
 
-TEST(JobRequest, AChangeIsMadeAtOnceOrWhenTheLastHoldGoes) {
+// The test builds check each job's end: a handler that writes the job state past the caller's
+// choices while the job runs ends the program, naming the value.
+TEST(JobRequest, AValueWrittenBesideTheJobEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     testsupport::JobState state;
-    jobrun::ChangeInputs([] { Variables::outWidth = 1600; });
-    EXPECT_EQ(Variables::outWidth, 1600);
-    {
-        const jobrun::InputsHold press;
-        {
-            const jobrun::InputsHold job;
-            jobrun::ChangeInputs([] { Variables::outWidth = 1700; });
-            jobrun::ChangeInputs([] { Variables::outWidth = 1800; });
-        }
-        EXPECT_EQ(Variables::outWidth, 1600);
-    }
-    // In the order given: the last change stands.
-    EXPECT_EQ(Variables::outWidth, 1800);
+    testsupport::TempFolder folder;
+    state.SetEnv("MALVOREN_APP_DIR", folder.Path().string());
+    platform::ScopedScriptedDialogs dialogs;
+    Variables::RC = "\n";
+    folder.Write("skin.xml", kSkin);
+    jobrun::Request request;
+    request.inputXml = (folder / "skin.xml").string();
+    request.outputXml = (folder / "out.xml").string();
+    request.inputName = "skin.xml";
+    request.method = "Simple";
+    jobrun::Mode mode;
+    mode.kind = Kind::Window;
+    mode.status = [](const std::string&) { Variables::P_Border_Color = platform::RGB(1, 2, 3); };
+    EXPECT_DEATH(jobrun::RunJob(request, mode),
+                 "The job state's P_Border_Color was written while a job ran\\.");
 }
 
 // The user types another size, picks a pre-resized picture and turns the browser restyle on at
-// the job's first yield: the job makes the skin and bitmap of its request, and the next job
-// reads the new choices.
+// the job's first yield: the job makes the skin and bitmap of the request it was given, and the
+// caller's choices keep what the user did for the next job.
 class JobRequestChangeTest : public ::testing::TestWithParam<JobCase> {};
 
-TEST_P(JobRequestChangeTest, WaitsForTheJobsEnd) {
+TEST_P(JobRequestChangeTest, ChangesGoToTheChoicesNotToTheRunningJob) {
     const JobCase& job = GetParam();
     testsupport::JobState state;
     testsupport::TempFolder folder;
@@ -744,38 +784,33 @@ TEST_P(JobRequestChangeTest, WaitsForTheJobsEnd) {
     bitmap(800, 600, folder / "skin.png");
     bitmap(300, 200, folder / "pre.png");
     ASSERT_TRUE(Variables::Lecture((folder / "skin.xml").string()));
-    jobrun::Request request = jobrun::CurrentRequest();
-    request.inputXml = (folder / "skin.xml").string();
-    request.outputXml = (folder / "out.xml").string();
-    request.outWidth = job.width;
-    request.outHeight = job.height;
-    request.method = job.method;
+    jobrun::Request choices;
+    jobrun::TakeAnalysis(choices);
+    choices.inputXml = (folder / "skin.xml").string();
+    choices.outputXml = (folder / "out.xml").string();
+    choices.inputName = "skin.xml";
+    choices.outWidth = job.width;
+    choices.outHeight = job.height;
+    choices.method = job.method;
 
     bool changed = false;
-    std::optional<jobrun::Request> afterTheChange;
     const auto previous = platform::SetYieldHook([&] {
         if (changed)
             return;
         changed = true;
-        jobrun::ChangeInputs([&folder] {
-            Variables::outWidth = 1600;
-            Variables::outHeight = 1200;
-            Variables::UseExternPicture = true;
-            Variables::ExternPictureFile = (folder / "pre.png").string();
-            Browser::Browser_Change = true;
-        });
-        afterTheChange = jobrun::CurrentRequest();
+        choices.outWidth = 1600;
+        choices.outHeight = 1200;
+        choices.useExternPicture = true;
+        choices.externPictureFile = (folder / "pre.png").string();
+        choices.browser.change = true;
     });
     jobrun::Mode mode;
     mode.kind = Kind::Window;
-    const jobrun::Outcome outcome = jobrun::RunJob(request, mode);
+    const jobrun::Outcome outcome = jobrun::RunJob(choices, mode);
     platform::SetYieldHook(previous);
 
     EXPECT_TRUE(outcome.ok);
     ASSERT_TRUE(changed);
-    ASSERT_TRUE(afterTheChange.has_value());
-    EXPECT_EQ(afterTheChange->outWidth, request.outWidth);
-    EXPECT_FALSE(afterTheChange->useExternPicture);
     const std::string skin = testsupport::ReadAll(folder / "out.xml");
     const std::string size =
         "width=\"" + std::to_string(job.width) + "\" height=\"" + std::to_string(job.height) + "\"";
@@ -784,12 +819,14 @@ TEST_P(JobRequestChangeTest, WaitsForTheJobsEnd) {
     ASSERT_TRUE(written.has_value());
     EXPECT_EQ(written->width(), job.width);
     EXPECT_EQ(written->height(), job.height);
+    EXPECT_FALSE(Variables::UseExternPicture);
+    EXPECT_FALSE(Browser::Browser_Change);
     // The next job reads the user's last choices.
-    EXPECT_EQ(Variables::outWidth, 1600);
-    EXPECT_EQ(Variables::outHeight, 1200);
-    EXPECT_TRUE(Variables::UseExternPicture);
-    EXPECT_EQ(Variables::ExternPictureFile, (folder / "pre.png").string());
-    EXPECT_TRUE(Browser::Browser_Change);
+    EXPECT_EQ(choices.outWidth, 1600);
+    EXPECT_EQ(choices.outHeight, 1200);
+    EXPECT_TRUE(choices.useExternPicture);
+    EXPECT_EQ(choices.externPictureFile, (folder / "pre.png").string());
+    EXPECT_TRUE(choices.browser.change);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, JobRequestChangeTest, ::testing::ValuesIn(kJobs),
