@@ -186,10 +186,10 @@ void BatchJob(benchmark::State& state) {
         std::string(skin.name) + ".xml",
         (Folder() / "out" / (std::string(skin.name) + ".xml")).string()};
     ResetJobState();
-    App::ParseCommand(command);  // warms the caches, not timed
+    App::ParseCommand(command, {});  // warms the caches, not timed
     for (auto _ : state) {
         ResetJobState();
-        if (!App::ParseCommand(command) || !Variables::Job_Ok)
+        if (!App::ParseCommand(command, {}) || !Variables::Job_Ok)
             state.SkipWithError("the batch job failed");
     }
     Variables::ResetPictures();

@@ -205,7 +205,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (args.size() > 1 && !IsDesktopLaunch(args)) {
             // A stop signal ends the batch job at its next step, as a failure would.
             const platform::StoppableSpan stoppable;
-            if (ParseCommand(args))
+            if (ParseCommand(args, ShowMessageWindow))
                 return kExitOk;
         }
     } catch (const platform::ThreadEndException&) {

@@ -24,8 +24,8 @@ bool StopMode(const std::vector<std::string>& args) noexcept;
 /// each as it stands.
 std::vector<std::string> Tokens(const std::vector<std::string>& args);
 
-/// The settings one batch run reads from its tokens. Fields start with the job state's values
-/// and only the options given change them.
+/// The settings one batch run reads from its tokens. Fields start at their built-in values and
+/// only the options given change them.
 struct CommandSettings {
     std::int32_t outWidth = 0;
     std::int32_t outHeight = 0;

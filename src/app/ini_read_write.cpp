@@ -1,6 +1,6 @@
 #include "app/ini_read_write.h"
 
-#include "engine/xml/browser.h"
+#include "app/job_run.h"
 #include "engine/xml/skin_file.h"
 #include "engine/xml/variables.h"
 #include "messages/line_terminator.h"
@@ -422,20 +422,20 @@ void ResetWriteFailureReport() {
     ConfigKept() = false;
 }
 
-void WriteConfig(const MainWindowFields& window) {
+void WriteConfig(const MainWindowFields& window, const jobrun::Request& choices) {
     if (No_Write_Config || ConfigKept())
         return;
     ConfigValues values;
     values.window = window;
     values.openDirectory = Open_directory;
     values.saveDirectory = Save_directory;
-    values.noFontChange = Variables::No_FontChange;
+    values.noFontChange = choices.noFontChange;
     values.changeColor = Variables::Change_Color;
     values.runOnce = RunOnce;
-    values.borderColor = Variables::P_Border_Color;
-    values.browserColor = Browser::Browser_Color;
-    values.browserPicture = Browser::B_Background_Picture;
-    values.oldRenderer = Variables::P_Old_Renderer;
+    values.borderColor = choices.borderColor;
+    values.browserColor = choices.browser.color;
+    values.browserPicture = choices.browser.backgroundPicture;
+    values.oldRenderer = choices.oldRenderer;
     values.windowOpen = Variables::Window_Open;
     values.lang = Lang;
     values.latestVersion = Latest_Version;

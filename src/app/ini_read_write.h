@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+namespace jobrun {
+struct Request;
+}  // namespace jobrun
+
 /// The settings file "Config.ini": its values, its writer and its key reader.
 namespace INI_Read_Write {
 
@@ -118,13 +122,14 @@ std::string ConfigPath();
 /// box says so once, naming the file and why. Never waits for a writer (a named pipe).
 std::string ConfigText();
 
-/// Writes the settings file from this module's values, the job options and `window`, unless
-/// `No_Write_Config` is true, the text cannot be composed, or ConfigText kept the file. The text
-/// is composed in full and written beside the file, then renamed over it, so a failure never
-/// loses the old file; it is reported once per run in a message box. A file that is a symbolic
-/// link (a chain of them too) is written at the file it points at, which keeps its permissions
-/// or is created when missing; the link stays a link.
-void WriteConfig(const MainWindowFields& window);
+/// Writes the settings file from this module's values, the job options of `choices` (the
+/// user's, which the main window keeps) and `window`, unless `No_Write_Config` is true, the text
+/// cannot be composed, or ConfigText kept the file. The text is composed in full and written
+/// beside the file, then renamed over it, so a failure never loses the old file; it is reported
+/// once per run in a message box. A file that is a symbolic link (a chain of them too) is written
+/// at the file it points at, which keeps its permissions or is created when missing; the link
+/// stays a link.
+void WriteConfig(const MainWindowFields& window, const jobrun::Request& choices);
 
 /// For tests: forgets what this run met with the file, so that the next failure to write is
 /// reported again and a file that could not be read is no longer kept.

@@ -1,6 +1,5 @@
 #include "app/job_run.h"
 
-#include "app/app.h"
 #include "engine/picture/bitmap_files.h"
 #include "engine/picture/bitmap_lookup.h"
 #include "engine/picture/border.h"
@@ -26,6 +25,8 @@
 #include "platform/thread.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -65,8 +66,8 @@ void RunMethod(const Mode& mode) {
     if (!OutputPicturesFit(method))
         return;
     if (platform::TextEquals(method, "Simple")) {
-        if (smartrules::AspectsDiffer(inWidth, inHeight, outWidth, outHeight))
-            App::ShowMessageWindow(Language::Message(13), kAspectNoticeId);
+        if (mode.notice && smartrules::AspectsDiffer(inWidth, inHeight, outWidth, outHeight))
+            mode.notice(Language::Message(13), kAspectNoticeId);
         Status(mode, "XML Processing");
         XML_Job();
         // The window copies a bitmap that nothing would change; batch mode always scales it.
@@ -172,13 +173,75 @@ std::optional<std::string> OutputBitmapOf(const std::string& inputXml,
     return Variables::ReplaceExtension(outputXml, name.substr(name.rfind('.') + 1));
 }
 
-// The holds that live and the changes that wait for the last one to go.
-int g_holds = 0;
-
-std::vector<std::function<void()>>& Waiting() {
-    static std::vector<std::function<void()>> waiting;
-    return waiting;
+// Every field of a request beside the job-state value that holds it for the steps, in one
+// list, so that installing a request and checking it afterwards cannot pass over different
+// fields. `rewritten` marks the sizes: the "Smart" method resizes in passes through them.
+template <typename R, typename Visit>
+void ForEachInput(R& r, Visit&& visit) {
+    using namespace Variables;
+    visit("InputXMLPath", r.inputXml, InputXMLPath, false);
+    visit("OutputXMLPath", r.outputXml, OutputXMLPath, false);
+    visit("Input_Filename", r.inputName, Input_Filename, false);
+    visit("inWidth", r.inWidth, inWidth, true);
+    visit("inHeight", r.inHeight, inHeight, true);
+    visit("outWidth", r.outWidth, outWidth, true);
+    visit("outHeight", r.outHeight, outHeight, true);
+    visit("ResizeMethod", r.method, ResizeMethod, false);
+    visit("MacEnhance", r.macEnhance, MacEnhance, false);
+    visit("MoreOptions", r.moreOptions, MoreOptions, false);
+    visit("OutdoorPicture", r.outdoorPicture, OutdoorPicture, false);
+    visit("No_FontChange", r.noFontChange, No_FontChange, false);
+    visit("P_No_LogoChange", r.noLogoChange, P_No_LogoChange, false);
+    visit("P_Change_FontSize", r.changeFontSize, P_Change_FontSize, false);
+    visit("P_Change_FontSize_Value", r.fontSizeValue, P_Change_FontSize_Value, false);
+    visit("P_Change_Gain", r.changeGain, P_Change_Gain, false);
+    visit("P_Change_Gain_Value", r.gainValue, P_Change_Gain_Value, false);
+    visit("P_Old_Renderer", r.oldRenderer, P_Old_Renderer, false);
+    visit("UseExternPicture", r.useExternPicture, UseExternPicture, false);
+    visit("ExternPictureFile", r.externPictureFile, ExternPictureFile, false);
+    visit("P_Border_Color", r.borderColor, P_Border_Color, false);
+    auto& b = r.browser;
+    visit("Browser_Change", b.change, Browser::Browser_Change, false);
+    visit("Browser_Color_change", b.colorChange, Browser::Browser_Color_change, false);
+    visit("Browser_Picture_Change", b.pictureChange, Browser::Browser_Picture_Change, false);
+    visit("Browser_XML_Change", b.xmlChange, Browser::Browser_XML_Change, false);
+    visit("Browser_Color", b.color, Browser::Browser_Color, false);
+    visit("B_Force_Color", b.forceColor, Browser::B_Force_Color, false);
+    visit("B_Adapt_Picture", b.adaptPicture, Browser::B_Adapt_Picture, false);
+    visit("B_Tile_Picture", b.tilePicture, Browser::B_Tile_Picture, false);
+    visit("B_Background_Picture", b.backgroundPicture, Browser::B_Background_Picture, false);
+    visit("B_Picture_Position", b.picturePosition, Browser::B_Picture_Position, false);
+    visit("B_Text_Font", b.textFont, Browser::B_Text_Font, false);
+    visit("B_Text_Size", b.textSize, Browser::B_Text_Size, false);
+    visit("B_Text_Color", b.textColor, Browser::B_Text_Color, false);
+    visit("B_Selected_Color", b.selectedColor, Browser::B_Selected_Color, false);
+    visit("B_Stripes_Color", b.stripesColor, Browser::B_Stripes_Color, false);
 }
+
+void InstallRequest(const Request& request) {
+    ForEachInput(request, [](const char*, const auto& field, auto& state, bool) { state = field; });
+}
+
+#ifdef MALVOREN_CHECK_JOB_INPUTS
+// At a job's end: a value of the request that something other than the steps wrote while the
+// job ran means a handler reaches past the caller's choices into the job state. Loud, since
+// nothing else would notice.
+struct InstalledCheck {
+    const Request& request;
+    ~InstalledCheck() {
+        const bool smart = platform::TextEquals(request.method, "Smart");
+        ForEachInput(request, [smart](const char* name, const auto& field, const auto& state,
+                                      bool rewritten) {
+            if (rewritten && smart)
+                return;
+            if (!(state == field)) {
+                std::fprintf(stderr, "The job state's %s was written while a job ran.\n", name);
+                std::abort();
+            }
+        });
+    }
+};
+#endif
 
 void WriteHeader() {
     const platform::DateTime start = platform::Now();
@@ -193,174 +256,54 @@ void WriteHeader() {
 
 }  // namespace
 
-Request CurrentRequest() {
-    Request r;
-    r.inputXml = Variables::InputXMLPath;
-    r.outputXml = Variables::OutputXMLPath;
-    r.inputName = Variables::Input_Filename;
-    r.inWidth = Variables::inWidth;
-    r.inHeight = Variables::inHeight;
-    r.outWidth = Variables::outWidth;
-    r.outHeight = Variables::outHeight;
-    r.method = Variables::ResizeMethod;
-    r.macEnhance = Variables::MacEnhance;
-    r.moreOptions = Variables::MoreOptions;
-    r.outdoorPicture = Variables::OutdoorPicture;
-    r.noFontChange = Variables::No_FontChange;
-    r.noLogoChange = Variables::P_No_LogoChange;
-    r.changeFontSize = Variables::P_Change_FontSize;
-    r.fontSizeValue = Variables::P_Change_FontSize_Value;
-    r.changeGain = Variables::P_Change_Gain;
-    r.gainValue = Variables::P_Change_Gain_Value;
-    r.oldRenderer = Variables::P_Old_Renderer;
-    r.useExternPicture = Variables::UseExternPicture;
-    r.externPictureFile = Variables::ExternPictureFile;
-    r.borderColor = Variables::P_Border_Color;
-    r.browser.change = Browser::Browser_Change;
-    r.browser.colorChange = Browser::Browser_Color_change;
-    r.browser.pictureChange = Browser::Browser_Picture_Change;
-    r.browser.xmlChange = Browser::Browser_XML_Change;
-    r.browser.color = Browser::Browser_Color;
-    r.browser.forceColor = Browser::B_Force_Color;
-    r.browser.adaptPicture = Browser::B_Adapt_Picture;
-    r.browser.tilePicture = Browser::B_Tile_Picture;
-    r.browser.backgroundPicture = Browser::B_Background_Picture;
-    r.browser.picturePosition = Browser::B_Picture_Position;
-    r.browser.textFont = Browser::B_Text_Font;
-    r.browser.textSize = Browser::B_Text_Size;
-    r.browser.textColor = Browser::B_Text_Color;
-    r.browser.selectedColor = Browser::B_Selected_Color;
-    r.browser.stripesColor = Browser::B_Stripes_Color;
-    return r;
-}
-
-void InstallRequest(const Request& r) {
-    Variables::InputXMLPath = r.inputXml;
-    Variables::OutputXMLPath = r.outputXml;
-    Variables::Input_Filename = r.inputName;
-    Variables::inWidth = r.inWidth;
-    Variables::inHeight = r.inHeight;
-    Variables::outWidth = r.outWidth;
-    Variables::outHeight = r.outHeight;
-    Variables::ResizeMethod = r.method;
-    Variables::MacEnhance = r.macEnhance;
-    Variables::MoreOptions = r.moreOptions;
-    Variables::OutdoorPicture = r.outdoorPicture;
-    Variables::No_FontChange = r.noFontChange;
-    Variables::P_No_LogoChange = r.noLogoChange;
-    Variables::P_Change_FontSize = r.changeFontSize;
-    Variables::P_Change_FontSize_Value = r.fontSizeValue;
-    Variables::P_Change_Gain = r.changeGain;
-    Variables::P_Change_Gain_Value = r.gainValue;
-    Variables::P_Old_Renderer = r.oldRenderer;
-    Variables::UseExternPicture = r.useExternPicture;
-    Variables::ExternPictureFile = r.externPictureFile;
-    Variables::P_Border_Color = r.borderColor;
-    Browser::Browser_Change = r.browser.change;
-    Browser::Browser_Color_change = r.browser.colorChange;
-    Browser::Browser_Picture_Change = r.browser.pictureChange;
-    Browser::Browser_XML_Change = r.browser.xmlChange;
-    Browser::Browser_Color = r.browser.color;
-    Browser::B_Force_Color = r.browser.forceColor;
-    Browser::B_Adapt_Picture = r.browser.adaptPicture;
-    Browser::B_Tile_Picture = r.browser.tilePicture;
-    Browser::B_Background_Picture = r.browser.backgroundPicture;
-    Browser::B_Picture_Position = r.browser.picturePosition;
-    Browser::B_Text_Font = r.browser.textFont;
-    Browser::B_Text_Size = r.browser.textSize;
-    Browser::B_Text_Color = r.browser.textColor;
-    Browser::B_Selected_Color = r.browser.selectedColor;
-    Browser::B_Stripes_Color = r.browser.stripesColor;
-}
-
-void ChangeInputs(std::function<void()> change) {
-    if (g_holds > 0)
-        Waiting().push_back(std::move(change));
-    else
-        change();
-}
-
-InputsHold::InputsHold() noexcept {
-    ++g_holds;
-}
-
-InputsHold::~InputsHold() {
-    if (--g_holds > 0)
-        return;
-    std::vector<std::function<void()>> waiting = std::move(Waiting());
-    Waiting().clear();
-    for (const std::function<void()>& change : waiting) {
-        try {
-            change();
-        } catch (...) {
-            // A change is a few assignments; one that cannot be made (no memory for a path)
-            // leaves that input as it was.
-        }
-    }
+void TakeAnalysis(Request& request) {
+    request.inWidth = Variables::inWidth;
+    request.inHeight = Variables::inHeight;
+    request.browser.textFont = Browser::B_Text_Font;
+    request.browser.textSize = Browser::B_Text_Size;
+    request.browser.textColor = Browser::B_Text_Color;
+    request.browser.selectedColor = Browser::B_Selected_Color;
+    request.browser.stripesColor = Browser::B_Stripes_Color;
 }
 
 std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std::string& outputXml,
                                           double width, double height) {
     if (inputXml.empty())
-        return Refusal{0, 2, Culprit::InputButton, 3, std::nullopt, {}};
+        return Refusal{.message = 2, .culprit = Culprit::InputButton};
     if (outputXml.empty())
-        return Refusal{0, 15, Culprit::OutputButton, 2, std::nullopt, {}};
+        return Refusal{.message = 15, .culprit = Culprit::OutputButton};
     if (Variables::SameSkinFile(inputXml, outputXml))
-        return Refusal{0, 16, Culprit::OutputField, 2, std::nullopt, {}};
+        return Refusal{.message = 16, .culprit = Culprit::OutputField};
     if (width < kMinJobWidth)
-        return Refusal{0, 17, Culprit::WidthField, 0, std::nullopt, {}};
+        return Refusal{.message = 17, .culprit = Culprit::WidthField};
     if (height < kMinJobHeight)
-        return Refusal{0, 18, Culprit::HeightField, 0, std::nullopt, {}};
+        return Refusal{.message = 18, .culprit = Culprit::HeightField};
     if (!FitsSize(width))
-        return Refusal{0,
-                       0,
-                       Culprit::WidthField,
-                       0,
-                       std::nullopt,
-                       "The output width is too large: no skin of that size can be made." +
-                           Variables::RC + "Choose a smaller output size."};
+        return Refusal{.culprit = Culprit::WidthField,
+                       .text = "The output width is too large: no skin of that size can be made." +
+                               Variables::RC + "Choose a smaller output size."};
     if (!FitsSize(height))
-        return Refusal{0,
-                       0,
-                       Culprit::HeightField,
-                       0,
-                       std::nullopt,
-                       "The output height is too large: no skin of that size can be made." +
-                           Variables::RC + "Choose a smaller output size."};
+        return Refusal{.culprit = Culprit::HeightField,
+                       .text = "The output height is too large: no skin of that size can be made." +
+                               Variables::RC + "Choose a smaller output size."};
     if (Variables::OutputBitmapWouldBeAnInput(outputXml, inputXml))
-        return Refusal{0,
-                       0,
-                       Culprit::OutputField,
-                       2,
-                       std::nullopt,
-                       "The output skin " + outputXml +
-                           " would write its bitmap over the input skin's bitmap." + Variables::RC +
-                           "Choose an output of another name."};
+        return Refusal{.culprit = Culprit::OutputField,
+                       .text = "The output skin " + outputXml +
+                               " would write its bitmap over the input skin's bitmap." +
+                               Variables::RC + "Choose an output of another name."};
     // A job there would fail and leave its hidden files behind for good.
     const std::filesystem::path outputFolder = std::filesystem::path(outputXml).parent_path();
     if (const auto how = platform::WhyFolderLocked(outputFolder))
-        return Refusal{0,
-                       0,
-                       Culprit::OutputField,
-                       2,
-                       std::nullopt,
-                       LockedFolderText(outputFolder.string(), *how)};
+        return Refusal{.culprit = Culprit::OutputField,
+                       .text = LockedFolderText(outputFolder.string(), *how)};
     // Found only at the end of the job, these would fail it after all its work.
     if (const auto why = platform::WhyIrreplaceable(outputXml))
-        return Refusal{0,
-                       0,
-                       Culprit::OutputField,
-                       2,
-                       std::nullopt,
-                       IrreplaceableText("skin", outputXml, *why)};
+        return Refusal{.culprit = Culprit::OutputField,
+                       .text = IrreplaceableText("skin", outputXml, *why)};
     if (const auto bitmap = OutputBitmapOf(inputXml, outputXml)) {
         if (const auto why = platform::WhyIrreplaceable(*bitmap))
-            return Refusal{0,
-                           0,
-                           Culprit::OutputField,
-                           2,
-                           std::nullopt,
-                           IrreplaceableText("bitmap", *bitmap, *why)};
+            return Refusal{.culprit = Culprit::OutputField,
+                           .text = IrreplaceableText("bitmap", *bitmap, *why)};
     }
     return std::nullopt;
 }
@@ -422,9 +365,11 @@ std::string DurationRecord(std::int64_t ticks) {
     return "Finished in " + platform::Str(static_cast<double>(ticks) / 60.0) + " seconds";
 }
 
-Outcome RunJob(const Request& request, const Mode& mode) {
-    const InputsHold hold;
+Outcome RunJob(Request request, const Mode& mode) {
     InstallRequest(request);
+#ifdef MALVOREN_CHECK_JOB_INPUTS
+    const InstalledCheck check{request};
+#endif
     Variables::InstallOutdoorPictureStage();
     std::int64_t startTicks = 0;
     if (IsWindow(mode)) {

@@ -26,9 +26,9 @@ enum class Culprit {
     PagePanel,
 };
 
-/// Everything a job reads that the user chooses: paths, sizes, method and options, as the job
-/// state holds them. A job puts its request in the job state at its start and holds it there to
-/// its end; the user's changes meanwhile wait (`ChangeInputs`).
+/// Everything a job reads that the user chooses: paths, sizes, method and options. The window
+/// keeps one as the user's choices and hands a copy to the job it starts; batch mode builds one
+/// from the command. A job puts its request in the job state at its start, and only there.
 struct Request {
     std::string inputXml;
     std::string outputXml;
@@ -78,39 +78,19 @@ struct Request {
     bool operator==(const Request&) const = default;
 };
 
-/// The request that the job state holds now.
-Request CurrentRequest();
+/// Takes into `request` what the analysis of its input skin (`Variables::Lecture`) has just
+/// read into the job state: the input's size and the browser text style.
+void TakeAnalysis(Request& request);
 
-/// Puts `request` in the job state, where the job's steps read it.
-void InstallRequest(const Request& request);
-
-/// Runs `change`, a handler's write of what jobs read (a size, an option, the pre-resized
-/// picture), at once; while the inputs are held (`InputsHold`), once the last hold has gone
-/// instead, in the order given, so that a job keeps what it started with and the next one reads
-/// the user's last choice.
-void ChangeInputs(std::function<void()> change);
-
-/// Holds the job inputs while it lives: `ChangeInputs` keeps the changes it is given until the
-/// last hold has gone. A job holds them from its start to its end; the window also holds them
-/// from the press that asks for a job, so that nothing done before the job starts changes it.
-class InputsHold {
-public:
-    InputsHold() noexcept;
-    ~InputsHold();
-    InputsHold(const InputsHold&) = delete;
-    InputsHold& operator=(const InputsHold&) = delete;
-};
-
-/// Why a job is refused: the wizard page to show, the message number, the culprit and the
-/// (unused) bubble position; a refused "Browser" job also proposes an output height. A refusal
+/// Why a job is refused: the wizard page to show, the message number and the culprit; a refused
+/// "Browser" job also proposes an output height. A refusal
 /// that has no numbered message carries its own `text` (message 0); batch mode shows only
 /// those, the numbered ones being the window's.
 struct Refusal {
     std::int32_t page = 0;
     std::int32_t message = 0;
     Culprit culprit = Culprit::InputButton;
-    std::int32_t position = 0;
-    std::optional<std::int32_t> proposedHeight;
+    std::optional<std::int32_t> proposedHeight = std::nullopt;
     std::string text = {};
 
     bool operator==(const Refusal&) const = default;
@@ -190,6 +170,11 @@ struct Mode {
     std::function<void(const std::string& text)> status;
     /// Runs before the skin's lines are read again (the window analyses the input skin again).
     std::function<void()> reanalyse;
+    /// Shows a notice in the program's message window as message `id` (the aspect notice of a
+    /// "Simple" job whose sizes are out of proportion); the shell installs its message window
+    /// here, which skips the suppressed ids. None: the notice is not shown.
+    using Notice = std::function<void(const std::string& text, std::int32_t id)>;
+    Notice notice;
 };
 
 /// How a job ended.
@@ -200,16 +185,18 @@ struct Outcome {
     std::optional<std::string> unexpected;
 };
 
-/// Runs one job on `request`, which it puts in the job state and holds there until it ends
-/// (`InputsHold`); the changes that waited meanwhile are made after it. Reads the skin's lines
-/// again, runs the method's steps and leaves the outputs by one rule.
-/// The output skin waits beside its target until the bitmap is in place; when the job fails
-/// before that, an earlier file of the output skin's name stays whole, and a new one is kept
-/// only in window mode. An output that cannot be written is reported as "Unable to write PATH:
-/// REASON." and fails the job; so does memory running out wherever no step reported it, with
-/// the memory message, in both modes. No temporary file is left. Throws what batch mode passes
-/// on (a failure no step handles) and `platform::ThreadEndException` (a killed window job),
-/// after the outputs are left by the same rule.
-Outcome RunJob(const Request& request, const Mode& mode);
+/// Runs one job on its own copy of `request`, which it alone puts in the job state, at its
+/// start: what the user changes meanwhile goes to the caller's choices, never to the running job.
+/// Reads the skin's lines again, runs the method's steps and leaves the outputs by one rule. Built
+/// with MALVOREN_CHECK_JOB_INPUTS (the test builds), it ends the program with a message when, at
+/// the job's end, the job state no longer holds the request's values that no step rewrites. The
+/// output skin waits beside its target until the bitmap is in place; when the job fails before
+/// that, an earlier file of the output skin's name stays whole, and a new one is kept only in
+/// window mode. An output that cannot be written is reported as "Unable to write PATH: REASON." and
+/// fails the job; so does memory running out wherever no step reported it, with the memory
+/// message, in both modes. No temporary file is left. Throws what batch mode passes on (a failure
+/// no step handles) and `platform::ThreadEndException` (a killed window job), after the outputs are
+/// left by the same rule.
+Outcome RunJob(Request request, const Mode& mode);
 
 }  // namespace jobrun

@@ -46,7 +46,7 @@ protected:
     /// The arguments after the program's path, each one token as it stands.
     bool Parse(std::vector<std::string> args) {
         args.insert(args.begin(), "/opt/malvoren/malvoren");
-        return App::ParseCommand(args);
+        return App::ParseCommand(args, App::ShowMessageWindow);
     }
     static std::vector<std::string> SplitLikeAShell(const std::string& line) {
         std::vector<std::string> args;
@@ -118,6 +118,8 @@ const NoJobCase kNoJobCases[] = {
         {"Unknown command \"-r zoom\"\nAvailable resize parameters are:\nsimple / border / browser"}},
     {"BadOption",                  "-q 5 in.xml out.xml",                        false, {"Unknown command \"-q 5\""}},
     {"BadToken",                   "in.xml notes.txt",                           false, {"Unknown command \"notes.txt\""}},
+    // A complete job read before the error is no job either: the main window opens.
+    {"ErrorAfterACompleteJob",     "-w 1100 -r smart in.xml -q 1",               false, {"Unknown command \"-q 1\""}},
     {"MissingInput",               "-w 1024 gone.xml out.xml",                   false, {"Failed opening gone.xml"}},
     {"MissingInputNoStop",         "-nostop x gone.xml out.xml",                 false, {"Failed opening gone.xml"}},
     // clang-format on
@@ -207,13 +209,6 @@ TEST_F(BatchTest, AbsolutePathsNeedNotLieInTheApplicationsFolder) {
     EXPECT_TRUE(JobStarted());
     EXPECT_EQ(Variables::InputXMLPath, in.string());
     EXPECT_EQ(Variables::OutputXMLPath, (elsewhere / "o.xml").string());
-}
-
-TEST_F(BatchTest, CommandLineErrorLeavesWhatWasReadForTheMainWindow) {
-    EXPECT_FALSE(Parse("-w 1100 -r smart in.xml -q 1"));
-    EXPECT_EQ(Variables::outWidth, 1100);
-    EXPECT_EQ(Variables::ResizeMethod, "smart");
-    EXPECT_EQ(Variables::InputXMLPath, InApp("in.xml"));
 }
 
 TEST_F(BatchTest, AspectWarningOfSimpleUnlessSuppressed) {

@@ -1,6 +1,6 @@
 #include "app/ini_read_write.h"
 
-#include "engine/xml/browser.h"
+#include "app/job_run.h"
 #include "engine/xml/variables.h"
 #include "messages/line_terminator.h"
 #include "messages/run_once.h"
@@ -236,16 +236,17 @@ protected:
     ScopedEnv config{"XDG_CONFIG_HOME", prefs.Path().string()};
     platform::ScopedScriptedDialogs dialogs;
     MainWindowFields window{100, 80, 560, 376, 1920, 1080, false, true, "1280", "800"};
+    jobrun::Request choices;
 };
 
 TEST_F(WriteConfigTest, CreatesTheFolderAndWritesEveryValue) {
-    Variables::P_Border_Color = RGB(1, 2, 3);
-    Browser::Browser_Color = RGB(0xAA, 0xBB, 0xCC);
-    Browser::B_Background_Picture = "/p/b.png";
+    choices.borderColor = RGB(1, 2, 3);
+    choices.browser.color = RGB(0xAA, 0xBB, 0xCC);
+    choices.browser.backgroundPicture = "/p/b.png";
     Variables::Window_Open = false;
     RunOnce = {0, 4, 5};
     Lang = "Deutsch";
-    WriteConfig(window);
+    WriteConfig(window, choices);
     EXPECT_EQ(ConfigPath(), ConfigFile().string());
     const std::string text = testsupport::ReadAll(ConfigFile());
     EXPECT_EQ(text, ConfigText());
@@ -266,29 +267,29 @@ TEST_F(WriteConfigTest, CreatesTheFolderAndWritesEveryValue) {
 }
 
 TEST_F(WriteConfigTest, RestoreDefaultsLeavesTheFileAsItWas) {
-    WriteConfig(window);
+    WriteConfig(window, choices);
     const std::string before = testsupport::ReadAll(ConfigFile());
     No_Write_Config = true;
     Lang = "Deutsch";
     window.left = 5;
-    WriteConfig(window);
+    WriteConfig(window, choices);
     EXPECT_EQ(testsupport::ReadAll(ConfigFile()), before);
 }
 
 TEST_F(WriteConfigTest, NothingWrittenWhenTheTextCannotBeComposed) {
-    WriteConfig(window);
+    WriteConfig(window, choices);
     const std::string before = testsupport::ReadAll(ConfigFile());
     LastCheck.reset();
     window.left = 5;
-    WriteConfig(window);
+    WriteConfig(window, choices);
     EXPECT_EQ(testsupport::ReadAll(ConfigFile()), before);  // never half a file
     EXPECT_TRUE(dialogs->shown.empty());
 }
 
 TEST_F(WriteConfigTest, FailureToWriteIsReportedOnceAndKeepsTheOldFile) {
     fs::create_directories(ConfigFile());  // a folder where the file should be
-    WriteConfig(window);
-    WriteConfig(window);
+    WriteConfig(window, choices);
+    WriteConfig(window, choices);
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].rfind(
                   "The settings could not be saved in " + ConfigFile().string() + ".\n", 0),
@@ -299,7 +300,7 @@ TEST_F(WriteConfigTest, FailureToWriteIsReportedOnceAndKeepsTheOldFile) {
 
 TEST_F(WriteConfigTest, FolderThatCannotBeCreatedIsReported) {
     prefs.Write("Malvoren Tool", "a file in the way");
-    WriteConfig(window);
+    WriteConfig(window, choices);
     EXPECT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(testsupport::ReadAll(prefs / "Malvoren Tool"), "a file in the way");
 }
@@ -307,7 +308,7 @@ TEST_F(WriteConfigTest, FolderThatCannotBeCreatedIsReported) {
 TEST_F(WriteConfigTest, ReadBackThroughTheKeyReaderAfterAnEarlierFile) {
     prefs.Write("Malvoren Tool/Config.ini", "[Params]\r\nOpen=/old\r\n");
     Open_directory = "/new";
-    WriteConfig(window);
+    WriteConfig(window, choices);
     EXPECT_EQ(GetConfigEntry(ConfigText(), "Open", "Params"), "/new");  // replaced whole
 }
 

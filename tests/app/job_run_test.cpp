@@ -26,6 +26,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -61,33 +62,68 @@ const char* const kCredit = "Rescaled by the Malvoren tool";
 
 // ---- Refusals: one rule for both modes, made before the job touches a file. ----
 
+// The path and size checks refuse at the first that fails; the sizes are the fields' texts, read
+// as their leading numbers. Paths name items of a folder that holds "skin.xml" with its bitmap
+// "skin.png", a hard link "same.xml" to it and a folder "sub"; an empty path stays empty.
 struct RefusalCase {
-    const char* name;
-    const char* output;  // in the skins folder
+    const char* rule;
+    const char* input;
+    const char* output;
     const char* width;
     const char* height;
-    std::int32_t message;
-    jobrun::Culprit culprit;
-    const char* text;  // "{skins}" stands for the folder
+    std::optional<jobrun::Refusal> expected;  // "{skins}" in its text stands for the folder
 };
+
+using jobrun::Culprit;
+using jobrun::Refusal;
+
+const std::string kWidthTooLarge =
+    "The output width is too large: no skin of that size can be made.\nChoose a smaller output "
+    "size.";
+const std::string kHeightTooLarge =
+    "The output height is too large: no skin of that size can be made.\nChoose a smaller output "
+    "size.";
 
 const RefusalCase kRefusals[] = {
     // clang-format off
-    {"SameFileByAnotherPath", "sub/../skin.xml", "1024", "768", 16, jobrun::Culprit::OutputField, ""},
-    {"SameFileByAHardLink",   "same.xml",        "1024", "768", 16, jobrun::Culprit::OutputField, ""},
-    {"SameFileInAnotherCase", "SKIN.XML",        "1024", "768", 16, jobrun::Culprit::OutputField, ""},
-    {"WidthUnder640",         "out.xml",         "639.5", "768", 17, jobrun::Culprit::WidthField, ""},
+    {"EmptyInputFirstEvenWithoutOutput", "",         "",                "100",  "100",
+     Refusal{.message = 2, .culprit = Culprit::InputButton}},
+    {"EmptyOutput",                      "in.xml",   "",                "1024", "768",
+     Refusal{.message = 15, .culprit = Culprit::OutputButton}},
+    {"SameFileByAnotherPath",            "skin.xml", "sub/../skin.xml", "1024", "768",
+     Refusal{.message = 16, .culprit = Culprit::OutputField}},
+    {"SameFileByAHardLink",              "skin.xml", "same.xml",        "1024", "768",
+     Refusal{.message = 16, .culprit = Culprit::OutputField}},
+    {"SameFileInAnotherCase",            "skin.xml", "SKIN.XML",        "1024", "768",
+     Refusal{.message = 16, .culprit = Culprit::OutputField}},
+    {"SameNameInAnotherCaseOfNoFile",    "in.xml",   "IN.XML",          "1024", "768",
+     Refusal{.message = 16, .culprit = Culprit::OutputField}},
+    {"Width639",                         "in.xml",   "out.xml",         "639",  "768",
+     Refusal{.message = 17, .culprit = Culprit::WidthField}},
+    {"Width639AndAHalf",                 "skin.xml", "out.xml",         "639.5", "768",
+     Refusal{.message = 17, .culprit = Culprit::WidthField}},
+    {"WidthWithoutNumberReadsZero",      "in.xml",   "out.xml",         "px",   "768",
+     Refusal{.message = 17, .culprit = Culprit::WidthField}},
+    {"Width640Passes",                   "in.xml",   "out.xml",         "640",  "480",    std::nullopt},
+    {"Width640Point9Passes",             "in.xml",   "out.xml",         "640.9", "480",   std::nullopt},
+    {"TextAfterTheNumberIgnored",        "in.xml",   "out.xml",         "1024px", "768px", std::nullopt},
+    {"Height479",                        "in.xml",   "out.xml",         "1024", "479",
+     Refusal{.message = 18, .culprit = Culprit::HeightField}},
     // 2^31 does not fit a 32-bit size: refused as typed, not read as 0 or as another size.
-    {"WidthPast2To31",        "out.xml",  "99999999999", "768", 0, jobrun::Culprit::WidthField,
-     "The output width is too large: no skin of that size can be made.\nChoose a smaller output size."},
-    {"WidthJustPast2To31",    "out.xml",   "2147483648", "768", 0, jobrun::Culprit::WidthField,
-     "The output width is too large: no skin of that size can be made.\nChoose a smaller output size."},
-    {"HeightPast2To31",       "out.xml",  "1024", "3000000000", 0, jobrun::Culprit::HeightField,
-     "The output height is too large: no skin of that size can be made.\nChoose a smaller output size."},
+    {"WidthPast2To31",                   "skin.xml", "out.xml",  "99999999999", "768",
+     Refusal{.culprit = Culprit::WidthField, .text = kWidthTooLarge}},
+    {"WidthJustPast2To31",               "skin.xml", "out.xml",   "2147483648", "768",
+     Refusal{.culprit = Culprit::WidthField, .text = kWidthTooLarge}},
+    {"HeightPast2To31",                  "skin.xml", "out.xml",  "1024", "3000000000",
+     Refusal{.culprit = Culprit::HeightField, .text = kHeightTooLarge}},
+    // 2^31 − 1 fits a 32-bit size; the job itself refuses the bitmap as too large.
+    {"TheLargestSizesThatFitPass",       "in.xml",   "out.xml",  "2147483647", "2147483647",
+     std::nullopt},
     // "skin.myxml" names its bitmap "skin.png": the input's.
-    {"BitmapWouldBeTheInputs", "skin.myxml",     "1024", "768", 0, jobrun::Culprit::OutputField,
-     "The output skin {skins}/skin.myxml would write its bitmap over the input skin's bitmap.\n"
-     "Choose an output of another name."},
+    {"BitmapWouldBeTheInputs",           "skin.xml", "skin.myxml",      "1024", "768",
+     Refusal{.culprit = Culprit::OutputField,
+             .text = "The output skin {skins}/skin.myxml would write its bitmap over the input "
+                     "skin's bitmap.\nChoose an output of another name."}},
     // clang-format on
 };
 
@@ -103,28 +139,25 @@ TEST_P(JobRefusalTest, IsMadeBeforeAnythingIsWritten) {
     folder.Write("skin.png", "a bitmap");
     fs::create_directory(skins / "sub");
     fs::create_hard_link(skins / "skin.xml", skins / "same.xml");
+    const auto item = [&skins](const char* name) {
+        return *name ? (skins / name).string() : std::string();
+    };
 
-    const std::optional<jobrun::Refusal> refusal = jobrun::CheckPathsAndSizes(
-        {(skins / "skin.xml").string(), (skins / c.output).string(), c.width, c.height});
-    ASSERT_TRUE(refusal.has_value());
-    EXPECT_EQ(refusal->page, 0);
-    EXPECT_EQ(refusal->message, c.message);
-    EXPECT_EQ(refusal->culprit, c.culprit);
-    std::string text = c.text;
-    if (const auto at = text.find("{skins}"); at != std::string::npos)
-        text.replace(at, 7, skins.string());
-    EXPECT_EQ(refusal->text, text);
+    std::optional<Refusal> expected = c.expected;
+    if (expected)
+        expected->text = platform::ReplaceAll(expected->text, "{skins}", skins.string());
+    EXPECT_EQ(jobrun::CheckPathsAndSizes({item(c.input), item(c.output), c.width, c.height}),
+              expected);
+    // Nothing was written beside the input.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(skins))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"same.xml", "skin.png", "skin.xml", "sub"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, JobRefusalTest, ::testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(JobRefusalTest, TheLargestSizesThatFitPass) {
-    testsupport::JobState state;
-    // 2^31 − 1 fits a 32-bit size; the job itself refuses the bitmap as too large.
-    EXPECT_EQ(jobrun::CheckPathsAndSizes({"/a/in.xml", "/a/out.xml", "2147483647", "2147483647"}),
-              std::nullopt);
-}
+                         [](const auto& info) { return std::string(info.param.rule); });
 
 // An output skin that the job could not replace at its end is refused before it starts, so that
 // no work is done for nothing.
@@ -301,47 +334,6 @@ TEST(JobBlockedOutputTest, AWriteProtectedEarlierPairIsRefused) {
     EXPECT_EQ(asNobody, 3);
 }
 
-// The path and size checks on the fields' texts, read as their leading numbers.
-struct PathCase {
-    const char* rule;
-    jobrun::JobFields fields;
-    std::optional<jobrun::Refusal> expected;
-};
-
-const PathCase kPathCases[] = {
-    {"EmptyInputFirstEvenWithoutOutput",
-     {"", "", "100", "100"},
-     jobrun::Refusal{0, 2, jobrun::Culprit::InputButton, 3, {}}},
-    {"EmptyOutput",
-     {"/a/in.xml", "", "1024", "768"},
-     jobrun::Refusal{0, 15, jobrun::Culprit::OutputButton, 2, {}}},
-    {"SamePathInAnotherCase",
-     {"/a/Skin.xml", "/a/SKIN.XML", "1024", "768"},
-     jobrun::Refusal{0, 16, jobrun::Culprit::OutputField, 2, {}}},
-    {"Width639",
-     {"/a/in.xml", "/a/out.xml", "639", "768"},
-     jobrun::Refusal{0, 17, jobrun::Culprit::WidthField, 0, {}}},
-    {"Width639AndAHalf",
-     {"/a/in.xml", "/a/out.xml", "639.5", "768"},
-     jobrun::Refusal{0, 17, jobrun::Culprit::WidthField, 0, {}}},
-    {"WidthWithoutNumberReadsZero",
-     {"/a/in.xml", "/a/out.xml", "px", "768"},
-     jobrun::Refusal{0, 17, jobrun::Culprit::WidthField, 0, {}}},
-    {"Width640Passes", {"/a/in.xml", "/a/out.xml", "640", "480"}, std::nullopt},
-    {"Width640Point9Passes", {"/a/in.xml", "/a/out.xml", "640.9", "480"}, std::nullopt},
-    {"TextAfterTheNumberIgnored", {"/a/in.xml", "/a/out.xml", "1024px", "768px"}, std::nullopt},
-    {"Height479",
-     {"/a/in.xml", "/a/out.xml", "1024", "479"},
-     jobrun::Refusal{0, 18, jobrun::Culprit::HeightField, 0, {}}},
-};
-
-TEST(JobRules, PathAndSizeChecksRefuseAtTheFirstFailure) {
-    for (const PathCase& c : kPathCases) {
-        SCOPED_TRACE(c.rule);
-        EXPECT_EQ(jobrun::CheckPathsAndSizes(c.fields), c.expected);
-    }
-}
-
 TEST(JobRules, LogHeaderAndDuration) {
     const auto header = jobrun::JobLogHeader("\n", "12/11/26", "10:00:00", "in.xml", 1024, 768,
                                              1280, 960, "Simple", false);
@@ -441,37 +433,62 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class JobRunTest : public ::testing::TestWithParam<std::tuple<JobCase, FaultCase>> {
+// A runner in a fresh state: the application's folder (where the job log goes) and a folder
+// of skins holding the input skin "skin.xml", 800 x 600, and its bitmap "skin.png" painted in
+// one colour; every message and status recorded.
+class RunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        state.SetEnv("MALVOREN_APP_DIR", (folder / "app").string());
+        state.SetEnv("MALVOREN_APP_DIR", app.string());
         state.SetEnv("XDG_DATA_HOME", (folder / "data").string());
-        fs::create_directories(folder / "app");
+        fs::create_directories(app);
         fs::create_directories(skins);
         Variables::RC = "\n";
         Language::SetMessages();
         platform::WriteFileReplacing(skins / "skin.xml", kSkin);
-        auto picture = platform::Picture::New(800, 700);
-        picture->Graphics().ForeColor = platform::RGB(40, 90, 160);
-        picture->Graphics().FillRect(0, 0, 800, 700);
-        platform::SavePicture(*picture, skins / "skin.png", platform::PictureFormat::PNG);
+        SaveBitmap(800, 600, skins / "skin.png");
     }
 
-    // Asks for the job as the window and batch mode do: the skin analysed, then the request.
-    jobrun::Outcome Run(const JobCase& job, Kind kind) {
+    static void SaveBitmap(int width, int height, const fs::path& path) {
+        auto picture = platform::Picture::New(width, height);
+        picture->Graphics().ForeColor = platform::RGB(40, 90, 160);
+        picture->Graphics().FillRect(0, 0, width, height);
+        platform::SavePicture(*picture, path, platform::PictureFormat::PNG);
+    }
+
+    // The request as the window and batch mode make it: the skin analysed, then the job's
+    // paths, sizes and method.
+    jobrun::Request RequestFor(const JobCase& job) {
         EXPECT_TRUE(Variables::Lecture((skins / "skin.xml").string()));
-        jobrun::Request request = jobrun::CurrentRequest();
+        jobrun::Request request;
+        jobrun::TakeAnalysis(request);
         request.inputXml = (skins / "skin.xml").string();
         request.outputXml = (skins / "out.xml").string();
+        request.inputName = "skin.xml";
         request.outWidth = job.width;
         request.outHeight = job.height;
         request.method = job.method;
+        return request;
+    }
+
+    jobrun::Mode ModeOf(Kind kind) {
         jobrun::Mode mode;
         mode.kind = kind;
         mode.status = [this](const std::string& text) { statuses.push_back(text); };
-        return jobrun::RunJob(request, mode);
+        return mode;
     }
 
+    testsupport::JobState state;
+    testsupport::TempFolder folder;
+    const fs::path app = folder / "app";
+    const fs::path skins = folder / "skins";
+    platform::ScopedScriptedDialogs dialogs;
+    std::vector<std::string> statuses;
+};
+
+class JobRunTest : public RunnerTest,
+                   public ::testing::WithParamInterface<std::tuple<JobCase, FaultCase>> {
+protected:
     Left What(const fs::path& path, const char* earlier) const {
         if (!fs::exists(path))
             return Left::None;
@@ -490,12 +507,6 @@ protected:
         }
         return Left::New;
     }
-
-    testsupport::JobState state;
-    testsupport::TempFolder folder;
-    const fs::path skins = folder / "skins";
-    platform::ScopedScriptedDialogs dialogs;
-    std::vector<std::string> statuses;
 };
 
 TEST_P(JobRunTest, AnEarlierFileIsWholeOrReplacedByACompleteOne) {
@@ -533,7 +544,7 @@ TEST_P(JobRunTest, AnEarlierFileIsWholeOrReplacedByACompleteOne) {
             fault.emplace(platform::WriteFault{1, platform::WriteFaultStage::Open, EROFS, {}});
             break;
     }
-    const jobrun::Outcome outcome = Run(job, c.mode);
+    const jobrun::Outcome outcome = jobrun::RunJob(RequestFor(job), ModeOf(c.mode));
     if (fault) {
         EXPECT_TRUE(fault->Fired());
     }
@@ -582,20 +593,9 @@ INSTANTIATE_TEST_SUITE_P(MethodModeFault, JobRunTest,
 
 // ---- A double fault: the skin cannot take its name, nor the earlier bitmap its own again. ----
 
-class JobDoubleFaultTest : public ::testing::TestWithParam<Kind> {};
+class JobDoubleFaultTest : public RunnerTest, public ::testing::WithParamInterface<Kind> {};
 
 TEST_P(JobDoubleFaultTest, LeavesBothEarlierFilesAndSaysWhereTheBitmapIs) {
-    testsupport::JobState state;
-    testsupport::TempFolder folder;
-    state.SetEnv("MALVOREN_APP_DIR", folder.Path().string());
-    platform::ScopedScriptedDialogs dialogs;
-    Variables::RC = "\n";
-    Language::SetMessages();
-    const fs::path skins = folder / "skins";
-    fs::create_directories(skins);
-    platform::WriteFileReplacing(skins / "skin.xml", kSkin);
-    auto picture = platform::Picture::New(800, 700);
-    platform::SavePicture(*picture, skins / "skin.png", platform::PictureFormat::PNG);
     platform::WriteFileReplacing(skins / "out.xml", kEarlierSkin);
     platform::WriteFileReplacing(skins / "out.png", kEarlierBitmap);
 
@@ -607,15 +607,8 @@ TEST_P(JobDoubleFaultTest, LeavesBothEarlierFilesAndSaysWhereTheBitmapIs) {
         fs::create_directories(skins / "out.png" / "in the way");
     };
     platform::ScopedWriteFault fault(plan, ".xml");
-    Variables::InputXMLPath = (skins / "skin.xml").string();
-    Variables::OutputXMLPath = (skins / "out.xml").string();
-    ASSERT_TRUE(Variables::Lecture(Variables::InputXMLPath));
-    Variables::outWidth = 1024;
-    Variables::outHeight = 768;
-    Variables::ResizeMethod = "Simple";
-    jobrun::Mode mode;
-    mode.kind = GetParam();
-    const jobrun::Outcome outcome = jobrun::RunJob(jobrun::CurrentRequest(), mode);
+    const jobrun::Outcome outcome =
+        jobrun::RunJob(RequestFor({"Simple", "Simple", 1024, 768}), ModeOf(GetParam()));
     EXPECT_TRUE(fault.Fired());
 
     EXPECT_FALSE(outcome.ok);
@@ -641,38 +634,33 @@ INSTANTIATE_TEST_SUITE_P(BothModes, JobDoubleFaultTest,
 
 // ---- A write failure that gets past every step. ----
 
-class JobRunEscapeTest : public ::testing::TestWithParam<Kind> {};
+class JobRunEscapeTest : public RunnerTest, public ::testing::WithParamInterface<Kind> {};
 
 TEST_P(JobRunEscapeTest, AWriteFailureNoStepCatchesNamesTheFile) {
-    testsupport::JobState state;
-    testsupport::TempFolder folder;
-    state.SetEnv("MALVOREN_APP_DIR", folder.Path().string());
-    platform::ScopedScriptedDialogs dialogs;
-    Variables::RC = "\n";
-    folder.Write("skin.xml", kSkin);
     jobrun::Request request;
-    request.inputXml = (folder / "skin.xml").string();
-    request.outputXml = (folder / "out.xml").string();
+    request.inputXml = (skins / "skin.xml").string();
+    request.outputXml = (skins / "out.xml").string();
+    request.inputName = "skin.xml";
     request.method = "Simple";
 
     jobrun::Mode mode;
     mode.kind = GetParam();
     mode.reanalyse = [&] {
-        throw platform::FileWriteException((folder / "out.xml").string(), ENOSPC);
+        throw platform::FileWriteException((skins / "out.xml").string(), ENOSPC);
     };
     const jobrun::Outcome outcome = jobrun::RunJob(request, mode);
 
     EXPECT_FALSE(outcome.ok);
     EXPECT_FALSE(outcome.unexpected.has_value());
     EXPECT_EQ(dialogs->shown,
-              std::vector<std::string>{"Unable to write " + (folder / "out.xml").string() +
+              std::vector<std::string>{"Unable to write " + (skins / "out.xml").string() +
                                        ": No space left on device."});
-    const std::string log = testsupport::ReadAll(folder / "Malvoren log.txt");
+    const std::string log = testsupport::ReadAll(app / "Malvoren log.txt");
     EXPECT_NE(log.find("\n**Exception\nUnable to open or save the file\nUnable to write "),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("In the job method."), std::string::npos) << log;
-    EXPECT_FALSE(fs::exists(folder / "out.xml"));
+    EXPECT_FALSE(fs::exists(skins / "out.xml"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, JobRunEscapeTest, ::testing::Values(Kind::Window, Kind::Batch),
@@ -680,10 +668,10 @@ INSTANTIATE_TEST_SUITE_P(BothModes, JobRunEscapeTest, ::testing::Values(Kind::Wi
                              return std::string(info.param == Kind::Window ? "Window" : "Batch");
                          });
 
-// ---- One request per job: what the user changes while a job runs waits for its end. ----
+// ---- One request per job: the job reads its own copy, and only the job writes it. ----
 
 // A request whose every value differs from that of another `k`: a value that the runner did
-// not put in the job state, or did not give back, shows up as a difference.
+// not put in the job state shows up as a difference.
 jobrun::Request Distinct(int k, const fs::path& skins) {
     const bool on = k % 2 == 0;
     const platform::Color colour = platform::RGB(k, 2 * k, 3 * k);
@@ -727,33 +715,62 @@ jobrun::Request Distinct(int k, const fs::path& skins) {
     return r;
 }
 
-TEST(JobRequest, TheJobStateReadsAsTheRequestThatFilledIt) {
-    testsupport::JobState state;
-    const jobrun::Request r = Distinct(3, "/skins");
-    jobrun::InstallRequest(r);
-    EXPECT_EQ(jobrun::CurrentRequest(), r);
+// The job state as the steps read it, each value on its own: the oracle for the runner's one
+// list of fields, which it never shares.
+jobrun::Request JobStateNow() {
+    using namespace Variables;
+    jobrun::Request r;
+    r.inputXml = InputXMLPath;
+    r.outputXml = OutputXMLPath;
+    r.inputName = Input_Filename;
+    r.inWidth = inWidth;
+    r.inHeight = inHeight;
+    r.outWidth = outWidth;
+    r.outHeight = outHeight;
+    r.method = ResizeMethod;
+    r.macEnhance = MacEnhance;
+    r.moreOptions = MoreOptions;
+    r.outdoorPicture = OutdoorPicture;
+    r.noFontChange = No_FontChange;
+    r.noLogoChange = P_No_LogoChange;
+    r.changeFontSize = P_Change_FontSize;
+    r.fontSizeValue = P_Change_FontSize_Value;
+    r.changeGain = P_Change_Gain;
+    r.gainValue = P_Change_Gain_Value;
+    r.oldRenderer = P_Old_Renderer;
+    r.useExternPicture = UseExternPicture;
+    r.externPictureFile = ExternPictureFile;
+    r.borderColor = P_Border_Color;
+    r.browser.change = Browser::Browser_Change;
+    r.browser.colorChange = Browser::Browser_Color_change;
+    r.browser.pictureChange = Browser::Browser_Picture_Change;
+    r.browser.xmlChange = Browser::Browser_XML_Change;
+    r.browser.color = Browser::Browser_Color;
+    r.browser.forceColor = Browser::B_Force_Color;
+    r.browser.adaptPicture = Browser::B_Adapt_Picture;
+    r.browser.tilePicture = Browser::B_Tile_Picture;
+    r.browser.backgroundPicture = Browser::B_Background_Picture;
+    r.browser.picturePosition = Browser::B_Picture_Position;
+    r.browser.textFont = Browser::B_Text_Font;
+    r.browser.textSize = Browser::B_Text_Size;
+    r.browser.textColor = Browser::B_Text_Color;
+    r.browser.selectedColor = Browser::B_Selected_Color;
+    r.browser.stripesColor = Browser::B_Stripes_Color;
+    return r;
 }
 
-TEST(JobRequest, AJobReadsItsRequestAndWhatTheUserChangedFollowsIt) {
-    testsupport::JobState state;
-    testsupport::TempFolder folder;
-    state.SetEnv("MALVOREN_APP_DIR", folder.Path().string());
-    platform::ScopedScriptedDialogs dialogs;
-    Variables::RC = "\n";
-    folder.Write("2.xml", kSkin);
-    jobrun::InstallRequest(Distinct(1, folder.Path()));
-    const jobrun::Request request = Distinct(2, folder.Path());
+using JobRequestTest = RunnerTest;
 
+TEST_F(JobRequestTest, TheJobStateHoldsEveryValueOfTheRequestFromTheJobsStart) {
+    platform::WriteFileReplacing(skins / "2.xml", kSkin);
+    const jobrun::Request request = Distinct(2, skins);
+
+    // The first step's status: the job has read its skin again and is about to resize; it ends
+    // there, as on a failure that no step handles.
     std::optional<jobrun::Request> seen;
-    std::optional<jobrun::Request> afterTheChange;
-    jobrun::Mode mode;
-    mode.kind = Kind::Window;
-    // The first step's status: the job has read its skin again and is about to resize. The
-    // user types a width, and the job ends there, as on a failure that no step handles.
+    jobrun::Mode mode = ModeOf(Kind::Window);
     mode.status = [&](const std::string&) {
-        seen = jobrun::CurrentRequest();
-        jobrun::ChangeInputs([] { Variables::outWidth = 1600; });
-        afterTheChange = jobrun::CurrentRequest();
+        seen = JobStateNow();
         throw std::runtime_error("stopped by the test");
     };
     const jobrun::Outcome outcome = jobrun::RunJob(request, mode);
@@ -761,98 +778,62 @@ TEST(JobRequest, AJobReadsItsRequestAndWhatTheUserChangedFollowsIt) {
     EXPECT_EQ(outcome.unexpected, std::optional<std::string>("stopped by the test"));
     ASSERT_TRUE(seen.has_value());
     EXPECT_EQ(*seen, request);
-    EXPECT_EQ(afterTheChange, seen);
-    jobrun::Request next = request;
-    next.outWidth = 1600;
-    EXPECT_EQ(jobrun::CurrentRequest(), next);
+    EXPECT_EQ(JobStateNow(), request);
 }
 
-TEST(JobRequest, AChangeIsMadeAtOnceOrWhenTheLastHoldGoes) {
-    testsupport::JobState state;
-    jobrun::ChangeInputs([] { Variables::outWidth = 1600; });
-    EXPECT_EQ(Variables::outWidth, 1600);
-    {
-        const jobrun::InputsHold press;
-        {
-            const jobrun::InputsHold job;
-            jobrun::ChangeInputs([] { Variables::outWidth = 1700; });
-            jobrun::ChangeInputs([] { Variables::outWidth = 1800; });
-        }
-        EXPECT_EQ(Variables::outWidth, 1600);
-    }
-    // In the order given: the last change stands.
-    EXPECT_EQ(Variables::outWidth, 1800);
+// The test builds check each job's end: a handler that writes the job state past the caller's
+// choices while the job runs ends the program, naming the value.
+TEST_F(JobRequestTest, AValueWrittenBesideTheJobEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const jobrun::Request request = RequestFor({"Simple", "Simple", 1024, 768});
+    jobrun::Mode mode = ModeOf(Kind::Window);
+    mode.status = [](const std::string&) { Variables::P_Border_Color = platform::RGB(1, 2, 3); };
+    EXPECT_DEATH(jobrun::RunJob(request, mode),
+                 "The job state's P_Border_Color was written while a job ran\\.");
 }
 
 // The user types another size, picks a pre-resized picture and turns the browser restyle on at
-// the job's first yield: the job makes the skin and bitmap of its request, and the next job
-// reads the new choices.
-class JobRequestChangeTest : public ::testing::TestWithParam<JobCase> {};
+// the job's first yield: the job makes the skin and bitmap of the request it was given, and the
+// caller's choices keep what the user did for the next job.
+class JobRequestChangeTest : public RunnerTest, public ::testing::WithParamInterface<JobCase> {};
 
-TEST_P(JobRequestChangeTest, WaitsForTheJobsEnd) {
+TEST_P(JobRequestChangeTest, ChangesGoToTheChoicesNotToTheRunningJob) {
     const JobCase& job = GetParam();
-    testsupport::JobState state;
-    testsupport::TempFolder folder;
-    state.SetEnv("MALVOREN_APP_DIR", folder.Path().string());
-    platform::ScopedScriptedDialogs dialogs;
-    Variables::RC = "\n";
-    Language::SetMessages();
-    folder.Write("skin.xml", kSkin);
-    const auto bitmap = [](int width, int height, const fs::path& path) {
-        auto picture = platform::Picture::New(width, height);
-        picture->Graphics().ForeColor = platform::RGB(40, 90, 160);
-        picture->Graphics().FillRect(0, 0, width, height);
-        platform::SavePicture(*picture, path, platform::PictureFormat::PNG);
-    };
-    bitmap(800, 600, folder / "skin.png");
-    bitmap(300, 200, folder / "pre.png");
-    ASSERT_TRUE(Variables::Lecture((folder / "skin.xml").string()));
-    jobrun::Request request = jobrun::CurrentRequest();
-    request.inputXml = (folder / "skin.xml").string();
-    request.outputXml = (folder / "out.xml").string();
-    request.outWidth = job.width;
-    request.outHeight = job.height;
-    request.method = job.method;
+    SaveBitmap(300, 200, skins / "pre.png");
+    jobrun::Request choices = RequestFor(job);
 
     bool changed = false;
-    std::optional<jobrun::Request> afterTheChange;
     const auto previous = platform::SetYieldHook([&] {
         if (changed)
             return;
         changed = true;
-        jobrun::ChangeInputs([&folder] {
-            Variables::outWidth = 1600;
-            Variables::outHeight = 1200;
-            Variables::UseExternPicture = true;
-            Variables::ExternPictureFile = (folder / "pre.png").string();
-            Browser::Browser_Change = true;
-        });
-        afterTheChange = jobrun::CurrentRequest();
+        choices.outWidth = 1600;
+        choices.outHeight = 1200;
+        choices.useExternPicture = true;
+        choices.externPictureFile = (skins / "pre.png").string();
+        choices.browser.change = true;
     });
-    jobrun::Mode mode;
-    mode.kind = Kind::Window;
-    const jobrun::Outcome outcome = jobrun::RunJob(request, mode);
+    const jobrun::Outcome outcome = jobrun::RunJob(choices, ModeOf(Kind::Window));
     platform::SetYieldHook(previous);
 
     EXPECT_TRUE(outcome.ok);
     ASSERT_TRUE(changed);
-    ASSERT_TRUE(afterTheChange.has_value());
-    EXPECT_EQ(afterTheChange->outWidth, request.outWidth);
-    EXPECT_FALSE(afterTheChange->useExternPicture);
-    const std::string skin = testsupport::ReadAll(folder / "out.xml");
+    const std::string skin = testsupport::ReadAll(skins / "out.xml");
     const std::string size =
         "width=\"" + std::to_string(job.width) + "\" height=\"" + std::to_string(job.height) + "\"";
     EXPECT_NE(skin.find(size), std::string::npos) << skin;
-    const std::optional<QSize> written = platform::PictureFileSize(folder / "out.png");
+    const std::optional<QSize> written = platform::PictureFileSize(skins / "out.png");
     ASSERT_TRUE(written.has_value());
     EXPECT_EQ(written->width(), job.width);
     EXPECT_EQ(written->height(), job.height);
+    EXPECT_FALSE(Variables::UseExternPicture);
+    EXPECT_FALSE(Browser::Browser_Change);
     // The next job reads the user's last choices.
-    EXPECT_EQ(Variables::outWidth, 1600);
-    EXPECT_EQ(Variables::outHeight, 1200);
-    EXPECT_TRUE(Variables::UseExternPicture);
-    EXPECT_EQ(Variables::ExternPictureFile, (folder / "pre.png").string());
-    EXPECT_TRUE(Browser::Browser_Change);
+    EXPECT_EQ(choices.outWidth, 1600);
+    EXPECT_EQ(choices.outHeight, 1200);
+    EXPECT_TRUE(choices.useExternPicture);
+    EXPECT_EQ(choices.externPictureFile, (skins / "pre.png").string());
+    EXPECT_TRUE(choices.browser.change);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, JobRequestChangeTest, ::testing::ValuesIn(kJobs),

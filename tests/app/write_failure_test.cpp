@@ -3,6 +3,7 @@
 // left and that an earlier file of the target's name survives whole.
 #include "app/app.h"
 #include "app/ini_read_write.h"
+#include "app/job_run.h"
 #include "app/language.h"
 #include "engine/xml/variables.h"
 #include "messages/line_terminator.h"
@@ -209,8 +210,9 @@ const WriterCase kWriters[] = {
      [](WriterFixture& t) {
          const INI_Read_Write::MainWindowFields window{100,  80,    560,  376,    1920,
                                                        1080, false, true, "1280", "800"};
-         INI_Read_Write::WriteConfig(window);
-         INI_Read_Write::WriteConfig(window);  // written: the seam failed the first only
+         const jobrun::Request choices;
+         INI_Read_Write::WriteConfig(window, choices);
+         INI_Read_Write::WriteConfig(window, choices);  // written: the seam failed the first only
          return Outcome{0, t.dialogs->shown};
      },
      {"The settings could not be saved in {dir}/Malvoren Tool/Config.ini.\n"

@@ -9,6 +9,7 @@
 #include "support/inspection.h"
 #include "support/screenshot.h"
 #include "windows/options/browser_options_window.h"
+#include "windows/options/main_window_link.h"
 #include "windows/options/more_options_window.h"
 #include "windows/options/settings_window.h"
 #include "windows/options/skin_preview_window.h"
@@ -32,10 +33,12 @@ TEST_F(OptionsSmokeTest, BrowserOptionsDialog) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     Browser::Browser_Width = {612};
     Browser::Browser_Height = {320};
-    Browser::B_Text_Size = 12;
-    Browser::Browser_Change = true;
-    Browser::Browser_Color_change = true;
-    Browser::Browser_Color = platform::RGB(0x20, 0x40, 0x80);
+    // The user's choices that the dialog shows.
+    jobrun::Request::Browser& chosen = mainwindowlink::Choices().browser;
+    chosen.textSize = 12;
+    chosen.change = true;
+    chosen.colorChange = true;
+    chosen.color = platform::RGB(0x20, 0x40, 0x80);
     auto& d = Browser_Options_Window::Instance();
     const QImage shot = testsupport::Screenshot(d);
     ASSERT_FALSE(shot.isNull());
@@ -44,6 +47,7 @@ TEST_F(OptionsSmokeTest, BrowserOptionsDialog) {
     EXPECT_EQ(At(shot, 640, 10), QColor(0x33, 0x35, 0x38));
     // The grid at (182, 270): cell 5's square from (30, 30), highlighted.
     EXPECT_EQ(At(shot, 182 + 38, 270 + 38), QColor(0x88, 0xC9, 0xF0));
+    mainwindowlink::Choices() = jobrun::Request{};
 }
 
 TEST_F(OptionsSmokeTest, MoreOptionsAndSettingsDialogs) {

@@ -25,7 +25,7 @@ MethodChoice ChooseMethod(const MethodInput& in) {
         choice.method = "Smart";
     if (in.browser) {
         if (in.inWidth != in.outWidth) {
-            choice.refusal = jobrun::Refusal{0, 19, jobrun::Culprit::WidthField, 0, std::nullopt};
+            choice.refusal = jobrun::Refusal{.message = 19, .culprit = jobrun::Culprit::WidthField};
             return choice;
         }
         // 64-bit: the sizes come from the user's fields and the skin.
@@ -42,7 +42,8 @@ MethodChoice ChooseMethod(const MethodInput& in) {
         if (!ok) {
             const std::int32_t proposed =
                 static_cast<std::int32_t>(std::clamp<std::int64_t>(need, INT32_MIN, INT32_MAX));
-            choice.refusal = jobrun::Refusal{0, 53, jobrun::Culprit::HeightField, 0, proposed};
+            choice.refusal = jobrun::Refusal{
+                .message = 53, .culprit = jobrun::Culprit::HeightField, .proposedHeight = proposed};
             return choice;
         }
         choice.warnSmallBrowser = need != 0;
@@ -50,19 +51,20 @@ MethodChoice ChooseMethod(const MethodInput& in) {
     }
     if (in.border) {
         if (in.outWidth < in.inWidth) {
-            choice.refusal = jobrun::Refusal{0, 20,           jobrun::Culprit::WidthField,
-                                             0, std::nullopt, BorderShrinkText()};
+            choice.refusal = jobrun::Refusal{
+                .message = 20, .culprit = jobrun::Culprit::WidthField, .text = BorderShrinkText()};
             return choice;
         }
         if (in.outHeight < in.inHeight) {
-            choice.refusal = jobrun::Refusal{0, 20,           jobrun::Culprit::HeightField,
-                                             0, std::nullopt, BorderShrinkText()};
+            choice.refusal = jobrun::Refusal{
+                .message = 20, .culprit = jobrun::Culprit::HeightField, .text = BorderShrinkText()};
             return choice;
         }
         choice.method = "Border";
     }
     if (choice.method.empty())
-        choice.refusal = jobrun::Refusal{1, 21, jobrun::Culprit::PagePanel, 0, std::nullopt};
+        choice.refusal =
+            jobrun::Refusal{.page = 1, .message = 21, .culprit = jobrun::Culprit::PagePanel};
     return choice;
 }
 

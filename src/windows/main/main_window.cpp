@@ -2,7 +2,6 @@
 
 #include "app/ini_read_write.h"
 #include "app/language.h"
-#include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
 #include "kit/base/lite_progress_wheel.h"
 #include "kit/base/mouse.h"
@@ -54,9 +53,13 @@ MainWindow::MainWindow()
             if (MainWindow* w = platform::Existing<MainWindow>())
                 w->SetLanguage(force);
         });
+    mainwindowlink::InstallChoices(&m_choices);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    if (&mainwindowlink::Choices() == &m_choices)
+        mainwindowlink::InstallChoices(nullptr);
+}
 
 MainWindow& MainWindow::Instance() {
     // The stored layout makes the window visible: a new one is shown once built.
@@ -114,21 +117,9 @@ std::string MainWindow::RecapText() const {
     else if (SmartResize_CheckBox().Value())
         f.method = Method::Smart;
     f.borderColorText = Border_Color_EditField().Text();
-    f.browser.change = Browser::Browser_Change;
-    f.browser.colorChange = Browser::Browser_Color_change;
-    f.browser.pictureChange = Browser::Browser_Picture_Change;
-    f.browser.adaptPicture = Browser::B_Adapt_Picture;
-    f.browser.tilePicture = Browser::B_Tile_Picture;
-    f.browser.color = Browser::Browser_Color;
-    f.browser.picture = Browser::B_Background_Picture;
-    f.browser.xmlChange = Browser::Browser_XML_Change;
-    f.browser.textColor = Browser::B_Text_Color;
-    f.browser.selectedColor = Browser::B_Selected_Color;
-    f.browser.stripesColor = Browser::B_Stripes_Color;
-    f.browser.textSize = Browser::B_Text_Size;
-    f.browser.textFont = Browser::B_Text_Font;
+    f.browser = m_choices.browser;
     f.useResizedPicture = UseResizedPicture_CheckBox().Value();
-    f.externPictureFile = Variables::ExternPictureFile;
+    f.externPictureFile = m_choices.externPictureFile;
     return mainwindow::RecapText(f, Lng, Variables::RC);
 }
 

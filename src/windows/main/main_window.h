@@ -202,7 +202,8 @@ private:
     void ProportionalHeight();
     void CopyOutputSizes();
     std::string RecapText() const;
-    /// Notes what the skin just analysed holds that the window's checks read later.
+    /// Notes what the skin just analysed holds that the window's checks read later; outside a
+    /// job, takes the input's size and browser text style it found into the choices.
     void NoteSkinAnalysis();
 
     /// What the input skin's analysis found of its browsers: jobs forget and rebuild the
@@ -276,6 +277,9 @@ public:
     platform::Thread& Job_Thread();
     /// True from "Do the Job" starting a job until that job ended.
     bool JobRunning() const;
+    /// The user's choices for the next job (paths, sizes, method, options) as the window keeps
+    /// them; a running job reads its own copy.
+    const jobrun::Request& Choices() const { return m_choices; }
     /// What the settings file keeps of the window.
     INI_Read_Write::MainWindowFields SettingsFields() const;
 
@@ -284,11 +288,11 @@ private:
     void SetStatus(const std::string& text);
     platform::Control& CulpritControl(jobrun::Culprit culprit);
     std::shared_ptr<platform::Thread> m_jobThread;
-    /// What the job started last reads: taken when "Do the Job" starts it.
+    /// The user's choices for the next job: the handlers and the option dialogs write them.
+    jobrun::Request m_choices;
+    /// What the job started last reads: a copy of the choices taken when "Do the Job" starts
+    /// it, so that nothing the user does meanwhile changes it.
     jobrun::Request m_jobRequest;
-    /// From the press that starts a job to that job's end: what the user changes meanwhile
-    /// waits for the job's end.
-    std::unique_ptr<jobrun::InputsHold> m_inputsHold;
 
     // Opening and closing (main_window_settings.cpp).
 public:

@@ -74,6 +74,8 @@ void MainWindow::OpenXML(const platform::FolderItem* item) {
     }
 
     Browser::Init();
+    // The analysis and the previews' bitmap read the skin named in the job state; a job's own
+    // analysis names the skin it was started with.
     Variables::InputXMLPath = file->NativePath();
     const bool analysed = Variables::Lecture(Variables::InputXMLPath);
     NoteSkinAnalysis();
@@ -90,7 +92,8 @@ void MainWindow::OpenXML(const platform::FolderItem* item) {
     Display_Format_EditField().SetText(format);
     InputXML_EditField().SetText(Variables::InputXMLPath);
     INI_Read_Write::Open_directory = file->Parent().NativePath();
-    Variables::Input_Filename = name;
+    m_choices.inputXml = file->NativePath();
+    m_choices.inputName = name;
     if (Variables::Open_Picture("")) {
         SkinPreview().SetEnabled(true);
         SkinPreview().Refresh(false);
@@ -106,6 +109,10 @@ void MainWindow::NoteSkinAnalysis() {
                               Browser::Browser_Height.size());
     m_skinBrowserHeights.assign(Browser::Browser_Height.begin(),
                                 Browser::Browser_Height.begin() + static_cast<long>(count));
+    // A job's analysis serves the job and keeps the browser text style it was started with;
+    // the user's choices are not the job's to change.
+    if (!Variables::ThreadRunning)
+        jobrun::TakeAnalysis(m_choices);
 }
 
 void MainWindow::Input_Button_Action() {
@@ -124,7 +131,7 @@ void MainWindow::Output_Button_Open() {
 
 void MainWindow::Output_Button_Action() {
     const mainwindow::NameFields fields{
-        Variables::Input_Filename, Width_input_EditField().Text(), Height_Input_EditField().Text(),
+        m_choices.inputName, Width_input_EditField().Text(), Height_Input_EditField().Text(),
         Width_Output_EditField().Text(), Height_Output_EditField().Text()};
     const mainwindow::SaveDialogStart start = mainwindow::PlanSaveDialog(
         OutputXML_EditField().Text(), fields, INI_Read_Write::Save_directory,
@@ -149,11 +156,8 @@ void MainWindow::ProportionalHeight() {
 
 void MainWindow::CopyOutputSizes() {
     // A running job keeps the sizes it was started with; the next one reads these.
-    jobrun::ChangeInputs([width = mainwindow::LeadingInt(Width_Output_EditField().Text()),
-                          height = mainwindow::LeadingInt(Height_Output_EditField().Text())] {
-        Variables::outWidth = width;
-        Variables::outHeight = height;
-    });
+    m_choices.outWidth = mainwindow::LeadingInt(Width_Output_EditField().Text());
+    m_choices.outHeight = mainwindow::LeadingInt(Height_Output_EditField().Text());
 }
 
 void MainWindow::Width_Output_EditField_TextChange() {

@@ -1,6 +1,7 @@
 // "Do the Job": the checks of a press, the job state it fills, and the job itself, which runs
 // through the window's job runner while the window stays usable.
 
+#include "app/app.h"
 #include "app/ini_read_write.h"
 #include "app/job_run.h"
 #include "engine/xml/skin_file.h"
@@ -103,17 +104,14 @@ void MainWindow::Job_Button_Action() {
     // press may still arrive) must not change the running job's settings or state.
     if (JobRunning())
         return;
-    INI_Read_Write::WriteConfig(SettingsFields());
+    INI_Read_Write::WriteConfig(SettingsFields(), m_choices);
     Chase_Wheel().SetVisible(true);
     Chase_Wheel().Refresh(true);
-    Variables::ResizeMethod.clear();
-    Variables::outWidth = mainwindow::LeadingInt(Width_Output_EditField().Text());
-    Variables::outHeight = mainwindow::LeadingInt(Height_Output_EditField().Text());
 
     const auto refuse = [this](const jobrun::Refusal& r, bool focus) {
         Breadcrumbs().SetValue(r.page);
         platform::Control& c = CulpritControl(r.culprit);
-        ShowToolTip(r.text.empty() ? Language::Message(r.message) : r.text, c, r.position);
+        ShowToolTip(r.text.empty() ? Language::Message(r.message) : r.text, c, 0);
         if (focus) {
             c.SetFocus();
             if (auto* field = dynamic_cast<UI_TextField*>(&c))
@@ -132,19 +130,25 @@ void MainWindow::Job_Button_Action() {
         return;
     }
 
-    Variables::InputXMLPath = fields.inputXml;
-    Variables::OutputXMLPath = fields.outputXml;
-    Variables::inWidth = mainwindow::LeadingInt(Width_input_EditField().Text());
-    Variables::inHeight = mainwindow::LeadingInt(Height_Input_EditField().Text());
-    Variables::outWidth = mainwindow::LeadingInt(fields.widthOutput);
-    Variables::outHeight = mainwindow::LeadingInt(fields.heightOutput);
-    Variables::MacEnhance = Mac_CheckBox().Value();
-    Variables::OutdoorPicture = Outdoor_Checkbox().Value();
-    Variables::MoreOptions = Options_CheckBox().Value();
+    m_choices.inputXml = fields.inputXml;
+    m_choices.outputXml = fields.outputXml;
+    m_choices.inWidth = mainwindow::LeadingInt(Width_input_EditField().Text());
+    m_choices.inHeight = mainwindow::LeadingInt(Height_Input_EditField().Text());
+    m_choices.outWidth = mainwindow::LeadingInt(fields.widthOutput);
+    m_choices.outHeight = mainwindow::LeadingInt(fields.heightOutput);
+    m_choices.macEnhance = Mac_CheckBox().Value();
+    m_choices.outdoorPicture = Outdoor_Checkbox().Value();
+    m_choices.moreOptions = Options_CheckBox().Value();
 
     bool read = false;
     try {
-        read = Variables::Open_XML();
+        // The checks of a job that reads its skin again: a path of the file system, a file
+        // there, and its text readable.
+        if (platform::IsAbsolutePath(fields.inputXml) &&
+            platform::FolderItem{fs::path(fields.inputXml)}.Exists()) {
+            Variables::ReadSkinFile(fields.inputXml);
+            read = true;
+        }
     } catch (const std::exception&) {
         // The file is there but cannot be read as text: the same message as when it cannot
         // be opened, instead of an unhandled-failure report.
@@ -171,10 +175,10 @@ void MainWindow::Job_Button_Action() {
     in.smart = SmartResize_CheckBox().Value();
     in.browser = Browser_Resize_CheckBox().Value();
     in.border = Border_Checkbox().Value();
-    in.inWidth = Variables::inWidth;
-    in.inHeight = Variables::inHeight;
-    in.outWidth = Variables::outWidth;
-    in.outHeight = Variables::outHeight;
+    in.inWidth = m_choices.inWidth;
+    in.inHeight = m_choices.inHeight;
+    in.outWidth = m_choices.outWidth;
+    in.outHeight = m_choices.outHeight;
     in.browserHeights = m_skinBrowserHeights;
     const mainwindow::MethodChoice choice = mainwindow::ChooseMethod(in);
     if (choice.refusal) {
@@ -183,11 +187,10 @@ void MainWindow::Job_Button_Action() {
     }
     if (choice.warnSmallBrowser)
         platform::MsgBox(Language::Message(56));
-    Variables::ResizeMethod = choice.method;
+    m_choices.method = choice.method;
     // The job reads what was pressed, whatever the user changes before it starts or while it
     // runs.
-    m_jobRequest = jobrun::CurrentRequest();
-    m_inputsHold = std::make_unique<jobrun::InputsHold>();
+    m_jobRequest = m_choices;
 
     LastSkin = fields.outputXml;
     SetJobControlsEnabled(false);
@@ -199,10 +202,7 @@ void MainWindow::Job_Thread_Run() {
     // and what the user changed meanwhile is what the next job reads.
     struct Reenable {
         MainWindow& w;
-        ~Reenable() {
-            w.SetJobControlsEnabled(true);
-            w.m_inputsHold.reset();
-        }
+        ~Reenable() { w.SetJobControlsEnabled(true); }
     } reenable{*this};
 
     SetStatus("Process start");
@@ -213,6 +213,7 @@ void MainWindow::Job_Thread_Run() {
         const platform::FolderItem input{fs::path(path)};
         OpenXML(&input);
     };
+    window.notice = App::ShowMessageWindow;
     const jobrun::Outcome outcome = jobrun::RunJob(m_jobRequest, window);
 
     if (outcome.ok) {

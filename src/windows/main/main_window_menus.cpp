@@ -174,7 +174,7 @@ bool MainWindow::_LicensedReloadlastcreatedskin_Action() {
     OutputXML_EditField().SetText("");
     const std::string input = InputXML_EditField().Text();
     if (!input.empty())
-        Variables::Input_Filename = platform::FolderItem(input).Name();
+        m_choices.inputName = platform::FolderItem(input).Name();
     return true;
 }
 

@@ -117,11 +117,11 @@ void MainWindow::SmartResize_CheckBox_MouseExit() {
 
 void MainWindow::Border_Color_EditField_Open() {
     Border_Color_EditField().SetVisible(Border_Checkbox().Value());
-    Border_Color_EditField().SetMyColor(Variables::P_Border_Color);
+    Border_Color_EditField().SetMyColor(m_choices.borderColor);
 }
 
 void MainWindow::Border_Color_EditField_ColorChange(platform::Color c) {
-    jobrun::ChangeInputs([c] { Variables::P_Border_Color = c; });
+    m_choices.borderColor = c;
     RepaintResizePreview();
 }
 
@@ -135,7 +135,7 @@ void MainWindow::Border_Color_EditField_LostFocus() {
     // A text that is not six hexadecimal digits keeps the picker's colour, as the picker's
     // own reading of its text does.
     const platform::Color color = kit::ParseColorDigits(text).value_or(picker.myColor());
-    jobrun::ChangeInputs([color] { Variables::P_Border_Color = color; });
+    m_choices.borderColor = color;
     picker.SetMyColor(color);
 }
 
@@ -147,10 +147,10 @@ mainwindow::PreviewScene SceneOf(const MainWindow& window, const platform::Contr
     scene.skin = Variables::BMP_picture.get();
     scene.inWidth = Variables::inWidth;
     scene.inHeight = Variables::inHeight;
-    scene.outWidth = Variables::outWidth;
-    scene.outHeight = Variables::outHeight;
+    scene.outWidth = window.Choices().outWidth;
+    scene.outHeight = window.Choices().outHeight;
     scene.mode = window.ResizePreviewMode;
-    scene.borderColor = Variables::P_Border_Color;
+    scene.borderColor = window.Choices().borderColor;
     scene.windowColor = windowColor;
     scene.backdrop = window.Backdrop().get();
     scene.canvasLeft = canvas.Left();

@@ -4,7 +4,6 @@
 #include "app/ini_read_write.h"
 #include "app/job_run.h"
 #include "app/language.h"
-#include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
 #include "kit/buttons/ui_button.h"
 #include "kit/toggles/ui_checkbox.h"
@@ -24,9 +23,9 @@ namespace {
 
 constexpr long long kNoSkinForBrowserOptions = 54;
 
-void DropExternPicture() {
-    Variables::UseExternPicture = false;
-    Variables::ExternPictureFile.clear();
+void DropExternPicture(jobrun::Request& choices) {
+    choices.useExternPicture = false;
+    choices.externPictureFile.clear();
 }
 
 }  // namespace
@@ -73,10 +72,8 @@ void MainWindow::Browser_Options_CheckBox_Action() {
     // An unticked box means a job leaves the browser alone; the dialog's other choices
     // (colours, picture, text) stay for the next time it is ticked.
     if (!box.Value()) {
-        jobrun::ChangeInputs([] {
-            Browser::Browser_XML_Change = false;
-            Browser::Browser_Change = false;
-        });
+        m_choices.browser.xmlChange = false;
+        m_choices.browser.change = false;
     }
 }
 
@@ -84,7 +81,7 @@ void MainWindow::UseResizedPicture_CheckBox_Action() {
     const bool ticked = UseResizedPicture_CheckBox().Value();
     Input_Picture().SetEnabled(ticked);
     if (!ticked) {
-        jobrun::ChangeInputs(DropExternPicture);
+        DropExternPicture(m_choices);
         ExternPicture_StaticText().SetCaption("No file");
     }
 }
@@ -109,12 +106,10 @@ void MainWindow::Input_Picture_Action() {
     if (chosen) {
         const platform::FolderItem file(*chosen);
         ExternPicture_StaticText().SetCaption(file.Name());
-        jobrun::ChangeInputs([path = file.NativePath()] {
-            Variables::ExternPictureFile = path;
-            Variables::UseExternPicture = true;
-        });
+        m_choices.externPictureFile = file.NativePath();
+        m_choices.useExternPicture = true;
     } else {
-        jobrun::ChangeInputs(DropExternPicture);
+        DropExternPicture(m_choices);
         ExternPicture_StaticText().SetCaption("No file");
     }
 }

@@ -178,7 +178,7 @@ std::string BrowserBlock(const BrowserRecap& b, const Translate& lng, const std:
                 block += "Tile Picture: ";
             else
                 block += "Use a Picture : ";
-            block += b.picture;
+            block += b.backgroundPicture;
         }
     }
     if (b.xmlChange) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/job_run.h"
 #include "platform/color.h"
 
 #include <cstdint>
@@ -73,22 +74,8 @@ std::string SaveDirectoryOf(std::string_view chosenPath);
 /// The method boxes, in the order that decides the recap's method text.
 enum class Method { None, Simple, Border, Browser, Smart };
 
-/// The browser restyle options that the recap lists.
-struct BrowserRecap {
-    bool change = false;
-    bool colorChange = false;
-    bool pictureChange = false;
-    bool adaptPicture = false;
-    bool tilePicture = false;
-    platform::Color color;
-    std::string picture;
-    bool xmlChange = false;
-    platform::Color textColor;
-    platform::Color selectedColor;
-    platform::Color stripesColor;
-    std::int32_t textSize = 0;
-    std::string textFont;
-};
+/// The browser restyle options that the recap lists: the user's choices for the next job.
+using BrowserRecap = jobrun::Request::Browser;
 
 /// Everything the recap quotes, as the window's fields hold it.
 struct RecapFields {

@@ -4,7 +4,6 @@
 #include "app/gui/menu_bar.h"
 #include "app/ini_read_write.h"
 #include "app/language.h"
-#include "engine/xml/browser.h"
 #include "engine/xml/skin_file.h"
 #include "engine/xml/variables.h"
 #include "kit/buttons/ui_button.h"
@@ -106,7 +105,7 @@ void MainWindow::ApplySettingsFile() {
     Mac_CheckBox().SetValue(stored.window.macChecked);
     Width_Output_EditField().SetText(stored.window.widthOutputText);
     Height_Output_EditField().SetText(stored.window.heightOutputText);
-    Variables::No_FontChange = stored.noFontChange;
+    m_choices.noFontChange = stored.noFontChange;
     // "0" stands for the screen's own size; any other text ("0.0" too) is kept as written.
     if (Width_Output_EditField().Text() == "0")
         Width_Output_EditField().SetText(std::to_string(screen.width));
@@ -124,11 +123,11 @@ void MainWindow::ApplySettingsFile() {
 
     CreateTabCanvas(false);
 
-    Variables::P_Border_Color = stored.borderColor;
+    m_choices.borderColor = stored.borderColor;
     // The picker took its colour when it was built: it shows the one read from now on.
-    Border_Color_EditField().SetMyColor(Variables::P_Border_Color);
-    Browser::Browser_Color = stored.browserColor;
-    Browser::B_Background_Picture = stored.browserPicture;
+    Border_Color_EditField().SetMyColor(m_choices.borderColor);
+    m_choices.browser.color = stored.browserColor;
+    m_choices.browser.backgroundPicture = stored.browserPicture;
     Variables::Window_Open = stored.windowOpen;
 
     // The notice's suppression (id 1, or every notice off) is the message window's rule; the
@@ -153,7 +152,7 @@ bool MainWindow::Event_CancelClose(bool appQuitting) {
 
 void MainWindow::Event_Close() {
     // A file that cannot be written is reported by the writer, and the old one stays whole.
-    INI_Read_Write::WriteConfig(SettingsFields());
+    INI_Read_Write::WriteConfig(SettingsFields(), m_choices);
     platform::Window::Event_Close();
     // Closed by a quit, the quit ends the loop itself. Closed alone, the window quits the
     // program, which asks the other windows; from inside this close the quit would close this

@@ -2,7 +2,6 @@
 
 #include "app/file_types.h"
 #include "app/ini_read_write.h"
-#include "app/job_run.h"
 #include "app/language.h"
 #include "engine/xml/browser.h"
 #include "engine/xml/browser_text.h"
@@ -23,11 +22,13 @@
 #include "platform/widgets/label.h"
 #include "platform/widgets/textfield.h"
 #include "windows/layout/stored_layout.h"
+#include "windows/options/main_window_link.h"
 #include "windows/options/option_rules.h"
 
 #include <QFontDatabase>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -43,11 +44,18 @@ const char kForceHelp[] =
     "Flood fill doesn't work on some skins so check this box to delete the browser background "
     "and then fill it with the chosen color.";
 
-// The dialog's choices go to the browser module through the job runner: a job that runs keeps
-// the options it started with, and the next job reads these.
+// The dialog shows and changes the user's choices for the next job; a job that runs keeps the
+// options it started with. Options are named by member, since the choices are reached afresh.
+using Options = jobrun::Request::Browser;
+
 template <typename T>
-void SetOption(T& option, T value) {
-    jobrun::ChangeInputs([&option, value = std::move(value)] { option = value; });
+T& Option(T Options::*option) {
+    return mainwindowlink::Choices().browser.*option;
+}
+
+template <typename T>
+void SetOption(T Options::*option, std::type_identity_t<T> value) {
+    Option(option) = std::move(value);
 }
 
 std::string FirstElementText(const std::vector<std::int32_t>& values) {
@@ -83,11 +91,11 @@ void Browser_Options_Window::AddOffWindowControls() {
     // pointer nor, unlike in the stored layout, the Tab key reaches them: a field that the
     // focus could enter would apply its stale text again when the focus left it, over a
     // colour the user had confirmed in a picker.
-    const auto colourField = [this](platform::TextField& f, platform::Color& option,
+    const auto colourField = [this](platform::TextField& f, platform::Color Options::*option,
                                     bool selectsColorRadio) {
         f.setFocusPolicy(Qt::NoFocus);
-        f.Open = [&f, &option] { f.SetText(Variables::StrColor(option)); };
-        f.LostFocus = [this, &f, &option, selectsColorRadio] {
+        f.Open = [&f, option] { f.SetText(Variables::StrColor(Option(option))); };
+        f.LostFocus = [this, &f, option, selectsColorRadio] {
             std::string text = f.Text();
             SetOption(option, optionrules::ColourFieldOnLeave(text));
             if (text != f.Text())
@@ -117,7 +125,7 @@ void Browser_Options_Window::AddOffWindowControls() {
             Place(f, "Browser_Color_EditField", {940, 70, 61, 22}, 1);
             fieldLook(f);
         },
-        [&colourField](platform::TextField& f) { colourField(f, Browser::Browser_Color, true); });
+        [&colourField](platform::TextField& f) { colourField(f, &Options::color, true); });
     m_group2 = &AddControl<platform::GroupBox>(this, [](platform::GroupBox& g) {
         Place(g, "GroupBox2", {857, 269, 280, 158}, 1);
         g.SetCaption("   ");
@@ -136,25 +144,21 @@ void Browser_Options_Window::AddOffWindowControls() {
             Place(f, "Browser_Text_Color_EditField", {1017, 292, 61, 22}, 1);
             fieldLook(f);
         },
-        [&colourField](platform::TextField& f) { colourField(f, Browser::B_Text_Color, false); });
+        [&colourField](platform::TextField& f) { colourField(f, &Options::textColor, false); });
     m_selectedField = &AddControl<platform::TextField>(
         m_group2,
         [&fieldLook](platform::TextField& f) {
             Place(f, "Browser_Selected_Color_EditField", {1017, 316, 61, 22}, 10);
             fieldLook(f);
         },
-        [&colourField](platform::TextField& f) {
-            colourField(f, Browser::B_Selected_Color, false);
-        });
+        [&colourField](platform::TextField& f) { colourField(f, &Options::selectedColor, false); });
     m_stripesField = &AddControl<platform::TextField>(
         m_group2,
         [&fieldLook](platform::TextField& f) {
             Place(f, "Browser_Stripes_Color_EditField", {1017, 340, 61, 22}, 11);
             fieldLook(f);
         },
-        [&colourField](platform::TextField& f) {
-            colourField(f, Browser::B_Stripes_Color, false);
-        });
+        [&colourField](platform::TextField& f) { colourField(f, &Options::stripesColor, false); });
 }
 
 void Browser_Options_Window::AddBackgroundControls() {
@@ -201,42 +205,42 @@ void Browser_Options_Window::AddBackgroundControls() {
                         "Browser background");
         },
         [this](UI_Checkbox& b) {
-            b.Open = [&b] { b.SetValue(Browser::Browser_Change); };
+            b.Open = [&b] { b.SetValue(Option(&Options::change)); };
             b.Action = [this, &b] {
                 if (b.Value())
                     return;
-                SetOption(Browser::Browser_Change, false);
+                SetOption(&Options::change, false);
                 m_colorRadio->SetValue(false);
                 m_pictureRadio->SetValue(false);
             };
-            b.Close = [&b] { SetOption(Browser::Browser_Change, b.Value()); };
+            b.Close = [&b] { SetOption(&Options::change, b.Value()); };
         });
-    const auto radio = [this](UI_RadioButton& r, bool& option) {
-        r.Open = [&r, &option] { r.SetValue(option); };
+    const auto radio = [this](UI_RadioButton& r, bool Options::*option) {
+        r.Open = [&r, option] { r.SetValue(Option(option)); };
         r.Action = [this] { m_background->SetValue(true); };
-        r.Close = [&r, &option] { SetOption(option, r.Value()); };
+        r.Close = [&r, option] { SetOption(option, r.Value()); };
     };
     m_pictureRadio = &AddControl<UI_RadioButton>(
         this,
         [](UI_RadioButton& r) {
             PlaceToggle(r, "Picture_Radio", {20, 161, 190, 31}, 15, "Use a picture");
         },
-        [&radio](UI_RadioButton& r) { radio(r, Browser::Browser_Picture_Change); });
+        [&radio](UI_RadioButton& r) { radio(r, &Options::pictureChange); });
     m_colorRadio = &AddControl<UI_RadioButton>(
         this,
         [](UI_RadioButton& r) {
             PlaceToggle(r, "Color_radio", {20, 118, 100, 31}, 16, "Use a color");
         },
-        [&radio](UI_RadioButton& r) { radio(r, Browser::Browser_Color_change); });
+        [&radio](UI_RadioButton& r) { radio(r, &Options::colorChange); });
     m_picker1 = &AddControl<UI_ColorPicker>(
         this,
         [](UI_ColorPicker& p) {
             Place(p, "UI_ColorPicker1", {141, 118, 123, 31}, 17);
         },
         [this](UI_ColorPicker& p) {
-            p.Open = [&p] { p.SetMyColor(Browser::Browser_Color); };
+            p.Open = [&p] { p.SetMyColor(Option(&Options::color)); };
             p.ColorChange = [this](platform::Color c) {
-                SetOption(Browser::Browser_Color, c);
+                SetOption(&Options::color, c);
                 m_background->SetValue(true);
             };
         });
@@ -247,8 +251,8 @@ void Browser_Options_Window::AddBackgroundControls() {
             b.SetHelpTag(kForceHelp);
         },
         [](UI_Checkbox& b) {
-            b.Open = [&b] { b.SetValue(Browser::B_Force_Color); };
-            b.Close = [&b] { SetOption(Browser::B_Force_Color, b.Value()); };
+            b.Open = [&b] { b.SetValue(Option(&Options::forceColor)); };
+            b.Close = [&b] { SetOption(&Options::forceColor, b.Value()); };
         });
     m_pictureButton = &AddControl<UI_Button>(
         this,
@@ -279,8 +283,8 @@ void Browser_Options_Window::AddBackgroundControls() {
             Place(f, "Browser_Picture_EditField", {20, 204, 218, 31}, 20);
         },
         [](UI_TextField& f) {
-            f.Open = [&f] { f.SetText(Browser::B_Background_Picture); };
-            f.Close = [&f] { SetOption(Browser::B_Background_Picture, f.Text()); };
+            f.Open = [&f] { f.SetText(Option(&Options::backgroundPicture)); };
+            f.Close = [&f] { SetOption(&Options::backgroundPicture, f.Text()); };
         });
     m_grid = &AddControl<platform::Canvas>(
         this,
@@ -291,7 +295,7 @@ void Browser_Options_Window::AddBackgroundControls() {
             c.Paint = [this](platform::Graphics& g) { PaintGrid(g); };
             c.MouseDown = [this, &c](int x, int y) {
                 m_pictureCell = optionrules::GridCellAt(x, y);
-                SetOption(Browser::B_Picture_Position, m_pictureCell);
+                SetOption(&Options::picturePosition, m_pictureCell);
                 c.Refresh(false);
                 return false;
             };
@@ -304,26 +308,26 @@ void Browser_Options_Window::AddBackgroundControls() {
         PlaceToggle(b, "Transparent_White_Checkbox", {20, 296, 144, 20}, 23, "Transparent White");
         b.SetEnabled(false);
     });
-    const auto exclusive = [](UI_Checkbox& b, bool& option, UI_Checkbox* const& partner) {
-        b.Open = [&b, &option] { b.SetValue(option); };
+    const auto exclusive = [](UI_Checkbox& b, bool Options::*option, UI_Checkbox* const& partner) {
+        b.Open = [&b, option] { b.SetValue(Option(option)); };
         b.Action = [&b, &partner] {
             if (b.Value())
                 partner->SetValue(false);
         };
-        b.Close = [&b, &option] { SetOption(option, b.Value()); };
+        b.Close = [&b, option] { SetOption(option, b.Value()); };
     };
     m_tile = &AddControl<UI_Checkbox>(
         this,
         [](UI_Checkbox& b) {
             PlaceToggle(b, "tile_picture_checkbox", {20, 267, 144, 20}, 24, "Tile picture");
         },
-        [this, &exclusive](UI_Checkbox& b) { exclusive(b, Browser::B_Tile_Picture, m_adapt); });
+        [this, &exclusive](UI_Checkbox& b) { exclusive(b, &Options::tilePicture, m_adapt); });
     m_adapt = &AddControl<UI_Checkbox>(
         this,
         [](UI_Checkbox& b) {
             PlaceToggle(b, "Adapt_picture_checkbox", {20, 238, 146, 20}, 25, "Adapt picture");
         },
-        [this, &exclusive](UI_Checkbox& b) { exclusive(b, Browser::B_Adapt_Picture, m_tile); });
+        [this, &exclusive](UI_Checkbox& b) { exclusive(b, &Options::adaptPicture, m_tile); });
 }
 
 void Browser_Options_Window::AddTextControls() {
@@ -334,9 +338,7 @@ void Browser_Options_Window::AddTextControls() {
                         "Browser Text Options");
         },
         // Closes before the size field, whose close step may turn the text options on again.
-        [](UI_Checkbox& b) {
-            b.Close = [&b] { SetOption(Browser::Browser_XML_Change, b.Value()); };
-        });
+        [](UI_Checkbox& b) { b.Close = [&b] { SetOption(&Options::xmlChange, b.Value()); }; });
     AddControl<UI_Label>(this, [](UI_Label& l) {
         PlaceKitLabel(l, "StaticText5", {380, 204, 117, 31}, 27, "Stripes color");
     });
@@ -346,9 +348,9 @@ void Browser_Options_Window::AddTextControls() {
     AddControl<UI_Label>(this, [](UI_Label& l) {
         PlaceKitLabel(l, "StaticText3", {380, 118, 117, 31}, 29, "Text color");
     });
-    const auto textPicker = [this](UI_ColorPicker& p, platform::Color& option) {
-        p.Open = [&p, &option] { p.SetMyColor(option); };
-        p.ColorChange = [this, &option](platform::Color c) {
+    const auto textPicker = [this](UI_ColorPicker& p, platform::Color Options::*option) {
+        p.Open = [&p, option] { p.SetMyColor(Option(option)); };
+        p.ColorChange = [this, option](platform::Color c) {
             SetOption(option, c);
             m_textOptions->SetValue(true);
         };
@@ -358,19 +360,19 @@ void Browser_Options_Window::AddTextControls() {
         [](UI_ColorPicker& p) {
             Place(p, "UI_ColorPicker2", {509, 118, 123, 31}, 30);
         },
-        [&textPicker](UI_ColorPicker& p) { textPicker(p, Browser::B_Text_Color); });
+        [&textPicker](UI_ColorPicker& p) { textPicker(p, &Options::textColor); });
     m_picker3 = &AddControl<UI_ColorPicker>(
         this,
         [](UI_ColorPicker& p) {
             Place(p, "UI_ColorPicker3", {509, 161, 123, 31}, 31);
         },
-        [&textPicker](UI_ColorPicker& p) { textPicker(p, Browser::B_Selected_Color); });
+        [&textPicker](UI_ColorPicker& p) { textPicker(p, &Options::selectedColor); });
     m_picker4 = &AddControl<UI_ColorPicker>(
         this,
         [](UI_ColorPicker& p) {
             Place(p, "UI_ColorPicker4", {509, 204, 123, 31}, 32);
         },
-        [&textPicker](UI_ColorPicker& p) { textPicker(p, Browser::B_Stripes_Color); });
+        [&textPicker](UI_ColorPicker& p) { textPicker(p, &Options::stripesColor); });
     m_fonts = &AddControl<platform::ComboBox>(
         this,
         [](platform::ComboBox& c) {
@@ -389,19 +391,19 @@ void Browser_Options_Window::AddTextControls() {
                 std::sort(names.begin(), names.end());
                 for (const auto& name : names)
                     c.AddRow(name);
-                c.SetText(Browser::B_Text_Font);
+                c.SetText(Option(&Options::textFont));
             };
             c.Change = [this, &c] {
                 m_textOptions->SetValue(true);
                 m_fontLabel->SetTextFont(c.Text());
-                SetOption(Browser::B_Text_Font, c.Text());
+                SetOption(&Options::textFont, c.Text());
             };
-            c.TextChanged = [&c] { SetOption(Browser::B_Text_Font, c.Text()); };
+            c.TextChanged = [&c] { SetOption(&Options::textFont, c.Text()); };
             c.KeyDown = [this](const std::string&) {
                 m_textOptions->SetValue(true);
                 return false;
             };
-            c.Close = [&c] { SetOption(Browser::B_Text_Font, c.Text()); };
+            c.Close = [&c] { SetOption(&Options::textFont, c.Text()); };
         });
     m_fontLabel = &AddControl<platform::Label>(this, [](platform::Label& l) {
         Place(l, "StaticText7", {392, 294, 80, 20}, 34);
@@ -417,7 +419,7 @@ void Browser_Options_Window::AddTextControls() {
         },
         [this](UI_TextField& f) {
             f.Open = [&f] {
-                f.SetText(platform::Str(static_cast<long long>(Browser::B_Text_Size)));
+                f.SetText(platform::Str(static_cast<long long>(Option(&Options::textSize))));
             };
             f.KeyDown = [this](const std::string&) {
                 // Every key counts, whether or not it changes the text.
@@ -425,13 +427,12 @@ void Browser_Options_Window::AddTextControls() {
                 return false;
             };
             f.Close = [&f] {
-                jobrun::ChangeInputs([text = f.Text()] {
-                    const auto store = optionrules::TextSizeOnClose(text, Browser::B_Text_Size);
-                    if (!store.changed)
-                        return;
-                    Browser::B_Text_Size = store.size;
-                    Browser::Browser_XML_Change = true;
-                });
+                const auto store =
+                    optionrules::TextSizeOnClose(f.Text(), Option(&Options::textSize));
+                if (!store.changed)
+                    return;
+                SetOption(&Options::textSize, store.size);
+                SetOption(&Options::xmlChange, true);
             };
         });
     AddControl<UI_Label>(this, [](UI_Label& l) {
@@ -440,7 +441,7 @@ void Browser_Options_Window::AddTextControls() {
 }
 
 void Browser_Options_Window::Event_Open() {
-    m_pictureCell = Browser::B_Picture_Position;
+    m_pictureCell = Option(&Options::picturePosition);
     Position_Picture = platform::Picture::New(m_grid->Width(), m_grid->Height());
     if (!platform::TextEquals(INI_Read_Write::Lang, "English"))
         m_apply->SetCaption(Language::Lng("Apply"));

@@ -13,6 +13,11 @@ SetLanguageCall& TheSetLanguage() {
     return call;
 }
 
+jobrun::Request*& InstalledChoices() {
+    static jobrun::Request* choices = nullptr;
+    return choices;
+}
+
 }  // namespace
 
 void Install(CreateTabCanvasCall createTabCanvas, SetLanguageCall setLanguage) {
@@ -28,6 +33,15 @@ void CreateTabCanvas(bool clear) {
 void SetLanguage(bool force) {
     if (TheSetLanguage())
         TheSetLanguage()(force);
+}
+
+jobrun::Request& Choices() {
+    static jobrun::Request own;
+    return InstalledChoices() ? *InstalledChoices() : own;
+}
+
+void InstallChoices(jobrun::Request* choices) {
+    InstalledChoices() = choices;
 }
 
 }  // namespace mainwindowlink

@@ -1,7 +1,6 @@
 #include "windows/options/more_options_window.h"
 
 #include "app/app.h"
-#include "app/job_run.h"
 #include "app/language.h"
 #include "engine/xml/variables.h"
 #include "kit/buttons/ui_button.h"
@@ -12,6 +11,7 @@
 #include "messages/run_once.h"
 #include "platform/widgets/updownarrows.h"
 #include "windows/layout/stored_layout.h"
+#include "windows/options/main_window_link.h"
 #include "windows/options/option_rules.h"
 
 namespace {
@@ -63,7 +63,7 @@ void More_Options_Window::Layout() {
             PlaceToggle(b, "No_LogoChange_CheckBox", {20, 14, 283, 20}, 1, "");
         },
         [this](UI_Checkbox& b) {
-            b.Open = [&b] { b.SetValue(Variables::P_No_LogoChange); };
+            b.Open = [&b] { b.SetValue(mainwindowlink::Choices().noLogoChange); };
             b.Action = [this] { No_LogoChange_CheckBox_Action(); };
         });
     m_noFont = &AddControl<UI_Checkbox>(
@@ -72,7 +72,7 @@ void More_Options_Window::Layout() {
             PlaceToggle(b, "No_FontChange_CheckBox", {20, 48, 283, 20}, 2, "");
         },
         [this](UI_Checkbox& b) {
-            b.Open = [&b] { b.SetValue(Variables::No_FontChange); };
+            b.Open = [&b] { b.SetValue(mainwindowlink::Choices().noFontChange); };
             b.Action = [this, &b] {
                 if (b.Value())
                     m_changeFont->SetValue(false);
@@ -144,7 +144,9 @@ void More_Options_Window::Layout() {
             PlaceToggle(b, "Old_Renderer_CheckBox", {20, 175, 283, 20}, 12, "");
             b.SetHelpTag(kRendererHelp);
         },
-        [](UI_Checkbox& b) { b.Open = [&b] { b.SetValue(Variables::P_Old_Renderer); }; });
+        [](UI_Checkbox& b) {
+            b.Open = [&b] { b.SetValue(mainwindowlink::Choices().oldRenderer); };
+        });
     m_apply = &AddControl<UI_Button>(
         this,
         [](UI_Button& b) {
@@ -171,8 +173,9 @@ void More_Options_Window::Event_Open() {
 void More_Options_Window::No_LogoChange_CheckBox_Action() {
     if (!m_noLogo->Value())
         return;
-    if (!optionrules::LogoNoticeDue(Variables::outWidth, Variables::inWidth, Variables::outHeight,
-                                    Variables::inHeight, INI_Read_Write::RunOnce))
+    const jobrun::Request& choices = mainwindowlink::Choices();
+    if (!optionrules::LogoNoticeDue(choices.outWidth, choices.inWidth, choices.outHeight,
+                                    choices.inHeight, INI_Read_Write::RunOnce))
         return;
     App::ShowMessageWindow(optionrules::LogoNoticeText(Variables::RC), optionrules::kLogoNoticeId);
     // The box cannot stay ticked on a skin being made smaller while the notice is shown.
@@ -196,19 +199,14 @@ void More_Options_Window::GainStep(bool up) {
 
 void More_Options_Window::Apply_Button_Action() {
     // A job that runs keeps the options it started with; the next one reads these.
-    jobrun::ChangeInputs([noLogo = m_noLogo->Value(), noFont = m_noFont->Value(),
-                          changeFont = m_changeFont->Value(), font = m_fontField->Text(),
-                          changeGain = m_changeGain->Value(), gain = m_gainField->Text(),
-                          oldRenderer = m_oldRenderer->Value()] {
-        Variables::P_No_LogoChange = noLogo;
-        Variables::No_FontChange = noFont;
-        Variables::P_Change_FontSize = changeFont;
-        Variables::P_Change_FontSize_Value =
-            optionrules::FontPercentageOnApply(font, Variables::P_Change_FontSize_Value);
-        Variables::P_Change_Gain = changeGain;
-        Variables::P_Change_Gain_Value =
-            optionrules::GainOnApply(gain, Variables::P_Change_Gain_Value);
-        Variables::P_Old_Renderer = oldRenderer;
-    });
+    jobrun::Request& choices = mainwindowlink::Choices();
+    choices.noLogoChange = m_noLogo->Value();
+    choices.noFontChange = m_noFont->Value();
+    choices.changeFontSize = m_changeFont->Value();
+    choices.fontSizeValue =
+        optionrules::FontPercentageOnApply(m_fontField->Text(), choices.fontSizeValue);
+    choices.changeGain = m_changeGain->Value();
+    choices.gainValue = optionrules::GainOnApply(m_gainField->Text(), choices.gainValue);
+    choices.oldRenderer = m_oldRenderer->Value();
     Close();
 }

@@ -1,7 +1,7 @@
 // A job reads what "Do the Job" was pressed with: what the user does in the live window while
 // the job runs (a size typed, "Keep Skin in scale" ticked, a pre-resized picture chosen, the
-// browser restyle ticked) changes the next job, never the running one.
-#include "app/job_run.h"
+// browser restyle ticked, an option dialog's choice) changes the next job, never the running
+// one, and the window shows it.
 #include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
 #include "kit/buttons/ui_button.h"
@@ -12,10 +12,14 @@
 #include "platform/thread.h"
 #include "platform/widgets/label.h"
 #include "support/temp_folder.h"
+#include "windows/options/browser_options_window.h"
+#include "windows/options/main_window_link.h"
+#include "windows/options/more_options_window.h"
 #include "windows/support/main_window_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 
 #include <filesystem>
@@ -109,10 +113,10 @@ TEST_P(JobRequestTest, ChangesMadeDuringTheJobWaitForItsEnd) {
     // The controls show the user's changes, and the next job reads them.
     EXPECT_EQ(w->Height_Output_EditField().Text(), "900");
     EXPECT_EQ(w->ExternPicture_StaticText().Caption(), "pre.png");
-    EXPECT_EQ(Variables::outWidth, 1200);
-    EXPECT_EQ(Variables::outHeight, 900);
-    EXPECT_TRUE(Variables::UseExternPicture);
-    EXPECT_EQ(Variables::ExternPictureFile, (temp / "pre.png").string());
+    EXPECT_EQ(w->Choices().outWidth, 1200);
+    EXPECT_EQ(w->Choices().outHeight, 900);
+    EXPECT_TRUE(w->Choices().useExternPicture);
+    EXPECT_EQ(w->Choices().externPictureFile, (temp / "pre.png").string());
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, JobRequestTest, ::testing::ValuesIn(kPresses),
@@ -137,10 +141,8 @@ TEST_F(JobRequestBrowserBoxTest, TheBrowserBoxJudgesTheChosenSkinWhileASmartJobR
             return;
         ticked = true;
         w->Browser_Options_CheckBox().SetValue(true);
-        jobrun::ChangeInputs([] {
-            Browser::Browser_Change = true;
-            Browser::Browser_XML_Change = true;
-        });
+        mainwindowlink::Choices().browser.change = true;
+        mainwindowlink::Choices().browser.xmlChange = true;
     });
     w->Job_Button_Action();
     FinishJob();
@@ -153,9 +155,61 @@ TEST_F(JobRequestBrowserBoxTest, TheBrowserBoxJudgesTheChosenSkinWhileASmartJobR
     EXPECT_TRUE(w->bubbles.empty()) << w->bubbles.front().text;
     EXPECT_TRUE(w->Browser_Options_CheckBox().Value());
     EXPECT_TRUE(w->Browser_PushButton().Enabled());
-    const jobrun::Request next = jobrun::CurrentRequest();
-    EXPECT_TRUE(next.browser.change);
-    EXPECT_TRUE(next.browser.xmlChange);
+    EXPECT_TRUE(w->Choices().browser.change);
+    EXPECT_TRUE(w->Choices().browser.xmlChange);
+}
+
+// The option dialogs show the user's choices, not the running job's: a dialog closed and opened
+// again during a job shows what the user chose in it, and the job keeps what it started with.
+using JobRequestDialogTest = testsupport::MainWindowFixture;
+
+TEST_F(JobRequestDialogTest, ADialogReopenedDuringAJobShowsTheWaitingChoice) {
+    temp.Write("in.xml", kSkin);
+    SaveBitmap(640, 480, temp / "in.png");
+    PrepareSimple((temp / "in.xml").string(), "800", "600");
+    w->Resize_Skin_CheckBox().SetValue(true);
+
+    // At the job's first yield the user sets the browser text size to 18 and closes the
+    // dialog; at a later one, the dialog opened again shows it, and the "More Options"
+    // dialog likewise shows "Do not change font size" as ticked and applied.
+    int yields = 0;
+    std::string sizeShown;
+    bool noFontShown = false;
+    std::int32_t sizeInTheJob = -1;
+    bool noFontInTheJob = true;
+    const auto previous = platform::SetYieldHook([&] {
+        if (!platform::JobRunning())
+            return;
+        ++yields;
+        if (yields == 1) {
+            Browser_Options_Window& browser = Browser_Options_Window::Instance();
+            browser.B_text_size_editfield().SetText("18");
+            ASSERT_TRUE(browser.Close());
+            More_Options_Window& more = More_Options_Window::Instance();
+            more.No_FontChange_CheckBox().SetValue(true);
+            testsupport::ClickCentre(more.Apply_Button());
+        } else if (yields == 2) {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            sizeShown = Browser_Options_Window::Instance().B_text_size_editfield().Text();
+            noFontShown = More_Options_Window::Instance().No_FontChange_CheckBox().Value();
+            sizeInTheJob = Browser::B_Text_Size;
+            noFontInTheJob = Variables::No_FontChange;
+        }
+    });
+    w->Job_Button_Action();
+    FinishJob();
+    platform::SetYieldHook(previous);
+
+    ASSERT_GE(yields, 2);
+    EXPECT_TRUE(Variables::Job_Ok);
+    EXPECT_EQ(sizeShown, "18");
+    EXPECT_TRUE(noFontShown);
+    // The skin gives no browser text: the job keeps the size of no text, 0, and the font rule.
+    EXPECT_EQ(sizeInTheJob, 0);
+    EXPECT_FALSE(noFontInTheJob);
+    EXPECT_EQ(w->Choices().browser.textSize, 18);
+    EXPECT_TRUE(w->Choices().browser.xmlChange);
+    EXPECT_TRUE(w->Choices().noFontChange);
 }
 
 }  // namespace

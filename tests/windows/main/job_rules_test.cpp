@@ -29,7 +29,7 @@ mainwindow::MethodInput Boxes(bool simple, bool smart, bool browser, bool border
 
 const MethodCase kMethodCases[] = {
     {"NoBoxRefusedOnResizingPage", Boxes(false, false, false, false, 1024, 768, 1280, 960), "",
-     Refusal{1, 21, Culprit::PagePanel, 0, {}}, false},
+     Refusal{.page = 1, .message = 21, .culprit = Culprit::PagePanel}, false},
     {"Simple", Boxes(true, false, false, false, 1024, 768, 1280, 960), "Simple", {}, false},
     {"SmartLeavesTheBrowserRuleToTheEngine",
      Boxes(false, true, false, false, 1024, 768, 1024, 500),
@@ -37,10 +37,10 @@ const MethodCase kMethodCases[] = {
      {},
      false},
     {"BrowserKeepsTheWidth", Boxes(false, false, true, false, 1024, 768, 1280, 768, {400}), "",
-     Refusal{0, 19, Culprit::WidthField, 0, {}}, false},
+     Refusal{.message = 19, .culprit = Culprit::WidthField}, false},
     // 400 − (768 − 600) = 232 < 245: refused, proposing 768 − 400 + 245 = 613.
     {"BrowserTooLowProposes613", Boxes(false, false, true, false, 1024, 768, 1024, 600, {400}), "",
-     Refusal{0, 53, Culprit::HeightField, 0, 613}, false},
+     Refusal{.message = 53, .culprit = Culprit::HeightField, .proposedHeight = 613}, false},
     // The second browser keeps 500 − 168 = 332: runs, with the notice.
     {"SecondBrowserHighEnoughWarns",
      Boxes(false, false, true, false, 1024, 768, 1024, 600, {400, 500}),
@@ -54,7 +54,7 @@ const MethodCase kMethodCases[] = {
      {},
      false},
     {"BrowserWithoutBrowsersProposes0", Boxes(false, false, true, false, 1024, 768, 1024, 600), "",
-     Refusal{0, 53, Culprit::HeightField, 0, 0}, false},
+     Refusal{.message = 53, .culprit = Culprit::HeightField, .proposedHeight = 0}, false},
     {"BrowserHigherOutputNeverWarns",
      Boxes(false, false, true, false, 1024, 768, 1024, 900, {100}),
      "Browser",
@@ -67,9 +67,9 @@ const MethodCase kMethodCases[] = {
      false},
     // Message 20, then what can make the skin smaller.
     {"BorderOnePixelNarrower", Boxes(false, false, false, true, 1024, 768, 1023, 900), "",
-     Refusal{0, 20, Culprit::WidthField, 0, {}, kBorderShrink}, false},
+     Refusal{.message = 20, .culprit = Culprit::WidthField, .text = kBorderShrink}, false},
     {"BorderOnePixelLower", Boxes(false, false, false, true, 1024, 768, 1100, 767), "",
-     Refusal{0, 20, Culprit::HeightField, 0, {}, kBorderShrink}, false},
+     Refusal{.message = 20, .culprit = Culprit::HeightField, .text = kBorderShrink}, false},
     {"LaterBoxWins", Boxes(true, true, false, false, 1024, 768, 1280, 960), "Smart", {}, false},
 };
 

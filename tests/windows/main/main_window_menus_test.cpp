@@ -312,14 +312,14 @@ TEST_F(MainWindowMenusTest, ReloadReadsTheLastSkinAndEmptiesOnlyTheOutputField) 
     w->Input_Button_Action();
     w->OutputXML_EditField().SetText("/skins/out.xml");
     w->LastSkin = Skin("last.xml", 1280, 800);
-    Variables::Input_Filename = "other.xml";
+    mainwindowlink::Choices().inputName = "other.xml";
 
     EXPECT_TRUE(w->_LicensedReloadlastcreatedskin_Action());
     EXPECT_EQ(Variables::inWidth, 1280);  // the last skin analysed again
     EXPECT_EQ(Variables::inHeight, 800);
     EXPECT_EQ(w->OutputXML_EditField().Text(), "");
     EXPECT_EQ(w->InputXML_EditField().Text(), input);
-    EXPECT_EQ(Variables::Input_Filename, "in.xml");
+    EXPECT_EQ(w->Choices().inputName, "in.xml");
 }
 
 TEST_F(MainWindowMenusTest, FiveItemsGetMaskedIconsAndTheMenuButtonItsPicture) {

@@ -12,6 +12,7 @@
 #include "platform/application.h"
 #include "platform/widgets/label.h"
 #include "windows/options/browser_options_window.h"
+#include "windows/options/main_window_link.h"
 #include "windows/options/more_options_window.h"
 #include "windows/options/skin_preview_window.h"
 #include "windows/support/main_window_fixture.h"
@@ -51,14 +52,14 @@ TEST_F(MainWindowOptionsTest, TheThreeButtonsKeepTheirStoredWidth) {
 
 TEST_F(MainWindowOptionsTest, BrowserOptionsWithoutAnAnalysedBrowserAreaIsRefused) {
     // Options set earlier in the dialog: the refusal clears the two flags.
-    Browser::Browser_Change = true;
-    Browser::Browser_XML_Change = true;
+    mainwindowlink::Choices().browser.change = true;
+    mainwindowlink::Choices().browser.xmlChange = true;
     w->Browser_Options_CheckBox().SetValue(true);
 
     EXPECT_FALSE(w->Browser_Options_CheckBox().Value());
     EXPECT_FALSE(w->Browser_PushButton().Enabled());
-    EXPECT_FALSE(Browser::Browser_Change);
-    EXPECT_FALSE(Browser::Browser_XML_Change);
+    EXPECT_FALSE(w->Choices().browser.change);
+    EXPECT_FALSE(w->Choices().browser.xmlChange);
     // The nested run (raised by the unticking) and the refusing run each show message 54 at
     // the box; the second bubble replaces the first, so one stays on screen.
     ASSERT_FALSE(w->bubbles.empty());
@@ -87,16 +88,18 @@ TEST_F(MainWindowOptionsTest, BrowserOptionsWithABrowserOpenTheOneDialogAndUntic
     EXPECT_TRUE(dialogs[0]->isVisible());
 
     // What the dialog would have chosen.
-    Browser::Browser_Change = true;
-    Browser::Browser_XML_Change = true;
-    Browser::Browser_Color = platform::RGB(0x12, 0x34, 0x56);
-    Browser::B_Background_Picture = "/pictures/wood.png";
+    jobrun::Request::Browser& chosen = mainwindowlink::Choices().browser;
+    chosen.change = true;
+    chosen.xmlChange = true;
+    chosen.color = platform::RGB(0x12, 0x34, 0x56);
+    chosen.backgroundPicture = "/pictures/wood.png";
     w->Browser_Options_CheckBox().SetValue(false);
     EXPECT_FALSE(w->Browser_PushButton().Enabled());
-    EXPECT_FALSE(Browser::Browser_Change);
-    EXPECT_FALSE(Browser::Browser_XML_Change);
-    EXPECT_EQ(Browser::Browser_Color, platform::RGB(0x12, 0x34, 0x56));
-    EXPECT_EQ(Browser::B_Background_Picture, "/pictures/wood.png");
+    const jobrun::Request::Browser& kept = w->Choices().browser;
+    EXPECT_FALSE(kept.change);
+    EXPECT_FALSE(kept.xmlChange);
+    EXPECT_EQ(kept.color, platform::RGB(0x12, 0x34, 0x56));
+    EXPECT_EQ(kept.backgroundPicture, "/pictures/wood.png");
     EXPECT_TRUE(w->bubbles.empty());
 }
 
@@ -160,8 +163,8 @@ TEST_F(MainWindowOptionsTest, APictureChosenThenCancelledOrUntickedIsDropped) {
         dialogs->QueueOpenFile(picture);
         w->Input_Picture_Action();
         EXPECT_EQ(w->ExternPicture_StaticText().Caption(), "wide skin.png");
-        EXPECT_EQ(Variables::ExternPictureFile, picture);
-        EXPECT_TRUE(Variables::UseExternPicture);
+        EXPECT_EQ(w->Choices().externPictureFile, picture);
+        EXPECT_TRUE(w->Choices().useExternPicture);
         EXPECT_NE(recap().find(picture), std::string::npos);
 
         if (untick) {
@@ -172,8 +175,8 @@ TEST_F(MainWindowOptionsTest, APictureChosenThenCancelledOrUntickedIsDropped) {
             w->Input_Picture_Action();
         }
         EXPECT_EQ(w->ExternPicture_StaticText().Caption(), "No file");
-        EXPECT_EQ(Variables::ExternPictureFile, "");
-        EXPECT_FALSE(Variables::UseExternPicture);
+        EXPECT_EQ(w->Choices().externPictureFile, "");
+        EXPECT_FALSE(w->Choices().useExternPicture);
         EXPECT_EQ(recap().find(picture), std::string::npos);
     }
 }
@@ -213,7 +216,7 @@ TEST_F(MainWindowOptionsTest, ASimpleJobAfterTheBrowserDialogRewritesTheBrowserT
     d.UI_ColorPicker3().SetFocus();
     QTest::keyClick(&d.UI_ColorPicker3(), Qt::Key_Return);
     ASSERT_TRUE(d.Close());
-    ASSERT_TRUE(Browser::Browser_XML_Change);
+    ASSERT_TRUE(w->Choices().browser.xmlChange);
 
     w->Job_Button_Action();
     FinishJob();

@@ -224,7 +224,7 @@ TEST(RecapTest, Variants) {
              f.browser.change = true;
              f.browser.pictureChange = true;
              f.browser.adaptPicture = true;
-             f.browser.picture = "/p/back.png";
+             f.browser.backgroundPicture = "/p/back.png";
          },
          "Output Size: 1440 x 900\nAspect ratio will be kept\n---\nResizing: \"Smart Resize\"\n"
          "\nBrowser Options: \nAdapt Picture: /p/back.png"},

@@ -26,6 +26,7 @@
 #include "platform/widgets/pagepanel.h"
 #include "support/inspection.h"
 #include "windows/main/main_window_rules.h"
+#include "windows/options/main_window_link.h"
 #include "windows/support/main_window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +151,7 @@ TEST_F(MainWindowTest, InputChoiceShowsSizeAndDisplayFormat) {
         EXPECT_EQ(w->InputXML_EditField().Text(), path);
     }
     EXPECT_EQ(INI_Read_Write::Open_directory, temp.Path().string());
-    EXPECT_EQ(Variables::Input_Filename, "s1280x1024.xml");
+    EXPECT_EQ(w->Choices().inputName, "s1280x1024.xml");
     EXPECT_TRUE(w->SkinPreview().Enabled());
     EXPECT_TRUE(w->SkinResizePreview().Enabled());
     EXPECT_FALSE(w->Preview_button().Enabled());
@@ -292,16 +293,16 @@ TEST_F(MainWindowTest, OutputSizesFollowTheRules) {
     ChooseInput(Skin("Skin.xml", 1024, 768));
     w->Width_Output_EditField().SetText("1280");
     EXPECT_EQ(w->Height_Output_EditField().Text(), "960");
-    EXPECT_EQ(Variables::outWidth, 1280);
-    EXPECT_EQ(Variables::outHeight, 960);
+    EXPECT_EQ(w->Choices().outWidth, 1280);
+    EXPECT_EQ(w->Choices().outHeight, 960);
     w->Width_Output_EditField().SetText("1366");  // 1024.5
     EXPECT_EQ(w->Height_Output_EditField().Text(), "1025");
     w->Width_Output_EditField().SetText("1280px");
-    EXPECT_EQ(Variables::outWidth, 1280);
+    EXPECT_EQ(w->Choices().outWidth, 1280);
     EXPECT_EQ(w->Height_Output_EditField().Text(), "960");
     w->Width_Output_EditField().SetText("0");
     EXPECT_EQ(w->Height_Output_EditField().Text(), "960");
-    EXPECT_EQ(Variables::outWidth, 0);
+    EXPECT_EQ(w->Choices().outWidth, 0);
 
     // Unticked: the height field is free and the width leaves it alone.
     w->ScaleCheckbox().SetValue(false);
@@ -309,8 +310,8 @@ TEST_F(MainWindowTest, OutputSizesFollowTheRules) {
     w->Width_Output_EditField().SetText("2000");
     EXPECT_EQ(w->Height_Output_EditField().Text(), "960");
     w->Height_Output_EditField().SetText("700");
-    EXPECT_EQ(Variables::outWidth, 2000);
-    EXPECT_EQ(Variables::outHeight, 700);
+    EXPECT_EQ(w->Choices().outWidth, 2000);
+    EXPECT_EQ(w->Choices().outHeight, 700);
     // A new skin keeps the output height when the box is unticked.
     ChooseInput(Skin("Skin2.xml", 800, 600));
     EXPECT_EQ(w->Height_Output_EditField().Text(), "700");
@@ -331,8 +332,8 @@ TEST_F(MainWindowTest, TheCrossFillsOneSizeFromTheOther) {
     // 587 × 1024 / 600 = 1001.8 gives 1002.
     EXPECT_EQ(w->Width_Output_EditField().Text(), "587");
     EXPECT_EQ(w->Height_Output_EditField().Text(), "1002");
-    EXPECT_EQ(Variables::outWidth, 587);
-    EXPECT_EQ(Variables::outHeight, 1002);
+    EXPECT_EQ(w->Choices().outWidth, 587);
+    EXPECT_EQ(w->Choices().outHeight, 1002);
 
     w->ScaleCheckbox().SetValue(false);
     w->Width_Output_EditField().SetText("1200");
@@ -434,16 +435,16 @@ TEST_F(MainWindowTest, TheBorderColourIsReadWhenThePickerLosesTheFocus) {
     picker.SetFocus();
     ASSERT_TRUE(picker.HasFocus());
     picker.SetText("#00ff80");
-    EXPECT_EQ(Variables::P_Border_Color, RGB(0, 0, 0));  // not before the focus moves
+    EXPECT_EQ(w->Choices().borderColor, RGB(0, 0, 0));  // not before the focus moves
     w->SkinResizePreview().SetFocus();
     w->Border_Checkbox().SetFocus();
     ASSERT_FALSE(picker.HasFocus());
     EXPECT_EQ(picker.Text(), "00FF80");
-    EXPECT_EQ(Variables::P_Border_Color, RGB(0x00, 0xFF, 0x80));
+    EXPECT_EQ(w->Choices().borderColor, RGB(0x00, 0xFF, 0x80));
     EXPECT_EQ(picker.myColor(), RGB(0x00, 0xFF, 0x80));
 
     w->Border_Color_EditField_ColorChange(RGB(0xFF, 0x80, 0x00));
-    EXPECT_EQ(Variables::P_Border_Color, RGB(0xFF, 0x80, 0x00));
+    EXPECT_EQ(w->Choices().borderColor, RGB(0xFF, 0x80, 0x00));
 }
 
 TEST_F(MainWindowTest, TheRecapIsBuiltOnArrivalAndThePageSwitchesOnce) {
@@ -584,8 +585,9 @@ void SetUpSkin(std::int32_t outWidth, std::int32_t outHeight) {
     Variables::BMP_picture = std::move(bitmap);
     Variables::inWidth = 1280;
     Variables::inHeight = 800;
-    Variables::outWidth = outWidth;
-    Variables::outHeight = outHeight;
+    // The output size the user has typed.
+    mainwindowlink::Choices().outWidth = outWidth;
+    mainwindowlink::Choices().outHeight = outHeight;
 }
 
 constexpr platform::Color kRed = RGB(0xFF, 0, 0);

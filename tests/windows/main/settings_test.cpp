@@ -235,15 +235,15 @@ TEST_F(MainWindowSettingsTest, EveryKeyReachesItsPlaceAndSmartIsChosenWhateverTh
     EXPECT_TRUE(w->Mac_CheckBox().Value());
     EXPECT_EQ(w->Width_Output_EditField().Text(), "1920");
     EXPECT_EQ(w->Height_Output_EditField().Text(), "1080");
-    EXPECT_TRUE(Variables::No_FontChange);
+    EXPECT_TRUE(w->Choices().noFontChange);
     EXPECT_EQ(Variables::Change_Color, platform::RGB(0x10, 0x20, 0x30));
-    EXPECT_EQ(Variables::P_Border_Color, platform::RGB(0xA0, 0xB0, 0xC0));
+    EXPECT_EQ(w->Choices().borderColor, platform::RGB(0xA0, 0xB0, 0xC0));
     EXPECT_EQ(w->Border_Color_EditField().myColor(), platform::RGB(0xA0, 0xB0, 0xC0));
-    EXPECT_EQ(Browser::Browser_Color, platform::RGB(0, 0, 0xFF));
-    EXPECT_EQ(Browser::B_Background_Picture, "/pics/b.png");
+    EXPECT_EQ(w->Choices().browser.color, platform::RGB(0, 0, 0xFF));
+    EXPECT_EQ(w->Choices().browser.backgroundPicture, "/pics/b.png");
     EXPECT_TRUE(Variables::Window_Open);
     // Old_Renderer is written, never read back.
-    EXPECT_TRUE(Variables::P_Old_Renderer);
+    EXPECT_TRUE(w->Choices().oldRenderer);
     // An empty language keeps the built-in "EN", which names no file: English.
     EXPECT_EQ(INI_Read_Write::Lang, "English");
     EXPECT_TRUE(INI_Read_Write::Latest_Version);

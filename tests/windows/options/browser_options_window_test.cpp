@@ -16,6 +16,7 @@
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/combobox.h"
 #include "platform/widgets/textfield.h"
+#include "windows/options/main_window_link.h"
 #include "windows/support/window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +28,16 @@
 
 namespace {
 
+// The dialog shows and changes the user's choices for the next job, which start at their
+// built-in values.
 class BrowserOptionsTest : public testsupport::WindowFixture {
 protected:
+    void SetUp() override { mainwindowlink::Choices() = jobrun::Request{}; }
+    void TearDown() override {
+        testsupport::WindowFixture::TearDown();
+        mainwindowlink::Choices() = jobrun::Request{};
+    }
+    static jobrun::Request::Browser& Choice() { return mainwindowlink::Choices().browser; }
     Browser_Options_Window& OpenDialog() {
         auto& d = Browser_Options_Window::Instance();
         // The focus goes to controls of the active window only.
@@ -43,17 +52,17 @@ protected:
     }
 };
 
-TEST_F(BrowserOptionsTest, OpeningShowsTheModuleValues) {
+TEST_F(BrowserOptionsTest, OpeningShowsTheAnalysisAndTheChoices) {
     Browser::Browser_Width = {300, 200};
     Browser::Browser_Height = {400, 100};
-    Browser::Browser_Change = true;
-    Browser::Browser_Picture_Change = true;
-    Browser::Browser_Color = platform::RGB(0x10, 0x20, 0x30);
-    Browser::B_Text_Size = 12;
-    Browser::B_Background_Picture = "/pictures/bg.png";
-    Browser::B_Adapt_Picture = true;
-    Browser::Browser_XML_Change = true;
-    Browser::B_Text_Color = platform::RGB(0xAB, 0xCD, 0xEF);
+    Choice().change = true;
+    Choice().pictureChange = true;
+    Choice().color = platform::RGB(0x10, 0x20, 0x30);
+    Choice().textSize = 12;
+    Choice().backgroundPicture = "/pictures/bg.png";
+    Choice().adaptPicture = true;
+    Choice().xmlChange = true;
+    Choice().textColor = platform::RGB(0xAB, 0xCD, 0xEF);
     auto& d = OpenDialog();
     EXPECT_EQ(d.Browser_width_Editfield().Text(), "300");
     EXPECT_EQ(d.Browser_height_Editfield().Text(), "400");
@@ -119,8 +128,8 @@ class SizeRuleTest : public BrowserOptionsTest,
 
 TEST_P(SizeRuleTest, EveryWayOfClosingChecksTheSize) {
     const auto& c = GetParam();
-    Browser::B_Text_Size = 14;
-    Browser::B_Background_Picture = "/old.png";
+    Choice().textSize = 14;
+    Choice().backgroundPicture = "/old.png";
     auto& d = OpenDialog();
     d.Browser_Picture_EditField().SetText("/new.png");
     d.B_text_size_editfield().SetText(c.text);
@@ -140,7 +149,7 @@ TEST_P(SizeRuleTest, EveryWayOfClosingChecksTheSize) {
     if (c.closes) {
         EXPECT_TRUE(dialogs->shown.empty());
         EXPECT_TRUE(alive.isNull());
-        EXPECT_EQ(Browser::B_Background_Picture, "/new.png");
+        EXPECT_EQ(Choice().backgroundPicture, "/new.png");
         return;
     }
     ASSERT_FALSE(alive.isNull());
@@ -150,8 +159,8 @@ TEST_P(SizeRuleTest, EveryWayOfClosingChecksTheSize) {
     EXPECT_EQ(d.B_text_size_editfield().SelLength(),
               static_cast<std::int32_t>(std::string(c.text).size()));
     // No closing step ran.
-    EXPECT_EQ(Browser::B_Background_Picture, "/old.png");
-    EXPECT_EQ(Browser::B_Text_Size, 14);
+    EXPECT_EQ(Choice().backgroundPicture, "/old.png");
+    EXPECT_EQ(Choice().textSize, 14);
 }
 INSTANTIATE_TEST_SUITE_P(Sizes, SizeRuleTest, ::testing::ValuesIn(kSizeRuleCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -171,14 +180,14 @@ class GridPressTest : public BrowserOptionsTest, public ::testing::WithParamInte
 TEST_P(GridPressTest, APressStoresTheCellAtOnce) {
     auto& d = OpenDialog();
     testsupport::Click(d.Browser_Picture_Position_Canvas(), QPoint(GetParam().x, GetParam().y));
-    EXPECT_EQ(Browser::B_Picture_Position, GetParam().cell);
+    EXPECT_EQ(Choice().picturePosition, GetParam().cell);
 }
 INSTANTIATE_TEST_SUITE_P(Grid, GridPressTest, ::testing::ValuesIn(kGridPresses),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BrowserOptionsTest, GridPaintHighlightsTheCellAndFramesEverySquare) {
-    Browser::B_Picture_Position = 5;
-    Browser::B_Text_Size = 12;
+    Choice().picturePosition = 5;
+    Choice().textSize = 12;
     auto& d = OpenDialog();
     const auto p = d.Browser_Picture_Position_Canvas().Render().Copy();
     const auto pixel = [&p](int x, int y) { return p->RGBSurface().Pixel(x, y); };
@@ -194,7 +203,7 @@ TEST_F(BrowserOptionsTest, GridPaintHighlightsTheCellAndFramesEverySquare) {
 }
 
 TEST_F(BrowserOptionsTest, AdaptAndTileExcludeEachOther) {
-    Browser::B_Text_Size = 12;
+    Choice().textSize = 12;
     auto& d = OpenDialog();
     d.Adapt_picture_checkbox().SetValue(true);
     d.tile_picture_checkbox().SetValue(true);
@@ -204,30 +213,30 @@ TEST_F(BrowserOptionsTest, AdaptAndTileExcludeEachOther) {
     d.Adapt_picture_checkbox().SetValue(false);
     EXPECT_FALSE(d.tile_picture_checkbox().Value());
     ASSERT_TRUE(d.Close());
-    EXPECT_FALSE(Browser::B_Adapt_Picture);
-    EXPECT_FALSE(Browser::B_Tile_Picture);
+    EXPECT_FALSE(Choice().adaptPicture);
+    EXPECT_FALSE(Choice().tilePicture);
 }
 
 TEST_F(BrowserOptionsTest, UntickingTheBackgroundDeselectsBothRadiosAtOnce) {
-    Browser::B_Text_Size = 12;
-    Browser::Browser_Change = true;
-    Browser::Browser_Color_change = true;
+    Choice().textSize = 12;
+    Choice().change = true;
+    Choice().colorChange = true;
     auto& d = OpenDialog();
     EXPECT_TRUE(d.Color_radio().Value());
     d.Browser_Background_Checkbox().SetValue(false);
-    EXPECT_FALSE(Browser::Browser_Change);
+    EXPECT_FALSE(Choice().change);
     EXPECT_FALSE(d.Color_radio().Value());
     d.Browser_Background_Checkbox().SetValue(true);
     EXPECT_FALSE(d.Color_radio().Value());
     EXPECT_FALSE(d.Picture_Radio().Value());
     ASSERT_TRUE(d.Close());
-    EXPECT_TRUE(Browser::Browser_Change);
-    EXPECT_FALSE(Browser::Browser_Color_change);
-    EXPECT_FALSE(Browser::Browser_Picture_Change);
+    EXPECT_TRUE(Choice().change);
+    EXPECT_FALSE(Choice().colorChange);
+    EXPECT_FALSE(Choice().pictureChange);
 }
 
 TEST_F(BrowserOptionsTest, PickingAPictureFillsThePathAndTicksTheBackgroundOnly) {
-    Browser::B_Text_Size = 12;
+    Choice().textSize = 12;
     auto& d = OpenDialog();
     dialogs->QueueOpenFile(std::nullopt);
     testsupport::ClickCentre(d.Browser_Picture_Button());
@@ -246,40 +255,40 @@ TEST_F(BrowserOptionsTest, PickingAPictureFillsThePathAndTicksTheBackgroundOnly)
 }
 
 TEST_F(BrowserOptionsTest, WhatEachCloseStoresForTheTextOptions) {
-    Browser::B_Text_Size = 14;
-    Browser::Browser_XML_Change = true;
+    Choice().textSize = 14;
+    Choice().xmlChange = true;
     // Opened and closed untouched: the text options go off.
     ASSERT_TRUE(OpenDialog().Close());
-    EXPECT_FALSE(Browser::Browser_XML_Change);
+    EXPECT_FALSE(Choice().xmlChange);
     // 14.6 against 14: 14 is stored and the options turn on, even with the box unticked.
     auto& d = OpenDialog();
     d.B_text_size_editfield().SetText("14.6");
     d.Browser_Options_Checkbox().SetValue(false);
     ASSERT_TRUE(d.Close());
-    EXPECT_EQ(Browser::B_Text_Size, 14);
-    EXPECT_TRUE(Browser::Browser_XML_Change);
+    EXPECT_EQ(Choice().textSize, 14);
+    EXPECT_TRUE(Choice().xmlChange);
     // A confirmed text colour ticks the box and is stored at once.
     auto& e = OpenDialog();
     dialogs->QueueColor(platform::RGB(1, 2, 3));
     ConfirmColour(e.UI_ColorPicker3());
-    EXPECT_EQ(Browser::B_Selected_Color, platform::RGB(1, 2, 3));
+    EXPECT_EQ(Choice().selectedColor, platform::RGB(1, 2, 3));
     EXPECT_TRUE(e.Browser_Options_Checkbox().Value());
 }
 
 TEST_F(BrowserOptionsTest, AKeyInTheSizeFieldTicksTheTextOptions) {
-    Browser::B_Text_Size = 14;
+    Choice().textSize = 14;
     auto& d = OpenDialog();
     d.B_text_size_editfield().SetFocus();
     QTest::keyClick(&d.B_text_size_editfield(), Qt::Key_Left);
     EXPECT_TRUE(d.Browser_Options_Checkbox().Value());
     ASSERT_TRUE(d.Close());
-    EXPECT_TRUE(Browser::Browser_XML_Change);
-    EXPECT_EQ(Browser::B_Text_Size, 14);
+    EXPECT_TRUE(Choice().xmlChange);
+    EXPECT_EQ(Choice().textSize, 14);
 }
 
 TEST_F(BrowserOptionsTest, TheOffWindowColourFieldsStayOutOfTheFocusChain) {
-    Browser::B_Text_Size = 14;
-    Browser::B_Text_Color = platform::RGB(0x11, 0x22, 0x33);
+    Choice().textSize = 14;
+    Choice().textColor = platform::RGB(0x11, 0x22, 0x33);
     auto& d = OpenDialog();
     // A colour confirmed in the picker must not be undone by the field's older text.
     dialogs->QueueColor(platform::RGB(0xAA, 0xBB, 0xCC));
@@ -290,11 +299,11 @@ TEST_F(BrowserOptionsTest, TheOffWindowColourFieldsStayOutOfTheFocusChain) {
           &d.Browser_Selected_Color_EditField(), &d.Browser_Stripes_Color_EditField()})
         EXPECT_EQ(f->focusPolicy(), Qt::NoFocus);
     ASSERT_TRUE(d.Close());
-    EXPECT_EQ(Browser::B_Text_Color, platform::RGB(0xAA, 0xBB, 0xCC));
+    EXPECT_EQ(Choice().textColor, platform::RGB(0xAA, 0xBB, 0xCC));
 }
 
 TEST_F(BrowserOptionsTest, CloseButtonIsFittedWithItsRightEdgeAt632) {
-    Browser::B_Text_Size = 12;
+    Choice().textSize = 12;
     INI_Read_Write::Lang = "english";
     auto& d = OpenDialog();
     EXPECT_EQ(d.Apply_Button().Caption(), "Close");
@@ -314,8 +323,8 @@ TEST_F(BrowserOptionsTest, CloseButtonIsFittedWithItsRightEdgeAt632) {
 }
 
 TEST_F(BrowserOptionsTest, TheFontListIsSortedWithoutAtNamesAndOpensWithoutTicking) {
-    Browser::B_Text_Size = 12;
-    Browser::B_Text_Font = "Liberation Sans";
+    Choice().textSize = 12;
+    Choice().textFont = "Liberation Sans";
     auto& d = OpenDialog();
     auto& fonts = d.FontMenu_ComboBox();
     ASSERT_GT(fonts.ListCount(), 0);

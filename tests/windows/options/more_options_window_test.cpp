@@ -12,6 +12,7 @@
 #include "messages/messages.h"
 #include "messages/run_once.h"
 #include "platform/widgets/updownarrows.h"
+#include "windows/options/main_window_link.h"
 #include "windows/support/window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +25,19 @@
 
 namespace {
 
+// The dialog shows and changes the user's choices for the next job, which start at their
+// built-in values.
 class MoreOptionsTest : public testsupport::WindowFixture {
 protected:
-    void SetUp() override { RecordNotices(); }
+    void SetUp() override {
+        mainwindowlink::Choices() = jobrun::Request{};
+        RecordNotices();
+    }
+    void TearDown() override {
+        testsupport::WindowFixture::TearDown();
+        mainwindowlink::Choices() = jobrun::Request{};
+    }
+    static jobrun::Request& Choice() { return mainwindowlink::Choices(); }
     static More_Options_Window& OpenDialog() {
         auto& d = More_Options_Window::Instance();
         d.activateWindow();  // the focus goes to controls of the active window only
@@ -111,10 +122,10 @@ TEST_F(MoreOptionsTest, FontBoxesExcludeEachOtherWhenTicked) {
 }
 
 TEST_F(MoreOptionsTest, TheLogoNoticeShowsOnceAndLeavesTheBoxUnticked) {
-    Variables::inWidth = 1024;
-    Variables::inHeight = 768;
-    Variables::outWidth = 800;
-    Variables::outHeight = 600;
+    Choice().inWidth = 1024;
+    Choice().inHeight = 768;
+    Choice().outWidth = 800;
+    Choice().outHeight = 600;
     auto& d = OpenDialog();
     d.No_LogoChange_CheckBox().SetValue(true);
     ASSERT_EQ(notices.size(), 1u);
@@ -123,14 +134,14 @@ TEST_F(MoreOptionsTest, TheLogoNoticeShowsOnceAndLeavesTheBoxUnticked) {
               "You are going to \"downsize\" the skin.\n\n"
               "If you stop the logo resize, the resized skin might not be useable.");
     EXPECT_FALSE(d.No_LogoChange_CheckBox().Value());
-    EXPECT_FALSE(Variables::P_No_LogoChange);
+    EXPECT_FALSE(Choice().noLogoChange);
 }
 
 TEST_F(MoreOptionsTest, ASuppressedNoticeLetsTheBoxStayTicked) {
-    Variables::inWidth = 1024;
-    Variables::inHeight = 768;
-    Variables::outWidth = 800;
-    Variables::outHeight = 600;
+    Choice().inWidth = 1024;
+    Choice().inHeight = 768;
+    Choice().outWidth = 800;
+    Choice().outHeight = 600;
     INI_Read_Write::RunOnce = {0, 4};
     auto& d = OpenDialog();
     d.No_LogoChange_CheckBox().SetValue(true);
@@ -139,15 +150,15 @@ TEST_F(MoreOptionsTest, ASuppressedNoticeLetsTheBoxStayTicked) {
 }
 
 TEST_F(MoreOptionsTest, OpeningWithTheLogoKeptOnASmallerSkinShowsTheNoticeAtOnce) {
-    Variables::inWidth = 1024;
-    Variables::inHeight = 768;
-    Variables::outWidth = 800;
-    Variables::outHeight = 600;
-    Variables::P_No_LogoChange = true;
+    Choice().inWidth = 1024;
+    Choice().inHeight = 768;
+    Choice().outWidth = 800;
+    Choice().outHeight = 600;
+    Choice().noLogoChange = true;
     auto& d = OpenDialog();
     EXPECT_EQ(notices.size(), 1u);
     EXPECT_FALSE(d.No_LogoChange_CheckBox().Value());
-    EXPECT_TRUE(Variables::P_No_LogoChange);
+    EXPECT_TRUE(Choice().noLogoChange);
 }
 
 TEST_F(MoreOptionsTest, ApplyWritesTheSevenValuesAndTheCloseBoxNone) {
@@ -157,9 +168,9 @@ TEST_F(MoreOptionsTest, ApplyWritesTheSevenValuesAndTheCloseBoxNone) {
     d.GainSensibility_EditField().SetText("900");
     d.Old_Renderer_CheckBox().SetValue(false);
     d.close();
-    EXPECT_FALSE(Variables::P_Change_FontSize);
-    EXPECT_EQ(Variables::P_Change_FontSize_Value, 100);
-    EXPECT_TRUE(Variables::P_Old_Renderer);
+    EXPECT_FALSE(Choice().changeFontSize);
+    EXPECT_EQ(Choice().fontSizeValue, 100);
+    EXPECT_TRUE(Choice().oldRenderer);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     auto& e = OpenDialog();
@@ -174,32 +185,32 @@ TEST_F(MoreOptionsTest, ApplyWritesTheSevenValuesAndTheCloseBoxNone) {
     e.No_FontChange_CheckBox().SetValue(false);
     QPointer<More_Options_Window> alive(&e);
     testsupport::ClickCentre(e.Apply_Button());
-    EXPECT_FALSE(Variables::P_No_LogoChange);
-    EXPECT_FALSE(Variables::No_FontChange);
-    EXPECT_TRUE(Variables::P_Change_FontSize);
-    EXPECT_EQ(Variables::P_Change_FontSize_Value, 150);
-    EXPECT_TRUE(Variables::P_Change_Gain);
-    EXPECT_EQ(Variables::P_Change_Gain_Value, 900);
-    EXPECT_FALSE(Variables::P_Old_Renderer);
+    EXPECT_FALSE(Choice().noLogoChange);
+    EXPECT_FALSE(Choice().noFontChange);
+    EXPECT_TRUE(Choice().changeFontSize);
+    EXPECT_EQ(Choice().fontSizeValue, 150);
+    EXPECT_TRUE(Choice().changeGain);
+    EXPECT_EQ(Choice().gainValue, 900);
+    EXPECT_FALSE(Choice().oldRenderer);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
 
     // Reopened and applied untouched: 100 and 750, both boxes off.
     testsupport::ClickCentre(OpenDialog().Apply_Button());
-    EXPECT_FALSE(Variables::P_Change_FontSize);
-    EXPECT_EQ(Variables::P_Change_FontSize_Value, 100);
-    EXPECT_FALSE(Variables::P_Change_Gain);
-    EXPECT_EQ(Variables::P_Change_Gain_Value, 750);
+    EXPECT_FALSE(Choice().changeFontSize);
+    EXPECT_EQ(Choice().fontSizeValue, 100);
+    EXPECT_FALSE(Choice().changeGain);
+    EXPECT_EQ(Choice().gainValue, 750);
 }
 
 TEST_F(MoreOptionsTest, ApplyNeverStoresAnUnusableFontPercentage) {
-    Variables::P_Change_FontSize_Value = 120;
+    Choice().fontSizeValue = 120;
     for (const char* text : {"", "-50", "0", "99999999999"}) {
         auto& d = OpenDialog();
         d.FontSize_EditField().SetText(text);
         testsupport::ClickCentre(d.Apply_Button());
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(Variables::P_Change_FontSize_Value, 120) << text;
+        EXPECT_EQ(Choice().fontSizeValue, 120) << text;
     }
 }
 
