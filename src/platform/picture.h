@@ -97,7 +97,7 @@ public:
     /// This opaque picture scaled to width × height (RGB32): the pixels that drawing it whole,
     /// scaled, onto a picture of that size leaves there. Throws OutOfBoundsException for a
     /// size without pixels, PictureTooLargeException above the caps, RuntimeException when
-    /// memory runs out.
+    /// memory runs out. A scaling that reads or makes kAsidePixels or more runs aside.
     QImage ScaledImage(int width, int height) const;
 
     /// The colour plane (RGB32, ARGB32 with alpha, Grayscale8 for a mask).

@@ -144,7 +144,8 @@ namespace {
 mainwindow::PreviewScene SceneOf(const MainWindow& window, const platform::Control& canvas,
                                  platform::Color windowColor) {
     mainwindow::PreviewScene scene;
-    scene.skin = Variables::BMP_picture.get();
+    // Never the bitmap itself: a job may hold a picture of a hundred megapixels there.
+    scene.skin = window.PreviewSkin();
     scene.inWidth = Variables::inWidth;
     scene.inHeight = Variables::inHeight;
     scene.outWidth = Variables::outWidth;
