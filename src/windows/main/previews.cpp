@@ -148,7 +148,7 @@ SkinThumbnail MakeSkinThumbnail(const platform::Picture& bitmap, std::int32_t in
             reduce();
         if (reduced.isNull())
             return {};
-        return {std::make_shared<platform::Picture>(reduced), width, height};
+        return {std::make_shared<platform::Picture>(reduced), width, height, inWidth, inHeight};
     } catch (const platform::RuntimeException&) {
         return {};
     } catch (const std::bad_alloc&) {

@@ -26,14 +26,19 @@ struct SkinThumbnail {
     /// The part of the bitmap that it stands for: (0, 0, coveredWidth, coveredHeight).
     int coveredWidth = 0;
     int coveredHeight = 0;
+    /// The skin's size as it was read, which the previews go by: a job changes the sizes of
+    /// its own state as it goes, and leaves them so.
+    std::int32_t skinWidth = 0;
+    std::int32_t skinHeight = 0;
 };
 
 /// The copy of the part (0, 0, inWidth, inHeight) of `bitmap` that lies in it, each side
 /// reduced by the smallest whole factor that brings it to kSkinThumbnailSide or less: every
 /// pixel is the rounded mean of its box of source pixels (the last box of a row or column may
 /// hold fewer), in premultiplied colour where the bitmap has a mask or alpha. A side of at most
-/// kSkinThumbnailSide is copied as it is. Large work runs aside (RunAside) while a window is
-/// served. No picture when that part is empty or memory runs out.
+/// kSkinThumbnailSide is copied as it is; the skin's size is kept beside it. Large work runs
+/// aside (RunAside) while a window is served. No picture when that part is empty or memory
+/// runs out.
 SkinThumbnail MakeSkinThumbnail(const platform::Picture& bitmap, std::int32_t inWidth,
                                 std::int32_t inHeight);
 

@@ -661,6 +661,7 @@ TEST_F(MainWindowTest, WithoutOutputSizeThePreviewAsksForOne) {
 TEST_F(MainWindowTest, ASkinOfZeroSizeNeverFailsAPreview) {
     SetUpSkin(*w, 1280, 1024);
     Variables::inWidth = 0;
+    w->TakeSkinForPreviews();
     w->SkinPreview().SetEnabled(true);
     EXPECT_NO_THROW(w->SkinResizePreview().Render());
     EXPECT_NO_THROW(w->SkinPreview().Render());
@@ -678,14 +679,17 @@ TEST_F(MainWindowTest, TheInputPreviewDrawsOnlyOnceEnabled) {
     EXPECT_NE(PixelAt(on, 100, 113), kBlue);
 }
 
-TEST_F(MainWindowTest, ThePreviewsKeepTheSkinReadWhateverPictureAJobHolds) {
+TEST_F(MainWindowTest, ThePreviewsKeepTheSkinReadWhateverPictureAndSizesAJobLeaves) {
     SetUpSkin(*w, 1280, 1024);
     w->SkinPreview().SetEnabled(true);
-    // A job's own picture, green all over, where the skin's bitmap was.
+    // A job's own picture, green all over, where the skin's bitmap was, and its output's size
+    // as the input's, as a "Smart" job leaves them.
     auto jobPicture = platform::Picture::New(2560, 2000);
     jobPicture->Graphics().ForeColor = RGB(0, 0xFF, 0);
     jobPicture->Graphics().FillRect(0, 0, 2560, 2000);
     Variables::BMP_picture = std::move(jobPicture);
+    Variables::inWidth = 1280 * 4;
+    Variables::inHeight = 800 * 4;
     // Still the skin: 179 × 111 at (0, 0), red at its top, blue at its bottom; the resize
     // preview's before sketch 145 × 91 at (33, 0) likewise.
     const platform::Picture& input = w->SkinPreview().Render();

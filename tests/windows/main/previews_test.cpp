@@ -59,6 +59,8 @@ TEST_P(ThumbnailTest, Rule) {
     EXPECT_EQ(copy.picture->Height(), c.height);
     EXPECT_EQ(copy.coveredWidth, c.coveredWidth);
     EXPECT_EQ(copy.coveredHeight, c.coveredHeight);
+    EXPECT_EQ(copy.skinWidth, c.inWidth);
+    EXPECT_EQ(copy.skinHeight, c.inHeight);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ThumbnailTest, ::testing::ValuesIn(kThumbnailCases),
