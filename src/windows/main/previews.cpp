@@ -142,10 +142,9 @@ SkinThumbnail MakeSkinThumbnail(const platform::Picture& bitmap, std::int32_t in
             else if (!plane.isNull())
                 reduced = BoxReduced(plane, width, height, kx, ky);
         };
-        if (std::int64_t{width} * height >= platform::kAsidePixels)
-            platform::RunAside(reduce);
-        else
-            reduce();
+        // Even a skin's few megapixels take the window's thread long enough to stall a job's
+        // wheel: aside whenever a window is served meanwhile (else right here).
+        platform::RunAside(reduce);
         if (reduced.isNull())
             return {};
         return {std::make_shared<platform::Picture>(reduced), width, height, inWidth, inHeight};

@@ -125,8 +125,8 @@ TEST(ThumbnailTest, AMaskedBitmapGivesACopyWithItsTransparency) {
     EXPECT_EQ(PixelAt(*copy.picture, 511, 1), qRgba(255, 0, 0, 128));
 }
 
-TEST(ThumbnailTest, ALargeBitmapIsReducedAsideWhileTheWindowIsServed) {
-    // 8192 × 2048 (four times kAsidePixels) of one grey: 512 × 512 of that grey.
+TEST(ThumbnailTest, TheBitmapIsReducedAsideWhileTheWindowIsServed) {
+    // 8192 × 2048 of one grey, long enough to reduce for the hook to run: 512 × 512 of it.
     platform::Picture bitmap(8192, 2048);
     bitmap.Graphics().ForeColor = platform::RGB(0x40, 0x50, 0x60);
     bitmap.Graphics().FillRect(0, 0, 8192, 2048);
