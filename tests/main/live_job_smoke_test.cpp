@@ -31,8 +31,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,7 +78,7 @@ bool Shows(const Frame& f, const Page& page) {
 struct ClickProbe {
     int page = 0;                  // the page clicked
     int from = 0;                  // the page shown when it was clicked
-    double sentMs = -1;            // xdotool started
+    double sentMs = -1;            // just before it was handed to xdotool
     double leftMs = -1;            // the first read that no longer shows the page before
     double answeredMs = -1;        // the first read that shows the page clicked
     double lastUnansweredMs = -1;  // the last read that did not show it yet
@@ -126,23 +124,31 @@ public:
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     }
-    /// Clicks the step of `page` with an xdotool of its own, not waited for, so that the reads
-    /// go on meanwhile.
+    /// Clicks the step of `page` through an xdotool started before, which reads its commands
+    /// as they come: the click is not waited for, so that the reads go on meanwhile, and its
+    /// time is not that of starting a program (tens of milliseconds on a busy machine).
+    void StartClicks() {
+        m_xdotool.start("xdotool", {"-"});
+        m_xdotool.waitForStarted();
+    }
     void ClickStep(const Page& page) {
-        m_xdotools.push_back(std::make_unique<QProcess>());
-        m_xdotools.back()->start(
-            "xdotool", {"mousemove", "--window", QString::fromStdString(m_w.w.id),
-                        QString::number(page.x), QString::number(32 + m_w.Bar()), "click", "1"});
+        const std::string command = "mousemove --window " + m_w.w.id + " " +
+                                    std::to_string(page.x) + " " + std::to_string(32 + m_w.Bar()) +
+                                    " click 1\n";
+        m_xdotool.write(command.c_str());
+        m_xdotool.waitForBytesWritten(1000);
     }
     void WaitForClicks() {
-        for (auto& x : m_xdotools)
-            x->waitForFinished(5000);
+        if (m_xdotool.state() == QProcess::NotRunning)
+            return;
+        m_xdotool.closeWriteChannel();
+        m_xdotool.waitForFinished(5000);
     }
 
 private:
     const MainWindowAt& m_w;
     WId m_id;
-    std::vector<std::unique_ptr<QProcess>> m_xdotools;
+    QProcess m_xdotool;
 };
 
 /// Clicks each step and keeps the look of its page once it has settled.
@@ -167,9 +173,10 @@ Recording RecordJob(const MainWindowAt& w, const std::array<Page, 3>& pages, con
     const auto start = Clock::now();
     const auto now = [&] { return MsBetween(start, Clock::now()); };
     const auto click = [&](int page) {
-        reader.ClickStep(pages[static_cast<std::size_t>(page)]);
         r.clicks.push_back({page, shown, now()});
+        reader.ClickStep(pages[static_cast<std::size_t>(page)]);
     };
+    reader.StartClicks();
     DoTheJob(w);
     while (now() < 60000) {
         const double at = now();
