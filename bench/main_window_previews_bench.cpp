@@ -1,6 +1,8 @@
 // What one paint of each skin preview of the main window costs, for a 1920 × 1200 skin on a
 // 1920 × 3000 bitmap. The resize preview composes itself anew at every paint, and it repaints
-// at every hover of a method box, so its time per paint is what the user feels.
+// at every hover of a method box, so its time per paint is what the user feels. The previews
+// draw from the small copy made when the skin is read; what making it costs is measured too,
+// for that bitmap and for the largest skin a bitmap may hold (16384 × 6103, 100 megapixels).
 #include "photo_like.h"
 #include "platform/graphics.h"
 #include "platform/picture.h"
@@ -21,8 +23,10 @@ const platform::Picture& SkinBitmap() {
 }
 
 mainwindow::PreviewScene Scene(std::int32_t mode, std::int32_t outWidth, std::int32_t outHeight) {
+    static const mainwindow::SkinThumbnail skin =
+        mainwindow::MakeSkinThumbnail(SkinBitmap(), 1920, 1200);
     mainwindow::PreviewScene scene;
-    scene.skin = &SkinBitmap();
+    scene.skin = skin;
     scene.inWidth = 1920;
     scene.inHeight = 1200;
     scene.outWidth = outWidth;
@@ -52,6 +56,20 @@ void BM_ResizePreviewPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ResizePreviewPaint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_MakeSkinThumbnail(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mainwindow::MakeSkinThumbnail(SkinBitmap(), 1920, 1200));
+}
+BENCHMARK(BM_MakeSkinThumbnail)->Unit(benchmark::kMillisecond);
+
+void BM_MakeSkinThumbnailOfTheLargestSkin(benchmark::State& state) {
+    static const platform::PicturePtr bitmap =
+        std::make_shared<platform::Picture>(bench::PhotoLike(16384, 6103));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mainwindow::MakeSkinThumbnail(*bitmap, 16384, 6103));
+}
+BENCHMARK(BM_MakeSkinThumbnailOfTheLargestSkin)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -287,7 +287,6 @@ void Graphics::DrawPicture(const Picture& picture, int destX, int destY, int des
                bottom <= 0;
     };
     const bool opaque = !picture.HasMask() && !picture.HasAlpha();
-    const bool whole = visible == QRect(0, 0, picture.Width(), picture.Height());
 
     if (destWidth == sourceWidth && destHeight == sourceHeight) {
         const std::int64_t atX = std::int64_t{destX} + sx0 - sourceX;
@@ -327,18 +326,21 @@ void Graphics::DrawPicture(const Picture& picture, int destX, int destY, int des
     if (!PictureSizeRefusal(right - left, bottom - top).empty())
         throw PictureTooLargeException(right - left, bottom - top);
     RequireQtPoolFor(right - left, bottom - top);
-    QImage part;
-    if (opaque)
-        part = whole ? picture.Image() : picture.Image().copy(visible);
-    else
-        part = picture.DrawableImage(visible);
+    RequireQtPoolFor(visible.width(), visible.height());
+    // This call's own reference to the pixels, so that a large scaling can run aside.
+    const QImage part = opaque ? picture.Image() : picture.DrawableImage(visible);
+    const QRect from = opaque ? visible : QRect(QPoint(0, 0), visible.size());
     QImage scaled;
     const auto scale = [&] {
-        scaled = part.scaled(static_cast<int>(right - left), static_cast<int>(bottom - top),
-                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage region = from == part.rect() ? part : part.copy(from);
+        if (!region.isNull())
+            scaled = region.scaled(static_cast<int>(right - left), static_cast<int>(bottom - top),
+                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     };
-    // `part` is this call's own reference to the pixels, so a large scaling can run aside.
-    if ((right - left) * (bottom - top) >= kAsidePixels)
+    // Reading a large region costs as much as writing a large result: a small drawing from a
+    // large picture runs aside too.
+    const std::int64_t read = std::int64_t{visible.width()} * visible.height();
+    if (std::max(read, (right - left) * (bottom - top)) >= kAsidePixels)
         RunAside(scale);
     else
         scale();

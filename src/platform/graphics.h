@@ -67,7 +67,8 @@ public:
     /// sizes agree, else scaled smoothly (area averaging when shrinking, bilinear when
     /// growing). The part of the source rectangle outside the picture draws nothing. Throws
     /// PictureTooLargeException when the scaled part would lie above the picture size caps
-    /// (before anything is allocated), RuntimeException when memory for it runs out.
+    /// (before anything is allocated), RuntimeException when memory for it runs out. A scaling
+    /// that reads or makes kAsidePixels or more runs aside (RunAside).
     void DrawPicture(const Picture& picture, int destX, int destY, int destWidth, int destHeight,
                      int sourceX, int sourceY, int sourceWidth, int sourceHeight);
 

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 #include <string>
@@ -212,7 +213,8 @@ QImage Picture::ScaledImage(int width, int height) const {
         if (!scaled.isNull() && scaled.format() != QImage::Format_RGB32)
             scaled = scaled.convertToFormat(QImage::Format_RGB32);
     };
-    if (std::int64_t{width} * height >= kAsidePixels)
+    const std::int64_t read = std::int64_t{Width()} * Height();
+    if (std::max(read, std::int64_t{width} * height) >= kAsidePixels)
         RunAside(scale);
     else
         scale();

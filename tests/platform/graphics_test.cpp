@@ -2,6 +2,7 @@
 
 #include "picture_test_util.h"
 #include "platform/exceptions.h"
+#include "platform/parallel.h"
 #include "platform/picture.h"
 #include "platform/picturefile.h"
 #include "platform/rgbsurface.h"
@@ -265,6 +266,26 @@ TEST(GraphicsTest, ShrinkingAveragesTheArea) {
     target.Graphics().DrawPicture(source, 0, 0, 2, 1, 0, 0, 4, 2);
     EXPECT_NEAR(At(target, 0, 0).g, 127.5, 0.5);
     EXPECT_NEAR(At(target, 1, 0).g, 127.5, 0.5);
+}
+
+TEST(GraphicsTest, ASmallDrawingFromALargeRegionRunsAsideWhileTheWindowIsServed) {
+    // 4096 × 4096, red on its left half and blue on its right; the right half (2048 × 4096,
+    // twice kAsidePixels) shrunk into 8 × 8 is blue all over, and the thread that waits for it
+    // serves its window meanwhile, although the drawing itself is only 64 pixels.
+    Picture source(4096, 4096);
+    source.Graphics().ForeColor = kRed;
+    source.Graphics().FillRect(0, 0, 2048, 4096);
+    source.Graphics().ForeColor = kBlue;
+    source.Graphics().FillRect(2048, 0, 2048, 4096);
+    Picture target(8, 8);
+    int hookRuns = 0;
+    platform::SetWaitHook([&hookRuns] { ++hookRuns; });
+    target.Graphics().DrawPicture(source, 0, 0, 8, 8, 2048, 0, 2048, 4096);
+    platform::SetWaitHook({});
+    EXPECT_GT(hookRuns, 0) << "the drawing did not run aside";
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(At(target, x, y), kBlue) << x << "," << y;
 }
 
 TEST(GraphicsTest, EqualSizesWithASourceRectangleCopyExactly) {

@@ -4,6 +4,7 @@
 #include "app/job_run.h"
 #include "platform/color.h"
 #include "platform/widgets/window.h"
+#include "windows/main/previews.h"
 
 #include <cstdint>
 #include <memory>
@@ -177,6 +178,11 @@ public:
     /// analyses the skin, shows its size and display format, applies the proportional height,
     /// opens its bitmap for the previews and remembers its folder.
     virtual void OpenXML(const platform::FolderItem* item);
+    /// Makes the small copy of the skin that both previews draw from, from the bitmap just
+    /// opened (`Variables::BMP_picture`, the skin at (0, 0, inWidth, inHeight)); none without
+    /// one. The previews keep it through a job, whatever picture the job holds meanwhile.
+    void TakeSkinForPreviews();
+    const mainwindow::SkinThumbnail& PreviewSkin() const { return m_previewSkin; }
     /// Shows `text` in a new bubble pointing at the centre of `control` (the old bubble goes).
     /// `position` is not used.
     virtual void ShowToolTip(const std::string& text, platform::Control& control,
@@ -212,6 +218,7 @@ private:
     /// and the heights of its browsers.
     bool m_skinHasBrowser = false;
     std::vector<std::int32_t> m_skinBrowserHeights;
+    mainwindow::SkinThumbnail m_previewSkin;
     UI_Checkbox* m_macCheckBox = nullptr;
     platform::PagePanel* m_pagePanel1 = nullptr;
     UI_Checkbox* m_resizeSkinCheckBox = nullptr;

@@ -4,6 +4,7 @@
 #include "app/job_run.h"
 #include "app/language.h"
 #include "engine/picture/bitmap_files.h"
+#include "engine/picture/pictures.h"
 #include "engine/xml/analysis.h"
 #include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
@@ -95,11 +96,22 @@ void MainWindow::OpenXML(const platform::FolderItem* item) {
     m_choices.inputXml = file->NativePath();
     m_choices.inputName = name;
     if (Variables::Open_Picture("")) {
+        TakeSkinForPreviews();
         SkinPreview().SetEnabled(true);
         SkinPreview().Refresh(false);
         SkinResizePreview().SetEnabled(true);
+    } else {
+        // A bitmap that could not be opened shows no skin, never the one before.
+        m_previewSkin = {};
     }
     Preview_button().SetEnabled(false);
+}
+
+void MainWindow::TakeSkinForPreviews() {
+    m_previewSkin = Variables::BMP_picture
+                        ? mainwindow::MakeSkinThumbnail(*Variables::BMP_picture, Variables::inWidth,
+                                                        Variables::inHeight)
+                        : mainwindow::SkinThumbnail{};
 }
 
 void MainWindow::NoteSkinAnalysis() {

@@ -144,9 +144,11 @@ namespace {
 mainwindow::PreviewScene SceneOf(const MainWindow& window, const platform::Control& canvas,
                                  platform::Color windowColor) {
     mainwindow::PreviewScene scene;
-    scene.skin = Variables::BMP_picture.get();
-    scene.inWidth = Variables::inWidth;
-    scene.inHeight = Variables::inHeight;
+    // Never the bitmap itself, nor the sizes of the job's state: a job may hold a picture of a
+    // hundred megapixels there, and leaves its output's size as the input's.
+    scene.skin = window.PreviewSkin();
+    scene.inWidth = scene.skin.skinWidth;
+    scene.inHeight = scene.skin.skinHeight;
     scene.outWidth = window.Choices().outWidth;
     scene.outHeight = window.Choices().outHeight;
     scene.mode = window.ResizePreviewMode;

@@ -13,11 +13,39 @@ class Graphics;
 /// they can be painted (and measured) without a window.
 namespace mainwindow {
 
+/// The longest side, across and down each, of the copy of a skin that the previews draw from.
+/// The largest preview canvas is 213 × 253 and draws the skin at most 213 pixels wide and 116
+/// high: a copy of at least 257 pixels on a side that was reduced only ever shrinks again.
+inline constexpr int kSkinThumbnailSide = 512;
+
+/// The small copy of a skin that the previews draw from, so that a paint scales a few hundred
+/// pixels whatever the size of the bitmap, and whatever picture a job holds meanwhile.
+struct SkinThumbnail {
+    /// The skin's part of the bitmap, reduced; none draws the background alone.
+    platform::PicturePtr picture;
+    /// The part of the bitmap that it stands for: (0, 0, coveredWidth, coveredHeight).
+    int coveredWidth = 0;
+    int coveredHeight = 0;
+    /// The skin's size as it was read, which the previews go by: a job changes the sizes of
+    /// its own state as it goes, and leaves them so.
+    std::int32_t skinWidth = 0;
+    std::int32_t skinHeight = 0;
+};
+
+/// The copy of the part (0, 0, inWidth, inHeight) of `bitmap` that lies in it, each side
+/// reduced by the smallest whole factor that brings it to kSkinThumbnailSide or less: every
+/// pixel is the rounded mean of its box of source pixels (the last box of a row or column may
+/// hold fewer), in premultiplied colour where the bitmap has a mask or alpha. A side of at most
+/// kSkinThumbnailSide is copied as it is; the skin's size is kept beside it. The work runs
+/// aside (RunAside) while a window is served. No picture when that part is empty or memory
+/// runs out.
+SkinThumbnail MakeSkinThumbnail(const platform::Picture& bitmap, std::int32_t inWidth,
+                                std::int32_t inHeight);
+
 /// What a preview reads at each paint.
 struct PreviewScene {
-    /// The skin bitmap: the skin at (0, 0, inWidth, inHeight), the sprite area below. None
-    /// draws the background alone.
-    const platform::Picture* skin = nullptr;
+    /// The skin, drawn as the bitmap's part (0, 0, inWidth, inHeight) would be.
+    SkinThumbnail skin;
     std::int32_t inWidth = 0;
     std::int32_t inHeight = 0;
     std::int32_t outWidth = 0;

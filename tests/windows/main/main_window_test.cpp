@@ -572,8 +572,8 @@ TEST_F(MainWindowTest, TheBubblePointsAtTheControlAndAPageSwitchDropsIt) {
 }
 
 // A skin bitmap of 1280 × 800 whose rows 0 to 599 are red and 600 to 799 blue, above a grey
-// sprite area.
-void SetUpSkin(std::int32_t outWidth, std::int32_t outHeight) {
+// sprite area, taken for the previews as a read of the skin takes it.
+void SetUpSkin(MainWindow& w, std::int32_t outWidth, std::int32_t outHeight) {
     auto bitmap = platform::Picture::New(1280, 1000);
     platform::Graphics& g = bitmap->Graphics();
     g.ForeColor = RGB(0xFF, 0, 0);
@@ -588,13 +588,14 @@ void SetUpSkin(std::int32_t outWidth, std::int32_t outHeight) {
     // The output size the user has typed.
     mainwindowlink::Choices().outWidth = outWidth;
     mainwindowlink::Choices().outHeight = outHeight;
+    w.TakeSkinForPreviews();
 }
 
 constexpr platform::Color kRed = RGB(0xFF, 0, 0);
 constexpr platform::Color kBlue = RGB(0, 0, 0xFF);
 
 TEST_F(MainWindowTest, TheBrowserPreviewRepeatsABandBelowTheSkin) {
-    SetUpSkin(1280, 1024);
+    SetUpSkin(*w, 1280, 1024);
     w->ResizePreviewMode = 2;
     const platform::Picture& p = w->SkinResizePreview().Render();
     ASSERT_EQ(p.Width(), 213);
@@ -614,7 +615,7 @@ TEST_F(MainWindowTest, TheBrowserPreviewRepeatsABandBelowTheSkin) {
 }
 
 TEST_F(MainWindowTest, TheSimplePreviewStretchesTheSkin) {
-    SetUpSkin(1280, 1024);
+    SetUpSkin(*w, 1280, 1024);
     w->ResizePreviewMode = 0;
     const platform::Picture& p = w->SkinResizePreview().Render();
     // 145 × 116 at (34, 137): the skin's top red, its bottom blue.
@@ -625,7 +626,7 @@ TEST_F(MainWindowTest, TheSimplePreviewStretchesTheSkin) {
 }
 
 TEST_F(MainWindowTest, ASmallerButTallerOutputCoversTheBeforeSketch) {
-    SetUpSkin(800, 1000);
+    SetUpSkin(*w, 800, 1000);
     w->ResizePreviewMode = 0;
     const platform::Picture& p = w->SkinResizePreview().Render();
     // Before 186 × 116 at (13, 0); after 116 × 145 at (48, 108): the after sketch's red top
@@ -636,7 +637,7 @@ TEST_F(MainWindowTest, ASmallerButTallerOutputCoversTheBeforeSketch) {
 }
 
 TEST_F(MainWindowTest, WithoutOutputSizeThePreviewAsksForOne) {
-    SetUpSkin(0, 0);
+    SetUpSkin(*w, 0, 0);
     const platform::Picture& p = w->SkinResizePreview().Render();
     // The hint in white from x 0 around its baseline at 189; no white above it below the
     // before sketch (116 rows).
@@ -652,6 +653,7 @@ TEST_F(MainWindowTest, WithoutOutputSizeThePreviewAsksForOne) {
 
     // No bitmap: the background alone, no hint.
     Variables::BMP_picture.reset();
+    w->TakeSkinForPreviews();
     const platform::Picture& empty = w->SkinResizePreview().Render();
     for (int y = 175; y < 195; ++y)
         for (int x = 0; x < 213; ++x)
@@ -659,15 +661,16 @@ TEST_F(MainWindowTest, WithoutOutputSizeThePreviewAsksForOne) {
 }
 
 TEST_F(MainWindowTest, ASkinOfZeroSizeNeverFailsAPreview) {
-    SetUpSkin(1280, 1024);
+    SetUpSkin(*w, 1280, 1024);
     Variables::inWidth = 0;
+    w->TakeSkinForPreviews();
     w->SkinPreview().SetEnabled(true);
     EXPECT_NO_THROW(w->SkinResizePreview().Render());
     EXPECT_NO_THROW(w->SkinPreview().Render());
 }
 
 TEST_F(MainWindowTest, TheInputPreviewDrawsOnlyOnceEnabled) {
-    SetUpSkin(1280, 1024);
+    SetUpSkin(*w, 1280, 1024);
     const platform::Picture& off = w->SkinPreview().Render();
     EXPECT_NE(PixelAt(off, 5, 5), kRed);
     w->SkinPreview().SetEnabled(true);
@@ -676,6 +679,27 @@ TEST_F(MainWindowTest, TheInputPreviewDrawsOnlyOnceEnabled) {
     EXPECT_EQ(PixelAt(on, 5, 5), kRed);
     EXPECT_EQ(PixelAt(on, 175, 108), kBlue);
     EXPECT_NE(PixelAt(on, 100, 113), kBlue);
+}
+
+TEST_F(MainWindowTest, ThePreviewsKeepTheSkinReadWhateverPictureAndSizesAJobLeaves) {
+    SetUpSkin(*w, 1280, 1024);
+    w->SkinPreview().SetEnabled(true);
+    // A job's own picture, green all over, where the skin's bitmap was, and its output's size
+    // as the input's, as a "Smart" job leaves them.
+    auto jobPicture = platform::Picture::New(2560, 2000);
+    jobPicture->Graphics().ForeColor = RGB(0, 0xFF, 0);
+    jobPicture->Graphics().FillRect(0, 0, 2560, 2000);
+    Variables::BMP_picture = std::move(jobPicture);
+    Variables::inWidth = 1280 * 4;
+    Variables::inHeight = 800 * 4;
+    // Still the skin: 179 × 111 at (0, 0), red at its top, blue at its bottom; the resize
+    // preview's before sketch 145 × 91 at (33, 0) likewise.
+    const platform::Picture& input = w->SkinPreview().Render();
+    EXPECT_EQ(PixelAt(input, 5, 5), kRed);
+    EXPECT_EQ(PixelAt(input, 175, 108), kBlue);
+    const platform::Picture& resize = w->SkinResizePreview().Render();
+    EXPECT_EQ(PixelAt(resize, 40, 5), kRed);
+    EXPECT_EQ(PixelAt(resize, 40, 85), kBlue);
 }
 
 const char* const kStoredCaptions[][2] = {
