@@ -425,8 +425,8 @@ TEST_P(SettingsFileTest, ReadWrittenThroughOrKeptUntouched) {
     EXPECT_EQ(ConfigText(), c.read);
     EXPECT_EQ(ConfigText(), c.read);  // a second reading says nothing more
     Open_directory = "/new";
-    WriteConfig(window);
-    WriteConfig(window);
+    WriteConfig(window, choices);
+    WriteConfig(window, choices);
 
     if (c.keptBecause) {
         ASSERT_EQ(dialogs->shown.size(), 1u);
@@ -461,7 +461,7 @@ TEST_F(WriteConfigTest, KeptFileIsWrittenInALaterRun) {
     fs::resize_file(ConfigFile(), 17);
     EXPECT_EQ(ConfigText(), "[Params]\nOpen=/a\n");
     Open_directory = "/b";
-    WriteConfig(window);
+    WriteConfig(window, choices);
     EXPECT_EQ(GetConfigEntry(ConfigText(), "Open", "Params"), "/b");
 }
 
