@@ -171,8 +171,8 @@ Program::~Program() {
 }
 
 std::optional<XWindow> PassFirstStart(const std::string& shotPrefix) {
-    // The language box, alone, holds up the opening.
-    const auto box = WaitForWindow("malvoren");
+    // The language box, alone, holds up the opening; a message box is titled as the tool.
+    const auto box = WaitForWindow("Malvoren Tool");
     if (!box) {
         ADD_FAILURE() << "no \"Press F8\" box";
         return std::nullopt;
