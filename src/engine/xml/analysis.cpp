@@ -191,10 +191,10 @@ bool Lecture(const std::string& path) {
         platform::MsgBox(e.what());
         return false;
     } catch (const platform::RuntimeException&) {
-        platform::MsgBox(platform::At(Language::Messages, 3) + ".");
+        platform::MsgBox(Language::Message(3) + ".");
         return false;
     } catch (const std::bad_alloc&) {
-        platform::MsgBox(platform::At(Language::Messages, 3) + ".");
+        platform::MsgBox(Language::Message(3) + ".");
         return false;
     }
     // Newer skins often open with a long comment; their size is then never read, and the job

@@ -80,8 +80,8 @@ platform::MessageDialogSpec UpdateDialog(const Description& description, std::st
     spec.alternateCaption = Language::Lng("Later");
     spec.cancelCaption.clear();
     spec.message = Language::Lng(key) + CutForShow(description.version, kVersionShownChars, 1) +
-                   Language::Messages[25];
-    spec.explanation = Language::Messages[26] + Variables::RC +
+                   Language::Message(25);
+    spec.explanation = Language::Message(26) + Variables::RC +
                        CutForShow(description.notes, kNotesShownChars, kNotesShownLines);
     return spec;
 }

@@ -339,7 +339,7 @@ TEST_F(TranslateWindowTest, SavedFileIsListedAndLoadedByTheLanguageLoader) {
     Language::LoadLanguage();
     EXPECT_EQ(Language::Lng("File"), "Datei");
     EXPECT_EQ(Language::Lng("Skin"), "Skin");  // untranslated rows carry the English
-    EXPECT_EQ(Language::Messages[13], "Line one\nLine two");
+    EXPECT_EQ(Language::Message(13), "Line one\nLine two");
 }
 
 }  // namespace
