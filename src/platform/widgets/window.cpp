@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QTimer>
 #include <QWindow>
 
@@ -87,6 +88,12 @@ Window::Window(Frame frame)
     : QWidget(nullptr, FlagsFor(frame))
     , m_frame(frame) {
     OpenWindows().push_back(this);
+    // The style's own window grey differs by a few levels from the one the kit paints around
+    // its controls; the palette passes this one to every child that fills with the window's.
+    QPalette plain = palette();
+    plain.setColor(QPalette::Window,
+                   QColor(kPlainWindowColor.r, kPlainWindowColor.g, kPlainWindowColor.b));
+    setPalette(plain);
 }
 
 Window::~Window() {
