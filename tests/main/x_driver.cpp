@@ -185,7 +185,7 @@ std::optional<XWindow> PassFirstStart(const std::string& shotPrefix) {
         return std::nullopt;
     }
     // Then the window and the start-up notice beside it.
-    const auto main = WaitForWindow("Malvoren Tool");
+    const auto main = WaitForWindow("Malvoren Tool", 560);
     if (!main) {
         ADD_FAILURE() << "no main window";
         return std::nullopt;
