@@ -163,7 +163,7 @@ ReportOutcome Event_UnhandledException(const std::string& message,
     Variables::LogException(log, {"Unhandeld Exception", "--"});
     const std::string& rc = Variables::RC;
     platform::MessageDialogSpec dialog;
-    dialog.message = Language::Messages[49];
+    dialog.message = Language::Message(49);
     dialog.explanation = message + rc + rc + "Please send this information to the developer." + rc +
                          platform::Join(stack, rc);
     dialog.actionCaption = "Quit";

@@ -34,6 +34,17 @@ void ListLngFiles(const platform::FolderItem& folder) {
     }
 }
 
+// Whether an entry of the same language name (the text before its first "*", as the load
+// reads it) is listed already.
+bool NameListed(const std::string& entry) {
+    const std::string name = platform::NthField(entry, "*", 1);
+    for (const std::string& listed : AvailableLang) {
+        if (platform::TextEquals(platform::NthField(listed, "*", 1), name))
+            return true;
+    }
+    return false;
+}
+
 void ShowLoadFailure() {
     platform::MsgBox("Unable to load language file" + Variables::RC + "Error code = LoadLanguage");
 }
@@ -58,22 +69,25 @@ void SearchAvailableLang() {
     LangFiles.clear();
     const platform::FolderItem languages = platform::ResourcesFolder().Child("Languages");
     if (!languages.IsFolder()) {
-        platform::MsgBox(Messages[39]);
+        platform::MsgBox(Message(39));
         return;
     }
     try {
-        ListLngFiles(languages);
-        ListLngFiles(platform::AppFolder());
-        // The user's own translations: an installed copy's folders are not the user's to write.
+        // The user's own translations come first, where the translation editor saves them (an
+        // installed copy's folders are not the user's to write): a corrected copy of a shipped
+        // language replaces it rather than standing beside it unused.
         if (const platform::FolderItem own = platform::UserLanguagesFolder(); own.IsFolder())
             ListLngFiles(own);
+        ListLngFiles(languages);
+        ListLngFiles(platform::AppFolder());
         for (const platform::FolderItem& file : LangFiles) {
             const std::vector<std::string> lines =
                 Variables::SplitSkinLines(ReadLanguageFile(file));
             std::string name = NameFromLine(lines[0]);
             if (name.empty() && lines.size() > 1)
                 name = NameFromLine(lines[1]);
-            if (!name.empty())
+            // Each language is offered once, from the first file that names it.
+            if (!name.empty() && !NameListed(name + file.NativePath()))
                 AvailableLang.push_back(name + file.NativePath());
             platform::Yield();
         }
@@ -117,9 +131,9 @@ void LoadLanguage() {
                 ShowLoadFailure();
                 return;
             }
-            const std::string text =
-                platform::NthField(platform::ReplaceAll(line, "\\n", Variables::RC), "=", 2);
-            Messages[static_cast<std::size_t>(number)] = text;
+            SetMessage(
+                static_cast<long long>(number),
+                platform::NthField(platform::ReplaceAll(line, "\\n", Variables::RC), "=", 2));
         }
     }
 }

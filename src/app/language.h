@@ -11,7 +11,7 @@
 #include <vector>
 
 /// Language files (".lng") and the lookup of translated texts. The numbered message table
-/// itself lives with the messages library (`Language::Messages`).
+/// itself lives with the messages library (`Language::Message`).
 namespace Language {
 
 /// The ".lng" files of the last listing, in listing order.
@@ -38,10 +38,12 @@ void ResetLanguage();
 /// lists the language files and loads the one named `INI_Read_Write::Lang`.
 void ReadLanguage();
 
-/// Lists the ".lng" files of the resources' "Languages" folder, then of the application's
-/// folder (only when the first exists), and the names their first lines give. A missing
-/// "Languages" folder shows message 39; a file that cannot be read shows "File not Found" and
-/// ends the listing.
+/// Lists the ".lng" files of the user's own Languages folder, then of the resources'
+/// "Languages" folder, then of the application's folder (all only when the resources' one
+/// exists), and the names their first lines give. Each language name (case ignored) is listed
+/// once, from the first file that gives it, so a user's file replaces a shipped one of its
+/// name. A missing "Languages" folder shows message 39; a file that cannot be read shows "File
+/// not Found" and ends the listing.
 void SearchAvailableLang();
 
 /// Loads the first listed language whose name is `INI_Read_Write::Lang` (case ignored): its

@@ -2,7 +2,25 @@
 
 #include "messages/line_terminator.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace Language {
+namespace {
+
+// Read and written through Message and SetMessage only, so that every reader gets the same
+// bound check.
+std::vector<std::string>& Table() {
+    static std::vector<std::string> table(kMessageCount);
+    return table;
+}
+
+bool InTable(long long n) noexcept {
+    return n >= 0 && n < kMessageCount;
+}
+
+}  // namespace
 
 void SetMessages() {
     const std::string& rc = Variables::RC;
@@ -79,21 +97,27 @@ void SetMessages() {
         "test",
     };
     static_assert(kMessageCount == 58);
-    if (Messages.size() != static_cast<std::size_t>(kMessageCount))
-        Messages.resize(kMessageCount);
-    for (std::size_t i = 1; i < builtIn.size() && i < Messages.size(); ++i)
-        Messages[i] = builtIn[i];
+    std::vector<std::string>& table = Table();
+    for (std::size_t i = 1; i < builtIn.size() && i < table.size(); ++i)
+        table[i] = builtIn[i];
 }
 
 const std::string& Message(long long n) noexcept {
     static const std::string kNone;
-    if (n < 0 || static_cast<unsigned long long>(n) >= Messages.size())
+    if (!InTable(n))
         return kNone;
-    return Messages[static_cast<std::size_t>(n)];
+    return Table()[static_cast<std::size_t>(n)];
+}
+
+bool SetMessage(long long n, std::string text) {
+    if (!InTable(n))
+        return false;
+    Table()[static_cast<std::size_t>(n)] = std::move(text);
+    return true;
 }
 
 void ResetMessages() {
-    Messages.assign(kMessageCount, std::string());
+    Table().assign(kMessageCount, std::string());
 }
 
 }  // namespace Language

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 /// The numbered message table: the longer user messages, replaceable by number from a
 /// language file.
@@ -10,12 +9,13 @@ namespace Language {
 /// Number of entries; indices run from 0 to 57 and the bound never changes.
 inline constexpr int kMessageCount = 58;
 
-/// The table, read by a fixed index. Every entry is empty until `SetMessages` runs; entry 0
-/// never gets a built-in text.
-inline std::vector<std::string> Messages = std::vector<std::string>(kMessageCount);
-
-/// Entry `n` of the table, or "" when the table has no such entry.
+/// Entry `n` of the table, or "" when the table has no such entry. Every entry is empty until
+/// `SetMessages` runs; entry 0 never gets a built-in text.
 const std::string& Message(long long n) noexcept;
+
+/// Replaces entry `n` (a language file's numbered message). False, and nothing changed, when
+/// the table has no such entry.
+bool SetMessage(long long n, std::string text);
 
 /// Writes entries 1 to 57 with the built-in English texts, replacing whatever a language file
 /// put there; entry 0 is left alone. Several texts hold `Variables::RC`, so start-up must have

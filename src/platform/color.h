@@ -18,4 +18,9 @@ constexpr Color RGB(int r, int g, int b) noexcept {
                  static_cast<std::uint8_t>(b)};
 }
 
+/// The colour of a window that has no back colour of its own. The window, its framework
+/// controls and the kit's controls (which paint the window colour around their shapes) all
+/// take this one, so that no control sits in a box of another grey.
+inline constexpr Color kPlainWindowColor{0xED, 0xED, 0xED};
+
 }  // namespace platform

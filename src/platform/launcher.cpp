@@ -1,15 +1,19 @@
 #include "platform/launcher.h"
 
 #include "platform/dialogs.h"
+#include "platform/dispatch.h"
 
-#include <QDesktopServices>
+#include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -21,16 +25,60 @@ std::unique_ptr<Launcher>& Installed() {
     return launcher;
 }
 
-// Hands an item that has passed its check to the launcher; without a program for it the user
-// is told `noProgram` and the path, as the system itself says nothing a user sees.
-bool ShowItem(const std::string& path, const char* noProgram) {
-    if (CurrentLauncher().OpenItem(path))
-        return true;
-    MsgBox(std::string(noProgram) + "\n" + path);
-    return false;
+// What the user reads when an opening failed: the system itself says nothing a user sees
+// (the opener's complaint goes to a standard error that a desktop launch hides).
+OpenOutcome TellWhenNotOpened(const char* noProgram, const std::string& what) {
+    return [message = std::string(noProgram) + "\n" + what](bool opened) {
+        if (!opened)
+            MsgBox(message);
+    };
+}
+
+// Openers still running. They are never destroyed while they run, not even when the program
+// ends: destroying a QProcess kills its child, and the opener of a desktop without its own
+// launcher waits for the browser or file manager it started. Held by a pointer that is never
+// freed, so that nothing is destroyed at exit.
+std::set<QProcess*>& RunningOpeners() {
+    static auto* running = new std::set<QProcess*>;
+    return *running;
+}
+
+void RunOpener(const QString& target, OpenOutcome outcome) {
+    auto* process = new QProcess;
+    RunningOpeners().insert(process);
+    // Called from whichever signal comes first; a crash raises both errorOccurred and finished.
+    auto ended = std::make_shared<bool>(false);
+    auto finish = [process, ended, outcome = std::move(outcome)](bool opened) {
+        if (*ended)
+            return;
+        *ended = true;
+        RunningOpeners().erase(process);
+        process->deleteLater();
+        if (outcome)
+            Dispatch([&] { outcome(opened); });
+    };
+    QObject::connect(process, &QProcess::finished, process,
+                     [finish](int code, QProcess::ExitStatus status) {
+                         finish(status == QProcess::NormalExit && code == 0);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [finish](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart)
+                             finish(false);
+                     });
+    process->setProgram(QString::fromLatin1(kDesktopOpener));
+    process->setArguments(QStringList{target});
+    process->setStandardInputFile(QProcess::nullDevice());
+    // The opener's own words stay on the tool's standard error, where a terminal shows them.
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start();
 }
 
 }  // namespace
+
+std::size_t RunningOpenerCount() noexcept {
+    return RunningOpeners().size();
+}
 
 Launcher& CurrentLauncher() {
     return *Installed();
@@ -54,12 +102,10 @@ bool ShowURL(const std::string& url) {
         CurrentLauncher().Refused(url);
         return false;
     }
-    if (CurrentLauncher().OpenURL(url))
-        return true;
     // Without a web browser the system gives up with no more than a line on standard error:
     // the user is told, and gets the address to open by other means.
-    MsgBox(std::string(kNoProgramForAddress) + "\n" + url);
-    return false;
+    CurrentLauncher().OpenURL(url, TellWhenNotOpened(kNoProgramForAddress, url));
+    return true;
 }
 
 bool ShowPage(const std::string& path) {
@@ -68,7 +114,8 @@ bool ShowPage(const std::string& path) {
         MsgBox(std::string(kItemNotFound) + "\n" + path);
         return false;
     }
-    return ShowItem(path, kNoProgramForAddress);
+    CurrentLauncher().OpenItem(path, TellWhenNotOpened(kNoProgramForAddress, path));
+    return true;
 }
 
 bool ShowFolder(const std::string& path) {
@@ -77,29 +124,35 @@ bool ShowFolder(const std::string& path) {
         MsgBox(std::string(kItemNotFound) + "\n" + path);
         return false;
     }
-    return ShowItem(path, kNoProgramForFolder);
+    CurrentLauncher().OpenItem(path, TellWhenNotOpened(kNoProgramForFolder, path));
+    return true;
 }
 
-bool SystemLauncher::OpenURL(const std::string& url) {
-    return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+void SystemLauncher::OpenURL(const std::string& url, OpenOutcome outcome) {
+    // Handed on encoded, as Qt's desktop services did before the opener's end was read.
+    RunOpener(QString::fromLatin1(QUrl(QString::fromStdString(url)).toEncoded()),
+              std::move(outcome));
 }
 
-bool SystemLauncher::OpenItem(const std::string& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+void SystemLauncher::OpenItem(const std::string& path, OpenOutcome outcome) {
+    RunOpener(QString::fromLatin1(QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded()),
+              std::move(outcome));
 }
 
 bool SystemLauncher::LaunchProgram(const std::string& path) {
     return QProcess::startDetached(QString::fromStdString(path), QStringList());
 }
 
-bool RecordingLauncher::OpenURL(const std::string& url) {
+void RecordingLauncher::OpenURL(const std::string& url, OpenOutcome outcome) {
     requests.push_back("url:" + url);
-    return answer;
+    if (outcome)
+        outcome(answer);
 }
 
-bool RecordingLauncher::OpenItem(const std::string& path) {
+void RecordingLauncher::OpenItem(const std::string& path, OpenOutcome outcome) {
     requests.push_back("item:" + path);
-    return answer;
+    if (outcome)
+        outcome(answer);
 }
 
 bool RecordingLauncher::LaunchProgram(const std::string& path) {

@@ -1,21 +1,28 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
 
+/// Told once how an opening ended: true when the system's opener says it opened the address or
+/// item, false when it could not (no program for it, no opener, the opener failed).
+using OpenOutcome = std::function<void(bool opened)>;
+
 /// Hands addresses, files, folders and programs to the system. One launcher serves the
 /// whole program, so that tests can record the requests instead of opening anything.
 class Launcher {
 public:
     virtual ~Launcher() = default;
-    /// Opens a web address in the default browser. False when the system refused.
-    virtual bool OpenURL(const std::string& url) = 0;
+    /// Opens a web address in the default browser. Returns at once; `outcome` (may be empty)
+    /// is called once, then or later from the event loop, never while the caller waits.
+    virtual void OpenURL(const std::string& url, OpenOutcome outcome) = 0;
     /// Opens a file or folder with the system's default application (a folder in the file
-    /// manager). False when the system refused.
-    virtual bool OpenItem(const std::string& path) = 0;
+    /// manager), telling `outcome` as OpenURL does.
+    virtual void OpenItem(const std::string& path, OpenOutcome outcome) = 0;
     /// Starts a program file, detached from the tool. False when it could not be started.
     virtual bool LaunchProgram(const std::string& path) = 0;
     /// Told of an address that ShowURL refused to open; the system's launcher ignores it.
@@ -39,40 +46,50 @@ bool IsWebAddress(const std::string& url);
 /// Opens a web address in the default browser (the framework's ShowURL). Only http and https
 /// addresses with a host are handed on: "file:", "javascript:" and every other scheme could
 /// run or reveal something on this machine, so they are refused (false) and never opened.
-/// When the launcher cannot open an address (no web browser installed) the user is told so
-/// in a message box that shows the address, and the result is false.
+/// True when the address was handed to the launcher; when it then cannot be opened (no web
+/// browser installed, the opener fails) the user is told so, when the opener has ended, in a
+/// message box that shows the address.
 bool ShowURL(const std::string& url);
 
 /// Opens a page of ours, a local HTML file such as the user guide, with the default program
-/// for it (a web browser). When the file is missing, or no program can open it, the user is
-/// told so in a message box that shows its path, and the result is false; the message for
-/// no program is the one for an address, since a browser opens the path as well.
+/// for it (a web browser). When the file is missing the user is told so in a message box that
+/// shows its path, and the result is false; otherwise true, and when no program can open it
+/// the user is told so with its path once the opener has ended: the message for no program is
+/// the one for an address, since a browser opens the path as well.
 bool ShowPage(const std::string& path);
 
-/// Opens a folder in the file manager. When it is not a folder, or no program can open it,
-/// the user is told so in a message box that shows its path, and the result is false.
+/// Opens a folder in the file manager. When it is not a folder the user is told so with its
+/// path and the result is false; otherwise true, and when no program can open it the user is
+/// told so with its path once the opener has ended.
 bool ShowFolder(const std::string& path);
+
+/// For tests: how many openers that the system's launcher started have not ended yet.
+std::size_t RunningOpenerCount() noexcept;
 
 /// The launcher in force (the system's until another is installed).
 Launcher& CurrentLauncher();
 /// Installs `launcher` (nullptr restores the system's) and returns the previous one.
 std::unique_ptr<Launcher> SetLauncher(std::unique_ptr<Launcher> launcher);
 
-/// The system's: Qt's desktop services for addresses and items, a detached process for
-/// programs.
+/// The desktop's opener, found on PATH, that the system's launcher runs for addresses and items.
+inline constexpr const char* kDesktopOpener = "xdg-open";
+
+/// The system's: the desktop's opener (kDesktopOpener) run as a child process for addresses
+/// and items, whose end is read from the event loop: an exit status other than 0, a crash or
+/// an opener that cannot be started is a failure; a detached process for programs.
 class SystemLauncher : public Launcher {
 public:
-    bool OpenURL(const std::string& url) override;
-    bool OpenItem(const std::string& path) override;
+    void OpenURL(const std::string& url, OpenOutcome outcome) override;
+    void OpenItem(const std::string& path, OpenOutcome outcome) override;
     bool LaunchProgram(const std::string& path) override;
 };
 
 /// For tests: records every request ("url:", "item:", "program:" or, for an address that
-/// ShowURL refused, "refused:", and the text) and answers with `answer`.
+/// ShowURL refused, "refused:", and the text) and answers with `answer`, at once.
 class RecordingLauncher : public Launcher {
 public:
-    bool OpenURL(const std::string& url) override;
-    bool OpenItem(const std::string& path) override;
+    void OpenURL(const std::string& url, OpenOutcome outcome) override;
+    void OpenItem(const std::string& path, OpenOutcome outcome) override;
     bool LaunchProgram(const std::string& path) override;
     void Refused(const std::string& url) override;
 

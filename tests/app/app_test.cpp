@@ -196,8 +196,8 @@ TEST_F(AppTest, DesktopMarkerSkipsBatchMode) {
     std::ostringstream out;
     std::ostringstream err;
     EXPECT_EQ(App::Run({"/opt/malvoren", "-psn_0_4711", "-q", "5"}, out, err), App::kExitNoWindow);
-    EXPECT_TRUE(dialogs->shown.empty());          // no option was looked at
-    EXPECT_TRUE(Language::Messages[13].empty());  // batch mode did not fill the table
+    EXPECT_TRUE(dialogs->shown.empty());         // no option was looked at
+    EXPECT_TRUE(Language::Message(13).empty());  // batch mode did not fill the table
 }
 
 TEST_F(AppTest, InstalledMainWindowOpensWhenBatchModeDoesNotEndTheRun) {

@@ -521,7 +521,7 @@ TEST_F(BadInputTest, SmartJobThatWouldCrushTheBrowserIsRefused) {
                   App::kExitNoWindow)
             << r.name;
         Variables::SetRefusalSink(std::move(previous));
-        EXPECT_EQ(calls, (std::vector<std::string>{Language::Messages[53], r.proposed})) << r.name;
+        EXPECT_EQ(calls, (std::vector<std::string>{Language::Message(53), r.proposed})) << r.name;
         EXPECT_EQ(dialogs->shown, (std::vector<std::string>{"", InFolder(kFailed)})) << r.name;
         EXPECT_EQ(Snapshot(skins), before) << r.name;
     }

@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Batch, BatchJobTest, ::testing::ValuesIn(kJobCases),
 
 TEST_F(BatchTest, FillsTheMessageTableFirst) {
     Parse("-q 5");
-    EXPECT_EQ(Language::Messages[13].substr(0, 30), "The output skin's size isn't p");
+    EXPECT_EQ(Language::Message(13).substr(0, 30), "The output skin's size isn't p");
 }
 
 TEST_F(BatchTest, BrowserFontSizeReplacesTheSkinsAfterTheAnalysis) {
@@ -218,7 +218,7 @@ TEST_F(BatchTest, AspectWarningOfSimpleUnlessSuppressed) {
     // 800 x 600 to 1024 x 600: Round(133.3) = 133 against Round(170.7) = 171.
     Parse("-w 1024 -h 600 -r simple in.xml out.xml");
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].first, Language::Messages[13]);
+    EXPECT_EQ(shown[0].first, Language::Message(13));
     EXPECT_EQ(shown[0].second, 5);
 
     // Proportional sizes, suppressed by id, and every message window off: no warning.

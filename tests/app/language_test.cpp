@@ -4,16 +4,27 @@
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
 #include "platform/dialogs.h"
+#include "platform/text.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+std::vector<std::string> AllMessages() {
+    std::vector<std::string> all;
+    for (int i = 0; i < Language::kMessageCount; ++i)
+        all.push_back(Language::Message(i));
+    return all;
+}
 
 // A resources folder with its "Languages" folder, and an application's folder, both fresh.
 class LanguageTest : public ::testing::Test {
@@ -47,11 +58,11 @@ protected:
     platform::ScopedScriptedDialogs dialogs;
 };
 
-TEST_F(LanguageTest, ListsTheBundleThenTheApplicationsFolder) {
+TEST_F(LanguageTest, ListsTheBundleThenTheApplicationsFolderEachNameOnce) {
     const fs::path fr = Bundled("fr.lng", "[Lang=Français]\nFile=Fichier");
     const fs::path de = Bundled("de.LNG", "[Lang=Deutsch]\r\nFile=Datei");
     Bundled("readme.txt", "[Lang=Nope]");
-    const fs::path mine = app.Write("mine.lng", "[Lang=Français]\nFile=Dossier");
+    app.Write("mine.lng", "[Lang=Français]\nFile=Dossier");  // named as a listed one: left out
     const fs::path second = app.Write("second.lng", "\n[Lang=Second]\n");
     app.Write("broken.lng", "[Lang=NoBracket\nx=y");
     app.Write("nameless.lng", "no name here\nnor here");
@@ -60,8 +71,7 @@ TEST_F(LanguageTest, ListsTheBundleThenTheApplicationsFolder) {
         "Deutsch*" + de.string(),  // the folder lists by name
         "Français*" + fr.string(),
         "NoBracket" + (app / "broken.lng").string(),  // no "]": name and path run together
-        "Français*" + mine.string(),
-        "Second*" + second.string(),  // the name from the second line
+        "Second*" + second.string(),                  // the name from the second line
     };
     EXPECT_EQ(Language::AvailableLang, expected);
     EXPECT_EQ(Language::LangFiles.size(), 6u);  // every ".lng", named or not
@@ -69,8 +79,8 @@ TEST_F(LanguageTest, ListsTheBundleThenTheApplicationsFolder) {
 }
 
 // An installed copy's folders are not the user's: the translations the user saves lie in the
-// user's data folder, listed after the shipped ones and the application's folder.
-TEST_F(LanguageTest, ListsTheUsersOwnLanguagesAfterTheOthers) {
+// user's data folder, listed before the shipped ones and the application's folder.
+TEST_F(LanguageTest, ListsTheUsersOwnLanguagesFirst) {
     const fs::path fr = Bundled("fr.lng", "[Lang=Français]\nFile=Fichier");
     const fs::path portable = app.Write("pt.lng", "[Lang=Português]\nFile=Arquivo");
     const fs::path own =
@@ -78,11 +88,68 @@ TEST_F(LanguageTest, ListsTheUsersOwnLanguagesAfterTheOthers) {
     data.Write("Malvoren Tool/Languages/notes.txt", "[Lang=Nope]");
     Language::SearchAvailableLang();
     EXPECT_EQ(Language::AvailableLang,
-              (std::vector<std::string>{"Français*" + fr.string(), "Português*" + portable.string(),
-                                        "Nederlands*" + own.string()}));
+              (std::vector<std::string>{"Nederlands*" + own.string(), "Français*" + fr.string(),
+                                        "Português*" + portable.string()}));
     Load("nederlands");
     EXPECT_EQ(Language::Lng("File"), "Bestand");
     EXPECT_TRUE(dialogs->shown.empty());
+}
+
+// Where two folders hold a language of one name, which file is listed (once) and loaded. The
+// user's own folder comes first, then the bundle, then the application's folder.
+struct SameNameCase {
+    const char* name;
+    const char* own;         // the user's file's first line; nullptr: none
+    const char* bundled;     // the shipped file's first line
+    const char* portable;    // the application's folder's first line; nullptr: none
+    const char* listedFrom;  // "own", "bundled" or "portable"
+    const char* file;        // what "File" translates to once "Français" is loaded
+};
+const SameNameCase kSameNameCases[] = {
+    // clang-format off
+    {"UsersFileReplacesTheShippedOne",  "[Lang=Français]", "[Lang=Français]", nullptr,           "own",     "Mien"},
+    {"NameComparedWithoutCase",         "[Lang=FRANÇAIS]", "[Lang=Français]", nullptr,           "own",     "Mien"},
+    {"UsersFileBeatsBothOthers",        "[Lang=Français]", "[Lang=Français]", "[Lang=Français]", "own",     "Mien"},
+    {"ShippedFileBeatsThePortableOne",  nullptr,           "[Lang=Français]", "[Lang=Français]", "bundled", "Fichier"},
+    {"AnotherNameLeavesTheShippedOne",  "[Lang=Française]", "[Lang=Français]", nullptr,          "bundled", "Fichier"},
+    // clang-format on
+};
+class SameNameTest : public LanguageTest, public ::testing::WithParamInterface<SameNameCase> {};
+TEST_P(SameNameTest, TheFirstFolderOfTheNameWins) {
+    const SameNameCase& c = GetParam();
+    std::map<std::string, fs::path> written;
+    written["bundled"] = Bundled("fr.lng", std::string(c.bundled) + "\nFile=Fichier");
+    if (c.own)
+        written["own"] =
+            data.Write("Malvoren Tool/Languages/fr.lng", std::string(c.own) + "\nFile=Mien");
+    if (c.portable)
+        written["portable"] = app.Write("fr.lng", std::string(c.portable) + "\nFile=Dossier");
+    Load("Français");
+    std::vector<std::string> named;
+    for (const std::string& entry : Language::AvailableLang) {
+        if (platform::TextEquals(platform::NthField(entry, "*", 1), "Français"))
+            named.push_back(entry);
+    }
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(platform::NthField(named[0], "*", 2), written[c.listedFrom].string());
+    EXPECT_EQ(Language::Lng("File"), c.file);
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+INSTANTIATE_TEST_SUITE_P(Languages, SameNameTest, ::testing::ValuesIn(kSameNameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Loading the language in force again reads its file again: an edit shows without a restart.
+TEST_F(LanguageTest, LoadingTheSameLanguageAgainReadsItsEditedFile) {
+    data.Write("Malvoren Tool/Languages/English.lng",
+               "[Lang=English]\nFile=Fiel\nMessage(1)=Nope.");
+    Bundled("English.lng", "[Lang=English]\nFile=File");
+    Load("English");
+    EXPECT_EQ(Language::Lng("File"), "Fiel");
+    EXPECT_EQ(Language::Message(1), "Nope.");
+    data.Write("Malvoren Tool/Languages/English.lng", "[Lang=English]\nFile=Field");
+    Load("English");
+    EXPECT_EQ(Language::Lng("File"), "Field");
+    EXPECT_EQ(Language::Message(1), "File does not exist.");  // the corrected line is gone
 }
 
 TEST_F(LanguageTest, MissingLanguagesFolderListsNothingAtAll) {
@@ -111,7 +178,7 @@ TEST_F(LanguageTest, NoFileForTheDefaultLanguageMeansEnglish) {
     EXPECT_EQ(INI_Read_Write::Lang, "English");
     EXPECT_FALSE(Language::LangList.has_value());
     EXPECT_EQ(Language::Lng("File"), "File");
-    EXPECT_EQ(Language::Messages[1], "File does not exist.");
+    EXPECT_EQ(Language::Message(1), "File does not exist.");
 }
 
 TEST_F(LanguageTest, EntriesAndMessagesOfTheChosenFile) {
@@ -144,13 +211,13 @@ TEST_F(LanguageTest, EntriesAndMessagesOfTheChosenFile) {
     EXPECT_EQ(Language::Lng("Esc"), "a\\nb");      // "\n" stays in entry lines
     EXPECT_EQ(Language::Lng(";Hidden"), "Caché");  // ";" is not a comment here
     EXPECT_EQ(Language::Lng("Unknown"), "Unknown");
-    EXPECT_EQ(Language::Messages[1], "Le fichier n'existe pas.");
-    EXPECT_EQ(Language::Messages[13], "Ligne un\nLigne deux\ntrois");
-    EXPECT_EQ(Language::Messages[7], " sur la ligne");  // the trailing blank is trimmed away
-    EXPECT_EQ(Language::Messages[2], "No Input file selected.");  // empty: built-in stays
-    EXPECT_EQ(Language::Messages[3], "An error occured");         // "==": built-in stays
-    EXPECT_EQ(Language::Messages[5], "un");
-    EXPECT_EQ(Language::Messages[0], "zero");  // no "Message(": number 0
+    EXPECT_EQ(Language::Message(1), "Le fichier n'existe pas.");
+    EXPECT_EQ(Language::Message(13), "Ligne un\nLigne deux\ntrois");
+    EXPECT_EQ(Language::Message(7), " sur la ligne");  // the trailing blank is trimmed away
+    EXPECT_EQ(Language::Message(2), "No Input file selected.");  // empty: built-in stays
+    EXPECT_EQ(Language::Message(3), "An error occured");         // "==": built-in stays
+    EXPECT_EQ(Language::Message(5), "un");
+    EXPECT_EQ(Language::Message(0), "zero");  // no "Message(": number 0
     EXPECT_TRUE(dialogs->shown.empty());
 }
 
@@ -158,10 +225,10 @@ TEST_F(LanguageTest, ReloadRestoresBuiltInMessagesFirst) {
     Bundled("fr.lng", "[Lang=Français]\nMessage(1)=Un\nMessage(2)=Deux");
     Bundled("xx.lng", "[Lang=Other]\nMessage(2)=Zwei");
     Load("Français");
-    EXPECT_EQ(Language::Messages[1], "Un");
+    EXPECT_EQ(Language::Message(1), "Un");
     Load("Other");
-    EXPECT_EQ(Language::Messages[1], "File does not exist.");
-    EXPECT_EQ(Language::Messages[2], "Zwei");
+    EXPECT_EQ(Language::Message(1), "File does not exist.");
+    EXPECT_EQ(Language::Message(2), "Zwei");
 }
 
 TEST_F(LanguageTest, UnknownLanguageKeepsTheEarlierFile) {
@@ -169,14 +236,6 @@ TEST_F(LanguageTest, UnknownLanguageKeepsTheEarlierFile) {
     Load("Français");
     Load("Klingon");
     EXPECT_EQ(INI_Read_Write::Lang, "Klingon");
-    EXPECT_EQ(Language::Lng("File"), "Fichier");
-}
-
-TEST_F(LanguageTest, BundleFileWinsOverTheApplicationsFolder) {
-    Bundled("fr.lng", "[Lang=Français]\nFile=Fichier");
-    app.Write("fr.lng", "[Lang=Français]\nFile=Dossier");
-    Load("Français");
-    EXPECT_EQ(Language::AvailableLang.size(), 2u);
     EXPECT_EQ(Language::Lng("File"), "Fichier");
 }
 
@@ -188,9 +247,9 @@ TEST_F(LanguageTest, MessageNumberOutOfRangeStopsTheLoad) {
     EXPECT_EQ(dialogs->shown,
               std::vector<std::string>{"Unable to load language file\nError code = LoadLanguage"});
     EXPECT_EQ(Language::Lng("File"), "Fichier");  // what came before stays
-    EXPECT_EQ(Language::Messages[1], "Un");
+    EXPECT_EQ(Language::Message(1), "Un");
     EXPECT_EQ(Language::Lng("Quit"), "Quit");  // the lines after it are not read
-    EXPECT_EQ(Language::Messages[2], "No Input file selected.");
+    EXPECT_EQ(Language::Message(2), "No Input file selected.");
 }
 
 TEST_F(LanguageTest, NegativeMessageNumberStopsTheLoadToo) {
@@ -222,13 +281,13 @@ TEST_F(LanguageTest, ShippedReferenceFileMatchesTheBuiltInMessages) {
     // The reference file lists every message with its built-in text, "\n" for each line end.
     ScopedEnv shipped{"MALVOREN_RESOURCES_DIR", std::string(MALVOREN_SOURCE_DIR) + "/resources"};
     Language::SetMessages();
-    const std::vector<std::string> builtIn = Language::Messages;
+    const std::vector<std::string> builtIn = AllMessages();
     Load("English");
     ASSERT_TRUE(Language::LangList.has_value());
     // The loader trims each line, so the blank that ends entry 7 cannot come from a file.
     std::vector<std::string> expected = builtIn;
     expected[7] = " on line";
-    EXPECT_EQ(Language::Messages, expected);
+    EXPECT_EQ(AllMessages(), expected);
     EXPECT_EQ(Language::Lng("Reload Last Created Skin"), "Reload Last Created Skin");
     EXPECT_EQ(Language::Lng("Select a Color"), "Select a Color");
     for (const auto& [key, value] : *Language::LangList)
@@ -257,7 +316,7 @@ TEST_F(LanguageTest, UnusableLanguageFilesLeaveEnglish) {
         Bundled("x.lng", f.text);
         Load("Bare");
         EXPECT_EQ(dialogs->shown, f.shown) << f.name;
-        EXPECT_EQ(Language::Messages[1], "File does not exist.") << f.name;
+        EXPECT_EQ(Language::Message(1), "File does not exist.") << f.name;
         EXPECT_EQ(Language::Lng("File"), "File") << f.name;
     }
 }

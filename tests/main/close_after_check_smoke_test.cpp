@@ -255,8 +255,9 @@ TEST(CloseAfterCheckSmoke, EveryOutcomeOfTheStartupCheckLetsTheCloseBoxQuit) {
                 std::optional<XWindow> dialog;
                 for (int i = 0; i < 100 && !dialog; ++i) {
                     for (const XWindow& w : VisibleWindows()) {
-                        if (w.name != "Malvoren Tool" && w.width > 0 && w.width != 367 &&
-                            w.width < 1280)
+                        // Neither the main window (560 wide) nor the notice (367), both of
+                        // which the dialog holds up; the dialog is titled as the tool too.
+                        if (w.width > 0 && w.width != 560 && w.width != 367 && w.width < 1280)
                             dialog = w;
                     }
                     if (!dialog)
@@ -274,7 +275,7 @@ TEST(CloseAfterCheckSmoke, EveryOutcomeOfTheStartupCheckLetsTheCloseBoxQuit) {
                 }
                 Keys({"Escape"});
             }
-            const auto main = WaitForWindow("Malvoren Tool");
+            const auto main = WaitForWindow("Malvoren Tool", 560);
             ASSERT_TRUE(main) << "no main window";
             // Offline, nothing is asked; else one request (Qt asks again, once, when a
             // server hangs up without an answer).
@@ -335,7 +336,7 @@ TEST(CloseAfterCheckSmoke, CloseBoxQuitsAfterTheCheckWindowWasClosedWithItsButto
         Program program(temp.Path(),
                         {{"MALVOREN_UPDATE_URL", server.Address()}, {"MALVOREN_OFFLINE", "0"}});
         ASSERT_TRUE(program.WaitForStarted());
-        const auto main = WaitForWindow("Malvoren Tool");
+        const auto main = WaitForWindow("Malvoren Tool", 560);
         ASSERT_TRUE(main) << "no main window";
         // The menu, once the window is drawn and answers clicks.
         std::optional<XWindow> check;
@@ -407,7 +408,7 @@ TEST(CloseAfterCheckSmoke, CloseRequestMadeDuringTheCheckIsServedWhenTheAnswerCo
     const auto notice = WaitForWindow("", 367);
     ASSERT_TRUE(notice) << "no start-up notice";
     ASSERT_TRUE(CloseBox(notice->id));
-    const auto main = WaitForWindow("Malvoren Tool");
+    const auto main = WaitForWindow("Malvoren Tool", 560);
     ASSERT_TRUE(main) << "no main window";
     // Nothing else reaches the program from here on: the notice must go by itself.
     EXPECT_TRUE(WaitUntilGone(notice->id)) << "the close request made during the check waits";

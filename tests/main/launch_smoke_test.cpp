@@ -85,19 +85,41 @@ TEST_F(LaunchSmoke, WindowsCarryTheIconAndF1OpensTheShippedGuide) {
     Shot(kShots, "1_f1_handed_on");
 }
 
-TEST_F(LaunchSmoke, WithoutAnOpenerF1SaysSoWithTheGuidesPath) {
+// F1 where the guide cannot be opened: no opener on PATH, or one that runs and fails as xdg-open
+// does on a desktop without a web browser (3), or one that is killed. The program says so in a
+// box of its own once the opener has ended, while the window goes on being served.
+struct FailingOpener {
+    const char* name;
+    const char* script;  // the opener's body; nullptr: none on PATH
+};
+const FailingOpener kFailingOpeners[] = {
+    {"NoOpener", nullptr},
+    {"NoBrowser", "exit 3"},
+    {"OpenerKilled", "kill -KILL $$"},
+};
+class FailingOpenerSmoke : public LaunchSmoke,
+                           public ::testing::WithParamInterface<FailingOpener> {};
+TEST_P(FailingOpenerSmoke, F1SaysSoWithTheGuidesPath) {
+    if (GetParam().script) {
+        const fs::path opener =
+            temp.Write("bin/xdg-open", std::string("#!/bin/sh\n") + GetParam().script + "\n");
+        fs::permissions(opener, fs::perms::owner_all);
+    }
     Program program(temp.Path(), env);
     const auto main = Start(program);
     ASSERT_TRUE(main);
     const std::set<std::string> before = Ids();
     Keys({"F1"});
-    const auto box = WaitForWindow("", 0, before);
-    ASSERT_TRUE(box) << "F1 without an opener showed nothing";
-    Shot(kShots, "2_f1_without_opener");
+    // Titled as every other window of the tool, not with the binary's name.
+    const auto box = WaitForWindow("Malvoren Tool", 0, before);
+    ASSERT_TRUE(box) << "F1 with a failing opener showed nothing";
+    Shot(kShots, std::string("2_f1_") + GetParam().name);
     // A dialog of ours carries the icon too.
     EXPECT_NE(IconOf(box->id).find("Icon (48 x 48):"), std::string::npos);
     Keys({"Return"});
     EXPECT_TRUE(WaitUntilGone(box->id));
 }
+INSTANTIATE_TEST_SUITE_P(Openers, FailingOpenerSmoke, ::testing::ValuesIn(kFailingOpeners),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

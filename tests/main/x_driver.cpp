@@ -171,8 +171,8 @@ Program::~Program() {
 }
 
 std::optional<XWindow> PassFirstStart(const std::string& shotPrefix) {
-    // The language box, alone, holds up the opening.
-    const auto box = WaitForWindow("malvoren");
+    // The language box, alone, holds up the opening; a message box is titled as the tool.
+    const auto box = WaitForWindow("Malvoren Tool");
     if (!box) {
         ADD_FAILURE() << "no \"Press F8\" box";
         return std::nullopt;
@@ -185,7 +185,7 @@ std::optional<XWindow> PassFirstStart(const std::string& shotPrefix) {
         return std::nullopt;
     }
     // Then the window and the start-up notice beside it.
-    const auto main = WaitForWindow("Malvoren Tool");
+    const auto main = WaitForWindow("Malvoren Tool", 560);
     if (!main) {
         ADD_FAILURE() << "no main window";
         return std::nullopt;

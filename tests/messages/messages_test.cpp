@@ -23,9 +23,15 @@ protected:
 };
 
 TEST_F(MessagesTest, TableHas58EmptyEntriesBeforeTheBuiltInTextsAreSet) {
-    ASSERT_EQ(Language::Messages.size(), 58u);
-    for (const auto& m : Language::Messages)
-        EXPECT_EQ(m, "");
+    static_assert(Language::kMessageCount == 58);
+    for (int i = 0; i < Language::kMessageCount; ++i)
+        EXPECT_EQ(Language::Message(i), "") << "entry " << i;
+    // Reads outside the table, and writes there, find nothing.
+    EXPECT_EQ(Language::Message(-1), "");
+    EXPECT_EQ(Language::Message(58), "");
+    EXPECT_FALSE(Language::SetMessage(58, "past the end"));
+    EXPECT_FALSE(Language::SetMessage(-1, "before the start"));
+    EXPECT_EQ(Language::Message(58), "");
 }
 
 struct EntryCase {
@@ -78,7 +84,7 @@ class MessageEntryTest : public MessagesTest, public ::testing::WithParamInterfa
 
 TEST_P(MessageEntryTest, HoldsItsBuiltInText) {
     Language::SetMessages();
-    EXPECT_EQ(Language::Messages.at(GetParam().index), GetParam().text);
+    EXPECT_EQ(Language::Message(GetParam().index), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(BuiltIn, MessageEntryTest, ::testing::ValuesIn(kEntries),
@@ -86,37 +92,38 @@ INSTANTIATE_TEST_SUITE_P(BuiltIn, MessageEntryTest, ::testing::ValuesIn(kEntries
 
 TEST_F(MessagesTest, SharedTextsAndEmptyEntries) {
     Language::SetMessages();
-    ASSERT_EQ(Language::Messages.size(), 58u);
-    EXPECT_EQ(Language::Messages[0], "");
-    EXPECT_EQ(Language::Messages[9], Language::Messages[23]);
-    EXPECT_EQ(Language::Messages[47], Language::Messages[53]);
+    EXPECT_EQ(Language::Message(0), "");
+    EXPECT_EQ(Language::Message(9), Language::Message(23));
+    EXPECT_EQ(Language::Message(47), Language::Message(53));
     const std::set<int> empty = {24, 27, 28, 29, 30, 31, 32, 33, 34, 35,
                                  36, 37, 38, 42, 43, 44, 45, 46, 48, 52};
     for (int i = 1; i < 58; ++i) {
         if (empty.count(i))
-            EXPECT_EQ(Language::Messages[i], "") << "entry " << i;
+            EXPECT_EQ(Language::Message(i), "") << "entry " << i;
         else
-            EXPECT_NE(Language::Messages[i], "") << "entry " << i;
+            EXPECT_NE(Language::Message(i), "") << "entry " << i;
     }
 }
 
 TEST_F(MessagesTest, SettingAgainRestoresEveryBuiltInTextButLeavesEntryZero) {
     Language::SetMessages();
-    const auto builtIn = Language::Messages;
-    Language::Messages[0] = "kept";
-    Language::Messages[3] = "Une erreur";
-    Language::Messages[24] = "now set";
+    std::vector<std::string> builtIn;
+    for (int i = 0; i < Language::kMessageCount; ++i)
+        builtIn.push_back(Language::Message(i));
+    Language::SetMessage(0, "kept");
+    Language::SetMessage(3, "Une erreur");
+    Language::SetMessage(24, "now set");
     Language::SetMessages();
-    EXPECT_EQ(Language::Messages[0], "kept");
+    EXPECT_EQ(Language::Message(0), "kept");
     for (int i = 1; i < 58; ++i)
-        EXPECT_EQ(Language::Messages[i], builtIn[i]) << "entry " << i;
+        EXPECT_EQ(Language::Message(i), builtIn[i]) << "entry " << i;
 }
 
 TEST_F(MessagesTest, TextsUseTheTerminatorInForceWhenSet) {
     Variables::RC = "\r\n";
     Language::SetMessages();
-    EXPECT_EQ(Language::Messages[6], "\r\nProbably the file is locked by another application.");
-    EXPECT_EQ(Language::Messages[15], "No Output file selected,\r\nPlease choose one.");
+    EXPECT_EQ(Language::Message(6), "\r\nProbably the file is locked by another application.");
+    EXPECT_EQ(Language::Message(15), "No Output file selected,\r\nPlease choose one.");
 }
 
 TEST(RunOnceTest, BuiltInListIsOneZeroAndResetRestoresIt) {

@@ -23,7 +23,7 @@ namespace methodreport {
 /// `rewriteLines`, the browser text restyle and the font-size and gain options when asked, the
 /// XML writer, the records "Finished with XML" and "--", then `compose`. Both steps keep
 /// `cursor` on what they work on. A failure ends the run: a missing object is reported with
-/// `Language::Messages` entry `missingObjectMessage` (`ReportMissingObject`), a picture above
+/// message table entry `missingObjectMessage` (`ReportMissingObject`), a picture above
 /// the size caps as such (`ReportPictureTooLarge`), memory running out as such
 /// (`ReportOutOfMemory`), any other with its line (`ReportLineFailure`); a failure while composing
 /// also releases the bitmap
@@ -42,7 +42,7 @@ inline constexpr const char* kNotEnoughMemory =
 bool SizesUsable();
 
 /// A missing object (no input bitmap, no folder for the output): records "**Exception",
-/// "Unable to open or save the file" and "--"; the message box shows `Language::Messages`
+/// "Unable to open or save the file" and "--"; the message box shows message table
 /// entry `firstMessage` followed by entry 14; `Variables::Job_Ok` becomes false.
 void ReportMissingObject(Variables::JobLog& log, int firstMessage);
 

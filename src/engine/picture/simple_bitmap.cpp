@@ -97,7 +97,7 @@ CanvasPlan PlanCanvas(const platform::Picture& source) {
     plan.scaledHeight = Hs;
 
     if (UseExternPicture && (source.Width() != Ws || source.Height() != Hs))
-        platform::MsgBox(platform::At(Language::Messages, 50) + RC + std::to_string(Ws) + " x " +
+        platform::MsgBox(Language::Message(50) + RC + std::to_string(Ws) + " x " +
                          std::to_string(Hs));
 
     plan.shrinking = X_prop < 1 || Y_prop < 1;

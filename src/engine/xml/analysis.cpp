@@ -194,7 +194,7 @@ bool Lecture(const std::string& path) {
     } catch (const platform::OutOfMemoryException&) {
         throw;  // memory running out is said as such by the caller's report
     } catch (const platform::RuntimeException&) {
-        platform::MsgBox(platform::At(Language::Messages, 3) + ".");
+        platform::MsgBox(Language::Message(3) + ".");
         return false;
     }
     // Newer skins often open with a long comment; their size is then never read, and the job

@@ -25,7 +25,7 @@ inline constexpr platform::Color kBlack{0, 0, 0};
 inline constexpr platform::Color kRimGrey{0xD0, 0xD0, 0xD0};
 inline constexpr platform::Color kPressedRimGrey{0xEA, 0xEA, 0xEA};
 /// The colour of a window without a back colour of its own.
-inline constexpr platform::Color kWindowGrey{0xED, 0xED, 0xED};
+inline constexpr platform::Color kWindowGrey = platform::kPlainWindowColor;
 /// The built-in dark look: a control's border, its drop shadow, and its text's shadow.
 inline constexpr platform::Color kBorderColor{0x20, 0x22, 0x24};
 inline constexpr platform::Color kShadowColor{0x4D, 0x4E, 0x52};

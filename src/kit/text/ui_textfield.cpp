@@ -331,17 +331,29 @@ void UI_TextField::Event_MouseMove(int x, int) {
 }
 
 void UI_TextField::Event_GotFocus() {
+    // However the focus came (a click, Tab, the window), the field shows it at once, ring and
+    // caret, and the blink starts over from here: a keyboard user must see where it went.
+    if (RefreshTimer)
+        RefreshTimer->SetMode(platform::Timer::kModeOff);
+    m_showCaret = true;
     if (RefreshTimer)
         RefreshTimer->SetMode(platform::Timer::kModeMultiple);
     GotFocus.Raise();
-    if (m_edit.Length() == 0) {
-        FullRefresh = true;
-        Refresh(false);
-    }
+    FullRefresh = true;
+    Refresh(false);
 }
 
 void UI_TextField::Event_LostFocus() {
     LostFocus.Raise();
+    if (RefreshTimer)
+        RefreshTimer->SetMode(platform::Timer::kModeOff);
+    m_showCaret = false;
+    FullRefresh = true;
+    Refresh(false);
+}
+
+void UI_TextField::Event_FocusMovedOn() {
+    // The ring and the caret are drawn from the window's focus, which has gone elsewhere.
     if (RefreshTimer)
         RefreshTimer->SetMode(platform::Timer::kModeOff);
     m_showCaret = false;

@@ -101,6 +101,7 @@ protected:
     bool Event_KeyDown(const std::string& key) override;
     void Event_GotFocus() override;
     void Event_LostFocus() override;
+    void Event_FocusMovedOn() override;
     void Event_DoubleClick(int, int) override {}
 
     /// The field's Open, Action and TextChange as its class answers them: by default they

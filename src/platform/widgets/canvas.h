@@ -58,6 +58,11 @@ public:
     /// The picture of the last paint, or nullptr before the first.
     const Picture* LastPaint() const noexcept { return m_backing.get(); }
 
+    /// Told by the window that the focus moved on from this canvas while the window was not
+    /// active, where Qt sends the canvas no focus-out: a look drawn from the window's focus is
+    /// stale. Raises no event.
+    void FocusMovedOn() { Event_FocusMovedOn(); }
+
     /// Milliseconds between two MouseDrag events while the button rests (about one tick).
     static constexpr int kDragRepeatMs = 16;
 
@@ -92,6 +97,8 @@ protected:
     virtual void Event_KeyUp(const std::string& key) { KeyUp.Raise(key); }
     virtual void Event_GotFocus() { GotFocus.Raise(); }
     virtual void Event_LostFocus() { LostFocus.Raise(); }
+    /// The look's answer to FocusMovedOn: by default a repaint.
+    virtual void Event_FocusMovedOn() { Refresh(false); }
 
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -8,6 +8,7 @@
 #include "platform/menu.h"
 #include "platform/picture.h"
 #include "platform/thread.h"
+#include "platform/widgets/canvas.h"
 #include "platform/widgets/menubar_view.h"
 
 #include <QCloseEvent>
@@ -18,6 +19,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QTimer>
 #include <QWindow>
 
@@ -87,9 +89,18 @@ Window::Window(Frame frame)
     : QWidget(nullptr, FlagsFor(frame))
     , m_frame(frame) {
     OpenWindows().push_back(this);
+    // The style's own window grey differs by a few levels from the one the kit paints around
+    // its controls; the palette passes this one to every child that fills with the window's.
+    QPalette plain = palette();
+    plain.setColor(QPalette::Window,
+                   QColor(kPlainWindowColor.r, kPlainWindowColor.g, kPlainWindowColor.b));
+    setPalette(plain);
 }
 
 Window::~Window() {
+    // The handle reports focus moves while the controls are taken down, of objects that are
+    // half destroyed or gone.
+    QObject::disconnect(m_focusWatch);
     if (TheMainWindow() == this)
         TheMainWindow() = nullptr;
     auto& windows = OpenWindows();
@@ -457,6 +468,27 @@ Window* Window::Frontmost() {
     return nullptr;
 }
 
+void Window::WatchFocus() {
+    QWindow* handle = windowHandle();
+    if (m_watchingFocus || !handle)
+        return;
+    m_watchingFocus = true;
+    m_lastFocus = focusWidget();
+    // In a window that is not active Qt moves the focus (a click into it, SetFocus) without a
+    // focus-out for the control that had it, whose look, drawn from the window's focus, would
+    // go on showing the focus. Only the window's handle hears of the move.
+    m_focusWatch = connect(handle, &QWindow::focusObjectChanged, this, [this](QObject* now) {
+        QPointer<QWidget> before = m_lastFocus;
+        m_lastFocus = qobject_cast<QWidget*>(now);
+        if (!before || before == m_lastFocus || isActiveWindow())
+            return;
+        // Only the kit's canvases draw the focus from the window's focus; a framework
+        // control's look follows Qt's own focus, which an inactive window has not.
+        if (auto* canvas = dynamic_cast<Canvas*>(before.data()))
+            Dispatch([canvas] { canvas->FocusMovedOn(); });
+    });
+}
+
 bool Window::event(QEvent* event) {
     switch (event->type()) {
         case QEvent::WindowActivate: {
@@ -469,6 +501,9 @@ bool Window::event(QEvent* event) {
         }
         case QEvent::WindowDeactivate:
             Dispatch([this] { Event_Deactivate(); });
+            break;
+        case QEvent::Show:
+            WatchFocus();
             break;
         default:
             break;

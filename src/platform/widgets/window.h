@@ -234,6 +234,8 @@ private:
     void FollowLockedEdges();
     void PaintContent(QWidget& target);
     void ShowContextualMenu(QPoint at, QPoint global);
+    /// Starts following the focus through the window's handle (made when first shown).
+    void WatchFocus();
 
     Frame m_frame;
     bool m_hasBackColor = false;
@@ -255,6 +257,10 @@ private:
     bool m_closed = false;
     bool m_ownsJob = false;
     QEventLoop* m_modalLoop = nullptr;
+    /// The focus widget as the window's handle last told it, once the window has been shown.
+    QPointer<QWidget> m_lastFocus;
+    bool m_watchingFocus = false;
+    QMetaObject::Connection m_focusWatch;
 };
 
 /// Closes every open window front to back with appQuitting true, `last` (the main window)

@@ -92,7 +92,7 @@ void CheckForUpdate_Window::PushButton1_Action() {
         m_progressWheel1->Refresh(true);
         Check();
     } else {
-        platform::MsgBox(Language::Messages[51]);
+        platform::MsgBox(Language::Message(51));
     }
 }
 
@@ -107,7 +107,7 @@ void CheckForUpdate_Window::ShowMessage(const std::string& text) {
 void CheckForUpdate_Window::Check() {
     using namespace updatecheck;
     if (!platform::IsConnected()) {
-        ShowMessage(Language::Messages[51]);
+        ShowMessage(Language::Message(51));
         return;
     }
     const std::string reply = FetchDescription();
@@ -128,7 +128,7 @@ void CheckForUpdate_Window::Check() {
     }
     if (verdict == Verdict::NotNewer) {
         StoreSettings(AfterWindowCheck(before, verdict, marker, Answer::None, platform::Now()));
-        ShowMessage(Language::Messages[41]);
+        ShowMessage(Language::Message(41));
         return;
     }
     // Recorded before the dialog, as the comparison's time is.

@@ -26,7 +26,7 @@ int MeasureInDefaultFont(const std::string& text, int wrapWidth) {
     return surface->Graphics().StringHeight(text, wrapWidth);
 }
 
-// One line of the notice's font, the step of the wheel and the scroll bar's arrows.
+// One line of the notice's font, the step of the wheel and of the scroll bar's keys.
 constexpr int kLineStep = 14;
 constexpr int kWheelLines = 3;
 // The scroll bar stands right of the wrapped text (which ends at x 50 + 240 of the text area),
@@ -108,7 +108,6 @@ void Message_Window::Layout() {
             b.LockLeft = false;
             b.LockRight = true;
             b.LockBottom = true;
-            b.SetArrows(false);
             b.LineStep = kLineStep;
             b.PageStep = kLineStep;
             b.LiveScroll = true;
@@ -119,6 +118,8 @@ void Message_Window::Layout() {
             b.SetVisible(false);
         },
         [this](Sarvelin& b) {
+            // The bar's own open step gives it arrows; the bare track is the recap bar's look.
+            b.Open = [&b] { b.SetArrows(false); };
             b.ValueChanged = [this, &b] {
                 if (!m_movingBar)
                     ScrollTextTo(b.Value());

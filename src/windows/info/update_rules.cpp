@@ -166,8 +166,8 @@ platform::MessageDialogSpec UpdateDialog(const Description& description, std::st
     spec.cancelCaption.clear();
     spec.message = Language::Lng(key) +
                    ServerTextForShow(description.version, kVersionShownChars, 1) +
-                   Language::Messages[25];
-    spec.explanation = Language::Messages[26] + Variables::RC +
+                   Language::Message(25);
+    spec.explanation = Language::Message(26) + Variables::RC +
                        ServerTextForShow(description.notes, kNotesShownChars, kNotesShownLines);
     return spec;
 }

@@ -11,8 +11,7 @@ namespace {
 
 // Why a "Border" job cannot shrink the skin, and what can.
 std::string BorderShrinkText() {
-    const std::string why = Language::Messages.size() > 20 ? Language::Messages[20] : "";
-    return why + Variables::RC + jobrun::kUseAMethodThatShrinks;
+    return Language::Message(20) + Variables::RC + jobrun::kUseAMethodThatShrinks;
 }
 
 }  // namespace

@@ -149,9 +149,10 @@ void SettingsWindow::Lang_PopupMenu_Open() {
 
 void SettingsWindow::Lang_PopupMenu_Close() {
     const std::string chosen = m_lang->Text();
-    if (platform::TextEquals(INI_Read_Write::Lang, chosen))
-        return;
-    INI_Read_Write::Lang = chosen;
+    if (!platform::TextEquals(INI_Read_Write::Lang, chosen))
+        INI_Read_Write::Lang = chosen;
+    // The language in force is read again as well: a translator who has just saved a correction
+    // sees it without a restart.
     Language::ReadLanguage();
     mainwindowlink::CreateTabCanvas(true);
     mainwindowlink::SetLanguage(true);

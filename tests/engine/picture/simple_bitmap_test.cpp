@@ -276,7 +276,7 @@ TEST_P(PreResizedTest, IsDrawnOrReportedAndNeverWrittenHalfMade) {
     Output(800, 500);
     Variables::Scale_Picture();
 
-    std::vector<std::string> shown = {Language::Messages[50] + "\n800 x 900"};
+    std::vector<std::string> shown = {Language::Message(50) + "\n800 x 900"};
     for (const std::string& text : c.shown)
         shown.push_back(platform::ReplaceAll(text, "{file}", file.string()));
     EXPECT_EQ(dialogs->shown, shown);

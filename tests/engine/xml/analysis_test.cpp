@@ -287,7 +287,7 @@ TEST_F(LectureTest, ShortFileWithoutSkinElementFailsWithTheTableMessage) {
 }
 
 TEST_F(LectureTest, FailureMessageComesFromTheTable) {
-    Language::Messages[3] = "Une erreur est survenue";
+    Language::SetMessage(3, "Une erreur est survenue");
     EXPECT_FALSE(Analyse("<a/>"));
     EXPECT_EQ(Shown(), std::vector<std::string>{"Une erreur est survenue."});
 }

@@ -135,15 +135,15 @@ TEST_F(TextFieldTest, CaretBlinksWhileFocusedAndHidesOnLosingIt) {
     f.SetFocus();
     EXPECT_TRUE(f.HasFocus());
     EXPECT_EQ(w->log, (std::vector<std::string>{"other.LostFocus", "field.GotFocus"}));
-    EXPECT_FALSE(f.CaretShown()) << "gaining the focus does not show the caret at once";
+    EXPECT_TRUE(f.CaretShown()) << "gaining the focus shows the caret at once";
     timers->Advance(599);
-    EXPECT_FALSE(f.CaretShown());
+    EXPECT_TRUE(f.CaretShown());
     timers->Advance(1);
-    EXPECT_TRUE(f.CaretShown());
-    timers->Advance(600);
     EXPECT_FALSE(f.CaretShown());
     timers->Advance(600);
     EXPECT_TRUE(f.CaretShown());
+    timers->Advance(600);
+    EXPECT_FALSE(f.CaretShown());
     w->other->SetFocus();
     EXPECT_FALSE(f.CaretShown());
     EXPECT_EQ(f.BlinkTimer()->Mode(), platform::Timer::kModeOff);
@@ -165,6 +165,41 @@ TEST_F(TextFieldTest, AClickShowsTheCaretAtOnceAndRestartsTheBlink) {
     EXPECT_TRUE(f.CaretShown());
     timers->Advance(1);
     EXPECT_FALSE(f.CaretShown());
+}
+
+// A keyboard user sees where Tab put the focus as a click shows it: the ring and the caret at
+// once, in a field that holds text (whose look is cached) as in an empty one.
+TEST_F(TextFieldTest, TabShowsTheRingAndTheCaretAtOnce) {
+    ShowActive();
+    Field& f = *w->field;
+    f.SetText("abc");
+    timers->Advance(300);
+    const platform::Picture& before = f.Render();
+    EXPECT_EQ(PixelAt(before, 50, 0), Hex(0x202224));  // the frame, no ring
+    // Tab round the window's chain until the field has the focus.
+    for (int press = 0; press < 4 && !f.HasFocus(); ++press) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    ASSERT_TRUE(f.HasFocus());
+    EXPECT_EQ(Count(w->log, "field.GotFocus"), 1);
+    EXPECT_TRUE(f.CaretShown());
+    const platform::Picture& focused = f.Render();
+    SavePng(focused, "textfield_focused_by_tab");
+    // The ring's gradient, 0x67B2FA on the top row to 0x1479DB on the bottom one.
+    EXPECT_EQ(PixelAt(focused, 50, 0), Hex(0x67B2FA));
+    EXPECT_EQ(PixelAt(focused, 50, 29), Hex(0x1479DB));
+    // The blink starts over from the focus: the caret stays 600 ms, then goes.
+    timers->Advance(599);
+    EXPECT_TRUE(f.CaretShown());
+    timers->Advance(1);
+    EXPECT_FALSE(f.CaretShown());
+    // Tab on to the next control: the field loses the ring and the caret.
+    QTest::keyClick(&f, Qt::Key_Tab);
+    EXPECT_FALSE(f.HasFocus());
+    EXPECT_FALSE(f.CaretShown());
+    EXPECT_EQ(PixelAt(f.Render(), 50, 0), Hex(0x202224));
 }
 
 TEST_F(TextFieldTest, ClicksAndDragsPlaceTheCaretAndSelect) {
@@ -205,6 +240,8 @@ TEST_F(TextFieldTest, TheIconZoneRaisesActionAndKeepsTheCaret) {
     EXPECT_EQ(w->log,
               (std::vector<std::string>{"other.LostFocus", "field.GotFocus", "field.Action"}));
     EXPECT_EQ(f.SelStart(), 2);
+    EXPECT_TRUE(f.CaretShown());  // the field has the focus, and shows it
+    timers->Advance(600);
     EXPECT_FALSE(f.CaretShown());
     Click(&f, QPoint(67, 15));
     EXPECT_EQ(Count(w->log, "field.Action"), 1);

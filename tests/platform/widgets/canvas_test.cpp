@@ -177,6 +177,49 @@ TEST_F(CanvasTest, TabIsOfferedToTheControlBeforeItMovesTheFocus) {
               (std::vector<std::string>{"first.KeyDown:9", "first.LostFocus", "second.GotFocus"}));
 }
 
+// Qt moves the focus of a window that is not active (a click into it, SetFocus) without a
+// focus-out for the control that had it. That control is repainted at once, so that a look
+// drawn from the window's focus (a lit button) does not stay.
+TEST_F(CanvasTest, AFocusMovedWhileTheWindowWasInactiveRepaintsTheControlThatHadIt) {
+    const Color lit = RGB(0xFF, 0xFF, 0xFF);
+    const Color plain = RGB(0, 0, 0);
+    for (Canvas* c : {w->first, w->second}) {
+        c->Paint = [this, c, lit, plain](Graphics& g) {
+            g.ForeColor = w->Focus() == c ? lit : plain;
+            g.FillRect(0, 0, g.Width(), g.Height());
+        };
+    }
+    const auto shown = [](Canvas* c) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const Picture* p = c->LastPaint();
+        return p ? const_cast<Picture&>(*p).RGBSurface().Pixel(5, 5) : RGB(1, 2, 3);
+    };
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->first->SetFocus();
+    w->first->Refresh(false);
+    EXPECT_EQ(shown(w->first), lit);
+
+    auto* other = new CanvasWindow;
+    other->Build();
+    other->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other));
+    EXPECT_EQ(shown(w->first), lit);  // still the window's focus, though the window is not active
+    w->log.clear();
+    w->second->SetFocus();  // the window is not active: Qt tells neither control
+    EXPECT_EQ(w->Focus(), w->second);
+    EXPECT_TRUE(w->log.empty());
+    EXPECT_EQ(shown(w->first), plain);
+
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    EXPECT_EQ(w->log, (std::vector<std::string>{"second.GotFocus"}));  // no event for first
+    EXPECT_EQ(shown(w->first), plain);
+    EXPECT_EQ(shown(w->second), lit);
+    other->Close();
+}
+
 TEST_F(CanvasTest, FocusFollowsTheOwnEnabledFlag) {
     w->Show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStringList>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -66,12 +67,16 @@ void ClickButton(MessageDialogWindow& box, const QString& text) {
 
 TEST(QtDialogsTest, MessageBoxShowsTheTextAndReturnsOnOk) {
     QString shown;
+    QString title;
     AnswerNextDialog<MessageDialogWindow>([&](MessageDialogWindow& box) {
         shown = box.TextView().toPlainText();
+        title = box.windowTitle();
         ClickButton(box, "OK");
     });
     QtDialogs().MsgBox("Unable to open the graphics file.");
     EXPECT_EQ(shown, "Unable to open the graphics file.");
+    // Titled as every other window of the tool, not with the binary's name.
+    EXPECT_EQ(title, "Malvoren Tool");
 }
 
 TEST(QtDialogsTest, MessageDialogReturnsThePressedButton) {
@@ -255,8 +260,19 @@ TEST(QtDialogsTest, OpenFileDialogIsQtsOwnAndReturnsTheChosenFile) {
 
 TEST(QtDialogsTest, YesNoBoxAnswersYesAndNo) {
     const SetDialogsBack back(std::make_unique<QtDialogs>());
-    AnswerNextDialog<MessageDialogWindow>([](MessageDialogWindow& box) { ClickButton(box, "No"); });
+    QStringList titles;
+    AnswerNextDialog<MessageDialogWindow>([&titles](MessageDialogWindow& box) {
+        titles << box.windowTitle();
+        ClickButton(box, "No");
+    });
     EXPECT_FALSE(YesNoBox("Save the changes?"));
+    AnswerNextDialog<MessageDialogWindow>([&titles](MessageDialogWindow& box) {
+        titles << box.windowTitle();
+        ClickButton(box, "No");
+    });
+    EXPECT_FALSE(YesNoBox("Replace the file?", "Save"));
+    // A box without a title of its own takes the tool's; one with its own keeps it.
+    EXPECT_EQ(titles, (QStringList{"Malvoren Tool", "Save"}));
     AnswerNextDialog<MessageDialogWindow>(
         [](MessageDialogWindow& box) { ClickButton(box, "Yes"); });
     EXPECT_TRUE(YesNoBox("Save the changes?"));

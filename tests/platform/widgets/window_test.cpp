@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QStackedWidget>
@@ -104,6 +105,23 @@ TEST_F(WindowTest, ControlGeometryIsInWindowCoordinatesAndEnabledIsTheOwnFlag) {
     EXPECT_FALSE(w->valueField->Enabled());
     w->valueField->SetFocus();  // does nothing on a disabled control
     EXPECT_FALSE(w->valueField->Widget().hasFocus());
+    w->Close();
+}
+
+// A window without a back colour of its own is the one grey that the kit paints around its
+// controls, and a child that fills itself with the window's colour takes that grey too.
+TEST_F(WindowTest, AWindowWithoutABackColourIsThePlainGreyAndPassesItOn) {
+    auto* w = new ProbeWindow;
+    w->Build();
+    w->valueField->setAutoFillBackground(true);
+    const QRgb plain = qRgb(kPlainWindowColor.r, kPlainWindowColor.g, kPlainWindowColor.b);
+    EXPECT_EQ(plain, qRgb(0xED, 0xED, 0xED));
+    const QImage look = w->grab().toImage();
+    EXPECT_EQ(look.pixel(200, 50), plain);
+    EXPECT_EQ(look.pixel(20, 30), plain);  // inside valueField, 80 × 22 at (10, 20)
+    w->SetHasBackColor(true);
+    w->SetBackColor(RGB(0x33, 0x35, 0x38));
+    EXPECT_EQ(w->grab().toImage().pixel(200, 50), qRgb(0x33, 0x35, 0x38));
     w->Close();
 }
 

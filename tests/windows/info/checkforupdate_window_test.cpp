@@ -103,7 +103,7 @@ TEST_F(UpdateWindowTest, UpToDateShowsItsMessageAndASecondPressCloses) {
 
 TEST_F(UpdateWindowTest, UpToDateMessageIsTheTranslatedMessage41) {
     infotest::UpdateServer server("3.9.5*http://x/dl*Notes");
-    Language::Messages[41] = "Votre version est à jour";
+    Language::SetMessage(41, "Votre version est à jour");
     testsupport::UseLanguage("Français", {{"Close", "Fermer"}});
     Open();
     Press();

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -233,6 +234,18 @@ TEST_F(MessageWindowTest, SeventyLinesStayOnA768PixelScreenAndScroll) {
     EXPECT_EQ(w.TextScrollBar().Height(), 643);
     EXPECT_EQ(w.TextScrollBar().Left(), 333);
     EXPECT_EQ(w.TextScroll(), 0);
+    // A bare track like the recap bar's, the knob from its very top: no arrow capsules at the
+    // ends, whose blank white fill would show as two pale pills.
+    EXPECT_FALSE(w.TextScrollBar().Arrows());
+    EXPECT_EQ(w.TextScrollBar().KnobPosition(), 0);
+    const QImage bar = w.TextScrollBar().Render().Image();
+    int white = 0;
+    for (int y = 0; y < bar.height(); ++y) {
+        for (int x = 0; x < bar.width(); ++x)
+            white += qGray(bar.pixel(x, y)) > 0xE0 ? 1 : 0;
+    }
+    EXPECT_EQ(white, 0);
+    testsupport::SaveForInspection(bar, "message_window_70_lines_bar", 4);
     testsupport::SaveForInspection(w.grab().toImage(), "message_window_70_lines_top");
 
     // One notch of the wheel down: three lines of 14 pixels.

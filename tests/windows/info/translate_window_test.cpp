@@ -13,6 +13,7 @@
 #include "platform/picture.h"
 #include "platform/widgets/listbox.h"
 #include "platform/widgets/textfield.h"
+#include "support/inspection.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 #include "windows/support/window_fixture.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
@@ -119,6 +121,24 @@ TEST_F(TranslateWindowTest, ReferenceLinesFillTheTable) {
         EXPECT_EQ(Cell(row, kTranslation), "") << row;
     EXPECT_FALSE(window->FileOpened());
     EXPECT_FALSE(window->TextHasChanged());
+}
+
+// The editor has no back colour of its own: its Open and Save buttons sit on the window's grey
+// with no box of another grey around them.
+TEST_F(TranslateWindowTest, TheButtonsSitOnTheWindowsOwnGrey) {
+    ASSERT_FALSE(window->HasBackColor());
+    const QImage look = window->grab().toImage();
+    testsupport::SaveForInspection(look, "translate_window_buttons", 2);
+    const QRgb grey = qRgb(0xED, 0xED, 0xED);
+    // Left of the Open button (80 x 22 at 440, 12) and between the buttons' boxes and the
+    // window's edge: the window itself.
+    EXPECT_EQ(look.pixel(430, 20), grey);
+    // The button's own corners, outside its rounded box: the grey the kit paints around it.
+    for (UI_Button* button : {&window->OpenLangPushButton(), &window->SaveLangPushButton()}) {
+        const QImage own = button->grab().toImage();
+        EXPECT_EQ(own.pixel(0, 0), grey) << button->Name();
+        EXPECT_EQ(own.pixel(own.width() - 1, 0), grey) << button->Name();
+    }
 }
 
 TEST_F(TranslateWindowTest, HeaderTranslationCellsAreNeverEdited) {
@@ -339,7 +359,7 @@ TEST_F(TranslateWindowTest, SavedFileIsListedAndLoadedByTheLanguageLoader) {
     Language::LoadLanguage();
     EXPECT_EQ(Language::Lng("File"), "Datei");
     EXPECT_EQ(Language::Lng("Skin"), "Skin");  // untranslated rows carry the English
-    EXPECT_EQ(Language::Messages[13], "Line one\nLine two");
+    EXPECT_EQ(Language::Message(13), "Line one\nLine two");
 }
 
 }  // namespace

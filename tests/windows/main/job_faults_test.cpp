@@ -47,7 +47,7 @@ TEST_F(JobFaultsTest, AnOutputThatIsTheInputByAnotherPathIsRefusedOnTheFilesPage
     EXPECT_FALSE(w->JobRunning());
     EXPECT_EQ(w->PagePanel1().Value(), 0);
     ASSERT_EQ(w->bubbles.size(), 1u);
-    EXPECT_EQ(w->bubbles[0].text, Language::Messages[16]);
+    EXPECT_EQ(w->bubbles[0].text, Language::Message(16));
     EXPECT_EQ(w->bubbles[0].control, &w->OutputXML_EditField());
     EXPECT_EQ(testsupport::ReadAll(input), before);
     EXPECT_EQ(Headers(testsupport::ReadAll(temp / "Malvoren log.txt")), 0);

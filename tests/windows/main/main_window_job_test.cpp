@@ -106,7 +106,7 @@ TEST_F(MainWindowJobTest, RefusalsPointAtTheCulpritOnItsPage) {
         EXPECT_TRUE(fs::exists(ConfigFile()));
         EXPECT_EQ(w->PagePanel1().Value(), c.page);
         ASSERT_EQ(w->bubbles.size(), 1u);
-        EXPECT_EQ(w->bubbles[0].text, Language::Messages[static_cast<std::size_t>(c.message)]);
+        EXPECT_EQ(w->bubbles[0].text, Language::Message(c.message));
         EXPECT_EQ(w->bubbles[0].control, w->FindControl(c.control));
         EXPECT_FALSE(w->Chase_Wheel().Visible());
     }
@@ -136,7 +136,7 @@ TEST_F(MainWindowJobTest, ABrowserPressAfterASmartJobJudgesTheSkinsOwnBrowser) {
     w->Job_Button_Action();
     EXPECT_FALSE(w->JobRunning());
     ASSERT_EQ(w->bubbles.size(), 1u);
-    EXPECT_EQ(w->bubbles[0].text, Language::Messages[53]);
+    EXPECT_EQ(w->bubbles[0].text, Language::Message(53));
     EXPECT_EQ(w->bubbles[0].control, &w->Height_Output_EditField());
     EXPECT_EQ(w->Height_Output_EditField().Text(), "713");
 }
@@ -144,7 +144,7 @@ TEST_F(MainWindowJobTest, ABrowserPressAfterASmartJobJudgesTheSkinsOwnBrowser) {
 TEST_F(MainWindowJobTest, AnEmptyInputIsRefusedOnTheInputButton) {
     w->Job_Button_Action();
     ASSERT_EQ(w->bubbles.size(), 1u);
-    EXPECT_EQ(w->bubbles[0].text, Language::Messages[2]);
+    EXPECT_EQ(w->bubbles[0].text, Language::Message(2));
     EXPECT_EQ(w->bubbles[0].control, &w->Input_Button());
     EXPECT_TRUE(fs::exists(ConfigFile()));
 }
@@ -217,7 +217,7 @@ TEST_F(MainWindowJobTest, WhileAJobRunsItsStateAndControlsAreLocked) {
     Prepare("1280", "800");  // 133 against 160: the aspect notice shows during the job
     bool sawLocked = false;
     App::SetMessageWindowPresenter([&](const std::string& text, std::int32_t id) {
-        EXPECT_EQ(text, Language::Messages[13]);
+        EXPECT_EQ(text, Language::Message(13));
         EXPECT_EQ(id, 5);
         sawLocked =
             !w->Job_Button().Enabled() && !w->Input_Button().Enabled() && Variables::ThreadRunning;
@@ -287,7 +287,7 @@ TEST_F(MainWindowJobTest, ADeletedInputIsNamedInAMessageAndNoJobStarts) {
     w->Job_Button_Action();
     EXPECT_FALSE(w->JobRunning());
     ASSERT_EQ(dialogs->shown.size(), 1u);
-    EXPECT_EQ(dialogs->shown[0], "\"" + input + "\"\n" + Language::Messages[1]);
+    EXPECT_EQ(dialogs->shown[0], "\"" + input + "\"\n" + Language::Message(1));
     EXPECT_FALSE(w->Chase_Wheel().Visible());
     EXPECT_TRUE(w->bubbles.empty());
 }

@@ -64,7 +64,7 @@ TEST_F(MainWindowOptionsTest, BrowserOptionsWithoutAnAnalysedBrowserAreaIsRefuse
     // the box; the second bubble replaces the first, so one stays on screen.
     ASSERT_FALSE(w->bubbles.empty());
     for (const auto& bubble : w->bubbles) {
-        EXPECT_EQ(bubble.text, Language::Messages[54]);
+        EXPECT_EQ(bubble.text, Language::Message(54));
         EXPECT_EQ(bubble.control, &w->Browser_Options_CheckBox());
     }
     EXPECT_EQ(VisibleBubbles(), 1);

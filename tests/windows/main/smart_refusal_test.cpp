@@ -57,7 +57,7 @@ TEST_F(SmartRefusal, TheWindowShowsTheFilesPageTheBubbleAndTheProposedHeight) {
     // 420 of them. At 720 rows the browser keeps 420 − 240 = 180, under 245; it keeps 245 at
     // 960 − (420 − 245) = 785 rows.
     ASSERT_EQ(w->bubbles.size(), 1u);
-    EXPECT_EQ(w->bubbles[0].text, Language::Messages[53]);
+    EXPECT_EQ(w->bubbles[0].text, Language::Message(53));
     EXPECT_EQ(w->bubbles[0].control, &w->Height_Output_EditField());
     EXPECT_EQ(w->bubbles[0].page, 0);
     EXPECT_EQ(w->Height_Output_EditField().Text(), "785");

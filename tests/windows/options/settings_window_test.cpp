@@ -116,17 +116,29 @@ TEST_F(SettingsWindowTest, ALanguageChangeReloadsThenTranslatesTheMainWindow) {
     EXPECT_EQ(calls, (std::vector<std::string>{"tabs(true)", "lang(true)"}));
 }
 
-TEST_F(SettingsWindowTest, TheSameLanguageInAnotherCaseChangesNothing) {
+// Closing with the language in force reads its file again, so that a correction saved in the
+// translation editor shows at once; the name keeps the case it was stored in.
+TEST_F(SettingsWindowTest, TheSameLanguageIsReadAgainWithItsEdits) {
     std::vector<std::string> calls;
     mainwindowlink::Install([&calls](bool) { calls.push_back("tabs"); },
                             [&calls](bool) { calls.push_back("lang"); });
-    Language::AvailableLang = {"Francais*/l/fr.lng"};
+    testsupport::TempFolder resources;
+    std::filesystem::create_directory(resources.Path() / "Languages");
+    resources.Write("Languages/fr.lng", "[Lang=Francais]\nApply=Appliquer\n");
+    ScopedEnv env("MALVOREN_RESOURCES_DIR", resources.Path().string());
+    testsupport::TempFolder data;  // no translations of the user's own
+    ScopedEnv dataDir("XDG_DATA_HOME", data.Path().string());
     INI_Read_Write::Lang = "FRANCAIS";
+    Language::ReadLanguage();
+    ASSERT_EQ(Language::Lng("Apply"), "Appliquer");
+    resources.Write("Languages/fr.lng", "[Lang=Francais]\nApply=Valider\n");
+
     auto& d = SettingsWindow::OpenNew();
     ASSERT_EQ(d.Lang_PopupMenu().ListIndex(), 0);
     ASSERT_TRUE(d.Close());
     EXPECT_EQ(INI_Read_Write::Lang, "FRANCAIS");
-    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(Language::Lng("Apply"), "Valider");
+    EXPECT_EQ(calls, (std::vector<std::string>{"tabs", "lang"}));
 }
 
 }  // namespace
