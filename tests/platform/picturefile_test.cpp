@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace platform;
 using namespace picturetest;
@@ -37,6 +39,14 @@ PicturePtr Sample() {
     g.ForeColor = kBlue;
     g.FillRect(2, 0, 2, 3);
     return picture;
+}
+
+/// The encoded file of a 4 x 3 picture of one colour.
+std::string OneColour(Color colour, PictureFormat format) {
+    auto picture = Picture::New(4, 3);
+    picture->Graphics().ForeColor = colour;
+    picture->Graphics().FillRect(0, 0, 4, 3);
+    return EncodePicture(*picture, format);
 }
 
 std::uint32_t LittleEndianAt(const std::string& bytes, std::size_t at, int size) {
@@ -301,7 +311,7 @@ TEST(PictureFileTest, ABlockRunningPastTheEndIsRefusedAtOnce) {
     EXPECT_EQ(read.picture, nullptr);
     EXPECT_EQ(read.problem, PictureReadProblem::Damaged);
     EXPECT_EQ(read.refusal, expected);
-    EXPECT_EQ(PictureFileFault(path), expected);
+    EXPECT_EQ(CheckPictureFile(path).refusal, expected);
     EXPECT_EQ(PictureFileSize(path), std::nullopt);
     EXPECT_EQ(OpenAsPicture(path, PictureAlpha::Keep), nullptr);
     EXPECT_EQ(Picture::FromData(ReadAll(path)), nullptr);
@@ -313,11 +323,16 @@ TEST(PictureFileTest, AWholeFileHasNoFault) {
          {PictureFormat::BMP, PictureFormat::PNG, PictureFormat::JPEG}) {
         const auto path = folder / "skin.pic";
         SavePicture(*Sample(), path, format);
-        EXPECT_EQ(PictureFileFault(path), "");
+        const CheckedPictureFile checked = CheckPictureFile(path);
+        EXPECT_EQ(checked.problem, PictureReadProblem::None) << checked.refusal;
+        EXPECT_EQ(checked.refusal, "");
+        EXPECT_EQ(checked.Size(), QSize(4, 3));
+        EXPECT_EQ(checked.bytes, ReadAll(path));
         EXPECT_EQ(PictureFileSize(path), QSize(4, 3));
     }
-    // No file is no fault of a file: the opener asks for one.
-    EXPECT_EQ(PictureFileFault(folder / "none.png"), "");
+    const CheckedPictureFile none = CheckPictureFile(folder / "none.png");
+    EXPECT_EQ(none.problem, PictureReadProblem::Missing);
+    EXPECT_EQ(none.refusal, (folder / "none.png").string() + " does not exist.");
 }
 
 // A file larger than a picture of its header's size can need is refused before it is read whole:
@@ -337,4 +352,82 @@ TEST(PictureFileTest, AFileLargerThanItsSizeNeedsIsRefusedUnread) {
     EXPECT_EQ(read.refusal, path.string() + " is damaged: it takes " + std::to_string(big.size()) +
                                 " bytes, more than a picture of 16 x 16 pixels needs.")
         << read.refusal;
+}
+
+// A PNG missing its end block is refused, as other readers refuse it.
+TEST(PictureFileTest, APngWithoutItsEndBlockIsRefused) {
+    TempFolder folder;
+    const std::string png = OneColour(kRed, PictureFormat::PNG);
+    const auto path = folder.Write("skin.png", png.substr(0, png.size() - 12));
+    const PictureRead read = ReadPictureFile(path);
+    EXPECT_EQ(read.picture, nullptr);
+    EXPECT_EQ(read.refusal, path.string() + " is cut short: it ends before its end block.");
+}
+
+// The bytes a check read are the bytes decoded: the file is not read again while it is the
+// file checked, unchanged. The bytes below stand in for the file as it was when checked.
+TEST(PictureFileTest, ACheckedFileIsDecodedFromTheBytesItsCheckRead) {
+    TempFolder folder;
+    const auto path = folder.Write("skin.png", OneColour(kRed, PictureFormat::PNG));
+    CheckedPictureFile checked = CheckPictureFile(path);
+    ASSERT_EQ(checked.problem, PictureReadProblem::None) << checked.refusal;
+    EXPECT_EQ(checked.bytes, ReadAll(path));
+    checked.bytes = OneColour(kBlue, PictureFormat::PNG);
+    const PictureRead read = ReadPictureFile(checked);
+    ASSERT_NE(read.picture, nullptr) << read.refusal;
+    EXPECT_EQ(At(*read.picture, 0, 0), kBlue);
+}
+
+struct ChangedFileCase {
+    const char* name;
+    std::string (*after)();  // what the path holds once checked
+    const char* refusal;     // what follows the file's name; "" for a red picture
+};
+
+const ChangedFileCase kChangedFiles[] = {
+    {"AnotherPictureIsReadAgain", [] { return OneColour(kRed, PictureFormat::BMP); }, ""},
+    {"AFileCutShortSinceIsRefused",
+     [] {
+         const std::string png = OneColour(kRed, PictureFormat::PNG);
+         return png.substr(0, png.size() - 12);
+     },
+     " is cut short: it ends before its end block."},
+    {"AFileGoneSinceIsRefused", nullptr, " does not exist."},
+};
+
+class ChangedFileTest : public ::testing::TestWithParam<ChangedFileCase> {};
+
+// A file that changed between its check and its decoding is read and checked again, so that
+// what is decoded is always a file as it was checked.
+TEST_P(ChangedFileTest, IsReadAndCheckedAgain) {
+    TempFolder folder;
+    const auto path = folder.Write("skin.pic", OneColour(kBlue, PictureFormat::PNG));
+    CheckedPictureFile checked = CheckPictureFile(path);
+    ASSERT_EQ(checked.problem, PictureReadProblem::None) << checked.refusal;
+    std::filesystem::remove(path);
+    if (GetParam().after)
+        folder.Write("skin.pic", GetParam().after());
+    const PictureRead read = ReadPictureFile(std::move(checked));
+    if (*GetParam().refusal != '\0') {
+        EXPECT_EQ(read.picture, nullptr);
+        EXPECT_EQ(read.refusal, path.string() + GetParam().refusal);
+        return;
+    }
+    ASSERT_NE(read.picture, nullptr) << read.refusal;
+    EXPECT_EQ(At(*read.picture, 0, 0), kRed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ChangedFileTest, ::testing::ValuesIn(kChangedFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The size question reads the header only; the picture is then read whole.
+TEST(PictureFileTest, AFileCheckedAsFarAsItsHeaderIsReadWholeToDecode) {
+    TempFolder folder;
+    const auto path = folder.Write("skin.png", OneColour(kRed, PictureFormat::PNG));
+    CheckedPictureFile header = CheckPictureFile(path, PictureFileDepth::Header);
+    EXPECT_EQ(header.problem, PictureReadProblem::None) << header.refusal;
+    EXPECT_EQ(header.Size(), QSize(4, 3));
+    const PictureRead read = ReadPictureFile(std::move(header));
+    ASSERT_NE(read.picture, nullptr) << read.refusal;
+    EXPECT_EQ(At(*read.picture, 3, 2), kRed);
 }
