@@ -187,13 +187,14 @@ CheckedPictureFile CheckHere(const std::filesystem::path& path, PictureFileDepth
         std::string bytes;
         ReadUpTo(fd, bytes, std::min<std::uintmax_t>(fileSize, kPictureHeadBytes), name);
         PictureCheck check = CheckPictureBytes(bytes, fileSize);
-        if (check.fault != PictureCheck::Fault::None)
+        // A JPEG that ends in its pixel data is judged below, once it has been read whole.
+        if (check.fault != PictureCheck::Fault::None && !check.endsInPixelData)
             return RefuseFault(std::move(file), check);
         if (check.Sized()) {
             const std::string tooLarge = PictureSizeRefusal(check.width, check.height);
             if (!tooLarge.empty())
                 return RefuseTooLarge(std::move(file), check, tooLarge);
-            if (depth == PictureFileDepth::Header) {
+            if (depth == PictureFileDepth::Header && check.fault == PictureCheck::Fault::None) {
                 file.check = check;
                 file.bytes = std::move(bytes);
                 return file;
@@ -213,6 +214,18 @@ CheckedPictureFile CheckHere(const std::filesystem::path& path, PictureFileDepth
         if (check.fault == PictureCheck::Fault::None && !check.Sized()) {
             check.fault = PictureCheck::Fault::Damaged;
             check.reason = "it gives no size";
+        }
+        if (check.fault == PictureCheck::Fault::CutShort && check.endsInPixelData &&
+            check.Sized() && PictureSizeRefusal(check.width, check.height).empty()) {
+            // Cameras, editors and interrupted copies leave JPEG files without their end
+            // marker, which other readers take: the decoder tells whether that is all that is
+            // missing. Qt's reader is given the marker, so that it sees a whole file.
+            if (JpegPixelDataComplete(bytes)) {
+                bytes.append("\xFF\xD9", 2);
+                check = CheckPictureBytes(bytes, bytes.size());
+            } else {
+                check.reason = "its pixel data stops before its last row";
+            }
         }
         if (check.fault != PictureCheck::Fault::None)
             return RefuseFault(std::move(file), check);

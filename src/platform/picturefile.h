@@ -76,7 +76,8 @@ struct CheckedPictureFile {
     PictureReadProblem problem = PictureReadProblem::None;  ///< the kind of refusal
     std::string refusal;  ///< the refusal in words, naming the file; empty when none
     PictureCheck check;   ///< its kind and its header's size, as far as the bytes read give them
-    /// The bytes read: the whole file after a check of depth Whole that passed.
+    /// The bytes read: the whole file after a check of depth Whole that passed, the end marker
+    /// added to a JPEG that lacks only that (`JpegPixelDataComplete`).
     std::string bytes;
     PictureFileStamp stamp;  ///< the file read; all zeros when none was opened
 
@@ -89,10 +90,11 @@ struct CheckedPictureFile {
 /// checks it at `depth`. Every length the file gives is checked against the file before any
 /// decoder sees it: a file cut short or damaged is refused as such, a picture above the caps
 /// (kMaxPictureSide, MaxPicturePixels()) is refused from its header's size before the rest is
-/// read, and nothing larger than a picture of that size can take is read. A missing file, a folder,
-/// a file that cannot be read or holds no picture of these formats is refused with the kind of
-/// problem and the reason in words. Never throws: an unreadable file is an answer here, which each
-/// caller weighs.
+/// read, and nothing larger than a picture of that size can take is read. A JPEG that ends in
+/// its pixel data passes when only its end marker is missing, and is refused as cut short when
+/// its data stops short of its last row. A missing file, a folder, a file that cannot be read
+/// or holds no picture of these formats is refused with the kind of problem and the reason in
+/// words. Never throws: an unreadable file is an answer here, which each caller weighs.
 CheckedPictureFile CheckPictureFile(const std::filesystem::path& path,
                                     PictureFileDepth depth = PictureFileDepth::Whole) noexcept;
 

@@ -5,6 +5,7 @@
 #include "platform/graphics.h"
 #include "platform/picture.h"
 #include "platform/rgbsurface.h"
+#include "support/inspection.h"
 #include "support/png_bytes.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
@@ -26,6 +27,7 @@ using namespace platform;
 using namespace picturetest;
 using testsupport::PngClaiming;
 using testsupport::ReadAll;
+using testsupport::SaveForInspection;
 using testsupport::TempFolder;
 
 namespace {
@@ -47,6 +49,25 @@ std::string OneColour(Color colour, PictureFormat format) {
     picture->Graphics().ForeColor = colour;
     picture->Graphics().FillRect(0, 0, 4, 3);
     return EncodePicture(*picture, format);
+}
+
+std::vector<std::string>* g_qtMessages = nullptr;
+
+void RecordQtMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (g_qtMessages)
+        g_qtMessages->push_back(text.toStdString());
+}
+
+/// What Qt says while `read` runs.
+template <typename Read>
+std::vector<std::string> QtMessagesOf(Read read) {
+    std::vector<std::string> messages;
+    g_qtMessages = &messages;
+    const QtMessageHandler original = qInstallMessageHandler(RecordQtMessage);
+    read();
+    qInstallMessageHandler(original);
+    g_qtMessages = nullptr;
+    return messages;
 }
 
 std::uint32_t LittleEndianAt(const std::string& bytes, std::size_t at, int size) {
@@ -353,6 +374,57 @@ TEST(PictureFileTest, AFileLargerThanItsSizeNeedsIsRefusedUnread) {
                                 " bytes, more than a picture of 16 x 16 pixels needs.")
         << read.refusal;
 }
+
+struct JpegEndCase {
+    const char* name;
+    bool progressive;
+    std::size_t cut;      // bytes cut from the end of the whole file
+    const char* refusal;  // what follows the file's name; "" when the file is read
+};
+
+const JpegEndCase kJpegEnds[] = {
+    // clang-format off
+    {"BaselineWithoutItsEndMarkerIsRead",        false, 2,   ""},
+    {"ProgressiveWithoutItsEndMarkerIsRead",     true,  2,   ""},
+    {"BaselineCutInItsPixelDataIsRefused",       false, 3,   " is cut short: its pixel data stops before its last row."},
+    {"ProgressiveCutInItsLastScanIsRefused",     true,  3,   " is cut short: its pixel data stops before its last row."},
+    {"BaselineCutHalfwayIsRefused",              false, 700, " is cut short: its pixel data stops before its last row."},
+    // clang-format on
+};
+
+class JpegEndTest : public ::testing::TestWithParam<JpegEndCase> {};
+
+// Cameras, editors and interrupted copies leave JPEG files without their end marker, which
+// every other reader decodes as the whole file: so does this one, and Qt sees a whole file.
+TEST_P(JpegEndTest, OnlyAMissingEndMarkerIsForgiven) {
+    const JpegEndCase& c = GetParam();
+    TempFolder folder;
+    const std::string whole = DetailedJpeg(c.progressive);
+    ASSERT_GT(whole.size(), c.cut + 600);
+    const auto wholePath = folder.Write("whole.jpg", whole);
+    const auto path = folder.Write("skin.jpg", whole.substr(0, whole.size() - c.cut));
+    PictureRead read;
+    const std::vector<std::string> qtSaid = QtMessagesOf([&] { read = ReadPictureFile(path); });
+    EXPECT_EQ(qtSaid, std::vector<std::string>{});
+    const CheckedPictureFile checked = CheckPictureFile(path);
+    if (*c.refusal != '\0') {
+        EXPECT_EQ(read.picture, nullptr);
+        EXPECT_EQ(read.problem, PictureReadProblem::Damaged);
+        EXPECT_EQ(read.refusal, path.string() + c.refusal);
+        EXPECT_EQ(checked.refusal, path.string() + c.refusal);
+        return;
+    }
+    ASSERT_NE(read.picture, nullptr) << read.refusal;
+    EXPECT_EQ(checked.problem, PictureReadProblem::None) << checked.refusal;
+    EXPECT_EQ(checked.bytes, whole);
+    const PictureRead wholeRead = ReadPictureFile(wholePath);
+    ASSERT_NE(wholeRead.picture, nullptr) << wholeRead.refusal;
+    EXPECT_EQ(read.picture->Image(), wholeRead.picture->Image());
+    SaveForInspection(*read.picture, std::string("jpeg_end_") + c.name, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, JpegEndTest, ::testing::ValuesIn(kJpegEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A PNG missing its end block is refused, as other readers refuse it.
 TEST(PictureFileTest, APngWithoutItsEndBlockIsRefused) {

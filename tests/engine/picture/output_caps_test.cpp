@@ -140,3 +140,22 @@ TEST_F(UpFrontRefusalTest, ABitmapCutShortIsRefusedBeforeAnythingIsWritten) {
 }
 
 }  // namespace
+
+// A JPEG that lacks only its end marker goes on to be read; one whose pixel data stops short of
+// its last row is refused as cut short before anything is written.
+TEST_F(UpFrontRefusalTest, AJpegIsRefusedOnlyWhenItsPixelDataStopsShort) {
+    const std::string jpeg =
+        platform::EncodePicture(*platform::Picture::New(30, 20), platform::PictureFormat::JPEG);
+    dir.Write("in/skin.jpg", jpeg.substr(0, jpeg.size() - 2));
+    EXPECT_FALSE(Variables::RefuseUnusableBitmapOrOversizedPictures("Simple"));
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_TRUE(Variables::Job_Ok);
+
+    const auto path = dir.Write("in/skin.jpg", jpeg.substr(0, jpeg.size() - 3));
+    EXPECT_TRUE(Variables::RefuseUnusableBitmapOrOversizedPictures("Simple"));
+    EXPECT_EQ(dialogs->shown,
+              std::vector<std::string>{
+                  "An error occured when Opening Skin Picture File, please retry the process.\n" +
+                  path.string() + " is cut short: its pixel data stops before its last row."});
+    EXPECT_FALSE(Variables::Job_Ok);
+}
