@@ -102,16 +102,20 @@ void ReadUpTo(int fd, std::string& bytes, std::uintmax_t upTo, const std::string
 /// too large is seen as such without being read whole. Throws IOException.
 void ReadRest(int fd, std::string& bytes, std::uintmax_t fileSize, std::uintmax_t maxBytes,
               const std::string& name) {
+    // One allocation of the size the file had, with room for the end marker a JPEG may lack:
+    // growing a string by a step would double it and copy what was read.
+    bytes.reserve(static_cast<std::size_t>(fileSize) + 2);
     ReadUpTo(fd, bytes, fileSize, name);
     if (bytes.size() < fileSize)
         return;
-    constexpr std::uintmax_t kStep = std::uintmax_t{1} << 20;
+    std::string more;
     for (;;) {
-        const std::size_t had = bytes.size();
-        if (had > maxBytes)
+        more.clear();
+        ReadUpTo(fd, more, std::size_t{1} << 16, name);
+        if (more.empty())
             return;
-        ReadUpTo(fd, bytes, std::min<std::uintmax_t>(had + kStep, maxBytes + 1), name);
-        if (bytes.size() - had < std::min<std::uintmax_t>(kStep, maxBytes + 1 - had))
+        bytes += more;
+        if (bytes.size() > maxBytes)
             return;
     }
 }
