@@ -21,6 +21,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -81,11 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         picture = std::move(read.picture);
         // The look a job takes before it starts agrees with the reading: a file read whole has
-        // no fault, and its header gives the picture's size.
-        const std::string fault = platform::PictureFileFault(file);
+        // no fault, its header gives the picture's size, and its bytes decode to the same.
+        platform::CheckedPictureFile checked = platform::CheckPictureFile(file);
         const std::optional<QSize> header = platform::PictureFileSize(file);
-        if (picture && (!fault.empty() || !header || header->width() != picture->Width() ||
+        if (picture && (checked.problem != platform::PictureReadProblem::None || !header ||
+                        checked.Size() != header || header->width() != picture->Width() ||
                         header->height() != picture->Height()))
+            std::abort();
+        const platform::PictureRead again = platform::ReadPictureFile(std::move(checked), alpha);
+        if (!again.picture != !picture || again.refusal != read.refusal)
             std::abort();
         if (pick & 16) {
             // As the program decodes pictures it carries itself.

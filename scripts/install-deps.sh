@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
-    libdeflate-dev libpng-dev
+    libdeflate-dev libpng-dev libjpeg62-turbo-dev
     xvfb xauth xdotool imagemagick x11-utils
     desktop-file-utils
 )

@@ -62,8 +62,8 @@ void RunMethod(const Mode& mode) {
             return;
         }
     }
-    // A job whose bitmap would be refused as too large writes no skin either.
-    if (!OutputPicturesFit(method))
+    // A job whose bitmap, or a picture made from it, would be refused writes no skin either.
+    if (RefuseUnusableBitmapOrOversizedPictures(method))
         return;
     if (platform::TextEquals(method, "Simple")) {
         if (mode.notice && smartrules::AspectsDiffer(inWidth, inHeight, outWidth, outHeight))

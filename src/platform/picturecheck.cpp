@@ -5,9 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+
+// After <cstdio>: the library's header names FILE and size_t without including them.
+#include <jerror.h>
+#include <jpeglib.h>
 
 namespace platform {
 
@@ -344,6 +350,7 @@ PictureCheck CheckJpeg(std::string_view bytes, std::uintmax_t fileSize) {
     const std::size_t seen = bytes.size();
     bool frame = false;
     bool scan = false;
+    bool inScan = false;
     for (std::uintmax_t at = 2;;) {
         // The next marker: an 0xFF (after any fill bytes) followed by a byte that is neither
         // 0xFF nor 0 (0xFF 0 stands for 0xFF inside the pixel data), past a restart marker.
@@ -353,6 +360,7 @@ PictureCheck CheckJpeg(std::string_view bytes, std::uintmax_t fileSize) {
             if (at >= seen) {
                 if (seen < fileSize)
                     return check;
+                check.endsInPixelData = inScan;
                 return Found(check, Fault::CutShort,
                              !frame  ? "it ends before its frame header"
                              : !scan ? "it ends before its pixel data"
@@ -373,6 +381,7 @@ PictureCheck CheckJpeg(std::string_view bytes, std::uintmax_t fileSize) {
                 continue;
             marker = m;
         }
+        inScan = false;
         if (marker == 0xD9) {
             if (!scan)
                 return Found(check, Fault::Damaged, "it ends before its pixel data");
@@ -408,9 +417,106 @@ PictureCheck CheckJpeg(std::string_view bytes, std::uintmax_t fileSize) {
             if (!frame)
                 return Found(check, Fault::Damaged, "its pixel data comes before its frame header");
             scan = true;
+            inScan = true;
         }
         at += length;
     }
+}
+
+/// A file that claims more scans than this is not decoded to its end: each scan may go over
+/// the whole picture again.
+constexpr int kMaxJpegScans = 1000;
+
+/// libjpeg's error manager with a way out: libjpeg's errors end in `error_exit`, which must
+/// not return to it.
+struct JpegTrap {
+    jpeg_error_mgr errors;  // first: libjpeg's pointer to it is a pointer to the trap
+    std::jmp_buf escape;
+};
+
+const JOCTET kJpegEnd[2] = {0xFF, 0xD9};
+
+[[noreturn]] void JpegEscape(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegTrap*>(info->err)->escape, 1);
+}
+
+void JpegMessage(j_common_ptr info, int level) {
+    // The scan's data ended before its rows did: libjpeg would make the rest up from zeros.
+    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER)
+        JpegEscape(info);
+}
+
+void JpegSilent(j_common_ptr) {
+}
+
+void JpegSourceNothing(j_decompress_ptr) {
+}
+
+// Past the file's bytes, an end marker as often as the decoder asks.
+boolean JpegSourceFill(j_decompress_ptr info) {
+    info->src->next_input_byte = kJpegEnd;
+    info->src->bytes_in_buffer = sizeof kJpegEnd;
+    return TRUE;
+}
+
+void JpegSourceSkip(j_decompress_ptr info, long count) {
+    jpeg_source_mgr& source = *info->src;
+    while (count > 0) {
+        if (static_cast<unsigned long>(count) <= source.bytes_in_buffer) {
+            source.next_input_byte += count;
+            source.bytes_in_buffer -= static_cast<std::size_t>(count);
+            return;
+        }
+        count -= static_cast<long>(source.bytes_in_buffer);
+        JpegSourceFill(info);
+    }
+}
+
+/// Decodes the pixel data of `bytes` to the end marker, without its rows: false at the first
+/// error, or when a scan's data ends before its last row. Only plain objects live in this
+/// frame: an error leaves it through longjmp.
+bool JpegDecodesToItsEnd(std::string_view bytes, jpeg_decompress_struct& info, JpegTrap& trap,
+                         jpeg_source_mgr& source) {
+    info.err = jpeg_std_error(&trap.errors);
+    trap.errors.error_exit = JpegEscape;
+    trap.errors.emit_message = JpegMessage;
+    trap.errors.output_message = JpegSilent;
+    if (setjmp(trap.escape))
+        return false;
+    jpeg_create_decompress(&info);
+    source.init_source = JpegSourceNothing;
+    source.fill_input_buffer = JpegSourceFill;
+    source.skip_input_data = JpegSourceSkip;
+    source.resync_to_restart = jpeg_resync_to_restart;
+    source.term_source = JpegSourceNothing;
+    source.next_input_byte = reinterpret_cast<const JOCTET*>(bytes.data());
+    source.bytes_in_buffer = bytes.size();
+    info.src = &source;
+    jpeg_read_header(&info, TRUE);
+    // Every scan's data is read whatever the output; an eighth of the size makes the output
+    // cheap. Several scans are gathered as coefficients, without any output.
+    info.buffered_image = jpeg_has_multiple_scans(&info);
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.dct_method = JDCT_IFAST;
+    info.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&info);
+    if (info.buffered_image) {
+        for (;;) {
+            const int got = jpeg_consume_input(&info);
+            if (got == JPEG_REACHED_EOI)
+                break;
+            if (got == JPEG_SUSPENDED || info.input_scan_number > kMaxJpegScans)
+                return false;
+        }
+    } else {
+        JSAMPARRAY row =
+            (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                      info.output_width * info.output_components, 1);
+        while (info.output_scanline < info.output_height)
+            jpeg_read_scanlines(&info, row, 1);
+    }
+    return true;
 }
 
 // ----- BMP -----
@@ -507,6 +613,15 @@ PictureCheck CheckPictureBytes(std::string_view bytes, std::uintmax_t fileSize,
     } catch (...) {
         return Found({}, Fault::Damaged, "there was not enough memory to check it");
     }
+}
+
+bool JpegPixelDataComplete(std::string_view bytes) noexcept {
+    jpeg_decompress_struct info{};
+    JpegTrap trap{};
+    jpeg_source_mgr source{};
+    const bool complete = JpegDecodesToItsEnd(bytes, info, trap, source);
+    jpeg_destroy_decompress(&info);
+    return complete;
 }
 
 std::uintmax_t MaxPictureFileBytes(std::int64_t width, std::int64_t height) noexcept {

@@ -24,6 +24,9 @@ struct PictureCheck {
     /// The size the header gives, when the bytes seen reach it; 0 x 0 before.
     std::int64_t width = 0;
     std::int64_t height = 0;
+    /// A JPEG cut short inside its pixel data, after which only its end marker may be missing:
+    /// `JpegPixelDataComplete` tells.
+    bool endsInPixelData = false;
 
     bool Sized() const { return width > 0 && height > 0; }
 };
@@ -50,6 +53,14 @@ enum class PictureCheckDepth {
 /// header describes. Never throws.
 PictureCheck CheckPictureBytes(std::string_view bytes, std::uintmax_t fileSize,
                                PictureCheckDepth depth = PictureCheckDepth::Structure) noexcept;
+
+/// True when a JPEG file, whole, whose structure check found it cut short inside its pixel data
+/// (`endsInPixelData`) holds the data of every row, so that only its end marker is missing:
+/// its pixel data is decoded with the marker after it, without keeping the rows, and is
+/// complete when the decoder never asks for data past that marker. The caller checks the size
+/// caps first: a progressive JPEG takes the memory of its coefficients while it is decoded.
+/// Never throws.
+bool JpegPixelDataComplete(std::string_view bytes) noexcept;
 
 /// The most bytes a file of a picture of `width` x `height` pixels may take, in any of the
 /// three formats and with room for metadata: a larger file is refused before it is read.

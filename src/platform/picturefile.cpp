@@ -9,6 +9,10 @@
 #include "platform/pngdecoder.h"
 #include "platform/pngencoder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -21,8 +25,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
-#include <system_error>
+#include <cstring>
+#include <new>
 
 namespace platform {
 
@@ -54,77 +58,231 @@ PictureRead Refused(PictureReadProblem problem, std::string refusal) {
     return PictureRead{nullptr, problem, std::move(refusal)};
 }
 
-PictureCheck Found(PictureCheck check, PictureCheck::Fault fault, std::string reason) {
-    check.fault = fault;
-    check.reason = std::move(reason);
-    return check;
+/// A file descriptor, closed on every way out.
+class OpenFile {
+public:
+    explicit OpenFile(int fd)
+        : m_fd(fd) {}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() { ::close(m_fd); }
+
+private:
+    int m_fd;
+};
+
+PictureFileStamp StampOf(const struct stat& status) {
+    constexpr std::int64_t kNs = 1'000'000'000;
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+            static_cast<std::uint64_t>(status.st_size),
+            static_cast<std::int64_t>(status.st_mtim.tv_sec) * kNs + status.st_mtim.tv_nsec,
+            static_cast<std::int64_t>(status.st_ctim.tv_sec) * kNs + status.st_ctim.tv_nsec};
 }
 
-/// The first bytes of a file of `fileSize` bytes, as many as a header may need.
-std::string ReadHead(const std::filesystem::path& path, std::uintmax_t fileSize) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        throw IOException(errno, "cannot open " + path.string());
-    std::string head(
-        static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, kPictureHeadBytes)), '\0');
-    const std::size_t got = std::fread(head.data(), 1, head.size(), f);
-    const bool failed = std::ferror(f);
-    std::fclose(f);
-    if (failed)
-        throw IOException(EIO, "cannot read " + path.string());
-    head.resize(got);
-    return head;
+/// Appends what `fd` gives to `bytes` until it holds `upTo` bytes or the file ends. Throws
+/// IOException.
+void ReadUpTo(int fd, std::string& bytes, std::uintmax_t upTo, const std::string& name) {
+    std::size_t have = bytes.size();
+    if (upTo <= have)
+        return;
+    bytes.resize(static_cast<std::size_t>(upTo));
+    while (have < bytes.size()) {
+        const std::size_t want = std::min<std::size_t>(bytes.size() - have, std::size_t{1} << 30);
+        const ssize_t got = ::read(fd, bytes.data() + have, want);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw IOException(errno, name + " cannot be read: " + std::strerror(errno) + ".");
+        if (got == 0)
+            break;
+        have += static_cast<std::size_t>(got);
+    }
+    bytes.resize(have);
+}
+
+/// The rest of a file that held `fileSize` bytes when it was opened, after the `bytes` already
+/// read; a file that has grown since is read on, up to one byte past `maxBytes`, so that a file
+/// too large is seen as such without being read whole. Throws IOException.
+void ReadRest(int fd, std::string& bytes, std::uintmax_t fileSize, std::uintmax_t maxBytes,
+              const std::string& name) {
+    // One allocation of the size the file had, with room for the end marker a JPEG may lack:
+    // growing a string by a step would double it and copy what was read.
+    bytes.reserve(static_cast<std::size_t>(fileSize) + 2);
+    ReadUpTo(fd, bytes, fileSize, name);
+    if (bytes.size() < fileSize)
+        return;
+    std::string more;
+    for (;;) {
+        more.clear();
+        ReadUpTo(fd, more, std::size_t{1} << 16, name);
+        if (more.empty())
+            return;
+        bytes += more;
+        if (bytes.size() > maxBytes)
+            return;
+    }
+}
+
+CheckedPictureFile Refuse(CheckedPictureFile file, PictureReadProblem problem,
+                          std::string refusal) {
+    file.problem = problem;
+    file.refusal = std::move(refusal);
+    file.bytes.clear();
+    file.bytes.shrink_to_fit();
+    return file;
+}
+
+CheckedPictureFile RefuseFault(CheckedPictureFile file, const PictureCheck& check) {
+    file.check = check;
+    const std::string text = PictureFaultText(file.path.string(), check);
+    return Refuse(std::move(file),
+                  check.fault == PictureCheck::Fault::NotAPicture ? PictureReadProblem::Unreadable
+                                                                  : PictureReadProblem::Damaged,
+                  text);
+}
+
+CheckedPictureFile RefuseTooLarge(CheckedPictureFile file, const PictureCheck& check,
+                                  const std::string& tooLarge) {
+    file.check = check;
+    const std::string text = file.path.string() + ": " + tooLarge;
+    return Refuse(std::move(file), PictureReadProblem::TooLarge, text);
+}
+
+/// The refusal of a file of `size` bytes, more than `maxBytes`, which a picture of the
+/// header's size never needs.
+CheckedPictureFile RefuseLarger(CheckedPictureFile file, PictureCheck check, std::uintmax_t size) {
+    check.fault = PictureCheck::Fault::Damaged;
+    check.reason = "it takes " + std::to_string(size) + " bytes, more than " +
+                   (check.Sized() ? "a picture of " + std::to_string(check.width) + " x " +
+                                        std::to_string(check.height) + " pixels"
+                                  : std::string("any picture this tool handles")) +
+                   " needs";
+    return RefuseFault(std::move(file), check);
+}
+
+CheckedPictureFile CheckHere(const std::filesystem::path& path, PictureFileDepth depth) {
+    CheckedPictureFile file;
+    file.path = path;
+    file.depth = depth;
+    const std::string name = path.string();
+    try {
+        // Not blocking: a FIFO of the bitmap's name must not hold the job.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == ENOENT || error == ENOTDIR)
+                return Refuse(std::move(file), PictureReadProblem::Missing,
+                              name + " does not exist.");
+            return Refuse(std::move(file), PictureReadProblem::Unreadable,
+                          name + " cannot be read: " + std::strerror(error) + ".");
+        }
+        const OpenFile closer(fd);
+        struct stat status {};
+        if (::fstat(fd, &status) != 0)
+            return Refuse(std::move(file), PictureReadProblem::Unreadable,
+                          name + " cannot be read: " + std::strerror(errno) + ".");
+        if (S_ISDIR(status.st_mode))
+            return Refuse(std::move(file), PictureReadProblem::Folder,
+                          name + " is a folder, not a picture.");
+        if (!S_ISREG(status.st_mode))
+            return Refuse(std::move(file), PictureReadProblem::Missing, name + " does not exist.");
+        file.stamp = StampOf(status);
+        const auto fileSize = static_cast<std::uintmax_t>(status.st_size);
+
+        // What the header claims is checked against the file before any decoder sees it, and
+        // the file is read whole only up to what a picture of the header's size can take.
+        std::string bytes;
+        ReadUpTo(fd, bytes, std::min<std::uintmax_t>(fileSize, kPictureHeadBytes), name);
+        PictureCheck check = CheckPictureBytes(bytes, fileSize);
+        // A JPEG that ends in its pixel data is judged below, once it has been read whole.
+        if (check.fault != PictureCheck::Fault::None && !check.endsInPixelData)
+            return RefuseFault(std::move(file), check);
+        if (check.Sized()) {
+            const std::string tooLarge = PictureSizeRefusal(check.width, check.height);
+            if (!tooLarge.empty())
+                return RefuseTooLarge(std::move(file), check, tooLarge);
+            if (depth == PictureFileDepth::Header && check.fault == PictureCheck::Fault::None) {
+                file.check = check;
+                file.bytes = std::move(bytes);
+                return file;
+            }
+        }
+        const std::uintmax_t maxBytes = check.Sized()
+                                            ? MaxPictureFileBytes(check.width, check.height)
+                                            : MaxPictureFileBytes(MaxPicturePixels(), 1);
+        if (fileSize > maxBytes)
+            return RefuseLarger(std::move(file), check, fileSize);
+        ReadRest(fd, bytes, fileSize, maxBytes, name);
+        if (bytes.size() > maxBytes)
+            return RefuseLarger(std::move(file), check, bytes.size());
+
+        // The bytes checked are the bytes decoded, even if the file changes meanwhile.
+        check = CheckPictureBytes(bytes, bytes.size());
+        if (check.fault == PictureCheck::Fault::None && !check.Sized()) {
+            check.fault = PictureCheck::Fault::Damaged;
+            check.reason = "it gives no size";
+        }
+        if (check.fault == PictureCheck::Fault::CutShort && check.endsInPixelData &&
+            check.Sized() && PictureSizeRefusal(check.width, check.height).empty()) {
+            // Cameras, editors and interrupted copies leave JPEG files without their end
+            // marker, which other readers take: the decoder tells whether that is all that is
+            // missing. Qt's reader is given the marker, so that it sees a whole file.
+            if (JpegPixelDataComplete(bytes)) {
+                bytes.append("\xFF\xD9", 2);
+                check = CheckPictureBytes(bytes, bytes.size());
+            } else {
+                check.reason = "its pixel data stops before its last row";
+            }
+        }
+        if (check.fault != PictureCheck::Fault::None)
+            return RefuseFault(std::move(file), check);
+        const std::string tooLarge = PictureSizeRefusal(check.width, check.height);
+        if (!tooLarge.empty())
+            return RefuseTooLarge(std::move(file), check, tooLarge);
+        file.check = check;
+        file.bytes = std::move(bytes);
+        return file;
+    } catch (const std::bad_alloc&) {
+        return Refuse(std::move(file), PictureReadProblem::Unreadable,
+                      "Not enough memory to read " + name + ".");
+    } catch (const std::exception& e) {
+        return Refuse(std::move(file), PictureReadProblem::Unreadable, e.what());
+    }
+}
+
+/// True when the path still names the file read for `file`, unchanged.
+bool Unchanged(const CheckedPictureFile& file) {
+    struct stat status {};
+    return ::stat(file.path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           StampOf(status) == file.stamp;
 }
 
 }  // namespace
 
-std::optional<QSize> PictureFileSize(const std::filesystem::path& path) noexcept {
-    try {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec))
-            return std::nullopt;
-        const std::uintmax_t fileSize = std::filesystem::file_size(path, ec);
-        if (ec)
-            return std::nullopt;
-        PictureCheck check = CheckPictureBytes(ReadHead(path, fileSize), fileSize);
-        if (check.fault == PictureCheck::Fault::None && !check.Sized())
-            check = CheckPictureBytes(
-                ReadFileBytes(path, MaxPictureFileBytes(MaxPicturePixels(), 1)), fileSize);
-        if (check.fault != PictureCheck::Fault::None || !check.Sized())
-            return std::nullopt;
-        return QSize(static_cast<int>(check.width), static_cast<int>(check.height));
-    } catch (...) {
+std::optional<QSize> CheckedPictureFile::Size() const {
+    if (check.fault != PictureCheck::Fault::None || !check.Sized())
         return std::nullopt;
-    }
+    return QSize(static_cast<int>(check.width), static_cast<int>(check.height));
 }
 
-std::string PictureFileFault(const std::filesystem::path& path) noexcept {
+CheckedPictureFile CheckPictureFile(const std::filesystem::path& path,
+                                    PictureFileDepth depth) noexcept {
+    CheckedPictureFile file;
     try {
-        std::error_code ec;
-        if (std::filesystem::is_directory(path, ec))
-            return path.string() + " is a folder, not a picture.";
-        if (!std::filesystem::is_regular_file(path, ec))
-            return {};
-        const std::uintmax_t fileSize = std::filesystem::file_size(path, ec);
-        if (ec)
-            return {};
-        std::string head = ReadHead(path, fileSize);
-        PictureCheck check = CheckPictureBytes(head, fileSize);
-        if (check.fault == PictureCheck::Fault::None && head.size() < fileSize) {
-            const std::uintmax_t maxBytes = check.Sized()
-                                                ? MaxPictureFileBytes(check.width, check.height)
-                                                : MaxPictureFileBytes(MaxPicturePixels(), 1);
-            // Above the caps or larger than its size needs: the reader says which.
-            if (fileSize > maxBytes || !PictureSizeRefusal(std::max<std::int64_t>(check.width, 1),
-                                                           std::max<std::int64_t>(check.height, 1))
-                                            .empty())
-                return {};
-            check = CheckPictureBytes(ReadFileBytes(path, maxBytes), fileSize);
-        }
-        return PictureFaultText(path.string(), check);
-    } catch (...) {
-        return {};
+        // Reading and checking a large bitmap takes a while: a job's window is served meanwhile.
+        RunAside([&] { file = CheckHere(path, depth); });
+    } catch (const std::exception& e) {
+        file = CheckedPictureFile{};
+        file.path = path;
+        file.depth = depth;
+        file.problem = PictureReadProblem::Unreadable;
+        file.refusal = e.what();
     }
+    return file;
+}
+
+std::optional<QSize> PictureFileSize(const std::filesystem::path& path) noexcept {
+    return CheckPictureFile(path, PictureFileDepth::Header).Size();
 }
 
 std::optional<PictureFormat> PictureFormatFromName(std::string_view fileName) {
@@ -184,56 +342,16 @@ QImage DecodeWithQt(const std::string& bytes, const PictureCheck& check, std::st
     return image;
 }
 
-PictureRead ReadHere(const std::filesystem::path& path, PictureAlpha alpha) noexcept {
+/// Decodes the bytes of a file that passed its check, or gives the check's refusal.
+PictureRead Decode(const CheckedPictureFile& file, PictureAlpha alpha) noexcept {
+    if (file.problem != PictureReadProblem::None)
+        return Refused(file.problem, file.refusal);
+    const std::string name = file.path.string();
     try {
-        const std::string name = path.string();
-        std::error_code ec;
-        if (std::filesystem::is_directory(path, ec))
-            return Refused(PictureReadProblem::Folder, name + " is a folder, not a picture.");
-        if (!std::filesystem::is_regular_file(path, ec))
-            return Refused(PictureReadProblem::Missing, name + " does not exist.");
-        const std::uintmax_t fileSize = std::filesystem::file_size(path, ec);
-        if (ec)
-            return Refused(PictureReadProblem::Unreadable,
-                           name + " cannot be read: " + ec.message() + ".");
-        // What the header claims is checked against the file before any decoder sees it, and
-        // the file is read whole only up to what a picture of the header's size can take.
-        std::string head = ReadHead(path, fileSize);
-        PictureCheck check = CheckPictureBytes(head, fileSize);
-        if (check.fault != PictureCheck::Fault::None)
-            return Refused(name, check);
-        if (check.Sized()) {
-            const std::string tooLarge = PictureSizeRefusal(check.width, check.height);
-            if (!tooLarge.empty())
-                return Refused(PictureReadProblem::TooLarge, name + ": " + tooLarge);
-        }
-        const std::uintmax_t maxBytes = check.Sized()
-                                            ? MaxPictureFileBytes(check.width, check.height)
-                                            : MaxPictureFileBytes(MaxPicturePixels(), 1);
-        if (fileSize > maxBytes) {
-            PictureCheck large = check;
-            large.fault = PictureCheck::Fault::Damaged;
-            large.reason = "it takes " + std::to_string(fileSize) + " bytes, more than " +
-                           (check.Sized() ? "a picture of " + std::to_string(check.width) + " x " +
-                                                std::to_string(check.height) + " pixels"
-                                          : std::string("any picture this tool handles")) +
-                           " needs";
-            return Refused(name, large);
-        }
-        // The bytes checked are the bytes decoded, even if the file changes meanwhile.
-        const std::string bytes =
-            head.size() == fileSize ? std::move(head) : ReadFileBytes(path, maxBytes);
-        check = CheckPictureBytes(bytes, bytes.size());
-        if (check.fault == PictureCheck::Fault::None && !check.Sized())
-            check = Found(check, PictureCheck::Fault::Damaged, "it gives no size");
-        if (check.fault != PictureCheck::Fault::None)
-            return Refused(name, check);
-        const std::string tooLarge = PictureSizeRefusal(check.width, check.height);
-        if (!tooLarge.empty())
-            return Refused(PictureReadProblem::TooLarge, name + ": " + tooLarge);
-        RequireQtPoolFor(check.width, check.height);
+        const std::string& bytes = file.bytes;
+        RequireQtPoolFor(file.check.width, file.check.height);
         QImage image;
-        if (check.kind == PictureKind::PNG) {
+        if (file.check.kind == PictureKind::PNG) {
             // The common kind of PNG decodes faster without Qt. Any other is Qt's once its pixel
             // data has been seen whole: the PNG library would print its complaints itself.
             if (auto decoded = DecodeCommonPng(bytes, MaxPicturePixels()))
@@ -245,13 +363,13 @@ PictureRead ReadHere(const std::filesystem::path& path, PictureAlpha alpha) noex
         }
         if (image.isNull()) {
             std::string error;
-            image = DecodeWithQt(bytes, check, error);
+            image = DecodeWithQt(bytes, file.check, error);
             // The decoders give no reason of their own for memory they could not have. A PNG
             // whose pixel data has been seen whole decodes unless memory runs out; any picture
             // whose pixels cannot even be had now failed for memory.
-            if (image.isNull() && (check.kind == PictureKind::PNG ||
-                                   QImage(static_cast<int>(check.width),
-                                          static_cast<int>(check.height), QImage::Format_RGB32)
+            if (image.isNull() && (file.check.kind == PictureKind::PNG ||
+                                   QImage(static_cast<int>(file.check.width),
+                                          static_cast<int>(file.check.height), QImage::Format_RGB32)
                                        .isNull()))
                 return Refused(PictureReadProblem::OutOfMemory,
                                "Not enough memory to read " + name + ".");
@@ -265,10 +383,12 @@ PictureRead ReadHere(const std::filesystem::path& path, PictureAlpha alpha) noex
             return Refused(PictureReadProblem::OutOfMemory,
                            "Not enough memory to read " + name + ".");
         return PictureRead{std::make_shared<Picture>(image), PictureReadProblem::None, {}};
+    } catch (const std::bad_alloc&) {
+        return Refused(PictureReadProblem::OutOfMemory, "Not enough memory to read " + name + ".");
     } catch (const std::exception& e) {
         if (HandlingMemoryFailure())
             return Refused(PictureReadProblem::OutOfMemory,
-                           "Not enough memory to read " + path.string() + ".");
+                           "Not enough memory to read " + name + ".");
         return Refused(PictureReadProblem::Unreadable, e.what());
     }
 }
@@ -292,11 +412,29 @@ std::string EncodeImage(QImage image, PictureFormat format) {
 
 }  // namespace
 
-PictureRead ReadPictureFile(const std::filesystem::path& path, PictureAlpha alpha) noexcept {
+PictureRead ReadPictureFile(CheckedPictureFile file, PictureAlpha alpha) noexcept {
     // Reading and decoding a skin's bitmap takes a while: a job's window is served meanwhile.
     PictureRead read;
     try {
-        RunAside([&] { read = ReadHere(path, alpha); });
+        RunAside([&] {
+            const bool readWhole =
+                file.depth == PictureFileDepth::Whole || file.problem != PictureReadProblem::None;
+            if (!readWhole || !Unchanged(file))
+                file = CheckHere(file.path, PictureFileDepth::Whole);
+            read = Decode(file, alpha);
+        });
+    } catch (const std::exception& e) {
+        return Refused(HandlingMemoryFailure() ? PictureReadProblem::OutOfMemory
+                                               : PictureReadProblem::Unreadable,
+                       e.what());
+    }
+    return read;
+}
+
+PictureRead ReadPictureFile(const std::filesystem::path& path, PictureAlpha alpha) noexcept {
+    PictureRead read;
+    try {
+        RunAside([&] { read = Decode(CheckHere(path, PictureFileDepth::Whole), alpha); });
     } catch (const std::exception& e) {
         return Refused(HandlingMemoryFailure() ? PictureReadProblem::OutOfMemory
                                                : PictureReadProblem::Unreadable,

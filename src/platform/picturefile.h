@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/picture.h"
+#include "platform/picturecheck.h"
 
 #include <QSize>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,7 +28,7 @@ enum class PictureReadProblem {
     None,
     Missing,
     Folder,
-    Unreadable,  ///< no BMP, PNG or JPEG picture, or one that its decoder refused
+    Unreadable,  ///< not readable, no BMP, PNG or JPEG picture, or one its decoder refused
     Damaged,     ///< a picture file that is cut short or contradicts its format
     TooLarge,
     OutOfMemory,  ///< the memory to decode or hold it could not be had
@@ -45,14 +47,69 @@ struct PictureRead {
     std::string refusal;  ///< the refusal in words, naming the file; empty with a picture
 };
 
-/// Reads a BMP, PNG or JPEG file (other formats are refused, whatever Qt could decode). The size is
-/// read from the header first and a picture above the caps (kMaxPictureSide, MaxPicturePixels()) is
-/// refused before it is decoded. Every length the file gives is checked against the file before a
-/// decoder sees it (`CheckPictureBytes`): a file cut short or damaged is refused as such, and no
-/// decoder takes more memory than the header's size needs. A file that holds no readable picture
-/// (missing, a folder, empty, garbage, refused) gives no picture, the kind of problem and the
-/// reason in words. Never throws: an unreadable file is an answer here, which each caller weighs in
-/// its own way.
+/// How much of a picture file `CheckPictureFile` reads.
+enum class PictureFileDepth {
+    /// As far as its header: its first bytes (kPictureHeadBytes), or the whole file when a
+    /// JPEG's frame header lies beyond them. Blocks past the bytes read are not judged.
+    Header,
+    /// The whole file, once its header's size is known to fit the caps and only up to what a
+    /// picture of that size can take (`MaxPictureFileBytes`): every block's length and
+    /// checksum is checked against it (`PictureCheckDepth::Structure`).
+    Whole,
+};
+
+/// Which file a path named when it was read: a file replaced, written or resized since then
+/// has another stamp.
+struct PictureFileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const PictureFileStamp&) const = default;
+};
+
+/// A picture file as `CheckPictureFile` read it: what it holds or why it is refused, and the
+/// bytes read, which `ReadPictureFile` decodes without reading the file again.
+struct CheckedPictureFile {
+    std::filesystem::path path;
+    PictureFileDepth depth = PictureFileDepth::Header;
+    PictureReadProblem problem = PictureReadProblem::None;  ///< the kind of refusal
+    std::string refusal;  ///< the refusal in words, naming the file; empty when none
+    PictureCheck check;   ///< its kind and its header's size, as far as the bytes read give them
+    /// The bytes read: the whole file after a check of depth Whole that passed, the end marker
+    /// added to a JPEG that lacks only that (`JpegPixelDataComplete`).
+    std::string bytes;
+    PictureFileStamp stamp;  ///< the file read; all zeros when none was opened
+
+    /// The size the header gives, when the bytes read reach it and contradict nothing; also
+    /// above the caps, which the refusal then names.
+    std::optional<QSize> Size() const;
+};
+
+/// Reads a BMP, PNG or JPEG file once (other formats are refused, whatever Qt could decode) and
+/// checks it at `depth`. Every length the file gives is checked against the file before any
+/// decoder sees it: a file cut short or damaged is refused as such, a picture above the caps
+/// (kMaxPictureSide, MaxPicturePixels()) is refused from its header's size before the rest is
+/// read, and nothing larger than a picture of that size can take is read. A JPEG that ends in
+/// its pixel data passes when only its end marker is missing, and is refused as cut short when
+/// its data stops short of its last row. A missing file, a folder, a file that cannot be read
+/// or holds no picture of these formats is refused with the kind of problem and the reason in
+/// words. Never throws: an unreadable file is an answer here, which each caller weighs.
+CheckedPictureFile CheckPictureFile(const std::filesystem::path& path,
+                                    PictureFileDepth depth = PictureFileDepth::Whole) noexcept;
+
+/// The picture of a file checked by `CheckPictureFile`, decoded from the bytes read then. The
+/// file is read again only when its path no longer names the same file unchanged (another file,
+/// another size or time of writing), or when only its header was read; a file read again is
+/// checked again, so a file damaged meanwhile is refused. A refused check gives its refusal.
+/// Decoding runs aside (`RunAside`) while a job's window is served. Never throws.
+PictureRead ReadPictureFile(CheckedPictureFile file,
+                            PictureAlpha alpha = PictureAlpha::FlattenOnWhite) noexcept;
+
+/// Checks the file at `path` whole and decodes it: `ReadPictureFile(CheckPictureFile(path))`.
+/// A file that holds no readable picture (missing, a folder, empty, garbage, refused by its
+/// decoder) gives no picture, the kind of problem and the reason in words. Never throws.
 PictureRead ReadPictureFile(const std::filesystem::path& path,
                             PictureAlpha alpha = PictureAlpha::FlattenOnWhite) noexcept;
 
@@ -61,17 +118,9 @@ PictureRead ReadPictureFile(const std::filesystem::path& path,
 PicturePtr OpenAsPicture(const std::filesystem::path& path,
                          PictureAlpha alpha = PictureAlpha::FlattenOnWhite) noexcept;
 
-/// The size a BMP, PNG or JPEG file's header gives, read without decoding the picture; none
-/// when the file is missing, holds no picture of these formats, or is cut short or damaged in
-/// the bytes its header lies in. Never throws.
+/// The size the header gives (`CheckPictureFile` at depth Header, `Size()`), read without
+/// decoding the picture. Never throws.
 std::optional<QSize> PictureFileSize(const std::filesystem::path& path) noexcept;
-
-/// The refusal of a BMP, PNG or JPEG file whose blocks the file cannot hold or that contradicts
-/// its format, naming the file and saying that it is cut short or damaged, as `ReadPictureFile`
-/// gives it; also of a folder and of a file that holds no picture of these formats. Only the blocks
-/// are checked, not the pixel data, so a file that passes can still be refused when it is read.
-/// Empty for a file that passes, a missing file and a picture above the caps. Never throws.
-std::string PictureFileFault(const std::filesystem::path& path) noexcept;
 
 /// The picture's colour plane, opaque, encoded: BMP as 24 bits a pixel, PNG as 8-bit RGB,
 /// JPEG at kJpegQuality. Throws RuntimeException when encoding fails.

@@ -5,6 +5,7 @@
 #include "platform/graphics.h"
 #include "platform/picture.h"
 #include "platform/rgbsurface.h"
+#include "support/inspection.h"
 #include "support/png_bytes.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
@@ -19,11 +20,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace platform;
 using namespace picturetest;
 using testsupport::PngClaiming;
 using testsupport::ReadAll;
+using testsupport::SaveForInspection;
 using testsupport::TempFolder;
 
 namespace {
@@ -37,6 +41,33 @@ PicturePtr Sample() {
     g.ForeColor = kBlue;
     g.FillRect(2, 0, 2, 3);
     return picture;
+}
+
+/// The encoded file of a 4 x 3 picture of one colour.
+std::string OneColour(Color colour, PictureFormat format) {
+    auto picture = Picture::New(4, 3);
+    picture->Graphics().ForeColor = colour;
+    picture->Graphics().FillRect(0, 0, 4, 3);
+    return EncodePicture(*picture, format);
+}
+
+std::vector<std::string>* g_qtMessages = nullptr;
+
+void RecordQtMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (g_qtMessages)
+        g_qtMessages->push_back(text.toStdString());
+}
+
+/// What Qt says while `read` runs.
+template <typename Read>
+std::vector<std::string> QtMessagesOf(Read read) {
+    std::vector<std::string> messages;
+    g_qtMessages = &messages;
+    const QtMessageHandler original = qInstallMessageHandler(RecordQtMessage);
+    read();
+    qInstallMessageHandler(original);
+    g_qtMessages = nullptr;
+    return messages;
 }
 
 std::uint32_t LittleEndianAt(const std::string& bytes, std::size_t at, int size) {
@@ -301,7 +332,7 @@ TEST(PictureFileTest, ABlockRunningPastTheEndIsRefusedAtOnce) {
     EXPECT_EQ(read.picture, nullptr);
     EXPECT_EQ(read.problem, PictureReadProblem::Damaged);
     EXPECT_EQ(read.refusal, expected);
-    EXPECT_EQ(PictureFileFault(path), expected);
+    EXPECT_EQ(CheckPictureFile(path).refusal, expected);
     EXPECT_EQ(PictureFileSize(path), std::nullopt);
     EXPECT_EQ(OpenAsPicture(path, PictureAlpha::Keep), nullptr);
     EXPECT_EQ(Picture::FromData(ReadAll(path)), nullptr);
@@ -313,11 +344,16 @@ TEST(PictureFileTest, AWholeFileHasNoFault) {
          {PictureFormat::BMP, PictureFormat::PNG, PictureFormat::JPEG}) {
         const auto path = folder / "skin.pic";
         SavePicture(*Sample(), path, format);
-        EXPECT_EQ(PictureFileFault(path), "");
+        const CheckedPictureFile checked = CheckPictureFile(path);
+        EXPECT_EQ(checked.problem, PictureReadProblem::None) << checked.refusal;
+        EXPECT_EQ(checked.refusal, "");
+        EXPECT_EQ(checked.Size(), QSize(4, 3));
+        EXPECT_EQ(checked.bytes, ReadAll(path));
         EXPECT_EQ(PictureFileSize(path), QSize(4, 3));
     }
-    // No file is no fault of a file: the opener asks for one.
-    EXPECT_EQ(PictureFileFault(folder / "none.png"), "");
+    const CheckedPictureFile none = CheckPictureFile(folder / "none.png");
+    EXPECT_EQ(none.problem, PictureReadProblem::Missing);
+    EXPECT_EQ(none.refusal, (folder / "none.png").string() + " does not exist.");
 }
 
 // A file larger than a picture of its header's size can need is refused before it is read whole:
@@ -337,4 +373,133 @@ TEST(PictureFileTest, AFileLargerThanItsSizeNeedsIsRefusedUnread) {
     EXPECT_EQ(read.refusal, path.string() + " is damaged: it takes " + std::to_string(big.size()) +
                                 " bytes, more than a picture of 16 x 16 pixels needs.")
         << read.refusal;
+}
+
+struct JpegEndCase {
+    const char* name;
+    bool progressive;
+    std::size_t cut;      // bytes cut from the end of the whole file
+    const char* refusal;  // what follows the file's name; "" when the file is read
+};
+
+const JpegEndCase kJpegEnds[] = {
+    // clang-format off
+    {"BaselineWithoutItsEndMarkerIsRead",        false, 2,   ""},
+    {"ProgressiveWithoutItsEndMarkerIsRead",     true,  2,   ""},
+    {"BaselineCutInItsPixelDataIsRefused",       false, 3,   " is cut short: its pixel data stops before its last row."},
+    {"ProgressiveCutInItsLastScanIsRefused",     true,  3,   " is cut short: its pixel data stops before its last row."},
+    {"BaselineCutHalfwayIsRefused",              false, 700, " is cut short: its pixel data stops before its last row."},
+    // clang-format on
+};
+
+class JpegEndTest : public ::testing::TestWithParam<JpegEndCase> {};
+
+// Cameras, editors and interrupted copies leave JPEG files without their end marker, which
+// every other reader decodes as the whole file: so does this one, and Qt sees a whole file.
+TEST_P(JpegEndTest, OnlyAMissingEndMarkerIsForgiven) {
+    const JpegEndCase& c = GetParam();
+    TempFolder folder;
+    const std::string whole = DetailedJpeg(c.progressive);
+    ASSERT_GT(whole.size(), c.cut + 600);
+    const auto wholePath = folder.Write("whole.jpg", whole);
+    const auto path = folder.Write("skin.jpg", whole.substr(0, whole.size() - c.cut));
+    PictureRead read;
+    const std::vector<std::string> qtSaid = QtMessagesOf([&] { read = ReadPictureFile(path); });
+    EXPECT_EQ(qtSaid, std::vector<std::string>{});
+    const CheckedPictureFile checked = CheckPictureFile(path);
+    if (*c.refusal != '\0') {
+        EXPECT_EQ(read.picture, nullptr);
+        EXPECT_EQ(read.problem, PictureReadProblem::Damaged);
+        EXPECT_EQ(read.refusal, path.string() + c.refusal);
+        EXPECT_EQ(checked.refusal, path.string() + c.refusal);
+        return;
+    }
+    ASSERT_NE(read.picture, nullptr) << read.refusal;
+    EXPECT_EQ(checked.problem, PictureReadProblem::None) << checked.refusal;
+    EXPECT_EQ(checked.bytes, whole);
+    const PictureRead wholeRead = ReadPictureFile(wholePath);
+    ASSERT_NE(wholeRead.picture, nullptr) << wholeRead.refusal;
+    EXPECT_EQ(read.picture->Image(), wholeRead.picture->Image());
+    SaveForInspection(*read.picture, std::string("jpeg_end_") + c.name, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, JpegEndTest, ::testing::ValuesIn(kJpegEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A PNG missing its end block is refused, as other readers refuse it.
+TEST(PictureFileTest, APngWithoutItsEndBlockIsRefused) {
+    TempFolder folder;
+    const std::string png = OneColour(kRed, PictureFormat::PNG);
+    const auto path = folder.Write("skin.png", png.substr(0, png.size() - 12));
+    const PictureRead read = ReadPictureFile(path);
+    EXPECT_EQ(read.picture, nullptr);
+    EXPECT_EQ(read.refusal, path.string() + " is cut short: it ends before its end block.");
+}
+
+// The bytes a check read are the bytes decoded: the file is not read again while it is the
+// file checked, unchanged. The bytes below stand in for the file as it was when checked.
+TEST(PictureFileTest, ACheckedFileIsDecodedFromTheBytesItsCheckRead) {
+    TempFolder folder;
+    const auto path = folder.Write("skin.png", OneColour(kRed, PictureFormat::PNG));
+    CheckedPictureFile checked = CheckPictureFile(path);
+    ASSERT_EQ(checked.problem, PictureReadProblem::None) << checked.refusal;
+    EXPECT_EQ(checked.bytes, ReadAll(path));
+    checked.bytes = OneColour(kBlue, PictureFormat::PNG);
+    const PictureRead read = ReadPictureFile(checked);
+    ASSERT_NE(read.picture, nullptr) << read.refusal;
+    EXPECT_EQ(At(*read.picture, 0, 0), kBlue);
+}
+
+struct ChangedFileCase {
+    const char* name;
+    std::string (*after)();  // what the path holds once checked
+    const char* refusal;     // what follows the file's name; "" for a red picture
+};
+
+const ChangedFileCase kChangedFiles[] = {
+    {"AnotherPictureIsReadAgain", [] { return OneColour(kRed, PictureFormat::BMP); }, ""},
+    {"AFileCutShortSinceIsRefused",
+     [] {
+         const std::string png = OneColour(kRed, PictureFormat::PNG);
+         return png.substr(0, png.size() - 12);
+     },
+     " is cut short: it ends before its end block."},
+    {"AFileGoneSinceIsRefused", nullptr, " does not exist."},
+};
+
+class ChangedFileTest : public ::testing::TestWithParam<ChangedFileCase> {};
+
+// A file that changed between its check and its decoding is read and checked again, so that
+// what is decoded is always a file as it was checked.
+TEST_P(ChangedFileTest, IsReadAndCheckedAgain) {
+    TempFolder folder;
+    const auto path = folder.Write("skin.pic", OneColour(kBlue, PictureFormat::PNG));
+    CheckedPictureFile checked = CheckPictureFile(path);
+    ASSERT_EQ(checked.problem, PictureReadProblem::None) << checked.refusal;
+    std::filesystem::remove(path);
+    if (GetParam().after)
+        folder.Write("skin.pic", GetParam().after());
+    const PictureRead read = ReadPictureFile(std::move(checked));
+    if (*GetParam().refusal != '\0') {
+        EXPECT_EQ(read.picture, nullptr);
+        EXPECT_EQ(read.refusal, path.string() + GetParam().refusal);
+        return;
+    }
+    ASSERT_NE(read.picture, nullptr) << read.refusal;
+    EXPECT_EQ(At(*read.picture, 0, 0), kRed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ChangedFileTest, ::testing::ValuesIn(kChangedFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The size question reads the header only; the picture is then read whole.
+TEST(PictureFileTest, AFileCheckedAsFarAsItsHeaderIsReadWholeToDecode) {
+    TempFolder folder;
+    const auto path = folder.Write("skin.png", OneColour(kRed, PictureFormat::PNG));
+    CheckedPictureFile header = CheckPictureFile(path, PictureFileDepth::Header);
+    EXPECT_EQ(header.problem, PictureReadProblem::None) << header.refusal;
+    EXPECT_EQ(header.Size(), QSize(4, 3));
+    const PictureRead read = ReadPictureFile(std::move(header));
+    ASSERT_NE(read.picture, nullptr) << read.refusal;
+    EXPECT_EQ(At(*read.picture, 3, 2), kRed);
 }

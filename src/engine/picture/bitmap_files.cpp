@@ -21,6 +21,7 @@
 #include <new>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace Variables {
@@ -51,6 +52,21 @@ void ReportStepFailure(const std::string& step, const std::string& detail = {}) 
 }
 
 }  // namespace
+
+namespace {
+
+/// The bitmap a check read whole, until the opener takes it.
+std::optional<platform::CheckedPictureFile> g_checkedBitmap;
+
+}  // namespace
+
+void KeepCheckedBitmap(platform::CheckedPictureFile file) {
+    g_checkedBitmap = std::move(file);
+}
+
+void DropCheckedBitmap() noexcept {
+    g_checkedBitmap.reset();
+}
 
 void ReportPictureRefused(const std::string& refusal) {
     ReportStepFailure("Opening Skin Picture File", refusal);
@@ -183,7 +199,13 @@ bool Open_Picture(const std::string& path) {
         PictureType = LastThree(name);
 
         step = "Opening Skin Picture File";
-        platform::PictureRead read = platform::ReadPictureFile(current);
+        // Taken whatever is opened: the bytes kept are never held past the open step.
+        std::optional<platform::CheckedPictureFile> checked = std::move(g_checkedBitmap);
+        g_checkedBitmap.reset();
+        platform::PictureRead read = checked && checked->path == current
+                                         ? platform::ReadPictureFile(std::move(*checked))
+                                         : platform::ReadPictureFile(current);
+        checked.reset();
         // A file that gives no picture (cut short, damaged, above the caps, no picture at all)
         // is refused with its reason, which names the file; no stale picture stays behind.
         if (!read.picture) {

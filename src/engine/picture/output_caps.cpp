@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace Variables {
 
@@ -98,26 +99,32 @@ std::vector<PlannedPicture> PlannedPictures(const std::string& method, std::int6
     }
 }
 
-bool OutputPicturesFit(const std::string& method) {
+bool RefuseUnusableBitmapOrOversizedPictures(const std::string& method) {
     std::optional<std::string> bitmap;
     try {
         bitmap = BitmapBesideInput();
     } catch (const platform::RuntimeException&) {
-        return true;  // the job's own steps report a path that does not resolve
+        return false;  // the job's own steps report a path that does not resolve
     }
-    if (bitmap) {
-        // A bitmap cut short or damaged is refused before anything is written, as the opener
-        // would refuse it.
-        const std::string fault = platform::PictureFileFault(*bitmap);
-        if (!fault.empty()) {
-            ReportPictureRefused(fault);
+    DropCheckedBitmap();
+    if (!bitmap)
+        return false;
+    platform::CheckedPictureFile checked = platform::CheckPictureFile(*bitmap);
+    switch (checked.problem) {
+        case platform::PictureReadProblem::None:
+        case platform::PictureReadProblem::TooLarge:
+            break;
+        case platform::PictureReadProblem::Missing:
             return false;
-        }
+        case platform::PictureReadProblem::Folder:
+        case platform::PictureReadProblem::Unreadable:
+        case platform::PictureReadProblem::Damaged:
+            ReportPictureRefused(checked.refusal);
+            return true;
     }
-    const std::optional<QSize> source =
-        bitmap ? platform::PictureFileSize(*bitmap) : std::optional<QSize>();
+    const std::optional<QSize> source = checked.Size();
     if (!source)
-        return true;
+        return false;
     for (const PlannedPicture& picture :
          PlannedPictures(method, source->width(), source->height())) {
         if (picture.width <= 0 || picture.height <= 0 ||
@@ -126,9 +133,11 @@ bool OutputPicturesFit(const std::string& method) {
         JobLog log;
         methodreport::ReportPictureTooLarge(
             log, platform::PictureTooLargeException(picture.width, picture.height));
-        return false;
+        return true;
     }
-    return true;
+    if (checked.problem == platform::PictureReadProblem::None)
+        KeepCheckedBitmap(std::move(checked));
+    return false;
 }
 
 }  // namespace Variables

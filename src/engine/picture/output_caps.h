@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-/// Refusing, before a job writes anything, the pictures its method would make above the
-/// picture size caps.
+/// Refusing, before a job writes anything, a bitmap the opener would refuse and the pictures
+/// its method would make above the picture size caps.
 namespace Variables {
 
 /// A picture a job will compose, in pixels.
@@ -25,13 +25,19 @@ struct PlannedPicture {
 std::vector<PlannedPicture> PlannedPictures(const std::string& method, std::int64_t sourceWidth,
                                             std::int64_t sourceHeight) noexcept;
 
-/// Called before a job's first step. Reads the size of the bitmap the opener would take (the
-/// input skin's bitmap, `FindSkinBitmap`) from its header; when a
-/// picture in `PlannedPictures` lies above the caps, reports it as the methods do
-/// (`methodreport::ReportPictureTooLarge`: job log, message box, `Job_Ok` false) and gives
-/// false, so the job can end before anything is written. Gives true when every planned
-/// picture fits or there is no readable bitmap (the opener then reports). The methods still
-/// refuse any picture above the caps when they come to make it.
-bool OutputPicturesFit(const std::string& method);
+/// Called before a job's first step, so that the job can end before anything is written.
+/// Reads the bitmap the opener would take (the input skin's bitmap, `FindSkinBitmap`) once,
+/// whole (`platform::CheckPictureFile`), and refuses:
+/// - a bitmap the opener would refuse as it stands (cut short, damaged, a folder, unreadable,
+///   no picture), with the opener's report (`ReportPictureRefused`);
+/// - a job of which a picture in `PlannedPictures` for the header's size lies above the caps,
+///   reported as the methods do (`methodreport::ReportPictureTooLarge`).
+/// Both reports go to the job log and a message box and make `Job_Ok` false; then it gives true.
+/// Gives false when the job goes on: every planned picture fits, there is no bitmap (the opener
+/// asks for one) or the path does not resolve (the steps report it), or the bitmap alone is
+/// above the caps with pictures that fit (the opener refuses it). A bitmap that passes is kept
+/// for the opener (`KeepCheckedBitmap`), which decodes it without reading the file again. The
+/// methods still refuse any picture above the caps when they come to make it.
+bool RefuseUnusableBitmapOrOversizedPictures(const std::string& method);
 
 }  // namespace Variables

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using platform::Picture;
@@ -87,6 +88,43 @@ TEST_P(BitmapSearchTest, OpensTheFirstBitmapBesideTheXml) {
 
 INSTANTIATE_TEST_SUITE_P(Order, BitmapSearchTest, ::testing::ValuesIn(kSearchCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The bitmap a check read whole before the job began is decoded from the bytes read then; the
+// bytes below, of another colour, stand in for them. The opener takes them once, and only for
+// the file they were read from.
+TEST_F(BitmapFilesTest, TheOpenerDecodesTheBitmapACheckKept) {
+    const fs::path path = WriteBitmap("skin.png", RGB(255, 0, 0), PictureFormat::PNG);
+    const fs::path other = WriteBitmap("other.png", RGB(0, 255, 0), PictureFormat::PNG);
+    auto blue = Picture::New(4, 6);
+    blue->Graphics().ForeColor = RGB(0, 0, 255);
+    blue->Graphics().FillRect(0, 0, 4, 6);
+    const std::string blueBytes = platform::EncodePicture(*blue, PictureFormat::PNG);
+    const auto kept = [&](const fs::path& from) {
+        platform::CheckedPictureFile checked = platform::CheckPictureFile(from);
+        EXPECT_EQ(checked.problem, platform::PictureReadProblem::None) << checked.refusal;
+        checked.bytes = blueBytes;
+        return checked;
+    };
+    const auto opened = [] {
+        EXPECT_TRUE(Variables::Open_Picture(""));
+        return Variables::BMP_picture ? Variables::BMP_picture->RGBSurface().Pixel(3, 5)
+                                      : RGB(1, 1, 1);
+    };
+
+    Variables::KeepCheckedBitmap(kept(path));
+    EXPECT_EQ(opened(), RGB(0, 0, 255));
+    EXPECT_EQ(Variables::OpenedPictureFile, path.string());
+    EXPECT_EQ(opened(), RGB(255, 0, 0));  // taken by the first opening
+
+    Variables::KeepCheckedBitmap(kept(other));
+    EXPECT_EQ(opened(), RGB(255, 0, 0));  // not the file opened: that file is read
+    EXPECT_EQ(opened(), RGB(255, 0, 0));
+
+    Variables::KeepCheckedBitmap(kept(path));
+    Variables::DropCheckedBitmap();
+    EXPECT_EQ(opened(), RGB(255, 0, 0));
+    EXPECT_TRUE(Variables::Job_Ok);
+}
 
 TEST_F(BitmapFilesTest, WithoutABitmapTheDialogAsksAndItsTypeCounts) {
     const fs::path chosen = dir / "elsewhere" / "PICKED.BMP";

@@ -73,7 +73,7 @@ TEST_P(PlannedPicturesTest, ArePicturesTheMethodWillMake) {
 INSTANTIATE_TEST_SUITE_P(Methods, PlannedPicturesTest, ::testing::ValuesIn(kPlans),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class OutputPicturesFitTest : public methodtest::MethodJobTest {
+class UpFrontRefusalTest : public methodtest::MethodJobTest {
 protected:
     void SetUp() override {
         MethodJobTest::SetUp();
@@ -84,16 +84,16 @@ protected:
     }
 };
 
-TEST_F(OutputPicturesFitTest, RefusesFromTheBitmapHeaderBeforeAnythingIsMade) {
+TEST_F(UpFrontRefusalTest, RefusesFromTheBitmapHeaderBeforeAnythingIsMade) {
     WriteSkin({"<skin/>"}, platform::Picture::New(10, 10).get());
     // 10 / 10 * 30 = 30 columns, 10 / 10 * 20 = 20 rows: 600 pixels.
     jobState.SetEnv("MALVOREN_MAX_PIXELS", "600");
-    EXPECT_TRUE(Variables::OutputPicturesFit("Simple"));
+    EXPECT_FALSE(Variables::RefuseUnusableBitmapOrOversizedPictures("Simple"));
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_TRUE(Variables::Job_Ok);
 
     jobState.SetEnv("MALVOREN_MAX_PIXELS", "599");
-    EXPECT_FALSE(Variables::OutputPicturesFit("Simple"));
+    EXPECT_TRUE(Variables::RefuseUnusableBitmapOrOversizedPictures("Simple"));
     EXPECT_EQ(dialogs->shown,
               std::vector<std::string>{
                   "The resized graphics would be too large, so they are not made.\n"
@@ -107,23 +107,24 @@ TEST_F(OutputPicturesFitTest, RefusesFromTheBitmapHeaderBeforeAnythingIsMade) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out" / "result.xml"));
 }
 
-TEST_F(OutputPicturesFitTest, WithoutABitmapTheJobGoesOnToReportItself) {
+TEST_F(UpFrontRefusalTest, WithoutABitmapTheJobGoesOnToReportItself) {
     jobState.SetEnv("MALVOREN_MAX_PIXELS", "1");
-    EXPECT_TRUE(Variables::OutputPicturesFit("Simple"));  // no bitmap at all: the opener asks
+    EXPECT_FALSE(Variables::RefuseUnusableBitmapOrOversizedPictures(
+        "Simple"));  // no bitmap at all: the opener asks
     Variables::InputXMLPath = "relative/skin.xml";
-    EXPECT_TRUE(Variables::OutputPicturesFit("Simple"));
+    EXPECT_FALSE(Variables::RefuseUnusableBitmapOrOversizedPictures("Simple"));
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_TRUE(Variables::Job_Ok);
 }
 
 // A bitmap cut short, damaged or holding no picture is refused before the job writes
 // anything, with the opener's report naming the file.
-TEST_F(OutputPicturesFitTest, ABitmapCutShortIsRefusedBeforeAnythingIsWritten) {
+TEST_F(UpFrontRefusalTest, ABitmapCutShortIsRefusedBeforeAnythingIsWritten) {
     const std::string png =
         platform::EncodePicture(*platform::Picture::New(30, 20), platform::PictureFormat::PNG);
     // Without its last 12 bytes, the end block is gone.
     const auto path = dir.Write("in/skin.png", png.substr(0, png.size() - 12));
-    EXPECT_FALSE(Variables::OutputPicturesFit("Border"));
+    EXPECT_TRUE(Variables::RefuseUnusableBitmapOrOversizedPictures("Border"));
     EXPECT_EQ(dialogs->shown,
               std::vector<std::string>{
                   "An error occured when Opening Skin Picture File, please retry the process.\n" +
@@ -134,7 +135,7 @@ TEST_F(OutputPicturesFitTest, ABitmapCutShortIsRefusedBeforeAnythingIsWritten) {
 
     dialogs->shown.clear();
     dir.Write("in/skin.png", "not a picture");
-    EXPECT_FALSE(Variables::OutputPicturesFit("Simple"));
+    EXPECT_TRUE(Variables::RefuseUnusableBitmapOrOversizedPictures("Simple"));
     EXPECT_EQ(
         dialogs->shown,
         std::vector<std::string>{
@@ -143,3 +144,22 @@ TEST_F(OutputPicturesFitTest, ABitmapCutShortIsRefusedBeforeAnythingIsWritten) {
 }
 
 }  // namespace
+
+// A JPEG that lacks only its end marker goes on to be read; one whose pixel data stops short of
+// its last row is refused as cut short before anything is written.
+TEST_F(UpFrontRefusalTest, AJpegIsRefusedOnlyWhenItsPixelDataStopsShort) {
+    const std::string jpeg =
+        platform::EncodePicture(*platform::Picture::New(30, 20), platform::PictureFormat::JPEG);
+    dir.Write("in/skin.jpg", jpeg.substr(0, jpeg.size() - 2));
+    EXPECT_FALSE(Variables::RefuseUnusableBitmapOrOversizedPictures("Simple"));
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_TRUE(Variables::Job_Ok);
+
+    const auto path = dir.Write("in/skin.jpg", jpeg.substr(0, jpeg.size() - 3));
+    EXPECT_TRUE(Variables::RefuseUnusableBitmapOrOversizedPictures("Simple"));
+    EXPECT_EQ(dialogs->shown,
+              std::vector<std::string>{
+                  "An error occured when Opening Skin Picture File, please retry the process.\n" +
+                  path.string() + " is cut short: its pixel data stops before its last row."});
+    EXPECT_FALSE(Variables::Job_Ok);
+}
