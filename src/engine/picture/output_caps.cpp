@@ -121,6 +121,10 @@ bool RefuseUnusableBitmapOrOversizedPictures(const std::string& method) {
         case platform::PictureReadProblem::Damaged:
             ReportPictureRefused(checked.refusal);
             return true;
+        case platform::PictureReadProblem::OutOfMemory:
+            // No memory for the bitmap's bytes: the job could not read it either.
+            methodreport::ReportOutOfMemory("Checking the bitmap.", false);
+            return true;
     }
     const std::optional<QSize> source = checked.Size();
     if (!source)
