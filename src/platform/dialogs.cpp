@@ -49,7 +49,9 @@ bool PlatformIsHeadless() {
     if (flag && std::strcmp(flag, "1") == 0)
         return true;
     QString platformName;
-    if (QGuiApplication::instance())
+    // Only a GUI application has a platform: a core one (batch tools, tests) goes by the
+    // environment.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         platformName = QGuiApplication::platformName();
     else if (const char* qpa = std::getenv("QT_QPA_PLATFORM"))
         platformName = QString::fromUtf8(qpa);

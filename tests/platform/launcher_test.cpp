@@ -1,12 +1,14 @@
 #include "platform/launcher.h"
 
 #include "platform/dialogs.h"
+#include "support/core_app.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 
 #include <algorithm>
@@ -153,10 +155,7 @@ const OpenerCase kOpenerCases[] = {
 // An application object for the opener's signals, unless the binary made one.
 class OpenerFixture {
 protected:
-    OpenerFixture() {
-        if (!QCoreApplication::instance())
-            m_app = std::make_unique<QCoreApplication>(m_argc, m_argv);
-    }
+    OpenerFixture() { testsupport::EnsureCoreApplication(); }
     // The scripts note each argument they get in "args" and then do `body`.
     void InstallOpener(const char* body) {
         if (!body)
@@ -170,6 +169,9 @@ protected:
     static void AwaitOpeners() {
         while (platform::RunningOpenerCount() > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // An ended opener deletes itself later, once the loop goes round; a test's loop of
+        // processEvents never does, so its deletions are made here.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     std::vector<std::string> Arguments() const {
         std::vector<std::string> lines;
@@ -188,12 +190,6 @@ protected:
     testsupport::TempFolder work;  // what the openers are asked to open, and their notes
     ScopedEnv path{"PATH", bin.Path().string()};
     platform::ScopedScriptedDialogs dialogs;
-
-private:
-    int m_argc = 1;
-    char m_arg0[5] = "test";
-    char* m_argv[2] = {m_arg0, nullptr};
-    std::unique_ptr<QCoreApplication> m_app;
 };
 
 class OpenerTest : public OpenerFixture, public ::testing::TestWithParam<OpenerCase> {};

@@ -2,6 +2,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/thread.h"
+#include "support/core_app.h"
 
 #include <gtest/gtest.h>
 
@@ -83,12 +84,7 @@ protected:
 // watcher hands the status to the quit, on the loop's thread.
 TEST_P(StopSignalTest, TheRealSignalIsRecordedAndWakesTheLoop) {
     const SignalCase& c = GetParam();
-    std::unique_ptr<QCoreApplication> ownApp;
-    int argc = 1;
-    char name[] = "signals_test";
-    char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        ownApp = std::make_unique<QCoreApplication>(argc, argv);
+    testsupport::EnsureCoreApplication();
     std::optional<int> quitWith;
     InstallStopSignals([&](int status) { quitWith = status; });
 
