@@ -5,6 +5,7 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QThreadPool>
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -208,57 +210,174 @@ void FitHeapsToAddressLimit() {
     mallopt(M_ARENA_MAX, 2);
 }
 
-int StartQtPool() {
+/// True when a pids limit of this process's control group, or of a group above it, is set.
+/// Both layouts: the pids hierarchy of its own ("N:pids:/path") and the unified one
+/// ("0::/path").
+bool CgroupLimitsTasks() {
+    std::FILE* groups = std::fopen("/proc/self/cgroup", "r");
+    if (!groups)
+        return true;  // unknown: the threads are counted instead
+    std::vector<std::filesystem::path> leaves;
+    char line[4096];
+    while (std::fgets(line, sizeof line, groups)) {
+        std::string entry(line);
+        if (!entry.empty() && entry.back() == '\n')
+            entry.pop_back();
+        const std::size_t first = entry.find(':');
+        const std::size_t second =
+            first == std::string::npos ? std::string::npos : entry.find(':', first + 1);
+        if (second == std::string::npos)
+            continue;
+        const std::string controllers = entry.substr(first + 1, second - first - 1);
+        const std::string path = entry.substr(second + 1);
+        if (controllers == "pids")
+            leaves.push_back(std::filesystem::path("/sys/fs/cgroup/pids") / path.substr(1));
+        else if (controllers.empty() && entry.compare(0, 2, "0:") == 0)
+            leaves.push_back(std::filesystem::path("/sys/fs/cgroup") / path.substr(1));
+    }
+    std::fclose(groups);
+    for (const std::filesystem::path& leaf : leaves) {
+        for (std::filesystem::path group = leaf;; group = group.parent_path()) {
+            if (std::FILE* max = std::fopen((group / "pids.max").c_str(), "r")) {
+                char value[32] = {};
+                const bool read = std::fgets(value, sizeof value, max) != nullptr;
+                std::fclose(max);
+                if (!read || std::string(value).rfind("max", 0) != 0)
+                    return true;
+            }
+            if (group == group.root_path() || group.parent_path() == group)
+                break;
+        }
+    }
+    return false;
+}
+
+/// True when nothing may keep this process from starting threads: no limit on its address
+/// space, on the tasks of a user it binds, or on its control group's tasks. Counting the
+/// threads that can start costs a few milliseconds, which every batch job would pay.
+bool ThreadsSurelyStart() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY)
+        return false;
+    if (getrlimit(RLIMIT_NPROC, &limit) != 0 ||
+        (limit.rlim_cur != RLIM_INFINITY && ::geteuid() != 0))
+        return false;
+    return !CgroupLimitsTasks();
+}
+
+/// The pool's threads as they take up their first tasks: each task waits until every one has
+/// begun, so that each starts a thread of its own, or until the deadline, past which a thread
+/// that never started is not waited for. Shared with the tasks, since one handed to a thread
+/// that never started is never run, and so never lets go of it.
+struct Muster {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int expected = 0;
+    int arrived = 0;
+    std::chrono::steady_clock::time_point deadline;
+
+    void Arrive() {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++arrived;
+        changed.notify_all();
+        changed.wait_until(lock, deadline, [this] { return arrived == expected; });
+    }
+    /// The tasks that began by the deadline (at once, when all did).
+    int Count() {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_until(lock, deadline, [this] { return arrived == expected; });
+        return arrived;
+    }
+};
+
+// The muster of the threads started and not yet counted; guarded by g_musterMutex.
+std::mutex g_musterMutex;
+std::shared_ptr<Muster> g_muster;
+std::atomic<bool> g_musterPending{false};
+
+void BeginQtPool(QtPoolStart start) {
     FitHeapsToAddressLimit();
     QThreadPool* pool = QThreadPool::globalInstance();
-    if (!pool)
-        return 0;
+    if (!pool) {
+        g_qtPoolThreads.store(0);
+        return;
+    }
     pool->setStackSize(static_cast<uint>(kPoolStackBytes));
     pool->setExpiryTimeout(-1);
-    const int threads = ThreadsThatCanStart(std::max(pool->maxThreadCount(), 1));
+    const int wanted = std::max(pool->maxThreadCount(), 1);
+    const bool surely = ThreadsSurelyStart();
+    if (surely && start == QtPoolStart::WhenLimited) {
+        // Nothing keeps a thread from starting: the pool starts its own as work comes, and
+        // keeps them, and the job does not wait for them at start-up.
+        g_qtPoolThreads.store(wanted);
+        return;
+    }
+    const int threads = surely ? wanted : ThreadsThatCanStart(wanted);
     // A pool that is never given work never tries to start a thread, so it holds no thread
     // that never started.
-    if (threads == 0)
-        return 0;
-    pool->setMaxThreadCount(threads);
-    // Each task holds its thread until all are started, so that each one starts a thread of
-    // its own; the threads then wait in the pool for work, for good.
-    const auto gate = std::make_shared<Gate>();
-    for (int i = 0; i < threads; ++i)
-        pool->start([gate] { gate->Arrive(); });
-    int live = 0;
-    {
-        std::unique_lock<std::mutex> lock(gate->mutex);
-        gate->changed.wait_for(lock, kWarmUpWait, [&] { return gate->arrived == threads; });
-        live = gate->arrived;
+    if (threads == 0) {
+        g_qtPoolThreads.store(0);
+        return;
     }
-    gate->Open();
+    pool->setMaxThreadCount(threads);
+    // The threads then wait in the pool for work, for good.
+    auto muster = std::make_shared<Muster>();
+    muster->expected = threads;
+    muster->deadline = std::chrono::steady_clock::now() + kWarmUpWait;
+    for (int i = 0; i < threads; ++i)
+        pool->start([muster] { muster->Arrive(); });
+    g_muster = std::move(muster);
+    g_musterPending.store(true);
+}
+
+/// Counts the threads that took up their tasks, once, and makes the pool count on them alone.
+void SettleQtPool() {
+    if (!g_musterPending.load())
+        return;
+    const std::lock_guard<std::mutex> lock(g_musterMutex);
+    if (!g_muster)
+        return;
+    const int threads = g_muster->expected;
+    const int live = g_muster->Count();
+    g_muster.reset();
     if (live < threads) {
         // A thread that could be started a moment ago could not be now. The pool counts the
         // one that never started as busy for good: a release for each makes its count of
         // free threads true, and the limit keeps it from starting another.
+        QThreadPool* pool = QThreadPool::globalInstance();
         g_qtPoolDeadThreads.store(true);
         for (int i = live; i < threads; ++i)
             pool->releaseThread();
         if (live > 0)
             pool->setMaxThreadCount(live);
     }
-    return live;
+    g_qtPoolThreads.store(live);
+    g_musterPending.store(false);
 }
 
 }  // namespace
 
-int PrepareQtPool() {
+void BeginPreparingQtPool(QtPoolStart start) {
     static std::once_flag once;
-    std::call_once(once, [] { g_qtPoolThreads.store(StartQtPool()); });
+    std::call_once(once, [start] {
+        const std::lock_guard<std::mutex> lock(g_musterMutex);
+        BeginQtPool(start);
+    });
+}
+
+int PrepareQtPool(QtPoolStart start) {
+    BeginPreparingQtPool(start);
+    SettleQtPool();
     return g_qtPoolThreads.load();
 }
 
 bool QtPoolHasThreads() noexcept {
+    SettleQtPool();
     return g_qtPoolThreads.load() != 0;
 }
 
 bool QtPoolHoldsDeadThreads() noexcept {
+    SettleQtPool();
     return g_qtPoolDeadThreads.load();
 }
 

@@ -236,7 +236,7 @@ int ProcessThreads() {
 }
 
 TEST(PrepareQtPool, StartsEveryThreadOfQtsPoolOnceAndKeepsThem) {
-    const int threads = platform::PrepareQtPool();
+    const int threads = platform::PrepareQtPool(platform::QtPoolStart::Always);
     ASSERT_GE(threads, 1);
     EXPECT_EQ(platform::PrepareQtPool(), threads);  // once
     EXPECT_TRUE(platform::QtPoolHasThreads());
