@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
 
     // Before any picture work: Qt's image routines must never wait for a thread of its pool
     // that cannot be started.
-    platform::BeginPreparingQtPool();
+    platform::PrepareQtPool();
 
     FileTypes1::Initialize();
     // The application object is never destroyed: its teardown does nothing a finished run

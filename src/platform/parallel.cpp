@@ -22,6 +22,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__linux__)
@@ -214,12 +215,13 @@ void FitHeapsToAddressLimit() {
 /// Both layouts: the pids hierarchy of its own ("N:pids:/path") and the unified one
 /// ("0::/path").
 bool CgroupLimitsTasks() {
-    std::FILE* groups = std::fopen("/proc/self/cgroup", "r");
-    if (!groups)
+    std::FILE* listing = std::fopen("/proc/self/cgroup", "r");
+    if (!listing)
         return true;  // unknown: the threads are counted instead
-    std::vector<std::filesystem::path> leaves;
+    // Each group's folder, below the folder of its hierarchy.
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> groups;
     char line[4096];
-    while (std::fgets(line, sizeof line, groups)) {
+    while (std::fgets(line, sizeof line, listing)) {
         std::string entry(line);
         if (!entry.empty() && entry.back() == '\n')
             entry.pop_back();
@@ -230,13 +232,18 @@ bool CgroupLimitsTasks() {
             continue;
         const std::string controllers = entry.substr(first + 1, second - first - 1);
         const std::string path = entry.substr(second + 1);
+        std::filesystem::path hierarchy;
         if (controllers == "pids")
-            leaves.push_back(std::filesystem::path("/sys/fs/cgroup/pids") / path.substr(1));
+            hierarchy = "/sys/fs/cgroup/pids";
         else if (controllers.empty() && entry.compare(0, 2, "0:") == 0)
-            leaves.push_back(std::filesystem::path("/sys/fs/cgroup") / path.substr(1));
+            hierarchy = "/sys/fs/cgroup";
+        else
+            continue;
+        groups.emplace_back(hierarchy, (hierarchy / path.substr(1)).lexically_normal());
     }
-    std::fclose(groups);
-    for (const std::filesystem::path& leaf : leaves) {
+    std::fclose(listing);
+    for (const auto& [hierarchy, leaf] : groups) {
+        // The group's own limit and those of the groups above it, up to the hierarchy's root.
         for (std::filesystem::path group = leaf;; group = group.parent_path()) {
             if (std::FILE* max = std::fopen((group / "pids.max").c_str(), "r")) {
                 char value[32] = {};
@@ -245,7 +252,7 @@ bool CgroupLimitsTasks() {
                 if (!read || std::string(value).rfind("max", 0) != 0)
                     return true;
             }
-            if (group == group.root_path() || group.parent_path() == group)
+            if (group.native().size() <= hierarchy.native().size() || group.parent_path() == group)
                 break;
         }
     }
@@ -265,119 +272,63 @@ bool ThreadsSurelyStart() {
     return !CgroupLimitsTasks();
 }
 
-/// The pool's threads as they take up their first tasks: each task waits until every one has
-/// begun, so that each starts a thread of its own, or until the deadline, past which a thread
-/// that never started is not waited for. Shared with the tasks, since one handed to a thread
-/// that never started is never run, and so never lets go of it.
-struct Muster {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int expected = 0;
-    int arrived = 0;
-    std::chrono::steady_clock::time_point deadline;
-
-    void Arrive() {
-        std::unique_lock<std::mutex> lock(mutex);
-        ++arrived;
-        changed.notify_all();
-        changed.wait_until(lock, deadline, [this] { return arrived == expected; });
-    }
-    /// The tasks that began by the deadline (at once, when all did).
-    int Count() {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_until(lock, deadline, [this] { return arrived == expected; });
-        return arrived;
-    }
-};
-
-// The muster of the threads started and not yet counted; guarded by g_musterMutex.
-std::mutex g_musterMutex;
-std::shared_ptr<Muster> g_muster;
-std::atomic<bool> g_musterPending{false};
-
-void BeginQtPool(QtPoolStart start) {
+int StartQtPool(QtPoolStart start) {
     FitHeapsToAddressLimit();
     QThreadPool* pool = QThreadPool::globalInstance();
-    if (!pool) {
-        g_qtPoolThreads.store(0);
-        return;
-    }
+    if (!pool)
+        return 0;
     pool->setStackSize(static_cast<uint>(kPoolStackBytes));
     pool->setExpiryTimeout(-1);
     const int wanted = std::max(pool->maxThreadCount(), 1);
     const bool surely = ThreadsSurelyStart();
-    if (surely && start == QtPoolStart::WhenLimited) {
-        // Nothing keeps a thread from starting: the pool starts its own as work comes, and
-        // keeps them, and the job does not wait for them at start-up.
-        g_qtPoolThreads.store(wanted);
-        return;
-    }
+    // Nothing keeps a thread from starting: the pool starts its own as work comes, and keeps
+    // them, and a job does not wait for them at start-up.
+    if (surely && start == QtPoolStart::WhenLimited)
+        return wanted;
     const int threads = surely ? wanted : ThreadsThatCanStart(wanted);
     // A pool that is never given work never tries to start a thread, so it holds no thread
     // that never started.
-    if (threads == 0) {
-        g_qtPoolThreads.store(0);
-        return;
-    }
+    if (threads == 0)
+        return 0;
     pool->setMaxThreadCount(threads);
-    // The threads then wait in the pool for work, for good.
-    auto muster = std::make_shared<Muster>();
-    muster->expected = threads;
-    muster->deadline = std::chrono::steady_clock::now() + kWarmUpWait;
+    // Each task holds its thread until all are started, so that each one starts a thread of
+    // its own; the threads then wait in the pool for work, for good.
+    const auto gate = std::make_shared<Gate>();
     for (int i = 0; i < threads; ++i)
-        pool->start([muster] { muster->Arrive(); });
-    g_muster = std::move(muster);
-    g_musterPending.store(true);
-}
-
-/// Counts the threads that took up their tasks, once, and makes the pool count on them alone.
-void SettleQtPool() {
-    if (!g_musterPending.load())
-        return;
-    const std::lock_guard<std::mutex> lock(g_musterMutex);
-    if (!g_muster)
-        return;
-    const int threads = g_muster->expected;
-    const int live = g_muster->Count();
-    g_muster.reset();
+        pool->start([gate] { gate->Arrive(); });
+    int live = 0;
+    {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->changed.wait_for(lock, kWarmUpWait, [&] { return gate->arrived == threads; });
+        live = gate->arrived;
+    }
+    gate->Open();
     if (live < threads) {
         // A thread that could be started a moment ago could not be now. The pool counts the
         // one that never started as busy for good: a release for each makes its count of
         // free threads true, and the limit keeps it from starting another.
-        QThreadPool* pool = QThreadPool::globalInstance();
         g_qtPoolDeadThreads.store(true);
         for (int i = live; i < threads; ++i)
             pool->releaseThread();
         if (live > 0)
             pool->setMaxThreadCount(live);
     }
-    g_qtPoolThreads.store(live);
-    g_musterPending.store(false);
+    return live;
 }
 
 }  // namespace
 
-void BeginPreparingQtPool(QtPoolStart start) {
-    static std::once_flag once;
-    std::call_once(once, [start] {
-        const std::lock_guard<std::mutex> lock(g_musterMutex);
-        BeginQtPool(start);
-    });
-}
-
 int PrepareQtPool(QtPoolStart start) {
-    BeginPreparingQtPool(start);
-    SettleQtPool();
+    static std::once_flag once;
+    std::call_once(once, [start] { g_qtPoolThreads.store(StartQtPool(start)); });
     return g_qtPoolThreads.load();
 }
 
 bool QtPoolHasThreads() noexcept {
-    SettleQtPool();
     return g_qtPoolThreads.load() != 0;
 }
 
 bool QtPoolHoldsDeadThreads() noexcept {
-    SettleQtPool();
     return g_qtPoolDeadThreads.load();
 }
 

@@ -20,11 +20,10 @@ void ParallelFor(int count, const std::function<void(int)>& work, int threads = 
 /// Runs `work` and returns when it is done, rethrowing what it throws. With a wait hook
 /// installed for the calling thread it runs on a thread of Qt's global pool while the caller
 /// runs the hook; otherwise (batch mode, tests, other threads, a pool without threads) right
-/// here. On a thread of
-/// that pool Qt's own image routines run whole on it instead of queueing their parts on the
-/// pool ahead of the window's painting. For long stretches of work
-/// that cannot be split (a file written, a picture decoded or scaled by Qt): the same rule
-/// as for ParallelFor, nothing in it may yield or touch the event loop or a widget.
+/// here. On a thread of that pool Qt's own image routines run whole on it instead of queueing
+/// their parts on the pool ahead of the window's painting. For long stretches of work that
+/// cannot be split (a file written, a picture decoded or scaled by Qt): the same rule as for
+/// ParallelFor, nothing in it may yield or touch the event loop or a widget.
 void RunAside(const std::function<void()>& work);
 
 /// When PrepareQtPool starts the pool's threads.
@@ -49,12 +48,6 @@ enum class QtPoolStart {
 /// threads share two heaps, so that their heaps' reservations leave the pictures room. Later
 /// calls give the first call's answer, whatever they ask.
 int PrepareQtPool(QtPoolStart start = QtPoolStart::WhenLimited);
-
-/// Starts what PrepareQtPool does and returns without waiting for the pool's threads to take
-/// up their first tasks: the first call that needs the answer (PrepareQtPool, QtPoolHasThreads,
-/// QtPoolHoldsDeadThreads, RequireQtPoolFor, RunAside) waits for them then, by which time they
-/// have long begun.
-void BeginPreparingQtPool(QtPoolStart start = QtPoolStart::WhenLimited);
 
 /// False once PrepareQtPool found that no thread can be started, true before it has run.
 bool QtPoolHasThreads() noexcept;

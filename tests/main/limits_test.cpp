@@ -200,10 +200,8 @@ void ExpectOnlyToolLines(const std::string& err) {
 
 // No temporary or kept-aside file of the output's name is left in the folder.
 void ExpectNoHiddenFiles(const fs::path& folder) {
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
+    for (const std::string& name : testsupport::HiddenNames(folder))
         EXPECT_FALSE(name.rfind(".out.", 0) == 0) << "left behind: " << name;
-    }
 }
 
 // The large skin (1920 x 1200, its bitmap 1920 x 3000) and an earlier output pair, written

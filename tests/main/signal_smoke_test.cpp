@@ -21,16 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace xdriver;
 
-std::vector<std::string> HiddenFiles(const fs::path& folder) {
-    std::vector<std::string> hidden;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with("."))
-            hidden.push_back(name);
-    }
-    return hidden;
-}
-
 class SignalSmoke : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -84,7 +74,7 @@ TEST_F(SignalSmoke, DuringAJobTheJobEndsAndTheWindowQuits) {
     bool writing = false;
     bool ended = false;
     for (int i = 0; i < 20000 && !writing && !ended; ++i) {
-        for (const std::string& name : HiddenFiles(skins))
+        for (const std::string& name : testsupport::HiddenNames(skins))
             writing = writing || name.starts_with(".out.");
         if (!writing)
             ended = program.Process().waitForFinished(1);
@@ -93,7 +83,7 @@ TEST_F(SignalSmoke, DuringAJobTheJobEndsAndTheWindowQuits) {
     EXPECT_EQ(StopWith(program, SIGTERM), 143);  // 128 + 15
     EXPECT_EQ(testsupport::ReadAll(skins / "out.xml"), "the earlier skin");
     EXPECT_EQ(testsupport::ReadAll(skins / "out.png"), "the earlier bitmap");
-    EXPECT_EQ(HiddenFiles(skins), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::HiddenNames(skins), std::vector<std::string>{});
     EXPECT_TRUE(fs::is_regular_file(Settings()));
 }
 

@@ -140,21 +140,11 @@ private:
     fs::path m_errPath;
 };
 
-std::vector<std::string> HiddenFiles(const fs::path& folder) {
-    std::vector<std::string> hidden;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with("."))
-            hidden.push_back(name);
-    }
-    return hidden;
-}
-
 // Waits until a hidden file whose name begins with `prefix` stands in `folder`, or the run has
 // ended; true in the first case.
 bool WaitForHidden(const fs::path& folder, const std::string& prefix, ToolRun& run) {
     while (!run.Ended()) {
-        for (const std::string& name : HiddenFiles(folder)) {
+        for (const std::string& name : testsupport::HiddenNames(folder)) {
             if (name.starts_with(prefix))
                 return true;
         }
@@ -207,7 +197,7 @@ TEST_P(StopSignalTest, EndsTheJobAsAFailureWould) {
     EXPECT_EQ(WEXITSTATUS(status), c.status) << run.Err();
     EXPECT_NE(run.Err().find(c.text), std::string::npos) << run.Err();
     EXPECT_TRUE(EarlierPair(scene));
-    EXPECT_EQ(HiddenFiles(scene.Skins()), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::HiddenNames(scene.Skins()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::ValuesIn(kSignals),
@@ -229,7 +219,7 @@ TEST(StopSignalTest, AHangUpIgnoredFromTheStartStaysIgnored) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << run.Err();
     EXPECT_TRUE(NewPair(scene));
-    EXPECT_EQ(HiddenFiles(scene.Skins()), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::HiddenNames(scene.Skins()), std::vector<std::string>{});
 }
 
 // A signal at any moment of the job: the run ends with 0 and the new pair, or with the signal's
@@ -261,7 +251,7 @@ TEST(StopSignalAnyMomentTest, LeavesOneWholePairAndNothingElse) {
         std::this_thread::sleep_for(delay);
         run.Send(signal);
         const int status = run.Wait();
-        EXPECT_EQ(HiddenFiles(scene.Skins()), std::vector<std::string>{});
+        EXPECT_EQ(testsupport::HiddenNames(scene.Skins()), std::vector<std::string>{});
         // Before main() the signal has its default effect; the program has written nothing yet.
         if (WIFSIGNALED(status)) {
             EXPECT_EQ(WTERMSIG(status), signal);
@@ -291,7 +281,7 @@ TEST(KilledJobTest, TheNextJobOfTheOutputSweepsWhatItLeft) {
         const int status = killed.Wait();
         ASSERT_TRUE(WIFSIGNALED(status));
     }
-    const std::vector<std::string> left = HiddenFiles(scene.Skins());
+    const std::vector<std::string> left = testsupport::HiddenNames(scene.Skins());
     EXPECT_GE(left.size(), 2u);  // at least the held skin and the bitmap being written
     ToolRun next(scene);
     ASSERT_TRUE(next.Started());
@@ -299,7 +289,7 @@ TEST(KilledJobTest, TheNextJobOfTheOutputSweepsWhatItLeft) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << next.Err();
     EXPECT_TRUE(NewPair(scene));
-    EXPECT_EQ(HiddenFiles(scene.Skins()), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::HiddenNames(scene.Skins()), std::vector<std::string>{});
 }
 
 }  // namespace

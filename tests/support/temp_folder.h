@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testsupport {
 
@@ -28,6 +29,10 @@ private:
 
 /// The whole file as bytes ("" when missing).
 std::string ReadAll(const std::filesystem::path& path);
+
+/// The names in `folder` that begin with "." (a job's temporary and kept-aside files), in the
+/// order the folder lists them.
+std::vector<std::string> HiddenNames(const std::filesystem::path& folder);
 
 /// Path of a fixture under tests/data.
 std::filesystem::path DataPath(std::string_view relative);

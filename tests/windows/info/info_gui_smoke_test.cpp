@@ -36,11 +36,41 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
 
 class InfoGuiSmokeTest : public testsupport::WindowFixture {};
+
+// Runs a check in the update window with the real dialogs; when the server's offer shows,
+// `look` sees it, then Escape answers it. True when the offer showed.
+bool ShowOfferAndEscape(const std::function<void(platform::MessageDialogWindow&)>& look) {
+    auto previous = platform::SetDialogs(std::make_unique<platform::QtDialogs>());
+    bool seen = false;
+    // The dialog follows the server's reply: looked for until it shows.
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = dynamic_cast<platform::MessageDialogWindow*>(QApplication::activeModalWidget());
+        if (!box || seen)
+            return;
+        seen = true;
+        poll.stop();
+        look(*box);
+        QTest::keyClick(box->Button(platform::DialogButton::Action), Qt::Key_Escape);
+    });
+    poll.start();
+    QPointer<CheckForUpdate_Window> w =
+        new CheckForUpdate_Window(updatecheck::LocalVersion{3, 9, 5});
+    w->Show();
+    testsupport::ClickCentre(w->PushButton1());
+    platform::SetDialogs(std::move(previous));
+    // Answered "Later", the check window has closed.
+    EXPECT_TRUE(!w || w->IsClosed());
+    return seen;
+}
 
 void Photograph(QWidget& window, const std::string& name, int width, int height) {
     const QImage shot = testsupport::Screenshot(window);
@@ -82,36 +112,19 @@ TEST_F(InfoGuiSmokeTest, UpdateOfferWithLongNotesFitsTheScreenAndEscapeIsLater) 
     for (int i = 1; i <= 200; ++i)
         notes += "- fixed case " + std::to_string(i) + " of the release notes\n";
     infotest::UpdateServer server("3.10.0*http://127.0.0.1/dl*" + notes);
-    auto previous = platform::SetDialogs(std::make_unique<platform::QtDialogs>());
     platform::ScopedRecordingLauncher launcher;
     INI_Read_Write::UpdateLater = false;
     const platform::ScreenRect area = platform::AvailableArea();
     QRect frame;
     std::vector<QRect> buttons;
     bool scrolls = false;
-    bool seen = false;
-    // The dialog follows the server's reply: looked for until it shows.
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = dynamic_cast<platform::MessageDialogWindow*>(QApplication::activeModalWidget());
-        if (!box || seen)
-            return;
-        seen = true;
-        poll.stop();
-        Photograph(*box, "info_update_offer_long_notes", 300, 100);
-        frame = box->frameGeometry();
-        for (QPushButton* b : box->findChildren<QPushButton*>())
-            buttons.push_back(QRect(b->mapTo(box, QPoint(0, 0)), b->size()).translated(box->pos()));
-        scrolls = box->TextView().verticalScrollBar()->isVisible();
-        QTest::keyClick(box->Button(platform::DialogButton::Action), Qt::Key_Escape);
+    const bool seen = ShowOfferAndEscape([&](platform::MessageDialogWindow& box) {
+        Photograph(box, "info_update_offer_long_notes", 300, 100);
+        frame = box.frameGeometry();
+        for (QPushButton* b : box.findChildren<QPushButton*>())
+            buttons.push_back(QRect(b->mapTo(&box, QPoint(0, 0)), b->size()).translated(box.pos()));
+        scrolls = box.TextView().verticalScrollBar()->isVisible();
     });
-    poll.start();
-    QPointer<CheckForUpdate_Window> w =
-        new CheckForUpdate_Window(updatecheck::LocalVersion{3, 9, 5});
-    w->Show();
-    testsupport::ClickCentre(w->PushButton1());
-    platform::SetDialogs(std::move(previous));
     ASSERT_TRUE(seen);
     const QRect screen(area.left, area.top, area.width, area.height);
     EXPECT_TRUE(screen.contains(frame))
@@ -122,7 +135,6 @@ TEST_F(InfoGuiSmokeTest, UpdateOfferWithLongNotesFitsTheScreenAndEscapeIsLater) 
     EXPECT_TRUE(scrolls);
     EXPECT_TRUE(INI_Read_Write::UpdateLater);  // "Later"
     EXPECT_TRUE(launcher->requests.empty());   // never "Download"
-    EXPECT_TRUE(!w || w->IsClosed());
 }
 
 // An offer whose version field holds a right-to-left override, and whose notes hold Hebrew, an
@@ -133,36 +145,20 @@ TEST_F(InfoGuiSmokeTest, UpdateOfferWithDirectionControlsKeepsItsOwnText) {
     infotest::UpdateServer server("3.10.0" + rlo + "*http://127.0.0.1/dl*" + rlo +
                                   "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 2.0 notes\xE2\x80\xA8" +
                                   "second line " + rlo + "ends here");
-    auto previous = platform::SetDialogs(std::make_unique<platform::QtDialogs>());
     platform::ScopedRecordingLauncher launcher;
     QString shown;
     qreal withIsolates = 0;
     qreal withoutIsolates = 0;
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = dynamic_cast<platform::MessageDialogWindow*>(QApplication::activeModalWidget());
-        if (!box || seen)
-            return;
-        seen = true;
-        poll.stop();
-        Photograph(*box, "info_update_offer_direction_controls", 200, 80);
-        shown = box->TextView().toPlainText();
+    const bool seen = ShowOfferAndEscape([&](platform::MessageDialogWindow& box) {
+        Photograph(box, "info_update_offer_direction_controls", 200, 80);
+        shown = box.TextView().toPlainText();
         const QString firstLine = shown.section(QChar('\n'), 0, 0);
         QString bare = firstLine;
         bare.remove(QChar(0x2068)).remove(QChar(0x2069));
-        const QFontMetricsF metrics(box->TextView().font());
+        const QFontMetricsF metrics(box.TextView().font());
         withIsolates = metrics.horizontalAdvance(firstLine);
         withoutIsolates = metrics.horizontalAdvance(bare);
-        QTest::keyClick(box->Button(platform::DialogButton::Action), Qt::Key_Escape);
     });
-    poll.start();
-    QPointer<CheckForUpdate_Window> w =
-        new CheckForUpdate_Window(updatecheck::LocalVersion{3, 9, 5});
-    w->Show();
-    testsupport::ClickCentre(w->PushButton1());
-    platform::SetDialogs(std::move(previous));
     ASSERT_TRUE(seen);
     EXPECT_FALSE(shown.contains(QChar(0x202E))) << shown.toStdString();
     EXPECT_TRUE(shown.startsWith("NewVersion\u20683.10.0\u2069 of this application"))
