@@ -93,8 +93,9 @@ TEST(WholeFileTest, AFileWrittenDuringTheReadIsOneVersionOrRefused) {
     });
     while (written < 100)
         std::this_thread::yield();
+    // Until the first refusal: on a loaded machine the writer may miss some reads.
     int refused = 0;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 20000 && refused == 0; ++i) {
         const WholeFile read = ReadWholeFile(p, 64u << 20);
         if (read.problem == WholeFileProblem::Changed) {
             EXPECT_EQ(read.reason, "It changed while it was being read.");
