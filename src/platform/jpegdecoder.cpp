@@ -1,5 +1,6 @@
 #include "platform/jpegdecoder.h"
 
+#include "platform/hugepages.h"
 #include "platform/picture.h"
 
 #include <algorithm>
@@ -168,6 +169,8 @@ bool Run(std::string_view bytes, const Setting& setting, jpeg_decompress_struct&
         trap.outOfMemory = true;
         return false;
     }
+    // Written once, row after row: whole pages spare most of the page faults.
+    AdviseHugePages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
     if (!cmyk) {
         constexpr int kRowsAtOnce = 16;
         JSAMPROW rows[kRowsAtOnce];

@@ -30,8 +30,11 @@ struct JpegDecode {
 };
 
 /// The most memory libjpeg may take for one picture besides the decoded pixels: four bytes a
-/// pixel at the pixel cap (`maxPixels`), which a progressive picture of the cap's size with
-/// halved colour (3 bytes a pixel of coefficients) fits.
+/// pixel at the pixel cap (`maxPixels`), plus 16 MiB for its tables and rows. A progressive
+/// picture keeps 2 bytes a coefficient, 64 a block: with colour halved both ways (what cameras
+/// and editors write) that is 3 bytes a pixel, so such a picture fits at any size the caps
+/// allow; with full colour, 6 bytes a pixel, up to two thirds of the cap. 416 MB at the
+/// default cap of 100 megapixels, as much as the picture itself.
 std::size_t JpegWorkingMemoryLimit(std::int64_t maxPixels) noexcept;
 
 /// Decodes a whole JPEG file, as Qt's reader did (baseline, progressive or arithmetic coded;
