@@ -1,7 +1,8 @@
 // The picture reader on any file: the first byte picks the file's extension and the way it is
-// opened, the rest are the file's bytes. Qt's decoders are not instrumented, so this target
-// only looks for crashes, hangs and runaway allocations; a file without a readable picture is
-// refused, which is fine.
+// opened, the rest are the file's bytes. Qt's decoders and libjpeg are not instrumented, so
+// this target only looks for crashes, hangs and runaway allocations; a file without a readable
+// picture is refused, which is fine. The seeds include a progressive JPEG of several scans and
+// one of more scans than the cap, which the JPEG decoder's bounds must stop.
 #include "engine/picture/bitmap_files.h"
 #include "engine/picture/pictures.h"
 #include "engine/xml/variables.h"

@@ -5,15 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
-
-// After <cstdio>: the library's header names FILE and size_t without including them.
-#include <jerror.h>
-#include <jpeglib.h>
 
 namespace platform {
 
@@ -343,35 +337,117 @@ bool IsFrameMarker(unsigned marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+/// What a JPEG's frame header and scans tell of the least data that can fill the frame.
+struct JpegFrame {
+    unsigned marker = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    int components = 0;
+    int h[4] = {};  // sampling factors, 1 to 4 in a valid file
+    int v[4] = {};
+};
+
+JpegFrame ReadFrame(unsigned marker, const unsigned char* body, std::uint32_t length) {
+    JpegFrame frame;
+    frame.marker = marker;
+    frame.height = Big16(body + 1);
+    frame.width = Big16(body + 3);
+    const int declared = length >= 8 ? body[5] : 0;
+    frame.components = std::min({declared, 4, static_cast<int>((length - 8) / 3)});
+    for (int c = 0; c < frame.components; ++c) {
+        frame.h[c] = std::clamp(body[7 + 3 * c] >> 4, 1, 4);
+        frame.v[c] = std::clamp(body[7 + 3 * c] & 15, 1, 4);
+    }
+    return frame;
+}
+
+/// The fewest bytes of entropy-coded data that can fill `frame`: 0 when no bound is known.
+///
+/// Every 8 x 8 block of every component has its DC coefficient coded in some scan, and a
+/// Huffman code takes at least one bit, even for a difference of 0 (the code of category 0
+/// alone). A sequential scan also ends each block's AC coefficients with the end-of-block
+/// code, another bit at least (a block that codes all 63 takes far more): 2 bits a block. A
+/// progressive file's first DC scan codes one symbol for each block (DC has no runs); its AC
+/// scans may cover any number of blocks with one end-of-band run, so only that one bit a block
+/// counts. Blocks are counted without the padding an interleaved scan adds, and the data's
+/// bytes with their restart markers, stuffed zeros and fill bits: both err on the side of the
+/// file. A flat picture coded with the shortest codes meets the bound and passes. Arithmetic
+/// coding may take less than a bit a block, and the other processes are not decoded: no
+/// bound for them.
+std::uint64_t LeastJpegDataBytes(const JpegFrame& frame, std::uint64_t& blocks) {
+    blocks = 0;
+    int bitsPerBlock = 0;
+    if (frame.marker == 0xC0 || frame.marker == 0xC1)
+        bitsPerBlock = 2;
+    else if (frame.marker == 0xC2)
+        bitsPerBlock = 1;
+    if (bitsPerBlock == 0 || frame.components == 0)
+        return 0;
+    int hMax = 1;
+    int vMax = 1;
+    for (int c = 0; c < frame.components; ++c) {
+        hMax = std::max(hMax, frame.h[c]);
+        vMax = std::max(vMax, frame.v[c]);
+    }
+    const auto up = [](std::int64_t n, std::int64_t d) { return (n + d - 1) / d; };
+    for (int c = 0; c < frame.components; ++c) {
+        const std::int64_t across = up(up(frame.width * frame.h[c], hMax), 8);
+        const std::int64_t down = up(up(frame.height * frame.v[c], vMax), 8);
+        blocks += static_cast<std::uint64_t>(across * down);
+    }
+    return (blocks * static_cast<std::uint64_t>(bitsPerBlock) + 7) / 8;
+}
+
+/// The refusal of a file whose scans hold fewer bytes than its frame needs, if it is one.
+bool JpegDataTooSmall(PictureCheck& check, const JpegFrame& frame, std::uintmax_t dataBytes) {
+    std::uint64_t blocks = 0;
+    const std::uint64_t least = LeastJpegDataBytes(frame, blocks);
+    if (dataBytes >= least)
+        return false;
+    check.fault = Fault::Damaged;
+    check.reason = "its " + Bytes(dataBytes) + " of pixel data cannot fill its " +
+                   Size(frame.width, frame.height) + ", whose " + std::to_string(blocks) +
+                   " blocks need at least " + Bytes(least);
+    return true;
+}
+
 PictureCheck CheckJpeg(std::string_view bytes, std::uintmax_t fileSize) {
     PictureCheck check;
     check.kind = PictureKind::JPEG;
     const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t seen = bytes.size();
-    bool frame = false;
-    bool scan = false;
+    JpegFrame frame;
+    int scans = 0;
     bool inScan = false;
+    std::uintmax_t scanStart = 0;
+    std::uintmax_t dataBytes = 0;  // the entropy-coded bytes of every scan so far
     for (std::uintmax_t at = 2;;) {
         // The next marker: an 0xFF (after any fill bytes) followed by a byte that is neither
         // 0xFF nor 0 (0xFF 0 stands for 0xFF inside the pixel data), past a restart marker.
-        // Stray bytes between blocks are passed over, as JPEG readers do.
+        // Stray bytes between blocks are passed over here; the decoder refuses them.
         unsigned marker = 0;
+        std::uintmax_t markerAt = 0;
         while (marker == 0) {
             if (at >= seen) {
                 if (seen < fileSize)
                     return check;
+                if (inScan)
+                    dataBytes += seen - scanStart;
+                if (JpegDataTooSmall(check, frame, dataBytes))
+                    return check;
                 check.endsInPixelData = inScan;
                 return Found(check, Fault::CutShort,
-                             !frame  ? "it ends before its frame header"
-                             : !scan ? "it ends before its pixel data"
-                                     : "it ends before its end marker");
+                             frame.marker == 0 ? "it ends before its frame header"
+                             : scans == 0      ? "it ends before its pixel data"
+                                               : "it ends before its end marker");
             }
             const void* ff = std::memchr(d + at, 0xFF, seen - at);
             if (ff == nullptr) {
                 at = seen;
                 continue;
             }
-            at = static_cast<std::uintmax_t>(static_cast<const unsigned char*>(ff) - d) + 1;
+            markerAt = static_cast<std::uintmax_t>(static_cast<const unsigned char*>(ff) - d);
+            at = markerAt + 1;
             while (at < seen && d[at] == 0xFF)
                 ++at;
             if (at >= seen)
@@ -381,10 +457,13 @@ PictureCheck CheckJpeg(std::string_view bytes, std::uintmax_t fileSize) {
                 continue;
             marker = m;
         }
+        if (inScan)
+            dataBytes += markerAt - scanStart;
         inScan = false;
         if (marker == 0xD9) {
-            if (!scan)
+            if (scans == 0)
                 return Found(check, Fault::Damaged, "it ends before its pixel data");
+            JpegDataTooSmall(check, frame, dataBytes);
             return check;
         }
         if (marker == 0xD8)
@@ -403,120 +482,29 @@ PictureCheck CheckJpeg(std::string_view bytes, std::uintmax_t fileSize) {
         if (at + length > seen)
             return check;
         if (IsFrameMarker(marker)) {
-            if (frame)
+            if (frame.marker != 0)
                 return Found(check, Fault::Damaged, "it holds a second frame header");
             if (length < 8)
                 return Found(check, Fault::Damaged, "its frame header is too short");
-            check.height = Big16(d + at + 3);
-            check.width = Big16(d + at + 5);
+            frame = ReadFrame(marker, d + at + 2, length);
+            check.height = frame.height;
+            check.width = frame.width;
             if (check.width == 0 || check.height == 0)
                 return Found(check, Fault::Damaged,
                              "its frame header gives a size of " + Size(check.width, check.height));
-            frame = true;
         } else if (marker == 0xDA) {
-            if (!frame)
+            if (frame.marker == 0)
                 return Found(check, Fault::Damaged, "its pixel data comes before its frame header");
-            scan = true;
+            // Counted whatever follows: a file need not end for its scans to cost.
+            if (++scans > kMaxJpegScans)
+                return Found(check, Fault::Damaged,
+                             "its pixel data comes in more than the " +
+                                 std::to_string(kMaxJpegScans) + " scans a picture may take");
             inScan = true;
+            scanStart = at + length;
         }
         at += length;
     }
-}
-
-/// A file that claims more scans than this is not decoded to its end: each scan may go over
-/// the whole picture again.
-constexpr int kMaxJpegScans = 1000;
-
-/// libjpeg's error manager with a way out: libjpeg's errors end in `error_exit`, which must
-/// not return to it.
-struct JpegTrap {
-    jpeg_error_mgr errors;  // first: libjpeg's pointer to it is a pointer to the trap
-    std::jmp_buf escape;
-};
-
-const JOCTET kJpegEnd[2] = {0xFF, 0xD9};
-
-[[noreturn]] void JpegEscape(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<JpegTrap*>(info->err)->escape, 1);
-}
-
-void JpegMessage(j_common_ptr info, int level) {
-    // The scan's data ended before its rows did: libjpeg would make the rest up from zeros.
-    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER)
-        JpegEscape(info);
-}
-
-void JpegSilent(j_common_ptr) {
-}
-
-void JpegSourceNothing(j_decompress_ptr) {
-}
-
-// Past the file's bytes, an end marker as often as the decoder asks.
-boolean JpegSourceFill(j_decompress_ptr info) {
-    info->src->next_input_byte = kJpegEnd;
-    info->src->bytes_in_buffer = sizeof kJpegEnd;
-    return TRUE;
-}
-
-void JpegSourceSkip(j_decompress_ptr info, long count) {
-    jpeg_source_mgr& source = *info->src;
-    while (count > 0) {
-        if (static_cast<unsigned long>(count) <= source.bytes_in_buffer) {
-            source.next_input_byte += count;
-            source.bytes_in_buffer -= static_cast<std::size_t>(count);
-            return;
-        }
-        count -= static_cast<long>(source.bytes_in_buffer);
-        JpegSourceFill(info);
-    }
-}
-
-/// Decodes the pixel data of `bytes` to the end marker, without its rows: false at the first
-/// error, or when a scan's data ends before its last row. Only plain objects live in this
-/// frame: an error leaves it through longjmp.
-bool JpegDecodesToItsEnd(std::string_view bytes, jpeg_decompress_struct& info, JpegTrap& trap,
-                         jpeg_source_mgr& source) {
-    info.err = jpeg_std_error(&trap.errors);
-    trap.errors.error_exit = JpegEscape;
-    trap.errors.emit_message = JpegMessage;
-    trap.errors.output_message = JpegSilent;
-    if (setjmp(trap.escape))
-        return false;
-    jpeg_create_decompress(&info);
-    source.init_source = JpegSourceNothing;
-    source.fill_input_buffer = JpegSourceFill;
-    source.skip_input_data = JpegSourceSkip;
-    source.resync_to_restart = jpeg_resync_to_restart;
-    source.term_source = JpegSourceNothing;
-    source.next_input_byte = reinterpret_cast<const JOCTET*>(bytes.data());
-    source.bytes_in_buffer = bytes.size();
-    info.src = &source;
-    jpeg_read_header(&info, TRUE);
-    // Every scan's data is read whatever the output; an eighth of the size makes the output
-    // cheap. Several scans are gathered as coefficients, without any output.
-    info.buffered_image = jpeg_has_multiple_scans(&info);
-    info.scale_num = 1;
-    info.scale_denom = 8;
-    info.dct_method = JDCT_IFAST;
-    info.do_fancy_upsampling = FALSE;
-    jpeg_start_decompress(&info);
-    if (info.buffered_image) {
-        for (;;) {
-            const int got = jpeg_consume_input(&info);
-            if (got == JPEG_REACHED_EOI)
-                break;
-            if (got == JPEG_SUSPENDED || info.input_scan_number > kMaxJpegScans)
-                return false;
-        }
-    } else {
-        JSAMPARRAY row =
-            (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                      info.output_width * info.output_components, 1);
-        while (info.output_scanline < info.output_height)
-            jpeg_read_scanlines(&info, row, 1);
-    }
-    return true;
 }
 
 // ----- BMP -----
@@ -613,15 +601,6 @@ PictureCheck CheckPictureBytes(std::string_view bytes, std::uintmax_t fileSize,
     } catch (...) {
         return Found({}, Fault::Damaged, "there was not enough memory to check it");
     }
-}
-
-bool JpegPixelDataComplete(std::string_view bytes) noexcept {
-    jpeg_decompress_struct info{};
-    JpegTrap trap{};
-    jpeg_source_mgr source{};
-    const bool complete = JpegDecodesToItsEnd(bytes, info, trap, source);
-    jpeg_destroy_decompress(&info);
-    return complete;
 }
 
 std::uintmax_t MaxPictureFileBytes(std::int64_t width, std::int64_t height) noexcept {

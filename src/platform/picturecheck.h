@@ -25,7 +25,7 @@ struct PictureCheck {
     std::int64_t width = 0;
     std::int64_t height = 0;
     /// A JPEG cut short inside its pixel data, after which only its end marker may be missing:
-    /// `JpegPixelDataComplete` tells.
+    /// its decoder (`DecodeJpeg`) tells.
     bool endsInPixelData = false;
 
     bool Sized() const { return width > 0 && height > 0; }
@@ -38,6 +38,14 @@ inline constexpr std::size_t kPictureHeadBytes = std::size_t{1} << 20;
 /// A block beside a PNG's pixels (text, a colour profile) larger than this is refused: the PNG
 /// library would take that much memory for it whatever the picture's size.
 inline constexpr std::uint32_t kMaxPngSideBlock = 8000000;
+
+/// A JPEG whose pixel data comes in more scans than this is refused, whatever its end marker,
+/// before it is decoded, and its decoding stops there. Each scan may take the decoder over
+/// every block of the picture again: at 8192 x 6144 pixels that is some 5 ms, so the cap keeps
+/// a file of empty scans to half a second at that size. Encoders write 10 scans for a colour
+/// progressive picture (libjpeg's, as Qt and most editors use it), 6 for a grey one, rarely
+/// more than 20 with a searched script; 100 leaves room for any of them.
+inline constexpr int kMaxJpegScans = 100;
 
 /// How deep `CheckPictureBytes` looks.
 enum class PictureCheckDepth {
@@ -53,14 +61,6 @@ enum class PictureCheckDepth {
 /// header describes. Never throws.
 PictureCheck CheckPictureBytes(std::string_view bytes, std::uintmax_t fileSize,
                                PictureCheckDepth depth = PictureCheckDepth::Structure) noexcept;
-
-/// True when a JPEG file, whole, whose structure check found it cut short inside its pixel data
-/// (`endsInPixelData`) holds the data of every row, so that only its end marker is missing:
-/// its pixel data is decoded with the marker after it, without keeping the rows, and is
-/// complete when the decoder never asks for data past that marker. The caller checks the size
-/// caps first: a progressive JPEG takes the memory of its coefficients while it is decoded.
-/// Never throws.
-bool JpegPixelDataComplete(std::string_view bytes) noexcept;
 
 /// The most bytes a file of a picture of `width` x `height` pixels may take, in any of the
 /// three formats and with room for metadata: a larger file is refused before it is read.

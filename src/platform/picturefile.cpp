@@ -3,6 +3,7 @@
 #include "platform/atomic_file.h"
 #include "platform/exceptions.h"
 #include "platform/folderitem.h"
+#include "platform/jpegdecoder.h"
 #include "platform/out_of_memory.h"
 #include "platform/parallel.h"
 #include "platform/picturecheck.h"
@@ -222,17 +223,31 @@ CheckedPictureFile CheckHere(const std::filesystem::path& path, PictureFileDepth
             check.fault = PictureCheck::Fault::Damaged;
             check.reason = "it gives no size";
         }
-        if (check.fault == PictureCheck::Fault::CutShort && check.endsInPixelData &&
-            check.Sized() && PictureSizeRefusal(check.width, check.height).empty()) {
+        QImage decodedJpeg;
+        if (check.kind == PictureKind::JPEG &&
+            (check.fault == PictureCheck::Fault::None || check.endsInPixelData) && check.Sized() &&
+            PictureSizeRefusal(check.width, check.height).empty()) {
+            // Only decoding tells whether a JPEG's pixel data is whole: the decode is the check,
+            // and its picture is kept for the job.
+            JpegDecode jpeg = DecodeJpeg(bytes, MaxPicturePixels());
+            switch (jpeg.refusal) {
+                case JpegDecode::Refusal::None:
+                    break;
+                case JpegDecode::Refusal::Fault:
+                    return RefuseFault(std::move(file), jpeg.check);
+                case JpegDecode::Refusal::TooLarge:
+                    return RefuseTooLarge(std::move(file), jpeg.check, jpeg.tooLarge);
+                case JpegDecode::Refusal::OutOfMemory:
+                    return Refuse(std::move(file), PictureReadProblem::OutOfMemory,
+                                  "Not enough memory to read " + name + ".");
+            }
             // Cameras, editors and interrupted copies leave JPEG files without their end
-            // marker, which other readers take: the decoder tells whether that is all that is
-            // missing. Qt's reader is given the marker, so that it sees a whole file.
-            if (JpegPixelDataComplete(bytes)) {
+            // marker, which other readers take; the bytes kept are those of a whole file.
+            if (check.endsInPixelData) {
                 bytes.append("\xFF\xD9", 2);
                 check = CheckPictureBytes(bytes, bytes.size());
-            } else {
-                check.reason = "its pixel data stops before its last row";
             }
+            decodedJpeg = std::move(jpeg.image);
         }
         if (check.fault != PictureCheck::Fault::None)
             return RefuseFault(std::move(file), check);
@@ -241,6 +256,7 @@ CheckedPictureFile CheckHere(const std::filesystem::path& path, PictureFileDepth
             return RefuseTooLarge(std::move(file), check, tooLarge);
         file.check = check;
         file.bytes = std::move(bytes);
+        file.decodedJpeg = std::move(decodedJpeg);
         return file;
     } catch (const std::bad_alloc&) {
         return Refuse(std::move(file), PictureReadProblem::Unreadable,
@@ -351,7 +367,21 @@ PictureRead Decode(const CheckedPictureFile& file, PictureAlpha alpha) noexcept 
         const std::string& bytes = file.bytes;
         RequireQtPoolFor(file.check.width, file.check.height);
         QImage image;
-        if (file.check.kind == PictureKind::PNG) {
+        if (file.check.kind == PictureKind::JPEG) {
+            // Qt's reader cannot be stopped nor heard: JPEGs are only ever decoded by our own.
+            image = file.decodedJpeg;
+            if (image.isNull()) {
+                JpegDecode jpeg = DecodeJpeg(bytes, MaxPicturePixels());
+                if (jpeg.refusal == JpegDecode::Refusal::Fault)
+                    return Refused(name, jpeg.check);
+                if (jpeg.refusal == JpegDecode::Refusal::TooLarge)
+                    return Refused(PictureReadProblem::TooLarge, name + ": " + jpeg.tooLarge);
+                if (!jpeg.Decoded())
+                    return Refused(PictureReadProblem::OutOfMemory,
+                                   "Not enough memory to read " + name + ".");
+                image = std::move(jpeg.image);
+            }
+        } else if (file.check.kind == PictureKind::PNG) {
             // The common kind of PNG decodes faster without Qt. Any other is Qt's once its pixel
             // data has been seen whole: the PNG library would print its complaints itself.
             if (auto decoded = DecodeCommonPng(bytes, MaxPicturePixels()))

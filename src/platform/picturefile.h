@@ -3,6 +3,7 @@
 #include "platform/picture.h"
 #include "platform/picturecheck.h"
 
+#include <QImage>
 #include <QSize>
 
 #include <cstdint>
@@ -78,8 +79,11 @@ struct CheckedPictureFile {
     std::string refusal;  ///< the refusal in words, naming the file; empty when none
     PictureCheck check;   ///< its kind and its header's size, as far as the bytes read give them
     /// The bytes read: the whole file after a check of depth Whole that passed, the end marker
-    /// added to a JPEG that lacks only that (`JpegPixelDataComplete`).
+    /// added to a JPEG that lacks only that.
     std::string bytes;
+    /// A JPEG's picture: only its decoding tells whether its pixel data is whole, so a JPEG
+    /// that passed its check was decoded by it, once. Null for the other formats.
+    QImage decodedJpeg;
     PictureFileStamp stamp;  ///< the file read; all zeros when none was opened
 
     /// The size the header gives, when the bytes read reach it and contradict nothing; also

@@ -1,6 +1,7 @@
 #include "platform/picturecheck.h"
 
 #include "picture_test_util.h"
+#include "platform/jpegdecoder.h"
 #include "platform/picture.h"
 #include "platform/picturefile.h"
 #include "support/temp_folder.h"
@@ -245,6 +246,11 @@ TEST(PictureCheckTest, FaultTextNamesTheFileAndWhatIsWrong) {
     EXPECT_EQ(PictureFaultText("/s/skin.png", check), "");
 }
 
+/// Whether a JPEG's pixel data is whole: only its decoder tells.
+bool Complete(const std::string& bytes) {
+    return DecodeJpeg(bytes, MaxPicturePixels()).Decoded();
+}
+
 struct JpegCutCase {
     const char* name;
     bool progressive;
@@ -273,7 +279,7 @@ TEST_P(JpegCutTest, OnlyTheEndMarkerMayBeMissing) {
     EXPECT_EQ(check.fault, Fault::CutShort);
     EXPECT_EQ(check.reason, "it ends before its end marker");
     EXPECT_TRUE(check.endsInPixelData);
-    EXPECT_EQ(JpegPixelDataComplete(cut), GetParam().complete);
+    EXPECT_EQ(Complete(cut), GetParam().complete);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, JpegCutTest, ::testing::ValuesIn(kJpegCuts),
@@ -299,7 +305,7 @@ TEST(PictureCheckTest, AJpegCutAnywhereInItsScansIsCompleteOnlyAtTheEndOfAScan) 
         for (std::size_t end = firstScan + 2; end < whole.size(); ++end) {
             const std::string cut = whole.substr(0, end);
             const PictureCheck check = CheckPictureBytes(cut, cut.size());
-            if (check.endsInPixelData && JpegPixelDataComplete(cut)) {
+            if (check.endsInPixelData && Complete(cut)) {
                 ++complete;
                 // A scan's data ends where the next block, or the end marker, starts.
                 const bool atMarker = static_cast<unsigned char>(whole[end]) == 0xFF;
@@ -314,11 +320,11 @@ TEST(PictureCheckTest, AJpegCutAnywhereInItsScansIsCompleteOnlyAtTheEndOfAScan) 
 
 TEST(PictureCheckTest, BytesThatAreNoJpegPixelDataAreNeverComplete) {
     const std::string whole = picturetest::DetailedJpeg(false);
-    EXPECT_FALSE(JpegPixelDataComplete(""));
-    EXPECT_FALSE(JpegPixelDataComplete("\xFF\xD8"));
-    EXPECT_FALSE(JpegPixelDataComplete(whole.substr(0, whole.find("\xFF\xDA"))));
-    EXPECT_FALSE(JpegPixelDataComplete(Encoded(PictureFormat::PNG)));
-    EXPECT_TRUE(JpegPixelDataComplete(whole));
+    EXPECT_FALSE(Complete(""));
+    EXPECT_FALSE(Complete("\xFF\xD8"));
+    EXPECT_FALSE(Complete(whole.substr(0, whole.find("\xFF\xDA"))));
+    EXPECT_FALSE(Complete(Encoded(PictureFormat::PNG)));
+    EXPECT_TRUE(Complete(whole));
 }
 
 // 16 x 16 pixels at 8 bytes each (a 16-bit PNG with alpha, stored) are 2048 bytes, plus 16 MiB
