@@ -1,7 +1,8 @@
 # cmake -DCTEST=<ctest> -DBUILD_DIR=<build tree> -P CheckGuiSmokeEnvironment.cmake
 # Fails unless every test labelled gui-smoke sets the environment it needs itself: the xcb
-# platform, the screen, a runtime folder, and no variable that would make the run headless or
-# send it to a Wayland server, whatever the environment ctest is started with.
+# platform (or Wayland, for a test that starts its own Weston), the screen, a runtime folder,
+# and no variable that would make the run headless or send it to the caller's Wayland server,
+# whatever the environment ctest is started with.
 execute_process(COMMAND ${CTEST} --test-dir ${BUILD_DIR} --show-only=json-v1 -L gui-smoke
     OUTPUT_VARIABLE json RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -34,7 +35,7 @@ foreach(i RANGE ${last})
             endif()
         endforeach()
     endif()
-    foreach(needed "QT_QPA_PLATFORM=xcb" "MALVOREN_SCREEN=[0-9]+x[0-9]+" "XDG_RUNTIME_DIR=/."
+    foreach(needed "QT_QPA_PLATFORM=(xcb|wayland)$" "MALVOREN_SCREEN=[0-9]+x[0-9]+" "XDG_RUNTIME_DIR=/."
                    "WAYLAND_DISPLAY=unset:" "MALVOREN_HEADLESS=unset:")
         set(found FALSE)
         foreach(setting IN LISTS settings)

@@ -10,6 +10,7 @@ packages=(
     libdeflate-dev libpng-dev libjpeg62-turbo-dev
     xvfb xauth xdotool imagemagick x11-utils
     desktop-file-utils
+    weston qt6-wayland
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace platform {
 
 struct ScreenSize {
@@ -21,18 +23,32 @@ struct ScreenRect {
     int top;
     int width;
     int height;
+    bool operator==(const ScreenRect&) const = default;
 };
 
-/// The main screen: MALVOREN_SCREEN=WxH sets the full and the available size alike (tests,
-/// runs under Xvfb); else the primary screen; else 1280 x 800 when there is no screen at all.
+/// One monitor of the desktop, in the desktop's coordinates: all of it, and the area where
+/// windows may go (without panels and docks).
+struct Monitor {
+    ScreenRect full;
+    ScreenRect available;
+    bool operator==(const Monitor&) const = default;
+};
+
+/// The monitors the user has, the primary (the main screen) first:
+/// MALVOREN_SCREENS="WxH+X+Y,WxH+X+Y,…" when it is set and readable (tests: the offsets take
+/// a sign, "-1280+0" lies left of the origin; each monitor is available whole); else
+/// MALVOREN_SCREEN=WxH, one monitor at 0, 0; else the desktop's screens; else one of
+/// 1280 x 800.
+std::vector<Monitor> Monitors();
+
+/// The main screen's sizes: those of the first of Monitors().
 ScreenArea MainScreen();
 
-/// The size of the main screen: MALVOREN_SCREEN=WxH when set (tests), else the primary
-/// screen's available area, else 1280 x 800 when there is no screen at all.
+/// The size of the main screen's available area.
 ScreenSize MainScreenSize();
 
-/// Where windows may go on the main screen: the whole of MALVOREN_SCREEN from 0, 0 when it is
-/// set, else the primary screen's available area (without panels and docks), else 1280 x 800.
+/// Where windows may go on the main screen: the available area of the first of Monitors(),
+/// with its origin.
 ScreenRect AvailableArea();
 
 }  // namespace platform

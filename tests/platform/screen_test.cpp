@@ -29,3 +29,32 @@ TEST(ScreenTest, UnreadableSizesFallBack) {
         EXPECT_EQ(area.availableHeight, 800) << text;
     }
 }
+
+TEST(ScreenTest, MalvorenScreensSetsSeveralMonitorsThePrimaryFirst) {
+    ScopedEnv one{"MALVOREN_SCREEN", "1024x600"};
+    ScopedEnv several{"MALVOREN_SCREENS", "1920x1080+1280+0,1280x1024+0+0,800x600-800-100"};
+    const std::vector<Monitor> monitors = Monitors();
+    const std::vector<Monitor> expected = {
+        {{1280, 0, 1920, 1080}, {1280, 0, 1920, 1080}},
+        {{0, 0, 1280, 1024}, {0, 0, 1280, 1024}},
+        {{-800, -100, 800, 600}, {-800, -100, 800, 600}},
+    };
+    EXPECT_EQ(monitors, expected);
+    // The main screen is the first, with its origin.
+    const ScreenArea main = MainScreen();
+    EXPECT_EQ(main.width, 1920);
+    EXPECT_EQ(main.availableHeight, 1080);
+    EXPECT_EQ(AvailableArea(), (ScreenRect{1280, 0, 1920, 1080}));
+}
+
+TEST(ScreenTest, UnreadableMonitorListsGiveWayToTheOneScreen) {
+    ScopedEnv one{"MALVOREN_SCREEN", "1024x600"};
+    for (const char* text : {"", "1920x1080", "1920x1080+0+0,", "1920x1080+0+0,wide", "0x600+0+0",
+                             "1920x1080+0+0junk", "1920x1080 +0 +0"}) {
+        ScopedEnv several{"MALVOREN_SCREENS", text};
+        const std::vector<Monitor> monitors = Monitors();
+        ASSERT_EQ(monitors.size(), 1u) << text;
+        EXPECT_EQ(monitors.front().full, (ScreenRect{0, 0, 1024, 600})) << text;
+        EXPECT_EQ(AvailableArea(), (ScreenRect{0, 0, 1024, 600})) << text;
+    }
+}

@@ -3,6 +3,7 @@
 #include "platform/dispatch.h"
 #include "platform/widgets/window.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -43,9 +44,20 @@ void OverlayWindow::SetBounds(int left, int top, int width, int height) {
     setGeometry(left, top, width, height);
 }
 
+bool OverlayWindow::PaintsFade() {
+    // Only these platforms set a window's opacity; the others (Wayland, offscreen) say so on
+    // stderr at every call, once per step of a fade.
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("xcb") && platform != QLatin1String("windows") &&
+           platform != QLatin1String("cocoa");
+}
+
 void OverlayWindow::SetAlpha(double alpha) {
     m_alpha = alpha;
-    setWindowOpacity(std::clamp(alpha, 0.0, 1.0));
+    if (PaintsFade())
+        update();
+    else
+        setWindowOpacity(std::clamp(alpha, 0.0, 1.0));
 }
 
 void OverlayWindow::UpdateShow() {
@@ -133,6 +145,10 @@ void OverlayWindow::paintEvent(QPaintEvent*) {
     // Replace, never blend: a transparent pixel must stay transparent on the translucent
     // surface.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // Replacing with an opacity scales every pixel's alpha: the translucent surface blends
+    // the fade as a window opacity would.
+    if (PaintsFade())
+        painter.setOpacity(std::clamp(m_alpha, 0.0, 1.0));
     painter.drawImage(0, 0, ComposedImage());
 }
 

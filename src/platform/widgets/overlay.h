@@ -21,7 +21,8 @@ class Window;
 ///
 /// Left, Top, Width and Height are in screen coordinates. Alpha (0 to 1) is the whole
 /// window's opacity; it reads back exactly as written, although the screen gets it limited
-/// to 0 to 1.
+/// to 0 to 1. Where the platform cannot set a window's opacity (Wayland), the window paints
+/// its pixels with that opacity instead.
 class OverlayWindow : public QWidget {
 public:
     OverlayWindow(int left, int top, int width, int height);
@@ -38,6 +39,9 @@ public:
 
     double Alpha() const noexcept { return m_alpha; }
     void SetAlpha(double alpha);
+    /// Whether the opacity is painted into the pixels rather than set on the window: true on
+    /// every platform but X11, Windows and macOS.
+    static bool PaintsFade();
 
     /// The picture shown, from the overlay's top left; none shows nothing.
     PicturePtr Pict;

@@ -6,6 +6,7 @@
 #include "platform/menu.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "platform/widgets/fixed_size.h"
 #include "platform/widgets/menubar_view.h"
 
 #include <QApplication>
@@ -124,6 +125,9 @@ MessageDialogWindow::MessageDialogWindow(const MessageDialogSpec& spec, bool pla
     : QDialog(parent)
     , m_spec(spec) {
     setObjectName(QStringLiteral("messageDialogWindow"));
+    // A box of fixed size: a close box, neither minimise nor maximise.
+    setWindowFlags(WithTitleButtons(windowFlags(), TitleButtons{}));
+    KeepFixedSize(*this);
     setWindowTitle(Q(spec.title.empty() ? std::string(kUntitledTitle) : spec.title));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(kMargin, kMargin, kMargin, kMargin);

@@ -9,6 +9,7 @@
 #include "platform/picture.h"
 #include "platform/thread.h"
 #include "platform/widgets/canvas.h"
+#include "platform/widgets/fixed_size.h"
 #include "platform/widgets/menubar_view.h"
 
 #include <QCloseEvent>
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -36,6 +38,11 @@ std::vector<Window*>& OpenWindows() {
 Window::ModalHook& TheModalHook() {
     static Window::ModalHook hook;
     return hook;
+}
+
+Window::SystemMove& TheSystemMove() {
+    static Window::SystemMove move;
+    return move;
 }
 
 Window*& TheMainWindow() {
@@ -89,6 +96,8 @@ Window::Window(Frame frame)
     : QWidget(nullptr, FlagsFor(frame))
     , m_frame(frame) {
     OpenWindows().push_back(this);
+    ApplyTitleButtons();
+    KeepFixedSize(*this);
     // The style's own window grey differs by a few levels from the one the kit paints around
     // its controls; the palette passes this one to every child that fills with the window's.
     QPalette plain = palette();
@@ -154,7 +163,9 @@ void Window::SetContentGeometry(const QRect& content) {
     // the menu bar above the content.
     const QRect inside(content.x(), content.y() - BarHeight(), content.width(),
                        content.height() + BarHeight());
-    if (!m_resizeable)
+    // While a refused maximise is undone the window takes the desktop's size; its own comes
+    // back with the normal state.
+    if (!m_resizeable && !UndoingMaximise(*this))
         setFixedSize(inside.size());
     setGeometry(inside);
     // A hidden window gets its resize event only when shown: arrange now, so that the
@@ -228,25 +239,57 @@ bool Window::CloseBox() const {
 }
 
 void Window::SetCloseBox(bool has) {
-    // Without CustomizeWindowHint the window manager's defaults would bring the box back.
-    Qt::WindowFlags flags = windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    flags.setFlag(Qt::WindowCloseButtonHint, has);
-    setWindowFlags(flags);
+    m_closeBox = has;
+    ApplyTitleButtons();
 }
 
 void Window::SetResizeable(bool resizeable) {
     m_resizeable = resizeable;
+    ApplyTitleButtons();
     if (resizeable) {
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    } else {
+    } else if (!UndoingMaximise(*this)) {
+        // Equal minimum and maximum sizes also tell the desktop that the window is not
+        // resizeable, which keeps its maximise away where it draws the title bar.
         setFixedSize(size());
     }
+}
+
+void Window::ApplyTitleButtons() {
+    // A frameless window has no title bar to offer anything.
+    if (windowFlags().testFlag(Qt::FramelessWindowHint))
+        return;
+    // Only a document window minimises, and only a window that resizes maximises: a window
+    // of fixed size that maximised would show its controls in a corner of an empty screen.
+    const Qt::WindowFlags flags =
+        WithTitleButtons(windowFlags(), TitleButtons{m_closeBox, m_frame == Frame::Document,
+                                                     m_frame == Frame::Document && m_resizeable});
+    if (flags == windowFlags())
+        return;
+    // New flags hide a shown window.
+    const bool shown = isVisible();
+    setWindowFlags(flags);
+    if (shown)
+        show();
 }
 
 void Window::SetMouseCursor(SystemCursor cursor) {
     m_cursor = cursor;
     ApplySystemCursor(*this, cursor);
+}
+
+bool Window::StartSystemMove() {
+    if (TheSystemMove())
+        return TheSystemMove()(*this);
+    QWindow* handle = windowHandle();
+    return handle && handle->startSystemMove();
+}
+
+Window::SystemMove Window::SetSystemMove(SystemMove move) {
+    auto previous = std::move(TheSystemMove());
+    TheSystemMove() = std::move(move);
+    return previous;
 }
 
 void Window::Refresh() {
@@ -589,6 +632,23 @@ void Window::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint at = Content()->mapFrom(this, event->position().toPoint());
     SetEventModifiers(event->modifiers());
     Dispatch([&] { Event_MouseUp(at.x(), at.y()); });
+}
+
+void Window::wheelEvent(QWheelEvent* event) {
+    // One notch is 120 eighths of a degree; a touchpad's small turns add up to steps.
+    constexpr int kStep = 120;
+    m_wheelRest += event->angleDelta();
+    const int dx = -m_wheelRest.x() / kStep;
+    const int dy = -m_wheelRest.y() / kStep;
+    m_wheelRest += QPoint(dx * kStep, dy * kStep);
+    const QPoint at = Content()->mapFrom(this, event->position().toPoint());
+    SetEventModifiers(event->modifiers());
+    if ((dx != 0 || dy != 0) &&
+        Dispatch([&] { return Event_MouseWheel(at.x(), at.y(), dx, dy); })) {
+        event->accept();
+        return;
+    }
+    event->ignore();
 }
 
 void Window::contextMenuEvent(QContextMenuEvent* event) {

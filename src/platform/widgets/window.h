@@ -77,7 +77,9 @@ public:
     /// Whether the frame offers a close box (set before the first show).
     bool CloseBox() const;
     void SetCloseBox(bool has);
-    /// A window that is not resizeable keeps the content size its setters give it.
+    /// A window that is not resizeable keeps the content size its setters give it, and never
+    /// maximises: its title bar offers no maximise, and a maximise that comes anyway is undone
+    /// (KeepFixedSize). Only a document window offers minimise; only a resizeable one maximise.
     bool Resizeable() const noexcept { return m_resizeable; }
     void SetResizeable(bool resizeable);
     /// The close box quits the application (the main window) instead of closing the window.
@@ -86,6 +88,15 @@ public:
     /// The pointer shape over the window's content (controls with their own shape excepted).
     SystemCursor MouseCursor() const noexcept { return m_cursor; }
     void SetMouseCursor(SystemCursor cursor);
+
+    /// Hands the drag that the pressed button started to the desktop, which moves the window
+    /// (Wayland, where a program cannot place its windows, and X with a window manager).
+    /// False where the desktop does not: the window then follows the pointer by SetLeft and
+    /// SetTop.
+    bool StartSystemMove();
+    using SystemMove = std::function<bool(Window&)>;
+    /// Replaces the desktop's move that StartSystemMove asks for (tests); returns the previous.
+    static SystemMove SetSystemMove(SystemMove move);
 
     /// Asks for a repaint of the content (its Paint event runs again).
     void Refresh();
@@ -163,6 +174,9 @@ public:
     Event<bool(int x, int y)> MouseDown;
     Event<void(int x, int y)> MouseDrag;
     Event<void(int x, int y)> MouseUp;
+    /// The wheel turned over the content, by whole steps: positive down and right. True takes
+    /// it; else it goes on to the desktop.
+    Event<bool(int x, int y, int deltaX, int deltaY)> MouseWheel;
     /// Fills `base` with the contextual menu's items; true shows it.
     Event<bool(MenuItem& base, int x, int y)> ConstructContextualMenu;
     /// Runs the chosen item; false leaves it to the menu handlers (RunMenuCommand).
@@ -186,6 +200,9 @@ protected:
     virtual bool Event_MouseDown(int x, int y) { return MouseDown.Raise(x, y); }
     virtual void Event_MouseDrag(int x, int y) { MouseDrag.Raise(x, y); }
     virtual void Event_MouseUp(int x, int y) { MouseUp.Raise(x, y); }
+    virtual bool Event_MouseWheel(int x, int y, int deltaX, int deltaY) {
+        return MouseWheel.Raise(x, y, deltaX, deltaY);
+    }
     virtual bool Event_ConstructContextualMenu(MenuItem& base, int x, int y) {
         return ConstructContextualMenu.Raise(base, x, y);
     }
@@ -218,12 +235,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     friend class ContentArea;
 
     void ApplyTabOrder();
+    /// Sets the title bar's buttons from the frame kind, the close box and resizeability.
+    void ApplyTitleButtons();
     void PostClose(bool appQuitting);
     int BarHeight() const noexcept { return m_barHeight; }
     /// Places the frame so that the content area is `content` (screen coordinates).
@@ -250,9 +270,11 @@ private:
     int m_barHeight = 0;
     QSize m_lockedSize;  // the content size the locked controls were placed for
     bool m_resizeable = true;
+    bool m_closeBox = true;
     bool m_closeBoxQuits = false;
     SystemCursor m_cursor = SystemCursor::StandardPointer;
     bool m_pressTaken = false;
+    QPoint m_wheelRest;  // the wheel's turn not yet a whole step, in eighths of a degree
     bool m_built = false;
     bool m_closed = false;
     bool m_ownsJob = false;

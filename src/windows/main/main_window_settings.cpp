@@ -93,9 +93,9 @@ void MainWindow::ApplySettingsFile() {
     const platform::ScreenArea screen = platform::MainScreen();
     SetLeft(stored.window.left);
     SetTop(stored.window.top);
+    // A position saved on any of the user's monitors is kept; the main screen's origin counts.
     const mainwindow::Placement at =
-        mainwindow::PlaceOnScreen(Left(), Top(), Width(), Height(), screen.width, screen.height,
-                                  screen.availableWidth, screen.availableHeight);
+        mainwindow::PlaceOnMonitors(Left(), Top(), Width(), Height(), platform::Monitors());
     SetLeft(at.left);
     SetTop(at.top);
 

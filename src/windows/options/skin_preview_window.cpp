@@ -6,9 +6,18 @@
 #include "platform/keys.h"
 #include "platform/menu.h"
 #include "platform/picture.h"
+#include "platform/screen.h"
 #include "windows/options/option_rules.h"
 
+#include <algorithm>
 #include <memory>
+
+namespace {
+
+// How far one arrow key or one step of the wheel scrolls the picture, in pixels.
+constexpr int kScrollStep = 40;
+
+}  // namespace
 
 Skin_Preview_Window::Skin_Preview_Window()
     : platform::Window(Frame::Borderless) {
@@ -44,16 +53,18 @@ void Skin_Preview_Window::Event_Open() {
 }
 
 void Skin_Preview_Window::Event_Paint(platform::Graphics& g) {
+    const int x = -m_scrollX;
+    const int y = -m_scrollY;
     // Without an output picture (no job made one) there is nothing to show, which is no fault.
     if (Variables::New_picture)
-        g.DrawPicture(*Variables::New_picture, 0, 0);
+        g.DrawPicture(*Variables::New_picture, x, y);
     if (!Show_Logo)
         return;
     g.ForeColor = platform::RGB(0xFF, 0, 0);
-    g.FillRect(Logo[1], Logo[2], Logo[3], Logo[4]);
+    g.FillRect(Logo[1] + x, Logo[2] + y, Logo[3], Logo[4]);
     g.ForeColor = platform::RGB(0, 0, 0);
-    g.DrawRect(Logo[1], Logo[2], Logo[3], Logo[4]);
-    g.DrawString("VDJ Logo", Logo[1] + 10, Logo[2] + 12);
+    g.DrawRect(Logo[1] + x, Logo[2] + y, Logo[3], Logo[4]);
+    g.DrawString("VDJ Logo", Logo[1] + x + 10, Logo[2] + y + 12);
 }
 
 bool Skin_Preview_Window::Event_MouseDown(int x, int y) {
@@ -62,9 +73,15 @@ bool Skin_Preview_Window::Event_MouseDown(int x, int y) {
         return false;
     X_pos = x;
     Y_pos = y;
-    if (optionrules::InCloseArea({Close_Area[1], Close_Area[2], Close_Area[3], Close_Area[4]}, x,
-                                 y)) {
+    // The close area is the skin's: it scrolls with the picture.
+    if (optionrules::InCloseArea({Close_Area[1], Close_Area[2], Close_Area[3], Close_Area[4]},
+                                 x + m_scrollX, y + m_scrollY)) {
         platform::Window::Close();
+        return false;
+    }
+    // Where the desktop moves the window, it takes the drag and its release.
+    if (StartSystemMove()) {
+        SetMouseCursor(platform::SystemCursor::StandardPointer);
         return false;
     }
     return true;
@@ -77,6 +94,45 @@ void Skin_Preview_Window::Event_MouseDrag(int x, int y) {
 
 void Skin_Preview_Window::Event_MouseUp(int, int) {
     SetMouseCursor(platform::SystemCursor::StandardPointer);
+}
+
+bool Skin_Preview_Window::Event_KeyDown(const std::string& key) {
+    namespace keycode = platform::keycode;
+    const platform::ScreenRect area = platform::AvailableArea();
+    const auto is = [&key](char code) { return key.size() == 1 && key[0] == code; };
+    if (is(keycode::kLeft))
+        ScrollTo(m_scrollX - kScrollStep, m_scrollY);
+    else if (is(keycode::kRight))
+        ScrollTo(m_scrollX + kScrollStep, m_scrollY);
+    else if (is(keycode::kUp))
+        ScrollTo(m_scrollX, m_scrollY - kScrollStep);
+    else if (is(keycode::kDown))
+        ScrollTo(m_scrollX, m_scrollY + kScrollStep);
+    else if (is(keycode::kPageUp))
+        ScrollTo(m_scrollX, m_scrollY - area.height);
+    else if (is(keycode::kPageDown))
+        ScrollTo(m_scrollX, m_scrollY + area.height);
+    else if (is(keycode::kHome))
+        ScrollTo(0, 0);
+    else
+        return platform::Window::Event_KeyDown(key);
+    return true;
+}
+
+bool Skin_Preview_Window::Event_MouseWheel(int, int, int deltaX, int deltaY) {
+    ScrollTo(m_scrollX + deltaX * kScrollStep, m_scrollY + deltaY * kScrollStep);
+    return true;
+}
+
+void Skin_Preview_Window::ScrollTo(int x, int y) {
+    const platform::ScreenRect area = platform::AvailableArea();
+    const int scrollX = std::clamp(x, 0, std::max(0, Width() - area.width));
+    const int scrollY = std::clamp(y, 0, std::max(0, Height() - area.height));
+    if (scrollX == m_scrollX && scrollY == m_scrollY)
+        return;
+    m_scrollX = scrollX;
+    m_scrollY = scrollY;
+    Refresh();
 }
 
 bool Skin_Preview_Window::Event_ConstructContextualMenu(platform::MenuItem& base, int, int) {
@@ -100,8 +156,11 @@ bool Skin_Preview_Window::Event_ContextualMenuAction(platform::MenuItem& item) {
             Refresh();
             break;
         case 3:
+            // A desktop that places the windows itself (Wayland) leaves the window where it
+            // is; the picture goes back to its top left all the same.
             SetLeft(0);
             SetTop(0);
+            ScrollTo(0, 0);
             break;
         default:
             break;

@@ -4,12 +4,16 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 /// The last output skin at its real size: a borderless window as large as the output, at the
 /// screen's top left, showing the composed picture. A red box marks where the host places its
-/// logo, the skin's close button closes the window, a press anywhere else drags it, and a small
-/// contextual menu toggles the logo box and puts the window back. Each press of "Preview Skin"
-/// makes a new one.
+/// logo, the skin's close button closes the window, a press anywhere else drags it (through the
+/// desktop where it moves windows), and a small contextual menu toggles the logo box and puts
+/// the window back. A preview larger than the main screen's available area also scrolls its
+/// picture inside the window, by the wheel and the arrow, page and Home keys, so that every
+/// part can be seen where the desktop keeps a window's top on the screen (Wayland). Each press
+/// of "Preview Skin" makes a new one.
 class Skin_Preview_Window : public platform::Window {
 public:
     Skin_Preview_Window();
@@ -27,6 +31,11 @@ public:
     std::array<std::int32_t, 5> Close_Area{};
     bool Show_Logo = true;
 
+    /// How far the picture is scrolled inside the window, in pixels: from 0 to what the
+    /// window has beyond the main screen's available area.
+    int ScrollX() const noexcept { return m_scrollX; }
+    int ScrollY() const noexcept { return m_scrollY; }
+
 protected:
     void Layout() override;
     void Event_Open() override;
@@ -34,6 +43,15 @@ protected:
     bool Event_MouseDown(int x, int y) override;
     void Event_MouseDrag(int x, int y) override;
     void Event_MouseUp(int x, int y) override;
+    bool Event_KeyDown(const std::string& key) override;
+    bool Event_MouseWheel(int x, int y, int deltaX, int deltaY) override;
     bool Event_ConstructContextualMenu(platform::MenuItem& base, int x, int y) override;
     bool Event_ContextualMenuAction(platform::MenuItem& item) override;
+
+private:
+    /// Scrolls the picture to (x, y), kept within what the screen leaves out.
+    void ScrollTo(int x, int y);
+
+    int m_scrollX = 0;
+    int m_scrollY = 0;
 };

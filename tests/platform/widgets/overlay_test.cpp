@@ -11,6 +11,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <string>
+#include <vector>
+
 using namespace platform;
 
 TEST(OverlayWindowTest, FlagsMakeItAFramelessToolTipThatTakesNoFocus) {
@@ -123,5 +126,50 @@ TEST(OverlayWindowTest, TheShapeHoldsEveryPixelThatShows) {
     overlay.Mask = nullptr;
     overlay.Update();
     EXPECT_TRUE(overlay.mask().xored(QRegion(0, 0, 4, 2)).isEmpty());
+    overlay.Close();
+}
+
+namespace {
+
+std::vector<std::string>& Warnings() {
+    static std::vector<std::string> warnings;
+    return warnings;
+}
+
+void KeepWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        Warnings().push_back(text.toStdString());
+}
+
+}  // namespace
+
+// The offscreen platform, as Wayland's, sets no window opacity and warns at each call: a fade
+// of a shown overlay is painted into its pixels and writes nothing.
+TEST(OverlayWindowTest, WhereThePlatformSetsNoOpacityTheFadeIsPainted) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+    EXPECT_TRUE(OverlayWindow::PaintsFade());
+    OverlayWindow overlay(0, 0, 2, 1);
+    overlay.Pict = Picture::New(2, 1);
+    Graphics& g = overlay.Pict->Graphics();
+    g.ForeColor = RGB(0x20, 0x40, 0x80);
+    g.FillRect(0, 0, 2, 1);
+    overlay.UpdateShow();
+    Warnings().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
+    for (int step = 0; step <= 10; ++step)
+        overlay.SetAlpha(step / 10.0);
+    overlay.SetAlpha(0.5);
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(Warnings().empty()) << Warnings().front();
+    EXPECT_DOUBLE_EQ(overlay.windowOpacity(), 1.0);
+
+    QImage screen(2, 1, QImage::Format_ARGB32);
+    screen.fill(Qt::transparent);
+    overlay.render(&screen, QPoint(), QRegion(), QWidget::DrawChildren);
+    // Alpha 255 at opacity 0.5: Qt paints with 128 / 256 of it, 255 × 128 / 256 = 127.5,
+    // so 127 or 128.
+    EXPECT_NEAR(qAlpha(screen.pixel(0, 0)), 127.5, 0.5);
+    EXPECT_NEAR(qAlpha(screen.pixel(1, 0)), 127.5, 0.5);
     overlay.Close();
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using mainwindow::Placement;
@@ -26,6 +28,57 @@ TEST(SettingsRules, PlacementOnTheMainScreen) {
         SCOPED_TRACE(c.rule);
         EXPECT_EQ(mainwindow::PlaceOnScreen(c.left, c.top, 560, 376, 1280, 800, 1280, 775),
                   c.expected);
+    }
+}
+
+TEST(SettingsRules, PlacementOnSeveralMonitors) {
+    using platform::Monitor;
+    // The primary, 1920 × 1080 with a 40-row panel at its foot, right of a 1280 × 1024
+    // monitor at the origin. A 560 × 376 window centred on the primary: across
+    // 1280 + (1920 − 560) / 2 = 1960, down 0 + (1040 − 376) / 2 = 332.
+    const std::vector<Monitor> primaryRight = {
+        {{1280, 0, 1920, 1080}, {1280, 0, 1920, 1040}},
+        {{0, 0, 1280, 1024}, {0, 0, 1280, 1024}},
+    };
+    // The primary at the origin, another left of it; a panel of 32 rows atop the primary:
+    // centred (1280 − 560) / 2 = 360 across, 32 + (768 − 376) / 2 = 228 down.
+    const std::vector<Monitor> otherLeft = {
+        {{0, 0, 1280, 800}, {0, 32, 1280, 768}},
+        {{-1600, 0, 1600, 900}, {-1600, 0, 1600, 900}},
+    };
+    // One monitor at the origin: the rule of one screen.
+    const std::vector<Monitor> one = {{{0, 0, 1280, 800}, {0, 0, 1280, 775}}};
+    struct Case {
+        const char* rule;
+        const std::vector<Monitor>* monitors;
+        int left, top;
+        Placement expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"FreshStartCentresOnThePrimary",       &primaryRight, 0, 0,       {1960, 332}},
+        {"SavedOnThePrimaryKept",               &primaryRight, 1500, 200,  {1500, 200}},
+        {"SavedOnTheOtherKept",                 &primaryRight, 100, 60,    {100, 60}},
+        {"SavedAtTheOthersFarCornerKept",       &primaryRight, 720, 648,   {720, 648}},
+        // 1280 − 1280 = 0 < 20 on the primary; 1280 > 1280 − 560 on the other.
+        {"AcrossTheSeamCentredOnThePrimary",    &primaryRight, 1000, 100,  {1960, 100}},
+        {"OffEveryMonitorCentredOnThePrimary",  &primaryRight, 5000, 2000, {1960, 332}},
+        {"AboveThePrimaryCentredDown",          &primaryRight, 1500, -300, {1500, 332}},
+        // 3500 − 1280 = 2220 > 1920 − 560 = 1360: only the left fails.
+        {"RightOfEverythingCentredAcross",      &primaryRight, 3500, 100,  {1960, 100}},
+        {"LeftOfTheOriginOnTheOtherKept",       &otherLeft,    -1000, 100, {-1000, 100}},
+        // Off the other by its foot, off the primary by its left: both axes by the primary.
+        {"BelowTheOtherCentredOnThePrimary",    &otherLeft,    -1000, 900, {360, 228}},
+        {"FreshStartBelowThePanel",             &otherLeft,    0, 0,       {360, 228}},
+        {"OneMonitorKeptWhereSaved",            &one,          100, 60,    {100, 60}},
+        {"OneMonitorLeftUnder20CentresAcross",  &one,          10, 60,     {360, 60}},
+        {"OneMonitorBelowItCentresDown",        &one,          100, 425,   {100, 199}},
+        {"OneMonitorAtTheRightEdgeKept",        &one,          720, 424,   {720, 424}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EXPECT_EQ(mainwindow::PlaceOnMonitors(c.left, c.top, 560, 376, *c.monitors), c.expected);
     }
 }
 

@@ -11,15 +11,19 @@
 #include "platform/keys.h"
 #include "platform/menu.h"
 #include "platform/picture.h"
+#include "support/scoped_env.h"
 #include "windows/support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QWheelEvent>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,6 +169,102 @@ TEST_F(SkinPreviewTest, ALogoOnTheLastLineAndALargerThanScreenPreviewOpenAllTheS
     EXPECT_EQ(p.Width(), 5000);
     EXPECT_EQ(p.Height(), 3000);
     EXPECT_EQ(p.Logo, (std::array<std::int32_t, 5>{0, 0, 0, 0, 0}));
+}
+
+TEST_F(SkinPreviewTest, WhereTheDesktopMovesWindowsAPressHandsTheDragToIt) {
+    int moves = 0;
+    const auto previous = platform::Window::SetSystemMove([&moves](platform::Window&) {
+        ++moves;
+        return true;
+    });
+    QPointer<Skin_Preview_Window> p = &Skin_Preview_Window::OpenNew();
+    SendMouse(*p, QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(moves, 1);
+    // The desktop shows its own pointer and takes the release; the window never follows by
+    // itself.
+    EXPECT_EQ(p->MouseCursor(), platform::SystemCursor::StandardPointer);
+    SendMouse(*p, QEvent::MouseMove, QPoint(130, 90), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(p->Left(), 0);
+    EXPECT_EQ(p->Top(), 0);
+    // The close area still closes, without a move.
+    SendMouse(*p, QEvent::MouseButtonPress, QPoint(605, 10), Qt::LeftButton, Qt::LeftButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(p.isNull());
+    EXPECT_EQ(moves, 1);
+    platform::Window::SetSystemMove(previous);
+}
+
+// A preview taller than the screen: where the desktop keeps the window's top on the screen,
+// its lower rows come into view by scrolling the picture inside the window.
+TEST_F(SkinPreviewTest, APreviewLargerThanTheScreenScrollsToItsEveryPart) {
+    ScopedEnv screen{"MALVOREN_SCREEN", "1920x1080"};
+    Variables::outWidth = 1920;
+    Variables::outHeight = 1440;
+    Variables::Str_Line = {R"(<skin name="t" width="1920" height="1440">)",
+                           R"(<button action="close">)", R"(<pos x="1800" y="1400"/>)",
+                           R"(<size width="20" height="20"/>)", R"(</button>)"};
+    // Green above row 1000 of the skin, blue from it.
+    Variables::New_picture = platform::Picture::New(1920, 1440);
+    auto& g = Variables::New_picture->Graphics();
+    g.ForeColor = platform::RGB(0x00, 0x80, 0x00);
+    g.FillRect(0, 0, 1920, 1000);
+    g.ForeColor = platform::RGB(0x00, 0x00, 0xFF);
+    g.FillRect(0, 1000, 1920, 440);
+    QPointer<Skin_Preview_Window> p = &Skin_Preview_Window::OpenNew();
+    p->Show_Logo = false;
+    EXPECT_EQ(At(p->Content()->grab().toImage(), 10, 700), 0x008000u);
+
+    const auto wheel = [&p](int notches) {
+        // A notch towards the user is −120 eighths of a degree: one step down.
+        QWheelEvent event(QPointF(10, 10), QPointF(p->mapToGlobal(QPoint(10, 10))), QPoint(),
+                          QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(p.data(), &event);
+    };
+    const auto key = [&p](Qt::Key k) {
+        QKeyEvent event(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(p.data(), &event);
+    };
+    struct Step {
+        const char* rule;
+        std::function<void()> act;
+        int scrollY;
+    };
+    // The window has 1440 − 1080 = 360 rows beyond the screen, and no column.
+    const Step steps[] = {
+        {"AWheelStepScrolls40", [&] { wheel(1); }, 40},
+        {"ArrowDownScrolls40More", [&] { key(Qt::Key_Down); }, 80},
+        {"ScrollingStopsAtTheLastRow", [&] { wheel(20); }, 360},
+        {"NothingToScrollAcross", [&] { key(Qt::Key_Right); }, 360},
+        {"HomeGoesBack", [&] { key(Qt::Key_Home); }, 0},
+        {"ScrollingUpStopsAtTheTop", [&] { key(Qt::Key_Up); }, 0},
+        {"PageDownScrollsAScreenAtMost", [&] { key(Qt::Key_PageDown); }, 360},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.rule);
+        step.act();
+        EXPECT_EQ(p->ScrollY(), step.scrollY);
+        EXPECT_EQ(p->ScrollX(), 0);
+    }
+    // Row 700 of the window now shows row 700 + 360 = 1060 of the skin.
+    EXPECT_EQ(At(p->Content()->grab().toImage(), 10, 700), 0x0000FFu);
+    // The skin's close button, at rows 1400 to 1420, lies at 1040 to 1060 of the window.
+    SendMouse(*p, QEvent::MouseButtonPress, QPoint(1810, 1045), Qt::LeftButton, Qt::LeftButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(p.isNull());
+}
+
+TEST_F(SkinPreviewTest, InitialPositionAlsoScrollsBackToTheTop) {
+    ScopedEnv screen{"MALVOREN_SCREEN", "640x400"};
+    auto& p = Skin_Preview_Window::OpenNew();
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(&p, &end);
+    EXPECT_EQ(p.ScrollY(), 80);  // 480 − 400
+    popups->QueueChoice("Initial Position");
+    SendMouse(p, QEvent::MouseButtonPress, QPoint(300, 300), Qt::RightButton, Qt::RightButton);
+    EXPECT_EQ(p.ScrollY(), 0);
+    EXPECT_EQ(p.Left(), 0);
+    EXPECT_EQ(p.Top(), 0);
 }
 
 }  // namespace
