@@ -1,16 +1,12 @@
-#include "platform/application.h"
+#include "platform/display_probe.h"
 
+#include "support/socket_server.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -18,45 +14,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A listening socket of the test's own, closed when it goes.
-class Listener {
-public:
-    Listener(int family, const sockaddr* address, socklen_t length)
-        : m_fd(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        if (m_fd >= 0 && (::bind(m_fd, address, length) != 0 || ::listen(m_fd, 4) != 0)) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~Listener() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-    bool Listens() const noexcept { return m_fd >= 0; }
+using testsupport::SocketServer;
 
-private:
-    int m_fd;
-};
-
-// A local socket at `path`, abstract (no file) when `abstract`.
-Listener LocalListener(const std::string& path, bool abstract) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::size_t offset = abstract ? 1 : 0;
-    std::memcpy(address.sun_path + offset, path.data(), path.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
-                                               path.size() + (abstract ? 0 : 1));
-    return Listener(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), length);
+SocketServer LocalListener(const std::string& path, bool abstract) {
+    return SocketServer::Local(path, abstract);
 }
 
-Listener LoopbackListener(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return Listener(AF_INET, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+SocketServer LoopbackListener(int port) {
+    return SocketServer::Loopback(port);
 }
 
 // An X display number of which no server runs here, nor at the next number.
@@ -73,7 +38,7 @@ TEST(XDisplayReachable, ReachesTheLocalServerOfItsNumberOnly) {
     const std::string number = std::to_string(n);
     const std::string next = std::to_string(n + 1);
     // The X servers of Linux listen on the abstract socket beside the file one.
-    const Listener server = LocalListener("/tmp/.X11-unix/X" + number, true);
+    const SocketServer server = LocalListener("/tmp/.X11-unix/X" + number, true);
     ASSERT_TRUE(server.Listens());
     struct Case {
         const char* name;
@@ -102,11 +67,11 @@ TEST(XDisplayReachable, ReachesAServerOnAnotherHostThroughItsPort) {
     // A display number whose port 6000 + N is free on the loopback, and the next one too.
     int n = 4000 + ::getpid() % 500;
     for (; n < 5000; ++n) {
-        const Listener probe = LoopbackListener(6000 + n + 1);
+        const SocketServer probe = LoopbackListener(6000 + n + 1);
         if (probe.Listens())
             break;
     }
-    const Listener server = LoopbackListener(6000 + n);
+    const SocketServer server = LoopbackListener(6000 + n);
     ASSERT_TRUE(server.Listens());
     EXPECT_TRUE(platform::XDisplayReachable("127.0.0.1:" + std::to_string(n)));
     EXPECT_TRUE(platform::XDisplayReachable("tcp/127.0.0.1:" + std::to_string(n) + ".0"));
@@ -115,7 +80,7 @@ TEST(XDisplayReachable, ReachesAServerOnAnotherHostThroughItsPort) {
 
 TEST(WaylandDisplayReachable, ReachesTheSocketInTheRuntimeFolderOrAtItsPath) {
     testsupport::TempFolder runtime;
-    const Listener compositor = LocalListener((runtime / "wl-test").string(), false);
+    const SocketServer compositor = LocalListener((runtime / "wl-test").string(), false);
     ASSERT_TRUE(compositor.Listens());
     EXPECT_TRUE(platform::WaylandDisplayReachable("wl-test", runtime.Path().string()));
     EXPECT_TRUE(platform::WaylandDisplayReachable((runtime / "wl-test").string(), ""));
@@ -128,17 +93,151 @@ TEST(WaylandDisplayReachable, ReachesTheSocketInTheRuntimeFolderOrAtItsPath) {
     EXPECT_FALSE(platform::WaylandDisplayReachable("wl-file", other.Path().string()));
 }
 
-TEST(DisplayProbe, NamesTheDisplaysTried) {
-    platform::DisplayProbe probe;
-    EXPECT_FALSE(probe.Named());
-    probe.x11 = ":77";
-    EXPECT_EQ(probe.Tried(), "DISPLAY=:77");
-    probe.wayland = "wayland-1";
-    EXPECT_EQ(probe.Tried(), "DISPLAY=:77 and WAYLAND_DISPLAY=wayland-1");
-    probe.x11.clear();
-    EXPECT_EQ(probe.Tried(), "WAYLAND_DISPLAY=wayland-1");
-    EXPECT_TRUE(probe.Named());
-    EXPECT_FALSE(probe.Reachable());
+// Short, so the silent cases end soon; the verdict, not the time, is what the tests check.
+constexpr std::chrono::milliseconds kShortLimit{500};
+
+TEST(CheckDisplay, WaylandVerdictFollowsWhatTheSocketDoes) {
+    testsupport::TempFolder runtime;
+    const std::string silent = (runtime / "silent").string();
+    const std::string closing = (runtime / "closing").string();
+    const SocketServer silentServer = SocketServer::Local(silent, false);
+    const SocketServer closingServer =
+        SocketServer::Local(closing, false, SocketServer::Kind::Closing);
+    ASSERT_TRUE(silentServer.Listens() && closingServer.Listens());
+    struct Case {
+        const char* name;
+        std::string display;
+        platform::DisplayVerdict verdict;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"AcceptsAndNeverSpeaks", silent,                           platform::DisplayVerdict::Silent},
+        {"AcceptsAndCloses",      closing,                          platform::DisplayVerdict::Refused},
+        {"NoSocket",              (runtime / "none").string(),      platform::DisplayVerdict::Unreachable},
+        {"Unnamed",               "",                               platform::DisplayVerdict::Unnamed},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        const platform::DisplayCheck check =
+            platform::CheckDisplay(platform::DisplayKind::Wayland, c.display, kShortLimit);
+        EXPECT_EQ(check.verdict, c.verdict) << c.name;
+        EXPECT_EQ(check.name, c.display) << c.name;
+    }
+}
+
+TEST(CheckDisplay, XVerdictFollowsWhatTheServerDoes) {
+    // The abstract sockets of two free display numbers: X clients on Linux try them first.
+    const int n = FreeDisplayNumber();
+    const SocketServer silentServer =
+        SocketServer::Local("/tmp/.X11-unix/X" + std::to_string(n), true);
+    const SocketServer closingServer = SocketServer::Local(
+        "/tmp/.X11-unix/X" + std::to_string(n + 1), true, SocketServer::Kind::Closing);
+    ASSERT_TRUE(silentServer.Listens() && closingServer.Listens());
+    struct Case {
+        const char* name;
+        std::string display;
+        platform::DisplayVerdict verdict;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"AcceptsAndNeverSpeaks", ":" + std::to_string(n),          platform::DisplayVerdict::Silent},
+        {"AcceptsAndCloses",      ":" + std::to_string(n + 1),      platform::DisplayVerdict::Refused},
+        {"NothingThere",          ":" + std::to_string(n + 2),      platform::DisplayVerdict::Unreachable},
+        {"NoDisplayName",         "nonsense",                       platform::DisplayVerdict::BadName},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        if (c.verdict == platform::DisplayVerdict::Unreachable &&
+            fs::exists("/tmp/.X11-unix/X" + std::to_string(n + 2)))
+            continue;
+        EXPECT_EQ(
+            platform::CheckDisplay(platform::DisplayKind::X11, c.display, kShortLimit).verdict,
+            c.verdict)
+            << c.name;
+    }
+}
+
+// The order of the displays tried and the platform chosen, with checks that answer from a
+// table: the X display ":1" and the Wayland display "w" serve or not as each case says.
+struct ChoiceCase {
+    const char* name;
+    platform::DisplayEnvironment env;
+    bool xServes;
+    bool waylandServes;
+    const char* qpa;    // the platform chosen; "" for none
+    const char* tried;  // the displays checked, in order: "x" and "w"
+};
+
+const ChoiceCase kChoiceCases[] = {
+    // clang-format off
+    {"NoDisplayIsHeadless",         {"", "", "", "", ""},                    false, false, "offscreen", ""},
+    {"XFirstOutsideWayland",        {"", ":1", "w", "", ""},                 true,  true,  "xcb",       "x"},
+    {"WaylandFirstInItsSession",    {"", ":1", "w", "wayland", "KDE:"},      true,  true,  "wayland",   "w"},
+    {"GnomeWaylandSessionTakesX",   {"", ":1", "w", "wayland", "GNOME:"},    true,  true,  "xcb",       "x"},
+    {"SilentWaylandFallsBackToX",   {"", ":1", "w", "wayland", "KDE:"},      true,  false, "xcb",       "wx"},
+    {"RefusingXFallsBackToWayland", {"", ":1", "w", "", ""},                 false, true,  "wayland",   "xw"},
+    {"NeitherServes",               {"", ":1", "w", "", ""},                 false, false, "",          "xw"},
+    {"OnlyWaylandNamed",            {"", "", "w", "", ""},                   false, true,  "wayland",   "w"},
+    {"AskedForXOnly",               {"xcb", ":1", "w", "", ""},              false, true,  "",          "x"},
+    {"AskedListTriedInTurn",        {"wayland;xcb", ":1", "w", "", ""},      true,  false, "xcb",       "wx"},
+    {"NoDisplayPlatformTakenAsIs",  {"offscreen", ":1", "w", "", ""},        false, false, "offscreen", ""},
+    {"AskedForWaylandUnnamed",      {"wayland", "", "", "", ""},             false, false, "",          "w"},
+    // clang-format on
+};
+
+class ChooseWindowPlatformTest : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(ChooseWindowPlatformTest, TriesInQtsOrderAndTakesTheFirstThatServes) {
+    const ChoiceCase& c = GetParam();
+    std::string tried;
+    const platform::WindowPlatform chosen = platform::ChooseWindowPlatform(
+        c.env, [&](platform::DisplayKind kind, const std::string& name) {
+            const bool x = kind == platform::DisplayKind::X11;
+            tried += x ? "x" : "w";
+            const bool serves = x ? c.xServes : c.waylandServes;
+            return platform::DisplayCheck{
+                kind, name,
+                serves ? platform::DisplayVerdict::Usable : platform::DisplayVerdict::Refused};
+        });
+    EXPECT_EQ(chosen.qpa, c.qpa);
+    EXPECT_EQ(tried, c.tried);
+    EXPECT_EQ(chosen.Refusal().empty(), !std::string(c.qpa).empty()) << chosen.Refusal();
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, ChooseWindowPlatformTest, ::testing::ValuesIn(kChoiceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowPlatform, RefusalNamesEachDisplayAndWhy) {
+    using platform::DisplayKind;
+    using platform::DisplayVerdict;
+    platform::WindowPlatform none;
+    none.checks = {{DisplayKind::X11, ":41.5", DisplayVerdict::NoSuchScreen},
+                   {DisplayKind::Wayland, "w", DisplayVerdict::Silent}};
+    EXPECT_EQ(none.Refusal(),
+              "malvoren: the main window cannot open: the X server at DISPLAY=:41.5 has no "
+              "screen 5, and the Wayland compositor at WAYLAND_DISPLAY=w did not answer within 3 "
+              "seconds.");
+    struct Case {
+        const char* name;
+        platform::DisplayCheck check;
+        const char* why;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"Refused",     {DisplayKind::X11, ":41", DisplayVerdict::Refused},
+            "the X server at DISPLAY=:41 refused this program or closed the connection (no authority to use it?)"},
+        {"Gone",        {DisplayKind::X11, ":77", DisplayVerdict::Unreachable}, "no X server answers at DISPLAY=:77"},
+        {"NoScreen0",   {DisplayKind::X11, ":41", DisplayVerdict::NoSuchScreen}, "the X server at DISPLAY=:41 has no screen 0"},
+        {"BadName",     {DisplayKind::X11, "x", DisplayVerdict::BadName}, "DISPLAY=x is no display name"},
+        {"Closed",      {DisplayKind::Wayland, "w", DisplayVerdict::Refused},
+            "the Wayland compositor at WAYLAND_DISPLAY=w closed the connection"},
+        {"NoWayland",   {DisplayKind::Wayland, "w", DisplayVerdict::Unreachable},
+            "no Wayland compositor answers at WAYLAND_DISPLAY=w"},
+        {"Usable",      {DisplayKind::Wayland, "w", DisplayVerdict::Usable}, ""},
+        // clang-format on
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.check.Why(), c.why) << c.name;
 }
 
 }  // namespace
