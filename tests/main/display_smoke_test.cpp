@@ -1,5 +1,6 @@
 #include "program_run.h"
 #include "support/temp_folder.h"
+#include "x_driver.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -181,6 +182,19 @@ TEST_F(DisplaySmokeTest, HelpAndVersionOpenNoWindow) {
         EXPECT_EQ(r.out.rfind(c.outStart, 0), 0u) << c.name << ": " << r.out;
         EXPECT_EQ(r.err, "") << c.name;
     }
+}
+
+// A command line that batch mode sends on to the window (an unknown option): the job part ran
+// offscreen, and the program, started again as itself, opens the window on the live display.
+TEST_F(DisplaySmokeTest, WindowAfterAFailedCommandLineOpensOnTheDisplay) {
+    xdriver::Program program(folder.Path(), {}, {"-q", "5", "tidewater.xml"});
+    ASSERT_TRUE(program.WaitForStarted());
+    const qint64 pid = program.Process().processId();
+    const std::optional<xdriver::XWindow> window = xdriver::PassFirstStart("display_after_batch_");
+    ASSERT_TRUE(window.has_value());
+    // The same process, its image replaced: a desktop that started it still owns it.
+    EXPECT_EQ(program.Process().processId(), pid);
+    EXPECT_EQ(program.Process().state(), QProcess::Running);
 }
 
 }  // namespace
