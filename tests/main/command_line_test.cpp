@@ -1,6 +1,7 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QImageReader>
 #include <QProcess>
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -150,6 +152,38 @@ TEST(InfoTest, HelpAndVersionWithoutADisplay) {
     EXPECT_EQ(version.out.rfind("malvoren ", 0), 0u) << version.out;
     EXPECT_EQ(version.err, "");
     EXPECT_FALSE(fs::exists(work / "out.xml"));
+}
+
+// With the debug switch on, a named pipe or a link standing at the name of this month's debug
+// log: the job runs and ends as usual, never held in open() by the pipe, and the file the link
+// points at keeps its bytes.
+TEST(DebugLogTest, PipeOrLinkOfItsNameNeverHoldsOrReachesAJob) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string logName = "Log_" + std::to_string(local.tm_year + 1900) + "-" +
+                                std::to_string(local.tm_mon + 1) + ".txt";
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "named pipe" : "link");
+        testsupport::TempFolder work;
+        testsupport::TempFolder program;
+        const fs::path examples = fs::path(MALVOREN_SOURCE_DIR) / "examples";
+        fs::copy_file(examples / "tidewater.xml", work / "tidewater.xml");
+        fs::copy_file(examples / "tidewater.png", work / "tidewater.png");
+        program.Write("debug.txt", "");
+        const fs::path target = work.Write("system file", "kept\n");
+        if (pipe)
+            ASSERT_EQ(::mkfifo((program / logName).c_str(), 0600), 0);
+        else
+            fs::create_symlink(target, program / logName);
+
+        const RunResult r = RunTool({"-w", "1280", "-r", "simple", "tidewater.xml", "out.xml"},
+                                    work.Path(), program.Path());
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(fs::exists(work / "out.xml"));
+        EXPECT_EQ(testsupport::ReadAll(target), "kept\n");
+    }
 }
 
 // One run of each method from the command line on the example skin (1024 x 768, its bitmap
