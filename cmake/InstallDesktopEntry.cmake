@@ -1,6 +1,10 @@
 # Run by `cmake --install`: writes the desktop entry for the prefix being installed into.
 # MALVOREN_DESKTOP_TEMPLATE names the entry with @MALVOREN_EXEC@ and @MALVOREN_TRYEXEC@ in it.
-set(program "${CMAKE_INSTALL_PREFIX}/bin/malvoren")
+# A relative prefix (`--prefix rel/usr`) is taken against the working directory, as the install
+# takes it for the files: a menu entry's Exec and TryExec must be absolute, or the desktop
+# (GLib) refuses it.
+get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+set(program "${prefix}/bin/malvoren")
 # The Exec key's own quoting: a path with anything beyond these characters goes in double
 # quotes, with the characters that stay special inside them escaped by a backslash.
 set(exec "${program}")
@@ -24,6 +28,6 @@ endforeach()
 file(READ "${MALVOREN_DESKTOP_TEMPLATE}" entry)
 string(REPLACE "@MALVOREN_EXEC@" "${exec}" entry "${entry}")
 string(REPLACE "@MALVOREN_TRYEXEC@" "${tryExec}" entry "${entry}")
-set(target "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/applications/malvoren.desktop")
+set(target "$ENV{DESTDIR}${prefix}/share/applications/malvoren.desktop")
 message(STATUS "Installing: ${target}")
 file(WRITE "${target}" "${entry}")

@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
     libdeflate-dev libpng-dev libjpeg62-turbo-dev
+    libxcb1-dev libwayland-dev
     xvfb xauth xdotool imagemagick x11-utils
     desktop-file-utils
     weston qt6-wayland

@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <cstdio>
 #include <exception>
 #include <new>
 #include <ostream>
@@ -40,6 +41,11 @@ WindowCloser& Closer() {
     return closer;
 }
 
+WindowHandOver& HandOver() {
+    static WindowHandOver handOver;
+    return handOver;
+}
+
 MessageWindowPresenter& Presenter() {
     static MessageWindowPresenter presenter;
     return presenter;
@@ -47,6 +53,8 @@ MessageWindowPresenter& Presenter() {
 
 int OpenMainWindow(std::ostream& err) {
     if (platform::IsHeadless()) {
+        if (HandOver())
+            HandOver()();
         err << "malvoren: no display, so the main window cannot open; nothing was resized.\n"
             << UsageText();
         return kExitNoWindow;
@@ -77,6 +85,11 @@ void ResetState() {
     Debug = false;
     Opener() = nullptr;
     Closer() = nullptr;
+    HandOver() = nullptr;
+}
+
+void SetWindowHandOver(WindowHandOver handOver) {
+    HandOver() = std::move(handOver);
 }
 
 void SetMainWindowOpener(MainWindowOpener opener) {
@@ -116,7 +129,8 @@ void Quit(int status) {
 std::string UsageText() {
     return "Usage: malvoren -w WIDTH [-h HEIGHT] -r simple|border|browser|smart "
            "[-bfontsize SIZE] [-nostop] INPUT.xml OUTPUT.xml\n"
-           "Relative skin names are looked up in the folder of the program.\n";
+           "       malvoren --help | --version\n"
+           "Relative skin names are taken from the working directory.\n";
 }
 
 void DetectDebugMode() {
@@ -144,15 +158,20 @@ void DebugLog(std::string_view text) {
         return;
     const platform::DateTime now = platform::Now();
     const platform::FolderItem folder = platform::OwnFilesFolder();
-    const platform::FolderItem file = folder.Child(DebugLogName(now));
     try {
         if (!folder.Exists())
             folder.CreateAsFolder();  // the user's data folder, on its first use
-        platform::AppendToFile(file.Path(),
-                               now.SQLDateTime() + " # " + std::string(text) + Variables::RC);
     } catch (const platform::RuntimeException&) {
-        // Dropped: the debug log only helps to diagnose, it never stops a start.
+        return;  // the log only helps to diagnose, it never stops a start
     }
+    // Opened as the job log is: a link, a named pipe or a folder of its name is no log.
+    std::FILE* log = platform::OpenLogForAppending(folder.Child(DebugLogName(now)).Path());
+    if (!log)
+        return;
+    const std::string line = now.SQLDateTime() + " # " + std::string(text) + Variables::RC;
+    // A failed write is dropped with the line.
+    (void)std::fwrite(line.data(), 1, line.size(), log);
+    std::fclose(log);
 }
 
 ReportOutcome Event_UnhandledException(const std::string& message,

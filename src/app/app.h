@@ -56,6 +56,13 @@ ReportOutcome ReportException(const std::exception& failure, std::ostream& err);
 using MainWindowOpener = std::function<int()>;
 void SetMainWindowOpener(MainWindowOpener opener);
 
+/// Where a run kept off the display goes when batch mode sends it on to the main window: a
+/// batch job runs on a platform without a display, which no window can use, so main() installs
+/// a hand-over that starts the program again for the window. It returns only when no display
+/// can be had; the usage text then ends the run, as in any headless run.
+using WindowHandOver = std::function<void()>;
+void SetWindowHandOver(WindowHandOver handOver);
+
 /// Ends the program with `status`: the installed window closer closes every window of ours
 /// (the others front to back, the main window last, each told that the application quits),
 /// and when none refuses, the event loop ends with `status`. A refusal keeps the program

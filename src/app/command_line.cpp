@@ -5,10 +5,12 @@
 #include "platform/checked.h"
 #include "platform/text.h"
 #include "platform/thread.h"
+#include "platform/version.h"
 
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <string>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -24,10 +26,10 @@ bool IsSkinName(std::string_view token) {
     return platform::TextEquals(platform::Right(token, 3), "xml");
 }
 
-platform::FolderItem ItemOf(const std::string& token, const platform::FolderItem& appFolder) {
+platform::FolderItem ItemOf(const std::string& token, const platform::FolderItem& baseFolder) {
     if (platform::IsAbsolutePath(token))
         return platform::FolderItem(fs::path(token));
-    return appFolder.Child(token);
+    return baseFolder.Child(token);
 }
 
 std::string AbsolutePathOf(const platform::FolderItem& item) {
@@ -50,6 +52,22 @@ bool IsDesktopLaunch(const std::vector<std::string>& args) noexcept {
             return true;
     }
     return false;
+}
+
+InfoRequest AskedForInfo(const std::vector<std::string>& args) noexcept {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--help")
+            return InfoRequest::Help;
+        if (args[i] == "--version")
+            return InfoRequest::Version;
+    }
+    return InfoRequest::None;
+}
+
+std::string VersionText() {
+    return "malvoren " + std::to_string(platform::MajorVersion()) + "." +
+           std::to_string(platform::MinorVersion()) + "." + std::to_string(platform::BugVersion()) +
+           "\n";
 }
 
 bool StopMode(const std::vector<std::string>& args) noexcept {
@@ -85,7 +103,7 @@ bool SamePath(const std::string& a, const std::string& b) {
 }
 
 ParseResult ParseTokens(const std::vector<std::string>& tokens, bool stopMode,
-                        const platform::FolderItem& appFolder, CommandSettings& settings) {
+                        const platform::FolderItem& baseFolder, CommandSettings& settings) {
     std::string pending;
     for (const std::string& token : tokens) {
         platform::Yield();
@@ -127,7 +145,7 @@ ParseResult ParseTokens(const std::vector<std::string>& tokens, bool stopMode,
                 return {false, UnknownCommand(token)};
             continue;
         }
-        const platform::FolderItem item = ItemOf(token, appFolder);
+        const platform::FolderItem item = ItemOf(token, baseFolder);
         if (settings.inputXMLPath.empty()) {
             if (!item.Exists())
                 return {false, "Failed opening " + token};

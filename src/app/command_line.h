@@ -16,6 +16,14 @@ namespace App {
 /// start), case ignored.
 bool IsDesktopLaunch(const std::vector<std::string>& args) noexcept;
 
+/// What a command line asks of the tool besides a job.
+enum class InfoRequest { None, Help, Version };
+/// Help when an argument is "--help", Version when one is "--version" (the first of them
+/// decides), else None. Neither can be part of a job: an option's value never begins with "-".
+InfoRequest AskedForInfo(const std::vector<std::string>& args) noexcept;
+/// "malvoren", the version as major.minor.bug, and a line end: what "--version" prints.
+std::string VersionText();
+
 /// True unless one of the arguments (`args[0]` being the program's path, which is no
 /// argument) contains "-nostop", case ignored.
 bool StopMode(const std::vector<std::string>& args) noexcept;
@@ -51,10 +59,11 @@ struct ParseResult {
 /// Reads the tokens in order into `settings`. Options are compared without regard to case; an
 /// option takes the next token that is not empty and does not begin with "-". A bare token
 /// ending in "xml" names a skin: an absolute path (beginning with "/", or with ":" as its
-/// second character), else an item of `appFolder`. With `stopMode` off, unknown options,
-/// methods and tokens are skipped; a missing input skin ends the run in either mode.
+/// second character), else an item of `baseFolder` (the working directory in batch mode). With
+/// `stopMode` off, unknown options, methods and tokens are skipped; a missing input skin ends the
+/// run in either mode.
 ParseResult ParseTokens(const std::vector<std::string>& tokens, bool stopMode,
-                        const platform::FolderItem& appFolder, CommandSettings& settings);
+                        const platform::FolderItem& baseFolder, CommandSettings& settings);
 
 /// The option value as batch mode converts it: the leading number with its fraction dropped;
 /// 0 when there is none or when it lies outside the 32-bit range.

@@ -1,5 +1,6 @@
 #include "app/language.h"
 
+#include "app/app.h"
 #include "app/ini_read_write.h"
 #include "engine/xml/skin_file.h"
 #include "messages/line_terminator.h"
@@ -10,12 +11,28 @@
 #include "platform/exceptions.h"
 #include "platform/text.h"
 #include "platform/thread.h"
+#include "platform/whole_file.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace Language {
 namespace {
 
-std::string ReadLanguageFile(const platform::FolderItem& file) {
-    return platform::ReadFileBytes(file.Path(), kMaxLanguageBytes);
+// The settings' language before any is chosen: a start with it settles on English.
+constexpr const char* kNoLanguageChosen = "EN";
+
+// A language file read whole, or nothing (with `why`) when the item is no readable file of its
+// size: a folder named "x.lng", a dangling link, a named pipe, a file over the cap.
+std::optional<std::string> ReadLanguageFile(const platform::FolderItem& file, std::string& why) {
+    platform::WholeFile read = platform::ReadWholeFile(file.Path(), kMaxLanguageBytes);
+    if (!read.Ok()) {
+        why = read.reason;
+        return std::nullopt;
+    }
+    return std::move(read.bytes);
 }
 
 // The language's name from one line of a file: the text after the first "=" up to the next,
@@ -25,12 +42,17 @@ std::string NameFromLine(const std::string& line) {
 }
 
 void ListLngFiles(const platform::FolderItem& folder) {
-    const long long count = folder.Count();
-    for (long long i = 1; i <= count; ++i) {
-        const platform::FolderItem item = folder.Item(i);
-        if (platform::TextEquals(platform::Right(item.Name(), 4), ".lng"))
-            LangFiles.push_back(item);
-        platform::Yield();
+    try {
+        const long long count = folder.Count();
+        for (long long i = 1; i <= count; ++i) {
+            const platform::FolderItem item = folder.Item(i);
+            if (platform::TextEquals(platform::Right(item.Name(), 4), ".lng"))
+                LangFiles.push_back(item);
+            platform::Yield();
+        }
+    } catch (const platform::RuntimeException&) {
+        // A folder that cannot be listed (gone, no permission) gives what it gave so far.
+        App::DebugLog("Languages: cannot list " + folder.NativePath());
     }
 }
 
@@ -72,28 +94,30 @@ void SearchAvailableLang() {
         platform::MsgBox(Message(39));
         return;
     }
-    try {
-        // The user's own translations come first, where the translation editor saves them (an
-        // installed copy's folders are not the user's to write): a corrected copy of a shipped
-        // language replaces it rather than standing beside it unused.
-        if (const platform::FolderItem own = platform::UserLanguagesFolder(); own.IsFolder())
-            ListLngFiles(own);
-        ListLngFiles(languages);
-        ListLngFiles(platform::AppFolder());
-        for (const platform::FolderItem& file : LangFiles) {
-            const std::vector<std::string> lines =
-                Variables::SplitSkinLines(ReadLanguageFile(file));
-            std::string name = NameFromLine(lines[0]);
-            if (name.empty() && lines.size() > 1)
-                name = NameFromLine(lines[1]);
-            // Each language is offered once, from the first file that names it.
-            if (!name.empty() && !NameListed(name + file.NativePath()))
-                AvailableLang.push_back(name + file.NativePath());
-            platform::Yield();
+    // The user's own translations come first, where the translation editor saves them (an
+    // installed copy's folders are not the user's to write): a corrected copy of a shipped
+    // language replaces it rather than standing beside it unused.
+    if (const platform::FolderItem own = platform::UserLanguagesFolder(); own.IsFolder())
+        ListLngFiles(own);
+    ListLngFiles(languages);
+    ListLngFiles(platform::AppFolder());
+    for (const platform::FolderItem& file : LangFiles) {
+        platform::Yield();
+        // An item that cannot be read is skipped quietly: one odd item of a user's folder must
+        // not hide the languages after it, nor cost the user the language chosen.
+        std::string why;
+        const std::optional<std::string> text = ReadLanguageFile(file, why);
+        if (!text) {
+            App::DebugLog("Language file skipped: " + file.NativePath() + ": " + why);
+            continue;
         }
-    } catch (const platform::RuntimeException&) {
-        // A file that vanished or cannot be opened ends the listing; what was found stays.
-        platform::MsgBox("File not Found");
+        const std::vector<std::string> lines = Variables::SplitSkinLines(*text);
+        std::string name = lines.empty() ? std::string() : NameFromLine(lines[0]);
+        if (name.empty() && lines.size() > 1)
+            name = NameFromLine(lines[1]);
+        // Each language is offered once, from the first file that names it.
+        if (!name.empty() && !NameListed(name + file.NativePath()))
+            AvailableLang.push_back(name + file.NativePath());
     }
 }
 
@@ -104,8 +128,14 @@ void LoadLanguage() {
             if (!platform::TextEquals(platform::NthField(entry, "*", 1), INI_Read_Write::Lang))
                 continue;
             const platform::FolderItem file(platform::NthField(entry, "*", 2));
-            LangFile =
-                platform::Join(Variables::SplitSkinLines(ReadLanguageFile(file)), Variables::RC);
+            std::string why;
+            const std::optional<std::string> text = ReadLanguageFile(file, why);
+            if (!text) {
+                App::DebugLog("Language file unreadable: " + file.NativePath() + ": " + why);
+                ShowLoadFailure();
+                return;
+            }
+            LangFile = platform::Join(Variables::SplitSkinLines(*text), Variables::RC);
             break;
         }
     } catch (const platform::RuntimeException&) {
@@ -113,7 +143,12 @@ void LoadLanguage() {
         return;
     }
     if (LangFile.empty()) {
-        INI_Read_Write::Lang = "English";
+        // Only a start with no language chosen yet settles on English. A chosen language whose
+        // file this run does not find (a folder on a drive not mounted, a file being replaced)
+        // keeps its name, so the settings file keeps the user's choice for the next run; the
+        // texts stay English meanwhile.
+        if (INI_Read_Write::Lang.empty() || INI_Read_Write::Lang == kNoLanguageChosen)
+            INI_Read_Write::Lang = "English";
         return;
     }
     LangList.emplace();

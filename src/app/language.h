@@ -42,15 +42,18 @@ void ReadLanguage();
 /// "Languages" folder, then of the application's folder (all only when the resources' one
 /// exists), and the names their first lines give. Each language name (case ignored) is listed
 /// once, from the first file that gives it, so a user's file replaces a shipped one of its
-/// name. A missing "Languages" folder shows message 39; a file that cannot be read shows "File
-/// not Found" and ends the listing.
+/// name. A missing "Languages" folder shows message 39. An item that cannot be read (a folder
+/// named "x.lng", a dangling link, a named pipe, a file over kMaxLanguageBytes) is skipped, and
+/// the debug log names it: it shows no box and never ends the listing.
 void SearchAvailableLang();
 
 /// Loads the first listed language whose name is `INI_Read_Write::Lang` (case ignored): its
 /// entry lines fill the key table, its "Message(n)=" lines replace entries of the message
-/// table. When no file has ever been read, the language becomes "English". A file that cannot
-/// be read, or a message number outside 0 to 57, shows "Unable to load language file" and ends
-/// the load, keeping what was done before.
+/// table. When no file has ever been read, the texts stay English; the language's name becomes
+/// "English" only when none was chosen yet ("EN"), so a chosen language missing in this run
+/// keeps its name for the settings file. A file that cannot be read, or a message number
+/// outside 0 to 57, shows "Unable to load language file" and ends the load, keeping what was
+/// done before.
 void LoadLanguage();
 
 /// The loaded language's text for an English text, or the text itself.

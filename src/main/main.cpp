@@ -5,6 +5,7 @@
 #include "app/resources.h"
 #include "platform/application.h"
 #include "platform/dispatch.h"
+#include "platform/display_probe.h"
 #include "platform/parallel.h"
 #include "platform/signals.h"
 #include "platform/widgets/menubar_view.h"
@@ -29,34 +30,71 @@ bool StartsWith(const std::string& text, const char* head) {
     return text.rfind(head, 0) == 0;
 }
 
-// Chooses Qt's platform before the application object is made: Qt's display plugins abort
-// the process on a display they cannot reach. A batch job needs no display, so it runs
-// headless whatever DISPLAY and WAYLAND_DISPLAY say (over SSH, from cron, under a stale
-// setting); so does a run for which they name none. The main window on a named display that
-// cannot be reached ends the run here, with one line that names it: the exit status then.
-std::optional<int> ChooseQtPlatform(bool batch) {
-    const char* chosen = std::getenv("QT_QPA_PLATFORM");
-    const std::string qpa = chosen ? chosen : "";
-    // A platform that needs no display (offscreen, minimal) is taken as it is.
-    if (!qpa.empty() && !StartsWith(qpa, "xcb") && !StartsWith(qpa, "wayland"))
-        return std::nullopt;
-    const platform::DisplayProbe display = platform::ProbeDisplays();
-    const bool reachable = StartsWith(qpa, "xcb")       ? display.x11Reachable
-                           : StartsWith(qpa, "wayland") ? display.waylandReachable
-                                                        : display.Reachable();
-    if (reachable) {
-        // Qt would try X first; a Wayland session without an X server has only Wayland.
-        if (qpa.empty() && !display.x11Reachable)
-            ::setenv("QT_QPA_PLATFORM", "wayland", 1);
-        return std::nullopt;
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Set for the program started again by itself: it opens the main window that batch mode sent
+// the run on to, without a second job.
+constexpr const char* kWindowAfterBatch = "MALVOREN_WINDOW_AFTER_BATCH";
+
+// A platform the user asked for that needs no display (offscreen, minimal) is never replaced.
+bool NeedsNoDisplay(const std::string& qpa) {
+    return StartsWith(qpa, "offscreen") || StartsWith(qpa, "minimal");
+}
+
+// Chooses Qt's platform for the main window before the application object is made: Qt's
+// display plugins abort the process on a display that refuses it and wait for ever on one that
+// never answers. The display is tried with the real handshake first; one that cannot serve
+// ends the run here, with one line that names it.
+std::optional<int> ChooseWindowPlatform(bool afterBatch) {
+    const platform::WindowPlatform chosen =
+        platform::ChooseWindowPlatform(platform::CurrentDisplayEnvironment(),
+                                       [](platform::DisplayKind kind, const std::string& name) {
+                                           return platform::CheckDisplay(kind, name);
+                                       });
+    if (chosen.stopped)
+        return platform::StopStatus();
+    if (chosen.qpa.empty()) {
+        std::cerr << chosen.Refusal() << std::endl;
+        if (!afterBatch)
+            return App::kExitNoDisplay;
+        // After a failed job the status stays the job's, as in a run without a display.
+        std::cerr << App::UsageText();
+        return App::kExitFailed;
     }
-    if (batch || !display.Named()) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return std::nullopt;
-    }
-    std::cerr << "malvoren: the display " << display.Tried()
-              << " cannot be reached, so the main window cannot open.\n";
-    return App::kExitNoDisplay;
+    ::setenv("QT_QPA_PLATFORM", chosen.qpa.c_str(), 1);
+    return std::nullopt;
+}
+
+// Batch mode sent the run on to the main window, but its job ran on the offscreen platform,
+// which a running application cannot leave: the program starts again as itself, with the
+// same command line and the user's own platform setting, for the window alone. Starting
+// again was chosen over deciding up front, because only the job's end tells whether the
+// window is wanted, and a job must never wait on a display. Returns only when no display is
+// named or the program could not be started again; the usage text then ends the run.
+void StartAgainForTheWindow(const std::vector<std::string>& args, const std::string& userQpa) {
+    if (NeedsNoDisplay(userQpa) || Env("MALVOREN_HEADLESS") == "1")
+        return;
+    if (userQpa.empty() && Env("DISPLAY").empty() && Env("WAYLAND_DISPLAY").empty())
+        return;
+    if (userQpa.empty())
+        ::unsetenv("QT_QPA_PLATFORM");
+    else
+        ::setenv("QT_QPA_PLATFORM", userQpa.c_str(), 1);
+    ::setenv(kWindowAfterBatch, "1", 1);
+    std::vector<std::string> copies = args;
+    std::vector<char*> argv;
+    for (std::string& arg : copies)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    ::execv("/proc/self/exe", argv.data());
+    ::unsetenv(kWindowAfterBatch);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
 }  // namespace
@@ -69,9 +107,32 @@ int main(int argc, char** argv) {
     // from argv when the application object is built.
     const std::vector<std::string> args(argv, argv + argc);
 
-    if (const std::optional<int> status =
-            ChooseQtPlatform(args.size() > 1 && !App::IsDesktopLaunch(args)))
+    // Asked of a tool in a terminal, and answered without a window or a display.
+    switch (App::AskedForInfo(args)) {
+        case App::InfoRequest::Help:
+            std::cout << App::UsageText();
+            return App::kExitOk;
+        case App::InfoRequest::Version:
+            std::cout << App::VersionText();
+            return App::kExitOk;
+        case App::InfoRequest::None:
+            break;
+    }
+
+    // The platform is chosen once, from the command line, before Qt starts. A batch job never
+    // connects to a display, whatever DISPLAY and WAYLAND_DISPLAY say: it runs offscreen, and
+    // the window it may send the run on to opens in a process of its own.
+    const bool afterBatch = Env(kWindowAfterBatch) == "1";
+    ::unsetenv(kWindowAfterBatch);  // not for the programs the window starts
+    const bool batch = args.size() > 1 && !App::IsDesktopLaunch(args) && !afterBatch;
+    const std::string userQpa = Env("QT_QPA_PLATFORM");
+    if (batch) {
+        if (!NeedsNoDisplay(userQpa))
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        App::SetWindowHandOver([args, userQpa] { StartAgainForTheWindow(args, userQpa); });
+    } else if (const std::optional<int> status = ChooseWindowPlatform(afterBatch)) {
         return *status;
+    }
 
     // A run with arguments is batch mode, run by scripts: its standard error carries the
     // tool's messages only, not Qt's notes on the environment (XDG_RUNTIME_DIR unset under
@@ -114,7 +175,10 @@ int main(int argc, char** argv) {
         MainWindow::Instance();
         return QApplication::exec();
     });
-    const int status = App::Run(args, std::cout, std::cerr);
+    // The window after a failed job opens as a start with no argument does.
+    const int status =
+        App::Run(afterBatch && !args.empty() ? std::vector<std::string>{args.front()} : args,
+                 std::cout, std::cerr);
     if (platform::QtPoolHoldsDeadThreads()) {
         // Qt's pool, destroyed on the way out, would wait for ever for a thread of it that
         // never started: the run ends here, its output flushed.

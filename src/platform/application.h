@@ -49,32 +49,4 @@ FolderItem DesktopFolder();
 /// keeps every message, for a diagnosis.
 void QuietQtMessages();
 
-/// The displays the environment names, and whether each can be reached.
-struct DisplayProbe {
-    std::string x11;      ///< DISPLAY, empty when unset or empty
-    std::string wayland;  ///< WAYLAND_DISPLAY, likewise
-    bool x11Reachable = false;
-    bool waylandReachable = false;
-
-    /// True when DISPLAY or WAYLAND_DISPLAY names a display (an empty one names none).
-    bool Named() const noexcept { return !x11.empty() || !wayland.empty(); }
-    bool Reachable() const noexcept { return x11Reachable || waylandReachable; }
-    /// The displays tried, for a message: "DISPLAY=:77", "WAYLAND_DISPLAY=w" or both.
-    std::string Tried() const;
-};
-
-/// Looks for the displays that DISPLAY and WAYLAND_DISPLAY name, without a toolkit, so that a
-/// display that is not there is known before Qt's platform plugin would abort on it. An X
-/// display ":N" (host empty or "unix") is reached through its socket /tmp/.X11-unix/XN or the
-/// abstract socket of that name, "host:N" through TCP port 6000 + N (at most a few seconds);
-/// a Wayland display through $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY, or the path it gives. Only
-/// a connection is made: nothing is sent.
-DisplayProbe ProbeDisplays();
-
-/// True when an X server accepts a connection for `display` (DISPLAY's form), as above.
-bool XDisplayReachable(const std::string& display);
-/// True when a Wayland compositor accepts a connection for `display` (WAYLAND_DISPLAY's
-/// form) with `runtimeDir` as XDG_RUNTIME_DIR.
-bool WaylandDisplayReachable(const std::string& display, const std::string& runtimeDir);
-
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include "platform/atomic_file.h"
 #include "platform/exceptions.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -189,6 +191,35 @@ void AppendToFile(const fs::path& path, std::string_view bytes) {
     WriteAll(f, bytes, path.string());
     if (std::fclose(f) != 0)
         ThrowErrno("cannot write " + path.string());
+}
+
+bool IsLogPlace(const fs::path& path) noexcept {
+    std::error_code ec;
+    const fs::file_type kind = fs::symlink_status(path, ec).type();
+    return kind == fs::file_type::not_found || kind == fs::file_type::regular;
+}
+
+std::FILE* OpenLogForAppending(const fs::path& path) noexcept {
+    // The log is the tool's own plain file: whatever else stands at its name (a named pipe,
+    // which would hold the program until someone read it, a device, a link to anywhere, a
+    // folder) is no place for it.
+    if (!IsLogPlace(path))
+        return nullptr;
+    // O_NONBLOCK makes a pipe that took the name since the look above fail at once with no
+    // reader (or open, to be refused below) rather than wait; O_NOFOLLOW refuses a link.
+    const int fd = ::open(
+        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "ab");
+    if (!f)
+        ::close(fd);
+    return f;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -76,5 +77,16 @@ void WriteFileReplacing(const std::filesystem::path& path, std::string_view byte
 
 /// Appends `bytes` to `path`, creating the file. Throws IOException.
 void AppendToFile(const std::filesystem::path& path, std::string_view bytes);
+
+/// True when `path` may hold a log of the program's own: nothing stands there yet, or a regular
+/// file (not a link, whatever it points at).
+bool IsLogPlace(const std::filesystem::path& path) noexcept;
+
+/// Opens `path` to append to it as a log of the program's own (the job log, the debug log),
+/// creating it: only a regular file of that name is opened, never a link (whatever it points
+/// at), a folder, a device or a named pipe, which would hold the program until someone read it.
+/// Nothing when it cannot be opened so; the caller closes what it gets. noexcept: a log is a
+/// diagnostic aid that never stops the tool.
+std::FILE* OpenLogForAppending(const std::filesystem::path& path) noexcept;
 
 }  // namespace platform

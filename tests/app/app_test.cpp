@@ -13,9 +13,11 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -114,6 +116,40 @@ TEST_F(AppTest, DebugLogThatCannotBeWrittenNeverStopsTheStart) {
     std::ostringstream err;
     EXPECT_EQ(App::Run({"/opt/malvoren"}, out, err), App::kExitNoWindow);
     EXPECT_TRUE(App::Debug);
+}
+
+// Whatever stands at the log's name other than a regular file is left alone: a link is not
+// followed (the file it points at keeps its bytes), a named pipe never holds the start (no
+// reader: the open fails at once), and the start goes on.
+TEST_F(AppTest, DebugLogOpensOnlyARegularFileOfItsOwn) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& log, const fs::path& target)> make;
+    };
+    const Case cases[] = {
+        {"LinkToAFile",
+         [](const fs::path& log, const fs::path& target) { fs::create_symlink(target, log); }},
+        {"DanglingLink", [](const fs::path& log,
+                            const fs::path& target) { fs::create_symlink(target / "gone", log); }},
+        {"NamedPipe",
+         [](const fs::path& log, const fs::path&) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempFolder folder;
+        testsupport::TempFolder elsewhere;
+        ScopedEnv dir{"MALVOREN_APP_DIR", folder.Path().string()};
+        folder.Write("debug.txt", "");
+        const fs::path target = elsewhere.Write("system file", "kept\n");
+        c.make(folder / "Log_2026-3.txt", target);
+        SetNow({2026, 3, 7, 14, 5, 9});
+        App::ResetState();
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(App::Run({"/opt/malvoren"}, out, err), App::kExitNoWindow) << c.name;
+        EXPECT_TRUE(App::Debug) << c.name;
+        EXPECT_EQ(ReadAll(target), "kept\n") << c.name;
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(folder / "Log_2026-3.txt"))) << c.name;
+    }
 }
 
 // The debug log is written where the job log is, and its switch is found there too; the

@@ -66,6 +66,7 @@ protected:
     testsupport::JobState jobState;
     testsupport::TempFolder app;
     ScopedEnv appDir{"MALVOREN_APP_DIR", app.Path().string()};
+    ScopedCwd cwd{app.Path()};  // relative names are taken from here
     ScopedEnv data{"XDG_DATA_HOME", (app / "data").string()};
     ScopedEnv headless{"MALVOREN_HEADLESS", "1"};
     ScopedEnv maxPixels{"MALVOREN_MAX_PIXELS", std::nullopt};

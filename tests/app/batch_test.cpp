@@ -78,6 +78,7 @@ protected:
     testsupport::JobState jobState;
     testsupport::TempFolder app;
     ScopedEnv appDir{"MALVOREN_APP_DIR", app.Path().string()};
+    ScopedCwd cwd{app.Path()};  // relative names are taken from here
     ScopedEnv data{"XDG_DATA_HOME", (app / "data").string()};
     platform::ScopedScriptedDialogs dialogs;
 };
@@ -209,6 +210,20 @@ TEST_F(BatchTest, AbsolutePathsNeedNotLieInTheApplicationsFolder) {
     EXPECT_TRUE(JobStarted());
     EXPECT_EQ(Variables::InputXMLPath, in.string());
     EXPECT_EQ(Variables::OutputXMLPath, (elsewhere / "o.xml").string());
+}
+
+// A relative name is the user's, from the working directory: the program's folder (here one of
+// its own holding a skin of that name) is never looked in.
+TEST_F(BatchTest, RelativeNamesAreTakenFromTheWorkingDirectory) {
+    testsupport::TempFolder program;
+    program.CopyFixture("app/skin_800x600.xml", "mine.xml");
+    ScopedEnv programDir{"MALVOREN_APP_DIR", program.Path().string()};
+    EXPECT_FALSE(Parse("-w 1024 -r simple mine.xml out.xml"));
+    EXPECT_EQ(dialogs->shown, std::vector<std::string>{"Failed opening mine.xml"});
+    Parse("-w 1024 -r smart in.xml out.xml");
+    EXPECT_TRUE(JobStarted());
+    EXPECT_EQ(Variables::InputXMLPath, (app / "in.xml").string());
+    EXPECT_EQ(Variables::OutputXMLPath, (app / "out.xml").string());
 }
 
 TEST_F(BatchTest, AspectWarningOfSimpleUnlessSuppressed) {

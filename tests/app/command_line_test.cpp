@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,42 @@ TEST(ParseTest, SettingsNotGivenKeepTheirValues) {
     EXPECT_EQ(settings.outWidth, 1280);
     EXPECT_EQ(settings.outHeight, 800);
     EXPECT_EQ(settings.resizeMethod, "smart");
+}
+
+// "--help" and "--version" anywhere among the arguments, the first of them deciding; never
+// the program's path, and never an option's look-alike.
+TEST(InfoRequestTest, HelpOrVersionAsked) {
+    using App::InfoRequest;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        InfoRequest asked;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"Help",              {"malvoren", "--help"},                          InfoRequest::Help},
+        {"Version",           {"malvoren", "--version"},                       InfoRequest::Version},
+        {"AmongJobOptions",   {"malvoren", "-w", "1024", "--help", "in.xml"},  InfoRequest::Help},
+        {"FirstDecides",      {"malvoren", "--version", "--help"},             InfoRequest::Version},
+        {"NoArgument",        {"malvoren"},                                    InfoRequest::None},
+        {"ProgramPathIsNone", {"--help"},                                      InfoRequest::None},
+        {"SingleDash",        {"malvoren", "-help", "-version"},               InfoRequest::None},
+        {"OtherCase",         {"malvoren", "--HELP"},                          InfoRequest::None},
+        {"AJob",              {"malvoren", "-w", "1024", "-r", "simple", "a.xml", "b.xml"}, InfoRequest::None},
+        // clang-format on
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(App::AskedForInfo(c.args), c.asked) << c.name;
+}
+
+TEST(InfoRequestTest, VersionTextNamesTheTool) {
+    const std::string text = App::VersionText();
+    EXPECT_EQ(text.rfind("malvoren ", 0), 0u) << text;
+    EXPECT_EQ(text.back(), '\n');
+    // Three numbers with two dots between them.
+    const std::string version = text.substr(9, text.size() - 10);
+    EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos) << version;
+    EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 2) << version;
 }
 
 }  // namespace

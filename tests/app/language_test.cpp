@@ -9,8 +9,11 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -163,14 +166,66 @@ TEST_F(LanguageTest, MissingLanguagesFolderListsNothingAtAll) {
     EXPECT_EQ(dialogs->shown[0], "Resource files are missing.\nPlease install the software again.");
 }
 
-TEST_F(LanguageTest, UnreadableFileEndsTheListingWithFileNotFound) {
-    Bundled("a.lng", "[Lang=A]");
-    fs::create_directory(resources / "Languages" / "b.lng");  // listed, cannot be read
-    Bundled("c.lng", "[Lang=C]");
-    Language::SearchAvailableLang();
-    EXPECT_EQ(Language::AvailableLang,
-              std::vector<std::string>{"A*" + (resources / "Languages" / "a.lng").string()});
-    EXPECT_EQ(dialogs->shown, std::vector<std::string>{"File not Found"});
+// An item of either Languages folder that cannot be read, sorting first: it is skipped without a
+// box, every file after it is listed, and the language chosen stays chosen.
+struct UnreadableCase {
+    const char* name;
+    std::function<void(const fs::path& item)> make;  // makes the item "a.lng" at that path
+};
+
+const UnreadableCase kUnreadableCases[] = {
+    {"Folder", [](const fs::path& item) { fs::create_directory(item); }},
+    {"DanglingLink", [](const fs::path& item) { fs::create_symlink("gone.lng", item); }},
+    // A sparse file: its size is over the cap, its blocks are not.
+    {"OverTheCap",
+     [](const fs::path& item) {
+         std::ofstream(item) << "[Lang=Big]\n";
+         fs::resize_file(item, Language::kMaxLanguageBytes + 1);
+     }},
+    {"NamedPipe", [](const fs::path& item) { ASSERT_EQ(::mkfifo(item.c_str(), 0600), 0); }},
+};
+
+class UnreadableItemTest : public LanguageTest,
+                           public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableItemTest, IsSkippedInEitherFolder) {
+    for (const bool usersFolder : {true, false}) {
+        SCOPED_TRACE(usersFolder ? "the user's Languages folder" : "the shipped one");
+        Language::ResetLanguage();
+        dialogs->shown.clear();
+        const fs::path own = data / "Malvoren Tool" / "Languages";
+        fs::remove_all(data / "Malvoren Tool");
+        fs::remove_all(resources / "Languages");
+        fs::create_directories(own);
+        fs::create_directories(resources / "Languages");
+        GetParam().make((usersFolder ? own : resources / "Languages") / "a.lng");
+        Bundled("b.lng", "[Lang=B]\nFile=Fichier");
+        Bundled("en.lng", "[Lang=English]");
+        Load("B");
+        EXPECT_EQ(
+            Language::AvailableLang,
+            (std::vector<std::string>{"B*" + (resources / "Languages" / "b.lng").string(),
+                                      "English*" + (resources / "Languages" / "en.lng").string()}));
+        EXPECT_TRUE(dialogs->shown.empty()) << dialogs->shown.front();
+        EXPECT_EQ(INI_Read_Write::Lang, "B");
+        EXPECT_EQ(Language::Lng("File"), "Fichier");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, UnreadableItemTest, ::testing::ValuesIn(kUnreadableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The chosen language's file is not there in this run (a folder not mounted, an item that cannot
+// be read): the texts are English, and its name stays for the settings file.
+TEST_F(LanguageTest, ChosenLanguageMissingInThisRunKeepsItsName) {
+    Bundled("en.lng", "[Lang=English]");
+    fs::create_directory(resources / "Languages" / "fr.lng");
+    Load("Francais");
+    EXPECT_EQ(INI_Read_Write::Lang, "Francais");
+    EXPECT_FALSE(Language::LangList.has_value());
+    EXPECT_EQ(Language::Lng("File"), "File");
+    EXPECT_EQ(Language::Message(1), "File does not exist.");
+    EXPECT_TRUE(dialogs->shown.empty());
 }
 
 TEST_F(LanguageTest, NoFileForTheDefaultLanguageMeansEnglish) {
@@ -319,18 +374,6 @@ TEST_F(LanguageTest, UnusableLanguageFilesLeaveEnglish) {
         EXPECT_EQ(Language::Message(1), "File does not exist.") << f.name;
         EXPECT_EQ(Language::Lng("File"), "File") << f.name;
     }
-}
-
-TEST_F(LanguageTest, LanguageFileOverTheCapEndsTheListingUnread) {
-    Bundled("a.lng", "[Lang=A]");
-    const fs::path big = Bundled("b.lng", "[Lang=Big]\n");
-    fs::resize_file(big, Language::kMaxLanguageBytes + 1);
-    Load("Big");
-    EXPECT_EQ(Language::AvailableLang,
-              std::vector<std::string>{"A*" + (resources / "Languages" / "a.lng").string()});
-    EXPECT_EQ(dialogs->shown, std::vector<std::string>{"File not Found"});
-    EXPECT_EQ(INI_Read_Write::Lang, "English");
-    EXPECT_EQ(fs::file_size(big), Language::kMaxLanguageBytes + 1);
 }
 
 }  // namespace

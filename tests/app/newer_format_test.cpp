@@ -222,6 +222,7 @@ protected:
     testsupport::JobState jobState;
     testsupport::TempFolder app;
     ScopedEnv appDir{"MALVOREN_APP_DIR", app.Path().string()};
+    ScopedCwd cwd{app.Path()};  // relative names are taken from here
     ScopedEnv data{"XDG_DATA_HOME", (app / "data").string()};
     platform::ScopedScriptedDialogs dialogs;
     std::ostringstream out;

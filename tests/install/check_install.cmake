@@ -115,6 +115,24 @@ foreach(file "${skins}/tidewater-1280.xml" "${skins}/tidewater-1280.png")
         string(APPEND failures "the batch job wrote no ${file}\n")
     endif()
 endforeach()
+# Relative names are taken from the working directory, never from the program's folder.
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env
+        --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
+        --unset=MALVOREN_APP_DIR --unset=MALVOREN_RESOURCES_DIR --unset=MALVOREN_HEADLESS
+        "HOME=${HOME}" "XDG_DATA_HOME=${data}" "XDG_CONFIG_HOME=${HOME}/config"
+        MALVOREN_OFFLINE=1
+        "${PREFIX}/bin/malvoren" -w 1280 -h 960 -r simple tidewater.xml relative.xml
+    WORKING_DIRECTORY "${skins}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+    string(APPEND failures "the batch job with relative names ended with ${status}:\n${err}\n")
+endif()
+foreach(file "${skins}/relative.xml" "${skins}/relative.png")
+    if(NOT EXISTS "${file}")
+        string(APPEND failures "the batch job with relative names wrote no ${file}\n")
+    endif()
+endforeach()
 # The job log goes to the user's data folder, never beside the installed program (a folder
 # on PATH, and under a system prefix one the user cannot write).
 set(log "${data}/Malvoren Tool/Malvoren log.txt")

@@ -1,6 +1,7 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QImageReader>
 #include <QProcess>
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,26 +27,27 @@ struct RunResult {
     std::string err;
 };
 
-// Runs the tool headless. Its folder is `appFolder` (relative skin names are looked up there),
-// its working folder `cwd`, and settings and data go to folders of their own.
-// Without `runtimeDir` the run has no XDG_RUNTIME_DIR, as under sudo or cron.
-RunResult RunTool(const std::vector<std::string>& args, const fs::path& appFolder,
-                  const fs::path& cwd, bool runtimeDir = true) {
+// Runs the tool headless in the working folder `work` (relative skin names are taken from
+// there), the program's folder being `programFolder`, which relative names never reach; settings
+// and data go to folders of their own in it. Without `runtimeDir` the run has no
+// XDG_RUNTIME_DIR, as under sudo or cron.
+RunResult RunTool(const std::vector<std::string>& args, const fs::path& work,
+                  const fs::path& programFolder, bool runtimeDir = true) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");  // the tool chooses offscreen by itself without a display
-    env.insert("MALVOREN_APP_DIR", QString::fromStdString(appFolder.string()));
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString((cwd / "config").string()));
-    env.insert("XDG_DATA_HOME", QString::fromStdString((cwd / "data").string()));
+    env.insert("MALVOREN_APP_DIR", QString::fromStdString(programFolder.string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((programFolder / "config").string()));
+    env.insert("XDG_DATA_HOME", QString::fromStdString((programFolder / "data").string()));
     if (runtimeDir)
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(cwd.string()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(programFolder.string()));
     else
         env.remove("XDG_RUNTIME_DIR");
     env.remove("MALVOREN_QT_MESSAGES");
     process.setProcessEnvironment(env);
-    process.setWorkingDirectory(QString::fromStdString(cwd.string()));
+    process.setWorkingDirectory(QString::fromStdString(work.string()));
     QStringList list;
     for (const std::string& a : args)
         list << QString::fromStdString(a);
@@ -70,8 +73,8 @@ struct CliCase {
     std::vector<std::string> errHasNot;  // texts it must not hold
 };
 
-// The application's folder holds "in.xml" and "my skin.xml" (800 x 600) and "wide.xml"
-// (1000 x 600); the working folder holds "cwd.xml", which relative names never reach.
+// The working folder holds "in.xml" and "my skin.xml" (800 x 600) and "wide.xml"
+// (1000 x 600); the program's folder holds "program.xml", which relative names never reach.
 const CliCase kCliCases[] = {
     // clang-format off
     {"NoArgumentWouldOpenTheWindow", {}, 1, {kUsage, "no display"}, {}},
@@ -87,7 +90,7 @@ const CliCase kCliCases[] = {
     {"BadOptionIgnoredWithNoStop",   {"-nostop", "x", "-q", "5", "notes.txt"}, 0, {}, {"Unknown command", kUsage}},
     {"QuotedPathWithBlanks",         {"-q", "5", "my skin.xml"}, 1, {"Unknown command \"-q 5\""}, {"Failed opening"}},
     {"PathWithBlanksMissing",        {"my other skin.xml"}, 1, {"Failed opening my other skin.xml\n"}, {}},
-    {"RelativeNamesInAppFolderOnly", {"cwd.xml", "out.xml"}, 1, {"Failed opening cwd.xml\n"}, {}},
+    {"RelativeNamesNotFromProgram",  {"program.xml", "out.xml"}, 1, {"Failed opening program.xml\n"}, {}},
     {"AbsolutePathTakenAsGiven",     {"/nowhere/in.xml", "out.xml"}, 1, {"Failed opening /nowhere/in.xml\n"}, {}},
     {"WidthUnderMinimumNoJob",       {"-w", "639", "-r", "smart", "in.xml", "out.xml"}, 1, {kUsage}, {"Failed"}},
     {"WidthUnderMinimumNoStopQuits", {"-nostop", "x", "-w", "639", "-r", "smart", "in.xml", "out.xml"}, 0, {}, {kUsage}},
@@ -106,27 +109,82 @@ class CliTest : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(CliTest, RunsHeadless) {
     const CliCase& c = GetParam();
-    testsupport::TempFolder app;
-    testsupport::TempFolder cwd;
-    app.CopyFixture("app/skin_800x600.xml", "in.xml");
-    app.CopyFixture("app/skin_800x600.xml", "my skin.xml");
-    app.CopyFixture("app/skin_1000x600.xml", "wide.xml");
-    cwd.CopyFixture("app/skin_800x600.xml", "cwd.xml");
+    testsupport::TempFolder work;
+    testsupport::TempFolder program;
+    work.CopyFixture("app/skin_800x600.xml", "in.xml");
+    work.CopyFixture("app/skin_800x600.xml", "my skin.xml");
+    work.CopyFixture("app/skin_1000x600.xml", "wide.xml");
+    program.CopyFixture("app/skin_800x600.xml", "program.xml");
 
-    const RunResult r = RunTool(c.args, app.Path(), cwd.Path());
+    const RunResult r = RunTool(c.args, work.Path(), program.Path());
     EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
     EXPECT_EQ(r.out, "");  // batch mode writes nothing to standard output
     for (const std::string& text : c.errHas)
         EXPECT_NE(r.err.find(text), std::string::npos) << "missing: " << text << "\n" << r.err;
     for (const std::string& text : c.errHasNot)
         EXPECT_EQ(r.err.find(text), std::string::npos) << "unexpected: " << text << "\n" << r.err;
-    EXPECT_FALSE(fs::exists(app / "out.xml"));
+    EXPECT_FALSE(fs::exists(work / "out.xml"));
     // Batch mode reads and writes no settings file.
-    EXPECT_FALSE(fs::exists(cwd / "config" / "Malvoren Tool"));
+    EXPECT_FALSE(fs::exists(program / "config" / "Malvoren Tool"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Grammar, CliTest, ::testing::ValuesIn(kCliCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// "--help" and "--version" need no display: the answer on standard output, status 0, nothing
+// on standard error and no job, whatever else the command line holds.
+TEST(InfoTest, HelpAndVersionWithoutADisplay) {
+    testsupport::TempFolder work;
+    testsupport::TempFolder program;
+    work.CopyFixture("app/skin_800x600.xml", "in.xml");
+    const RunResult help = RunTool({"--help"}, work.Path(), program.Path());
+    EXPECT_EQ(help.exitStatus, 0) << help.err;
+    EXPECT_EQ(help.out,
+              "Usage: malvoren -w WIDTH [-h HEIGHT] -r simple|border|browser|smart "
+              "[-bfontsize SIZE] [-nostop] INPUT.xml OUTPUT.xml\n"
+              "       malvoren --help | --version\n"
+              "Relative skin names are taken from the working directory.\n");
+    EXPECT_EQ(help.err, "");
+    const RunResult version =
+        RunTool({"-w", "1024", "-r", "simple", "in.xml", "out.xml", "--version"}, work.Path(),
+                program.Path());
+    EXPECT_EQ(version.exitStatus, 0) << version.err;
+    EXPECT_EQ(version.out.rfind("malvoren ", 0), 0u) << version.out;
+    EXPECT_EQ(version.err, "");
+    EXPECT_FALSE(fs::exists(work / "out.xml"));
+}
+
+// With the debug switch on, a named pipe or a link standing at the name of this month's debug
+// log: the job runs and ends as usual, never held in open() by the pipe, and the file the link
+// points at keeps its bytes.
+TEST(DebugLogTest, PipeOrLinkOfItsNameNeverHoldsOrReachesAJob) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string logName = "Log_" + std::to_string(local.tm_year + 1900) + "-" +
+                                std::to_string(local.tm_mon + 1) + ".txt";
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "named pipe" : "link");
+        testsupport::TempFolder work;
+        testsupport::TempFolder program;
+        const fs::path examples = fs::path(MALVOREN_SOURCE_DIR) / "examples";
+        fs::copy_file(examples / "tidewater.xml", work / "tidewater.xml");
+        fs::copy_file(examples / "tidewater.png", work / "tidewater.png");
+        program.Write("debug.txt", "");
+        const fs::path target = work.Write("system file", "kept\n");
+        if (pipe)
+            ASSERT_EQ(::mkfifo((program / logName).c_str(), 0600), 0);
+        else
+            fs::create_symlink(target, program / logName);
+
+        const RunResult r = RunTool({"-w", "1280", "-r", "simple", "tidewater.xml", "out.xml"},
+                                    work.Path(), program.Path());
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(fs::exists(work / "out.xml"));
+        EXPECT_EQ(testsupport::ReadAll(target), "kept\n");
+    }
+}
 
 // One run of each method from the command line on the example skin (1024 x 768, its bitmap
 // 1024 x 1200 with the sprite area below row 768).
@@ -146,25 +204,25 @@ class MethodTest : public ::testing::TestWithParam<MethodCase> {};
 
 TEST_P(MethodTest, ResizesTheExampleSkin) {
     const MethodCase& c = GetParam();
-    testsupport::TempFolder app;
-    testsupport::TempFolder cwd;
+    testsupport::TempFolder work;
+    testsupport::TempFolder program;
     const fs::path examples = fs::path(MALVOREN_SOURCE_DIR) / "examples";
-    fs::copy_file(examples / "tidewater.xml", app / "tidewater.xml");
-    fs::copy_file(examples / "tidewater.png", app / "tidewater.png");
+    fs::copy_file(examples / "tidewater.xml", work / "tidewater.xml");
+    fs::copy_file(examples / "tidewater.png", work / "tidewater.png");
 
-    const RunResult r = RunTool(c.args, app.Path(), cwd.Path());
+    const RunResult r = RunTool(c.args, work.Path(), program.Path());
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    const std::string skin = SkinLine(testsupport::ReadAll(app / "out.xml"));
+    const std::string skin = SkinLine(testsupport::ReadAll(work / "out.xml"));
     EXPECT_NE(skin.find("width=\"" + std::to_string(c.outWidth) + "\""), std::string::npos) << skin;
     EXPECT_NE(skin.find("height=\"" + std::to_string(c.outHeight) + "\""), std::string::npos)
         << skin;
-    QImageReader bitmap(QString::fromStdString((app / "out.png").string()));
+    QImageReader bitmap(QString::fromStdString((work / "out.png").string()));
     const QSize size = bitmap.size();
     EXPECT_EQ(size.width(), c.outWidth);
     EXPECT_GT(size.height(), c.outHeight);  // the sprite area stays below the skin
     // The input skin is left as it was.
-    EXPECT_EQ(testsupport::ReadAll(app / "tidewater.xml"),
+    EXPECT_EQ(testsupport::ReadAll(work / "tidewater.xml"),
               testsupport::ReadAll(examples / "tidewater.xml"));
 }
 
@@ -186,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(ExampleSkin, MethodTest, ::testing::ValuesIn(kMethodCas
 // leaves nothing of its own and the input skin as it was.
 struct BadSkinCase {
     const char* name;
-    std::function<void(const fs::path& app)> prepare;  // on tidewater.xml and tidewater.png
+    std::function<void(const fs::path& work)> prepare;  // on tidewater.xml and tidewater.png
     std::vector<std::string> args;
     int exitStatus;
     std::vector<std::string> errHas;
@@ -237,24 +295,24 @@ class BadSkinTest : public ::testing::TestWithParam<BadSkinCase> {};
 
 TEST_P(BadSkinTest, SaysWhyAndLeavesNothingOfItsOwn) {
     const BadSkinCase& c = GetParam();
-    testsupport::TempFolder app;
-    testsupport::TempFolder cwd;
+    testsupport::TempFolder work;
+    testsupport::TempFolder program;
     const fs::path examples = fs::path(MALVOREN_SOURCE_DIR) / "examples";
-    fs::copy_file(examples / "tidewater.xml", app / "tidewater.xml");
-    fs::copy_file(examples / "tidewater.png", app / "tidewater.png");
-    c.prepare(app.Path());
-    const std::string xml = testsupport::ReadAll(app / "tidewater.xml");
-    const std::string png = testsupport::ReadAll(app / "tidewater.png");
+    fs::copy_file(examples / "tidewater.xml", work / "tidewater.xml");
+    fs::copy_file(examples / "tidewater.png", work / "tidewater.png");
+    c.prepare(work.Path());
+    const std::string xml = testsupport::ReadAll(work / "tidewater.xml");
+    const std::string png = testsupport::ReadAll(work / "tidewater.png");
 
-    const RunResult r = RunTool(c.args, app.Path(), cwd.Path());
+    const RunResult r = RunTool(c.args, work.Path(), program.Path());
     EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
     EXPECT_EQ(r.out, "");
     for (const std::string& text : c.errHas)
         EXPECT_NE(r.err.find(text), std::string::npos) << "missing: " << text << "\n" << r.err;
-    EXPECT_FALSE(fs::exists(app / "out.xml"));
-    EXPECT_FALSE(fs::is_regular_file(app / "out.png"));
-    EXPECT_EQ(testsupport::ReadAll(app / "tidewater.xml"), xml);
-    EXPECT_EQ(testsupport::ReadAll(app / "tidewater.png"), png);
+    EXPECT_FALSE(fs::exists(work / "out.xml"));
+    EXPECT_FALSE(fs::is_regular_file(work / "out.png"));
+    EXPECT_EQ(testsupport::ReadAll(work / "tidewater.xml"), xml);
+    EXPECT_EQ(testsupport::ReadAll(work / "tidewater.png"), png);
 }
 
 INSTANTIATE_TEST_SUITE_P(ExampleSkin, BadSkinTest, ::testing::ValuesIn(kBadSkinCases),
@@ -265,18 +323,18 @@ INSTANTIATE_TEST_SUITE_P(ExampleSkin, BadSkinTest, ::testing::ValuesIn(kBadSkinC
 TEST(TruncatedBitmapTest, IsRefusedWithTheToolsMessagesOnly) {
     for (const char* method : {"simple", "border", "browser", "smart"}) {
         SCOPED_TRACE(method);
-        testsupport::TempFolder app;
-        testsupport::TempFolder cwd;
+        testsupport::TempFolder work;
+        testsupport::TempFolder program;
         const fs::path examples = fs::path(MALVOREN_SOURCE_DIR) / "examples";
-        fs::copy_file(examples / "tidewater.xml", app / "tidewater.xml");
-        fs::copy_file(examples / "tidewater.png", app / "tidewater.png");
-        fs::resize_file(app / "tidewater.png", 3000);
+        fs::copy_file(examples / "tidewater.xml", work / "tidewater.xml");
+        fs::copy_file(examples / "tidewater.png", work / "tidewater.png");
+        fs::resize_file(work / "tidewater.png", 3000);
 
         const RunResult r = RunTool({"-w", "1280", "-r", method, "tidewater.xml", "out.xml"},
-                                    app.Path(), cwd.Path(), false);
+                                    work.Path(), program.Path(), false);
         EXPECT_EQ(r.exitStatus, 1);
         EXPECT_EQ(r.out, "");
-        const std::string dir = app.Path().string();
+        const std::string dir = work.Path().string();
         EXPECT_EQ(r.err,
                   "An error occured when Opening Skin Picture File, please retry the process.\n" +
                       dir +
@@ -288,9 +346,10 @@ TEST(TruncatedBitmapTest, IsRefusedWithTheToolsMessagesOnly) {
                       "malvoren: no display, so the main window cannot open; nothing was resized.\n"
                       "Usage: malvoren -w WIDTH [-h HEIGHT] -r simple|border|browser|smart "
                       "[-bfontsize SIZE] [-nostop] INPUT.xml OUTPUT.xml\n"
-                      "Relative skin names are looked up in the folder of the program.\n");
-        EXPECT_FALSE(fs::exists(app / "out.xml"));
-        EXPECT_FALSE(fs::exists(app / "out.png"));
+                      "       malvoren --help | --version\n"
+                      "Relative skin names are taken from the working directory.\n");
+        EXPECT_FALSE(fs::exists(work / "out.xml"));
+        EXPECT_FALSE(fs::exists(work / "out.png"));
     }
 }
 
@@ -298,19 +357,19 @@ TEST(TruncatedBitmapTest, IsRefusedWithTheToolsMessagesOnly) {
 // stops root as well): a failed job whose standard error holds the tool's messages and nothing
 // else, Qt's note on the missing XDG_RUNTIME_DIR included, and no file left behind.
 TEST(UnwritableOutputTest, FailsWithTheToolsMessagesOnly) {
-    testsupport::TempFolder app;
-    testsupport::TempFolder cwd;
+    testsupport::TempFolder work;
+    testsupport::TempFolder program;
     const fs::path examples = fs::path(MALVOREN_SOURCE_DIR) / "examples";
-    fs::copy_file(examples / "tidewater.xml", app / "tidewater.xml");
-    fs::copy_file(examples / "tidewater.png", app / "tidewater.png");
-    app.Write("blocker", "a file, not a folder");
+    fs::copy_file(examples / "tidewater.xml", work / "tidewater.xml");
+    fs::copy_file(examples / "tidewater.png", work / "tidewater.png");
+    work.Write("blocker", "a file, not a folder");
 
     const RunResult r = RunTool(
-        {"-w", "1280", "-r", "simple", "tidewater.xml", (app / "blocker" / "out.xml").string()},
-        app.Path(), cwd.Path(), false);
+        {"-w", "1280", "-r", "simple", "tidewater.xml", (work / "blocker" / "out.xml").string()},
+        work.Path(), program.Path(), false);
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.out, "");
-    const std::string dir = app.Path().string();
+    const std::string dir = work.Path().string();
     EXPECT_EQ(r.err,
               "Unable to write " + dir +
                   "/blocker/out.xml: Not a directory.\n"
@@ -320,36 +379,37 @@ TEST(UnwritableOutputTest, FailsWithTheToolsMessagesOnly) {
                   "malvoren: no display, so the main window cannot open; nothing was resized.\n"
                   "Usage: malvoren -w WIDTH [-h HEIGHT] -r simple|border|browser|smart "
                   "[-bfontsize SIZE] [-nostop] INPUT.xml OUTPUT.xml\n"
-                  "Relative skin names are looked up in the folder of the program.\n");
+                  "       malvoren --help | --version\n"
+                  "Relative skin names are taken from the working directory.\n");
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(app.Path()))
+    for (const auto& entry : fs::directory_iterator(work.Path()))
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"Malvoren log.txt", "blocker", "tidewater.png",
-                                              "tidewater.xml"}));
-    EXPECT_EQ(testsupport::ReadAll(app / "blocker"), "a file, not a folder");
+    EXPECT_EQ(left, (std::vector<std::string>{"blocker", "tidewater.png", "tidewater.xml"}));
+    EXPECT_EQ(testsupport::ReadAll(work / "blocker"), "a file, not a folder");
 }
 
 // A job refused because its output is its input by another name (a link here) says so before
 // the usage text, and writes nothing.
 TEST(SameFileTest, SaysWhyBeforeTheUsage) {
-    testsupport::TempFolder app;
-    testsupport::TempFolder cwd;
-    app.CopyFixture("app/skin_800x600.xml", "in.xml");
-    fs::create_symlink("in.xml", app / "link.xml");
-    const std::string skin = testsupport::ReadAll(app / "in.xml");
+    testsupport::TempFolder work;
+    testsupport::TempFolder program;
+    work.CopyFixture("app/skin_800x600.xml", "in.xml");
+    fs::create_symlink("in.xml", work / "link.xml");
+    const std::string skin = testsupport::ReadAll(work / "in.xml");
 
     const RunResult r =
-        RunTool({"-w", "1024", "-r", "simple", "in.xml", "link.xml"}, app.Path(), cwd.Path());
+        RunTool({"-w", "1024", "-r", "simple", "in.xml", "link.xml"}, work.Path(), program.Path());
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.err,
               "Input and Output files are identical.\nPlease change Output filename.\n"
               "malvoren: no display, so the main window cannot open; nothing was resized.\n"
               "Usage: malvoren -w WIDTH [-h HEIGHT] -r simple|border|browser|smart "
               "[-bfontsize SIZE] [-nostop] INPUT.xml OUTPUT.xml\n"
-              "Relative skin names are looked up in the folder of the program.\n");
-    EXPECT_EQ(testsupport::ReadAll(app / "in.xml"), skin);
-    EXPECT_TRUE(fs::is_symlink(app / "link.xml"));
+              "       malvoren --help | --version\n"
+              "Relative skin names are taken from the working directory.\n");
+    EXPECT_EQ(testsupport::ReadAll(work / "in.xml"), skin);
+    EXPECT_TRUE(fs::is_symlink(work / "link.xml"));
 }
 
 // Any file name through the real program: each argument is one name, quotes and blanks
@@ -375,21 +435,21 @@ class AnyNameTest : public ::testing::TestWithParam<AnyNameCase> {};
 
 TEST_P(AnyNameTest, ResizesTheSkinNamed) {
     const AnyNameCase& c = GetParam();
-    testsupport::TempFolder app;
-    testsupport::TempFolder cwd;
+    testsupport::TempFolder work;
+    testsupport::TempFolder program;
     const fs::path examples = fs::path(MALVOREN_SOURCE_DIR) / "examples";
-    fs::copy_file(examples / "tidewater.xml", app / c.input);
-    fs::copy_file(examples / "tidewater.png", app / c.bitmap);
+    fs::copy_file(examples / "tidewater.xml", work / c.input);
+    fs::copy_file(examples / "tidewater.png", work / c.bitmap);
 
     const RunResult r =
-        RunTool({"-w", "1280", "-h", "960", "-r", "simple", c.input, (app / c.output).string()},
-                app.Path(), cwd.Path());
+        RunTool({"-w", "1280", "-h", "960", "-r", "simple", c.input, (work / c.output).string()},
+                work.Path(), program.Path());
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const std::string skin = SkinLine(testsupport::ReadAll(app / c.output));
+    const std::string skin = SkinLine(testsupport::ReadAll(work / c.output));
     EXPECT_NE(skin.find("width=\"1280\" height=\"960\""), std::string::npos) << skin;
     // 1024 x 1200 scaled by 1.25 both ways: 1280 x 1500, the sprite area below row 960.
-    QImageReader bitmap(QString::fromStdString((app / c.outputBitmap).string()));
+    QImageReader bitmap(QString::fromStdString((work / c.outputBitmap).string()));
     EXPECT_EQ(bitmap.size(), QSize(1280, 1500)) << bitmap.errorString().toStdString();
 }
 

@@ -1,4 +1,6 @@
+#include "program_run.h"
 #include "support/large_skin.h"
+#include "support/socket_server.h"
 #include "support/temp_folder.h"
 
 #include <fcntl.h>
@@ -25,8 +27,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define MALVOREN_SANITIZED 1
 #elif defined(__has_feature)
@@ -40,9 +40,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A run that has not ended by then hangs: it is killed and the test fails. The jobs below end
-// within a few seconds on a machine of two cores.
-constexpr std::chrono::seconds kTimeBound{60};
+using programrun::Limits;
+using programrun::RunProgram;
+using programrun::RunResult;
 
 // The program is built as this test is: with a sanitizer, or without.
 #ifdef MALVOREN_SANITIZED
@@ -54,19 +54,6 @@ constexpr bool kSanitized = false;
 constexpr const char* kMemoryMessage =
     "Not enough memory to resize the graphics. Please reboot your computer or close some "
     "programs and retry the process.";
-
-struct Limits {
-    std::optional<rlim_t> addressSpace;  ///< RLIMIT_AS, bytes
-    std::optional<rlim_t> tasks;         ///< RLIMIT_NPROC, as `user` when run as root
-    uid_t user = 65534;                  ///< nobody, unless told
-};
-
-struct RunResult {
-    int exitStatus = -1;  ///< -1 when it did not exit by itself
-    int signal = 0;       ///< the signal that ended it, if one did
-    bool hung = false;    ///< killed at the time bound
-    std::string err;
-};
 
 // The tasks (processes and their threads) that `uid` runs now: they count against its limit.
 rlim_t TasksOf(uid_t uid) {
@@ -87,102 +74,6 @@ rlim_t TasksOf(uid_t uid) {
         }
     }
     return tasks;
-}
-
-// Runs the real program in `folder` (its application folder and working folder) with `env`
-// on top of this environment (an empty value unsets), under `limits`. As root, a limit on
-// tasks drops to the limits' user first, since root is not bound by it.
-RunResult RunProgram(const std::vector<std::string>& args, const fs::path& folder,
-                     const std::map<std::string, std::optional<std::string>>& env,
-                     const Limits& limits = {}) {
-    std::map<std::string, std::string> vars;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry(*e);
-        const std::size_t eq = entry.find('=');
-        if (eq != std::string::npos)
-            vars[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR",
-                             "MALVOREN_QT_MESSAGES", "MALVOREN_HEADLESS"})
-        vars.erase(name);
-    vars["HOME"] = folder.string();
-    vars["MALVOREN_APP_DIR"] = folder.string();
-    vars["XDG_CONFIG_HOME"] = (folder / "config").string();
-    vars["XDG_DATA_HOME"] = (folder / "data").string();
-    for (const auto& [name, value] : env) {
-        if (value)
-            vars[name] = *value;
-        else
-            vars.erase(name);
-    }
-    // Everything the child needs is made before the fork: it only calls the system after it.
-    std::vector<std::string> envStrings;
-    for (const auto& [name, value] : vars)
-        envStrings.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& s : envStrings)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argStrings{MALVOREN_EXE};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : argStrings)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    const std::string errPath = (folder / "stderr.txt").string();
-    const std::string dir = folder.string();
-    const bool dropUser = limits.tasks && ::geteuid() == 0;
-    const uid_t user = limits.user;
-
-    RunResult r;
-    const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (errFd < 0)
-        return r;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(errFd, STDERR_FILENO);
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, STDIN_FILENO);
-        ::dup2(null, STDOUT_FILENO);
-        if (dropUser &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0))
-            ::_exit(125);
-        if (limits.tasks) {
-            const rlimit limit{*limits.tasks, *limits.tasks};
-            if (::setrlimit(RLIMIT_NPROC, &limit) != 0)
-                ::_exit(125);
-        }
-        if (limits.addressSpace) {
-            const rlimit limit{*limits.addressSpace, *limits.addressSpace};
-            if (::setrlimit(RLIMIT_AS, &limit) != 0)
-                ::_exit(125);
-        }
-        if (::chdir(dir.c_str()) != 0)
-            ::_exit(125);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    ::close(errFd);
-    if (pid < 0)
-        return r;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + kTimeBound;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            r.hung = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (WIFEXITED(status))
-        r.exitStatus = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        r.signal = WTERMSIG(status);
-    r.err = testsupport::ReadAll(errPath);
-    fs::remove(errPath);
-    return r;
 }
 
 // A folder that any user may read and write, as the runs under a task limit need.
@@ -331,13 +222,16 @@ const DisplayCase kDisplayCases[] = {
     {"Unset",            {},                              1, "no display, so the main window cannot open"},
     {"Empty",            {{"DISPLAY", ""}},               1, "no display, so the main window cannot open"},
     {"StaleX",           {{"DISPLAY", ":77"}},            2,
-        "malvoren: the display DISPLAY=:77 cannot be reached, so the main window cannot open.\n"},
+        "malvoren: the main window cannot open: no X server answers at DISPLAY=:77.\n"},
     {"StaleXOverTcp",    {{"DISPLAY", "127.0.0.1:77.0"}}, 2,
-        "malvoren: the display DISPLAY=127.0.0.1:77.0 cannot be reached, so the main window cannot open.\n"},
+        "malvoren: the main window cannot open: no X server answers at DISPLAY=127.0.0.1:77.0.\n"},
     {"NoWayland",        {{"WAYLAND_DISPLAY", "nowhere"}}, 2,
-        "malvoren: the display WAYLAND_DISPLAY=nowhere cannot be reached, so the main window cannot open.\n"},
+        "malvoren: the main window cannot open: no Wayland compositor answers at WAYLAND_DISPLAY=nowhere.\n"},
     {"NeitherReachable", {{"DISPLAY", ":77"}, {"WAYLAND_DISPLAY", "nowhere"}}, 2,
-        "malvoren: the display DISPLAY=:77 and WAYLAND_DISPLAY=nowhere cannot be reached, so the main window cannot open.\n"},
+        "malvoren: the main window cannot open: no X server answers at DISPLAY=:77, and no Wayland "
+        "compositor answers at WAYLAND_DISPLAY=nowhere.\n"},
+    {"NoDisplayName",    {{"DISPLAY", "nonsense"}}, 2,
+        "malvoren: the main window cannot open: DISPLAY=nonsense is no display name.\n"},
     // clang-format on
 };
 
@@ -356,6 +250,7 @@ protected:
     std::map<std::string, std::optional<std::string>> Env() const {
         auto env = GetParam().env;
         env["XDG_RUNTIME_DIR"] = (folder / "run").string();
+        env["XDG_SESSION_TYPE"] = std::nullopt;  // X is tried first, as outside a session
         return env;
     }
     testsupport::TempFolder folder;
@@ -386,6 +281,92 @@ TEST_P(DisplayTest, WindowWithoutADisplaySaysWhich) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, DisplayTest, ::testing::ValuesIn(kDisplayCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A display socket that accepts and never speaks, or accepts and closes: the window says so in
+// one line, within seconds, and a batch job never meets it. The X socket stands where X servers
+// put theirs, at a number no server uses, and goes with the test.
+struct ServerCase {
+    const char* name;
+    bool x;  ///< an X display socket, else a Wayland one
+    testsupport::SocketServer::Kind kind;
+    const char* why;  ///< the reason the window's line gives, after the display's name
+};
+
+const ServerCase kServerCases[] = {
+    // clang-format off
+    {"SilentWayland",  false, testsupport::SocketServer::Kind::Silent,  " did not answer within 3 seconds"},
+    {"ClosingWayland", false, testsupport::SocketServer::Kind::Closing, " closed the connection"},
+    {"SilentX",        true,  testsupport::SocketServer::Kind::Silent,  " did not answer within 3 seconds"},
+    {"ClosingX",       true,  testsupport::SocketServer::Kind::Closing,
+        " refused this program or closed the connection (no authority to use it?)"},
+    // clang-format on
+};
+
+class DisplayServerTest : public ::testing::TestWithParam<ServerCase> {
+protected:
+    void SetUp() override {
+        const fs::path examples = fs::path(MALVOREN_SOURCE_DIR) / "examples";
+        fs::copy_file(examples / "tidewater.xml", folder / "tidewater.xml");
+        fs::copy_file(examples / "tidewater.png", folder / "tidewater.png");
+        fs::create_directory(folder / "run");
+        fs::permissions(folder / "run", fs::perms::owner_all, fs::perm_options::replace);
+        const ServerCase& c = GetParam();
+        if (c.x) {
+            std::error_code ec;
+            if (!fs::is_directory("/tmp/.X11-unix", ec))
+                GTEST_SKIP() << "no /tmp/.X11-unix here";
+            for (int n = 4300 + ::getpid() % 300; n < 5000; ++n) {
+                const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+                if (fs::exists(path, ec))
+                    continue;
+                server.emplace(testsupport::SocketServer::Local(path, false, c.kind));
+                if (server->Listens()) {
+                    display = ":" + std::to_string(n);
+                    break;
+                }
+                server.reset();
+            }
+            if (!server)
+                GTEST_SKIP() << "no socket could be made in /tmp/.X11-unix";
+            env = {{"DISPLAY", display}};
+        } else {
+            display = (folder / "run" / "wl-test").string();
+            server.emplace(testsupport::SocketServer::Local(display, false, c.kind));
+            ASSERT_TRUE(server->Listens());
+            env = {{"WAYLAND_DISPLAY", display}};
+        }
+        env["XDG_RUNTIME_DIR"] = (folder / "run").string();
+    }
+    testsupport::TempFolder folder;
+    std::optional<testsupport::SocketServer> server;
+    std::string display;
+    std::map<std::string, std::optional<std::string>> env;
+};
+
+TEST_P(DisplayServerTest, WindowSaysWhyInOneLine) {
+    const ServerCase& c = GetParam();
+    const RunResult r = RunProgram({}, folder.Path(), env);
+    ASSERT_FALSE(r.hung);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.exitStatus, 2) << r.err;
+    const std::string where =
+        c.x ? "the X server at DISPLAY=" : "the Wayland compositor at WAYLAND_DISPLAY=";
+    EXPECT_EQ(r.err, "malvoren: the main window cannot open: " + where + display + c.why + ".\n");
+}
+
+TEST_P(DisplayServerTest, BatchJobNeverMeetsIt) {
+    const RunResult r =
+        RunProgram({"-w", "1280", "-h", "960", "-r", "simple", "tidewater.xml", "out.xml"},
+                   folder.Path(), env);
+    ASSERT_FALSE(r.hung);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    QImageReader bitmap(QString::fromStdString((folder / "out.png").string()));
+    EXPECT_EQ(bitmap.size().width(), 1280);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sockets, DisplayServerTest, ::testing::ValuesIn(kServerCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -28,4 +31,23 @@ public:
 private:
     std::string m_name;
     std::optional<std::string> m_old;
+};
+
+/// Makes `folder` the working directory for the lifetime of the object: batch mode takes relative
+/// names from there.
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::filesystem::path& folder)
+        : m_old(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~ScopedCwd() {
+        std::error_code ec;
+        std::filesystem::current_path(m_old, ec);
+    }
+    ScopedCwd(const ScopedCwd&) = delete;
+    ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+private:
+    std::filesystem::path m_old;
 };

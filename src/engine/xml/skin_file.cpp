@@ -5,12 +5,9 @@
 #include "platform/atomic_file.h"
 #include "platform/checked.h"
 #include "platform/dialogs.h"
+#include "platform/folderitem.h"
 #include "platform/text.h"
 #include "platform/thread.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -26,48 +23,19 @@ constexpr const char* kJobLogName = "Malvoren log.txt";
 // The record that opens every failure block of the log.
 constexpr const char* kExceptionRecord = "**Exception";
 
-// The log is the tool's own plain file: whatever else stands at its name (a named pipe, which
-// would hold the job until someone read it, a device, a link to anywhere, a folder) is no
-// place for it.
-bool IsLogPlace(const fs::path& path) noexcept {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    return status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular;
-}
-
-std::FILE* OpenForAppending(const fs::path& path) noexcept {
-    if (!IsLogPlace(path))
-        return nullptr;
-    // O_NONBLOCK makes a pipe that took the name since the look above fail at once with no
-    // reader (or open, to be refused below) rather than wait; O_NOFOLLOW refuses a link.
-    const int fd = ::open(
-        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    std::FILE* f = ::fdopen(fd, "ab");
-    if (!f)
-        ::close(fd);
-    return f;
-}
-
 // Where the program writes its own files first; when the log cannot be opened there (a folder
 // of its name), the user's data folder, created on demand.
 std::FILE* OpenJobLog() noexcept {
     try {
         if (const platform::FolderItem own = platform::OwnFilesFolder();
             own.Path() != platform::UserDataFolder().Path()) {
-            if (std::FILE* f = OpenForAppending(own.Child(kJobLogName).Path()))
+            if (std::FILE* f = platform::OpenLogForAppending(own.Child(kJobLogName).Path()))
                 return f;
         }
         const platform::FolderItem data = platform::UserDataFolder();
         std::error_code ec;
         fs::create_directories(data.Path(), ec);
-        return OpenForAppending(data.Child(kJobLogName).Path());
+        return platform::OpenLogForAppending(data.Child(kJobLogName).Path());
     } catch (...) {
         return nullptr;
     }
@@ -304,7 +272,7 @@ void Log_Out(std::string_view text, bool /*flag*/) {
 
 platform::FolderItem JobLogFile() {
     const platform::FolderItem own = platform::OwnFilesFolder().Child(kJobLogName);
-    if (own.IsWriteable() && IsLogPlace(own.Path()))
+    if (own.IsWriteable() && platform::IsLogPlace(own.Path()))
         return own;
     return platform::UserDataFolder().Child(kJobLogName);
 }

@@ -1,0 +1,117 @@
+#include "program_run.h"
+
+#include "support/temp_folder.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace programrun {
+
+RunResult RunProgram(const std::vector<std::string>& args, const fs::path& folder,
+                     const std::map<std::string, std::optional<std::string>>& env,
+                     const Limits& limits, std::chrono::seconds bound) {
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const std::size_t eq = entry.find('=');
+        if (eq != std::string::npos)
+            vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR",
+                             "MALVOREN_QT_MESSAGES", "MALVOREN_HEADLESS"})
+        vars.erase(name);
+    vars["HOME"] = folder.string();
+    vars["MALVOREN_APP_DIR"] = folder.string();
+    vars["XDG_CONFIG_HOME"] = (folder / "config").string();
+    vars["XDG_DATA_HOME"] = (folder / "data").string();
+    for (const auto& [name, value] : env) {
+        if (value)
+            vars[name] = *value;
+        else
+            vars.erase(name);
+    }
+    // Everything the child needs is made before the fork: it only calls the system after it.
+    std::vector<std::string> envStrings;
+    for (const auto& [name, value] : vars)
+        envStrings.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& s : envStrings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStrings{MALVOREN_EXE};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : argStrings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const std::string errPath = (folder / "stderr.txt").string();
+    const std::string outPath = (folder / "stdout.txt").string();
+    const std::string dir = folder.string();
+    const bool dropUser = limits.tasks && ::geteuid() == 0;
+    const uid_t user = limits.user;
+
+    RunResult r;
+    const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (errFd < 0 || outFd < 0)
+        return r;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(errFd, STDERR_FILENO);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(outFd, STDOUT_FILENO);
+        if (dropUser &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0))
+            ::_exit(125);
+        if (limits.tasks) {
+            const rlimit limit{*limits.tasks, *limits.tasks};
+            if (::setrlimit(RLIMIT_NPROC, &limit) != 0)
+                ::_exit(125);
+        }
+        if (limits.addressSpace) {
+            const rlimit limit{*limits.addressSpace, *limits.addressSpace};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                ::_exit(125);
+        }
+        if (::chdir(dir.c_str()) != 0)
+            ::_exit(125);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(errFd);
+    ::close(outFd);
+    if (pid < 0)
+        return r;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            r.hung = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (WIFEXITED(status))
+        r.exitStatus = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        r.signal = WTERMSIG(status);
+    r.err = testsupport::ReadAll(errPath);
+    r.out = testsupport::ReadAll(outPath);
+    fs::remove(errPath);
+    fs::remove(outPath);
+    return r;
+}
+
+}  // namespace programrun

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// The real program run from outside, as a user's shell runs it, with a time bound: a run that
+/// has not ended by then hangs, is killed, and says so.
+namespace programrun {
+
+struct Limits {
+    std::optional<rlim_t> addressSpace;  ///< RLIMIT_AS, bytes
+    std::optional<rlim_t> tasks;         ///< RLIMIT_NPROC, as `user` when run as root
+    uid_t user = 65534;                  ///< nobody, unless told
+};
+
+struct RunResult {
+    int exitStatus = -1;  ///< -1 when it did not exit by itself
+    int signal = 0;       ///< the signal that ended it, if one did
+    bool hung = false;    ///< killed at the time bound
+    std::string out;      ///< its standard output
+    std::string err;      ///< its standard error
+};
+
+/// The jobs the tests run end within a few seconds on a machine of two cores.
+inline constexpr std::chrono::seconds kTimeBound{60};
+
+/// Runs the real program in `folder` (its application folder and working folder) with `env`
+/// on top of this environment (an empty value unsets) less the display and the tool's own
+/// switches, under `limits`. As root, a limit on tasks drops to the limits' user first, since
+/// root is not bound by it.
+RunResult RunProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                     const std::map<std::string, std::optional<std::string>>& env,
+                     const Limits& limits = {}, std::chrono::seconds bound = kTimeBound);
+
+}  // namespace programrun
