@@ -318,6 +318,17 @@ void MendPair(int dir, const Hidden& marker, const std::vector<Hidden>& all,
             ::unlinkat(dir, part->name.c_str(), 0);
             handled.push_back(part->name);
         }
+    } else {
+        // Ended while it wrote its marker, before any rename or drop: its files being written
+        // go, and a file it kept whose name still stands goes too.
+        for (const Hidden& h : all) {
+            if (h.owner != marker.owner)
+                continue;
+            if (h.kind == kPartKind || (h.kind == kKeptKind && Exists(dir, h.stem))) {
+                ::unlinkat(dir, h.name.c_str(), 0);
+                handled.push_back(h.name);
+            }
+        }
     }
     ::unlinkat(dir, marker.name.c_str(), 0);
     handled.push_back(marker.name);
