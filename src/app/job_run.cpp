@@ -286,6 +286,14 @@ std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std
         return Refusal{.culprit = Culprit::HeightField,
                        .text = "The output height is too large: no skin of that size can be made." +
                                Variables::RC + "Choose a smaller output size."};
+    // The bitmap takes the skin's name with its own extension in place of the skin's: without
+    // one, there is nothing to put it in place of.
+    if (std::filesystem::path(outputXml).filename().string().find('.') == std::string::npos)
+        return Refusal{.culprit = Culprit::OutputField,
+                       .text = "The output skin " + outputXml +
+                               " needs an extension such as .xml: its bitmap is named after it, "
+                               "with the bitmap's extension in place of the skin's." +
+                               Variables::RC + "Choose an output of another name."};
     if (Variables::OutputBitmapWouldBeAnInput(outputXml, inputXml))
         return Refusal{.culprit = Culprit::OutputField,
                        .text = "The output skin " + outputXml +
