@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -651,6 +652,40 @@ INSTANTIATE_TEST_SUITE_P(BothModes, JobDoubleFaultTest,
                          ::testing::Values(Kind::Window, Kind::Batch), [](const auto& info) {
                              return std::string(info.param == Kind::Window ? "Window" : "Batch");
                          });
+
+// The system takes paths of up to 4,095 bytes (PATH_MAX 4,096 with its NUL). The bitmap's path
+// counts too: "out.x" would name a bitmap "out.jpeg", 3 bytes longer.
+TEST(JobRefusalTest, AnOutputPathLongerThanTheSystemTakesIsRefused) {
+    struct Case {
+        const char* ending;
+        std::size_t length;  // of the output skin's path
+        bool refused;
+    };
+    const Case cases[] = {
+        {".xml", 4095, true},   // "….jpeg" is 4,096
+        {".xml", 4094, false},  // "….jpeg" is 4,095
+        {".x", 4093, true},     // "….jpeg" is 4,093 + 3 = 4,096
+        {".x", 4092, false},    // 4,092 + 3 = 4,095   {".xml", 4096, true},
+    };
+    Variables::RC = "\n";
+    for (const Case& c : cases) {
+        std::string output = "/tmp/";
+        output += std::string(c.length - output.size() - std::strlen(c.ending), 'o');
+        output += c.ending;
+        ASSERT_EQ(output.size(), c.length);
+        const std::optional<Refusal> refusal =
+            jobrun::CheckPathsAndSizes("/tmp/in.xml", output, 1024, 768);
+        if (c.refused) {
+            ASSERT_TRUE(refusal.has_value()) << c.length;
+            EXPECT_EQ(refusal->text, "The output skin " + output +
+                                         " has a path longer than the system takes (4095 bytes) "
+                                         "for it or its bitmap.\nChoose an output of a shorter "
+                                         "name or in a shorter folder.");
+        } else {
+            EXPECT_EQ(refusal, std::nullopt) << c.length;
+        }
+    }
+}
 
 // ---- A new pair replaces the earlier pair whole. ----
 
