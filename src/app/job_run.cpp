@@ -24,6 +24,8 @@
 #include "platform/text.h"
 #include "platform/thread.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -163,6 +165,14 @@ std::string LockedFolderText(const std::string& folder, platform::FolderLock how
     return {};
 }
 
+// The longest path of the pair: the skin, or its bitmap of any type the writers write.
+std::size_t LongestOutputPath(const std::string& outputXml) {
+    std::size_t longest = outputXml.size();
+    for (const char* type : {"bmp", "png", "jpg", "jpeg"})
+        longest = std::max(longest, Variables::ReplaceExtension(outputXml, type).size());
+    return longest;
+}
+
 // The bitmap a job writes takes the type of the input skin's bitmap, when there is one.
 std::optional<std::string> OutputBitmapOf(const std::string& inputXml,
                                           const std::string& outputXml) {
@@ -286,6 +296,21 @@ std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std
         return Refusal{.culprit = Culprit::HeightField,
                        .text = "The output height is too large: no skin of that size can be made." +
                                Variables::RC + "Choose a smaller output size."};
+    // The bitmap takes the skin's name with its own extension in place of the skin's: without
+    // one, there is nothing to put it in place of.
+    if (std::filesystem::path(outputXml).filename().string().find('.') == std::string::npos)
+        return Refusal{.culprit = Culprit::OutputField,
+                       .text = "The output skin " + outputXml +
+                               " needs an extension such as .xml: its bitmap is named after it, "
+                               "with the bitmap's extension in place of the skin's." +
+                               Variables::RC + "Choose an output of another name."};
+    // Longer, the pair could be written relative to its folder, but nothing could open it.
+    if (LongestOutputPath(outputXml) >= PATH_MAX)
+        return Refusal{
+            .culprit = Culprit::OutputField,
+            .text = "The output skin " + outputXml + " has a path longer than the system takes (" +
+                    std::to_string(PATH_MAX - 1) + " bytes) for it or its bitmap." + Variables::RC +
+                    "Choose an output of a shorter name or in a shorter folder."};
     if (Variables::OutputBitmapWouldBeAnInput(outputXml, inputXml))
         return Refusal{.culprit = Culprit::OutputField,
                        .text = "The output skin " + outputXml +

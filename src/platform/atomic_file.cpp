@@ -4,6 +4,7 @@
 #include "platform/parallel.h"
 #include "platform/signals.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/file.h>
@@ -11,11 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -52,23 +55,46 @@ std::optional<FaultPlan>& Plan() {
 
 constexpr const char* kPartKind = ".part";
 constexpr const char* kKeptKind = ".kept";
+constexpr const char* kGoneKind = ".gone";
+constexpr const char* kPairKind = ".pair";
+constexpr std::size_t kKindLength = 5;
 
 fs::path FolderOf(const fs::path& target) {
     return target.has_parent_path() ? target.parent_path() : fs::path(".");
 }
 
-std::size_t NameMaxOf(const fs::path& folder) {
-    const long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+// The target's folder, held open so that every name in it is reached relative to it and no
+// hidden name ever lengthens a path. Read access lets it be listed and locked; a folder the
+// user may write to but not read still takes files.
+int OpenFolder(const fs::path& target) noexcept {
+    const fs::path folder = FolderOf(target);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
+}
+
+void CloseFd(int& fd) noexcept {
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+std::size_t NameMaxOf(int dir) {
+    const long max = ::fpathconf(dir, _PC_NAME_MAX);
     return max > 0 ? static_cast<std::size_t>(max) : NAME_MAX;
+}
+
+std::string StemOf(int dir, const std::string& name) {
+    return HiddenStem(name, NameMaxOf(dir));
 }
 
 // A name of its own for every file, so that two writers of one target never share one; the
 // process id tells a later sweep whether its writer still runs.
-fs::path HiddenBeside(const fs::path& target, const char* kind) {
+std::string HiddenName(int dir, const std::string& name, const char* kind) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    const std::string stem = HiddenStem(target.filename().string(), NameMaxOf(FolderOf(target)));
-    return target.parent_path() / ("." + stem + kind + std::to_string(::getpid()) + "-" +
-                                   std::to_string(random() % 1000000000));
+    return "." + StemOf(dir, name) + kind + std::to_string(::getpid()) + "-" +
+           std::to_string(random() % 1000000000);
 }
 
 // Takes the exclusive lock that tells a sweep the file is still ours: a descriptor of its own,
@@ -83,9 +109,9 @@ int LockedDescriptor(int fd) noexcept {
     return lock;
 }
 
-int LockedDescriptor(const fs::path& path) noexcept {
+int LockedDescriptor(int dir, const std::string& name) noexcept {
     // Not blocking: a FIFO kept aside must not stop the job.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
     const int lock = LockedDescriptor(fd);
@@ -94,9 +120,18 @@ int LockedDescriptor(const fs::path& path) noexcept {
 }
 
 void CloseLock(int& lock) noexcept {
-    if (lock >= 0)
-        ::close(lock);
-    lock = -1;
+    CloseFd(lock);
+}
+
+// The folder's commit lock: one writer at a time renames a pair's files, or mends what a gone
+// writer left. On the folder itself, so that nothing stays behind; where the system has no
+// such lock (some network file systems), writers go on without it.
+bool LockFolder(int dir) noexcept {
+    int result;
+    do {
+        result = ::flock(dir, LOCK_EX);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 // The writer's process id in a hidden name's ending "PID-N"; none for any other ending.
@@ -125,23 +160,237 @@ bool ProcessRuns(pid_t pid) noexcept {
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
-void SweepOne(const fs::path& hidden, pid_t owner, bool kept, const fs::path& target) noexcept {
-    if (ProcessRuns(owner))
-        return;
-    // A file that cannot be opened (no permission to read it, a symbolic link kept aside) has
-    // only its process id to speak for it, and that writer is gone.
-    const int fd = ::open(hidden.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return;
+// A hidden file of a writer: "." STEM KIND PID "-" N.
+struct Hidden {
+    std::string name;
+    std::string stem;
+    std::string kind;
+    pid_t owner = 0;
+};
+
+std::optional<Hidden> ParseHidden(const std::string& name) {
+    if (name.size() < 2 || name[0] != '.')
+        return std::nullopt;
+    const std::size_t dot = name.rfind('.');
+    if (dot == 0 || dot == std::string::npos)
+        return std::nullopt;
+    const std::string kind = name.substr(dot, kKindLength);
+    if (kind != kPartKind && kind != kKeptKind && kind != kGoneKind && kind != kPairKind)
+        return std::nullopt;
+    const std::optional<pid_t> owner = OwnerOf(std::string_view(name).substr(dot + kKindLength));
+    if (!owner)
+        return std::nullopt;
+    return Hidden{name, name.substr(1, dot - 1), kind, *owner};
+}
+
+std::vector<Hidden> ListHidden(int dir) {
+    std::vector<Hidden> found;
+    const int listed = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return found;
+    DIR* stream = ::fdopendir(listed);
+    if (!stream) {
+        ::close(listed);
+        return found;
     }
+    while (const dirent* entry = ::readdir(stream)) {
+        if (std::optional<Hidden> hidden = ParseHidden(entry->d_name))
+            found.push_back(std::move(*hidden));
+    }
+    ::closedir(stream);
+    return found;
+}
+
+// Whether a hidden file of a writer that is gone belongs to no one any more: nobody else holds
+// its lock (a process that inherited the descriptor). `fd` keeps it open, and so its lock, while
+// the sweep acts on it; -1 when it cannot be opened (no permission to read it, a symbolic link
+// kept aside): it then has only its process id to speak for it, and that writer is gone.
+bool Unowned(int dir, const Hidden& hidden, int& fd) noexcept {
+    fd = -1;
+    if (ProcessRuns(hidden.owner))
+        return false;
+    fd = ::openat(dir, hidden.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        CloseFd(fd);
+        return false;
+    }
+    return true;
+}
+
+bool Exists(int dir, const std::string& name) noexcept {
     struct stat st {};
-    if (kept && ::lstat(target.c_str(), &st) != 0 && errno == ENOENT)
-        ::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-    else
-        ::unlink(hidden.c_str());
-    if (fd >= 0)
-        ::close(fd);
+    return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
+// The records of a pair's marker: what the sweep needs to mend the pair when its writer is gone.
+// Each field ends with a NUL (a name may hold any other byte): "bitmap", "kept" or "none", the
+// bitmap's name; "gone" and a name for every dropped file; "end".
+constexpr std::string_view kEndRecord = "end";
+
+struct PairRecord {
+    std::optional<std::string> bitmap;
+    bool bitmapKept = false;
+    std::vector<std::string> gone;
+};
+
+std::optional<PairRecord> ReadPairRecord(int dir, const std::string& name) {
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string bytes;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got <= 0 || bytes.size() > (1u << 20))
+            break;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    std::vector<std::string> fields;
+    for (std::size_t start = 0; start < bytes.size();) {
+        const std::size_t end = bytes.find('\0', start);
+        if (end == std::string::npos)
+            break;  // cut short while it was written
+        fields.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    PairRecord record;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i] == kEndRecord)
+            return record;
+        if (fields[i] == "bitmap" && i + 2 < fields.size()) {
+            record.bitmapKept = fields[i + 1] == "kept";
+            record.bitmap = fields[i + 2];
+            i += 2;
+        } else if (fields[i] == "gone" && i + 1 < fields.size()) {
+            record.gone.push_back(fields[++i]);
+        } else {
+            return std::nullopt;
+        }
+    }
+    // No end: the writer ended while it wrote the marker, before any rename.
+    return std::nullopt;
+}
+
+// Mends the pair a gone writer was committing, from its marker `marker`. The marker is written
+// before the pair's first rename and removed after its second, so while the writer's skin is
+// still beside its name, nothing after the first rename happened yet: the files kept aside take
+// their names again and a bitmap that took a free name goes. Otherwise the skin is in place and
+// what the writer kept aside goes. Every file handled is added to `handled`.
+void MendPair(int dir, const Hidden& marker, const std::vector<Hidden>& all,
+              std::vector<std::string>& handled) {
+    const std::optional<PairRecord> record = ReadPairRecord(dir, marker.name);
+    const auto owned = [&](const std::string& stem, const char* kind) {
+        std::vector<const Hidden*> files;
+        for (const Hidden& h : all) {
+            if (h.owner == marker.owner && h.stem == stem && h.kind == kind)
+                files.push_back(&h);
+        }
+        return files;
+    };
+    if (record) {
+        const bool skinLanded = owned(marker.stem, kPartKind).empty();
+        if (record->bitmap) {
+            const std::string stem = StemOf(dir, *record->bitmap);
+            for (const Hidden* kept : owned(stem, kKeptKind)) {
+                if (!skinLanded)
+                    ::renameat(dir, kept->name.c_str(), dir, record->bitmap->c_str());
+                // Where the name still held the kept file, the rename did nothing.
+                ::unlinkat(dir, kept->name.c_str(), 0);
+                handled.push_back(kept->name);
+            }
+            if (!skinLanded && !record->bitmapKept)
+                ::unlinkat(dir, record->bitmap->c_str(), 0);
+            for (const Hidden* part : owned(stem, kPartKind)) {
+                ::unlinkat(dir, part->name.c_str(), 0);
+                handled.push_back(part->name);
+            }
+        }
+        for (const std::string& name : record->gone) {
+            for (const Hidden* gone : owned(StemOf(dir, name), kGoneKind)) {
+                if (!skinLanded)
+                    ::renameat2(dir, gone->name.c_str(), dir, name.c_str(), RENAME_NOREPLACE);
+                ::unlinkat(dir, gone->name.c_str(), 0);
+                handled.push_back(gone->name);
+            }
+        }
+        for (const Hidden* part : owned(marker.stem, kPartKind)) {
+            ::unlinkat(dir, part->name.c_str(), 0);
+            handled.push_back(part->name);
+        }
+    } else {
+        // Ended while it wrote its marker, before any rename or drop: its files being written
+        // go, and a file it kept whose name still stands goes too.
+        for (const Hidden& h : all) {
+            if (h.owner != marker.owner)
+                continue;
+            if (h.kind == kPartKind || (h.kind == kKeptKind && Exists(dir, h.stem))) {
+                ::unlinkat(dir, h.name.c_str(), 0);
+                handled.push_back(h.name);
+            }
+        }
+    }
+    ::unlinkat(dir, marker.name.c_str(), 0);
+    handled.push_back(marker.name);
+}
+
+// The sweep, with the folder's commit lock held: first the pairs of gone writers, whatever
+// their names, then the hidden files of `name`.
+void SweepLocked(int dir, const std::string& name) noexcept {
+    try {
+        const std::vector<Hidden> all = ListHidden(dir);
+        std::vector<std::string> handled;
+        for (const Hidden& h : all) {
+            if (h.kind != kPairKind)
+                continue;
+            int fd = -1;
+            if (Unowned(dir, h, fd))
+                MendPair(dir, h, all, handled);
+            CloseFd(fd);
+        }
+        if (name.empty())
+            return;
+        const std::string stem = StemOf(dir, name);
+        for (const Hidden& h : all) {
+            if (h.stem != stem || h.kind == kPairKind ||
+                std::find(handled.begin(), handled.end(), h.name) != handled.end())
+                continue;
+            int fd = -1;
+            if (!Unowned(dir, h, fd))
+                continue;
+            // A file kept aside whose name stands empty is the only copy of that file. A dropped
+            // one never is: its pair moved it aside and completed, or it would have a marker.
+            if (h.kind == kKeptKind && !Exists(dir, name))
+                ::renameat2(dir, h.name.c_str(), dir, name.c_str(), RENAME_NOREPLACE);
+            else
+                ::unlinkat(dir, h.name.c_str(), 0);
+            CloseFd(fd);
+        }
+    } catch (...) {
+        // No memory for a name: the sweep waits for a later writer.
+    }
+}
+
+bool LockHeldHere(int dir) noexcept;
+
+void SweepIn(int dir, const std::string& name) noexcept {
+    // A pair of this process that holds the lock is mid-commit on this thread's behalf (a
+    // process runs one job at a time): waiting for it would wait forever.
+    const bool locked = !LockHeldHere(dir) && LockFolder(dir);
+    SweepLocked(dir, name);
+    if (locked)
+        ::flock(dir, LOCK_UN);
+}
+
+// The pairs being committed in this process, which the commits of their files begin and end.
+std::mutex& PairsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<PairCommit*>& Pairs() {
+    static std::vector<PairCommit*> pairs;
+    return pairs;
 }
 
 constexpr std::size_t kCopyChunk = 1 << 20;
@@ -198,33 +447,31 @@ std::string HiddenStem(std::string_view name, std::size_t nameMax) {
     return std::string(name.substr(0, cut)) + "~" + hex;
 }
 
-void SweepLeftovers(const fs::path& target) noexcept {
-    try {
-        const fs::path folder = FolderOf(target);
-        const std::string stem = "." + HiddenStem(target.filename().string(), NameMaxOf(folder));
-        struct Found {
-            fs::path path;
-            pid_t owner;
-            bool kept;
-        };
-        std::vector<Found> found;
-        std::error_code ec;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string name = it->path().filename().string();
-            if (!name.starts_with(stem))
-                continue;
-            const std::string_view rest = std::string_view(name).substr(stem.size());
-            const bool kept = rest.starts_with(kKeptKind);
-            if (!kept && !rest.starts_with(kPartKind))
-                continue;
-            if (const std::optional<pid_t> owner = OwnerOf(rest.substr(5)))
-                found.push_back({it->path(), *owner, kept});
-        }
-        for (const Found& f : found)
-            SweepOne(f.path, f.owner, f.kept, target);
-    } catch (...) {
-        // No memory for a name: the sweep waits for a later writer.
+namespace {
+
+bool LockHeldHere(int dir) noexcept {
+    struct stat folder {};
+    if (::fstat(dir, &folder) != 0)
+        return false;
+    const std::lock_guard<std::mutex> guard(PairsMutex());
+    for (const PairCommit* pair : Pairs()) {
+        if (pair->HoldsLockOf(folder.st_dev, folder.st_ino))
+            return true;
     }
+    return false;
+}
+
+}  // namespace
+
+void SweepLeftovers(const fs::path& target) noexcept {
+    int dir = OpenFolder(target);
+    if (dir < 0)
+        return;
+    try {
+        SweepIn(dir, target.filename().string());
+    } catch (...) {
+    }
+    CloseFd(dir);
 }
 
 AtomicFile::AtomicFile(fs::path target)
@@ -246,24 +493,34 @@ AtomicFile::AtomicFile(fs::path target)
         FailAsPlanned();
     if (StopRequested())
         throw ThreadEndException();
-    SweepLeftovers(m_target);
+    m_name = m_target.filename().string();
+    m_dir = OpenFolder(m_target);
+    if (m_dir < 0)
+        throw FileWriteException(m_target.string(), errno);
+    SweepIn(m_dir, m_name);
     // Exclusive creation: never write into a file that someone else made under that name.
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        m_temp = HiddenBeside(m_target, kPartKind);
-        fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        m_tempName = HiddenName(m_dir, m_name, kPartKind);
+        fd = ::openat(m_dir, m_tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }
-    if (fd < 0)
-        throw FileWriteException(m_target.string(), errno);
+    if (fd < 0) {
+        const int err = errno;
+        m_tempName.clear();
+        CloseFd(m_dir);
+        throw FileWriteException(m_target.string(), err);
+    }
     m_lock = LockedDescriptor(fd);
     m_file = ::fdopen(fd, "wb");
     if (!m_file) {
         const int err = errno;
         ::close(fd);
-        ::unlink(m_temp.c_str());
+        ::unlinkat(m_dir, m_tempName.c_str(), 0);
+        m_tempName.clear();
         CloseLock(m_lock);
+        CloseFd(m_dir);
         throw FileWriteException(m_target.string(), err);
     }
 }
@@ -271,6 +528,7 @@ AtomicFile::AtomicFile(fs::path target)
 AtomicFile::~AtomicFile() {
     if (!m_committed)
         Discard();
+    CloseFd(m_dir);
 }
 
 void AtomicFile::Discard() noexcept {
@@ -278,9 +536,9 @@ void AtomicFile::Discard() noexcept {
         std::fclose(m_file);
         m_file = nullptr;
     }
-    if (!m_temp.empty()) {
-        ::unlink(m_temp.c_str());
-        m_temp.clear();
+    if (!m_tempName.empty()) {
+        ::unlinkat(m_dir, m_tempName.c_str(), 0);
+        m_tempName.clear();
     }
     // Only once the file is gone: a sweep never sees it unlocked while this writer lives.
     CloseLock(m_lock);
@@ -332,9 +590,10 @@ void AtomicFile::Seal() {
     // file systems report the shortage only when the data is synced.
     if (std::fflush(m_file) != 0 || ::fsync(::fileno(m_file)) != 0)
         Fail(errno);
-    // The replacement keeps the permissions the user gave the earlier file.
+    // The replacement keeps the permissions the user gave the earlier file (through a link, the
+    // permissions of the file it points at, as the rename replaces the link itself).
     struct stat earlier {};
-    if (::stat(m_target.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode))
+    if (::fstatat(m_dir, m_name.c_str(), &earlier, 0) == 0 && S_ISREG(earlier.st_mode))
         ::fchmod(::fileno(m_file), earlier.st_mode & 07777);
     std::FILE* f = m_file;
     m_file = nullptr;
@@ -352,11 +611,24 @@ void AtomicFile::Commit() {
         FailAsPlanned();
     if (IsLocked(m_target))
         Fail(EPERM);
-    if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
+    struct stat folder {};
+    PairCommit* pair = nullptr;
+    if (::fstat(m_dir, &folder) == 0)
+        pair = PairCommit::Of(folder.st_dev, folder.st_ino, m_name);
+    if (pair) {
+        try {
+            pair->Begin();
+        } catch (const FileWriteException& e) {
+            Fail(e.ErrorNumber());
+        }
+    }
+    if (::renameat(m_dir, m_tempName.c_str(), m_dir, m_name.c_str()) != 0)
         Fail(errno);
-    m_temp.clear();
+    m_tempName.clear();
     CloseLock(m_lock);
     m_committed = true;
+    if (pair && m_name == pair->m_skinName)
+        pair->Landed();
 }
 
 void WriteFileAtomic(const fs::path& path, std::string_view bytes) {
@@ -471,28 +743,41 @@ std::optional<FolderLock> WhyFolderLocked(const fs::path& folder) noexcept {
     return std::nullopt;
 }
 
-KeptAside::KeptAside(fs::path target)
-    : m_target(std::move(target)) {
+KeptAside::KeptAside(fs::path target, Role role)
+    : m_target(std::move(target))
+    , m_name(m_target.filename().string())
+    , m_role(role) {
+    m_dir = OpenFolder(m_target);
+    if (m_dir < 0) {
+        // No folder: no earlier file either; a writer there fails with its own reason.
+        m_settled = true;
+        return;
+    }
     // First, so that an earlier file that a killed writer left kept aside has its name again.
-    SweepLeftovers(m_target);
+    SweepIn(m_dir, m_name);
     struct stat earlier {};
-    if (::lstat(m_target.c_str(), &earlier) != 0 || S_ISDIR(earlier.st_mode))
+    if (::fstatat(m_dir, m_name.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) != 0 ||
+        S_ISDIR(earlier.st_mode))
+        return;
+    m_dev = earlier.st_dev;
+    m_ino = earlier.st_ino;
+    // A dropped file keeps its name until its pair commits.
+    if (m_role == Role::Dropped)
         return;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path kept = HiddenBeside(m_target, kKeptKind);
+        const std::string kept = HiddenName(m_dir, m_name, kKeptKind);
         // A second link leaves the name in place: the new file replaces it only at its commit.
-        if (::linkat(AT_FDCWD, m_target.c_str(), AT_FDCWD, kept.c_str(), 0) == 0) {
-            m_kept = kept;
-            m_lock = LockedDescriptor(m_kept);
+        if (::linkat(m_dir, m_name.c_str(), m_dir, kept.c_str(), 0) == 0) {
+            m_keptName = kept;
+            m_lock = LockedDescriptor(m_dir, m_keptName);
             return;
         }
         if (errno == EEXIST)
             continue;
         // No links on this file system (or none allowed for this file): the file moves aside.
-        if (::renameat2(AT_FDCWD, m_target.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) ==
-            0) {
-            m_kept = kept;
-            m_lock = LockedDescriptor(m_kept);
+        if (::renameat2(m_dir, m_name.c_str(), m_dir, kept.c_str(), RENAME_NOREPLACE) == 0) {
+            m_keptName = kept;
+            m_lock = LockedDescriptor(m_dir, m_keptName);
             return;
         }
         if (errno != EEXIST)
@@ -505,6 +790,15 @@ KeptAside::~KeptAside() {
     if (!m_settled)
         Restore();
     Unlock();
+    if (m_pair) {
+        auto& kept = m_pair->m_kept;
+        kept.erase(std::remove(kept.begin(), kept.end(), this), kept.end());
+    }
+    CloseFd(m_dir);
+}
+
+fs::path KeptAside::KeptAs() const {
+    return m_keptName.empty() ? fs::path() : FolderOf(m_target) / m_keptName;
 }
 
 void KeptAside::Unlock() noexcept {
@@ -513,25 +807,201 @@ void KeptAside::Unlock() noexcept {
 
 void KeptAside::Release() noexcept {
     m_settled = true;
-    if (m_kept.empty())
+    if (m_keptName.empty())
         return;
-    ::unlink(m_kept.c_str());
-    m_kept.clear();
+    ::unlinkat(m_dir, m_keptName.c_str(), 0);
+    m_keptName.clear();
     Unlock();
 }
 
 int KeptAside::Restore() noexcept {
     m_settled = true;
-    if (m_kept.empty())
+    if (m_keptName.empty())
         return 0;
-    if (::rename(m_kept.c_str(), m_target.c_str()) != 0)
+    struct stat now {};
+    const bool standing = ::fstatat(m_dir, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool same = standing && now.st_dev == m_dev && now.st_ino == m_ino;
+    // Before its pair's renames, a file at the name that is not the one kept is another job's,
+    // newer than the one kept: it stays.
+    const bool othersFile = standing && !same && m_pair && !m_pair->Begun();
+    if (othersFile || (same && m_role == Role::Replaced)) {
+        ::unlinkat(m_dir, m_keptName.c_str(), 0);
+    } else if (m_role == Role::Dropped) {
+        if (::renameat2(m_dir, m_keptName.c_str(), m_dir, m_name.c_str(), RENAME_NOREPLACE) != 0)
+            return errno;
+    } else if (::renameat(m_dir, m_keptName.c_str(), m_dir, m_name.c_str()) != 0) {
         return errno;
-    // Where the name still held the earlier file, the rename between two links of it did
-    // nothing: the second link goes by itself.
-    ::unlink(m_kept.c_str());
-    m_kept.clear();
+    }
+    m_keptName.clear();
     Unlock();
     return 0;
+}
+
+void KeptAside::Refresh() {
+    if (m_dir < 0 || m_settled)
+        return;
+    struct stat now {};
+    const bool standing =
+        ::fstatat(m_dir, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(now.st_mode);
+    if (standing && !m_keptName.empty() && now.st_dev == m_dev && now.st_ino == m_ino)
+        return;
+    // Another writer replaced the name, or made it, after it was kept: what stands there now is
+    // the earlier file of this pair.
+    if (!m_keptName.empty()) {
+        struct stat kept {};
+        if (::fstatat(m_dir, m_keptName.c_str(), &kept, AT_SYMLINK_NOFOLLOW) == 0 &&
+            kept.st_nlink == 1 && !standing)
+            return;  // moved aside where no links are made, and the name still stands empty
+        ::unlinkat(m_dir, m_keptName.c_str(), 0);
+        m_keptName.clear();
+        Unlock();
+    }
+    if (!standing)
+        return;
+    m_dev = now.st_dev;
+    m_ino = now.st_ino;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string kept = HiddenName(m_dir, m_name, kKeptKind);
+        if (::linkat(m_dir, m_name.c_str(), m_dir, kept.c_str(), 0) == 0 ||
+            (errno != EEXIST &&
+             ::renameat2(m_dir, m_name.c_str(), m_dir, kept.c_str(), RENAME_NOREPLACE) == 0)) {
+            m_keptName = kept;
+            m_lock = LockedDescriptor(m_dir, m_keptName);
+            return;
+        }
+        if (errno != EEXIST)
+            throw FileWriteException(m_target.string(), errno);
+    }
+    throw FileWriteException(m_target.string(), EEXIST);
+}
+
+void KeptAside::Drop() {
+    if (m_dir < 0 || m_settled || m_ino == 0)
+        return;
+    struct stat now {};
+    // Only the file that was found: another writer's file of that name is not this pair's.
+    if (::fstatat(m_dir, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != m_dev ||
+        now.st_ino != m_ino)
+        return;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string gone = HiddenName(m_dir, m_name, kGoneKind);
+        if (::renameat2(m_dir, m_name.c_str(), m_dir, gone.c_str(), RENAME_NOREPLACE) == 0) {
+            m_keptName = gone;
+            m_lock = LockedDescriptor(m_dir, m_keptName);
+            return;
+        }
+        if (errno != EEXIST)
+            throw FileWriteException(m_target.string(), errno);
+    }
+    throw FileWriteException(m_target.string(), EEXIST);
+}
+
+PairCommit::PairCommit(fs::path bitmap, fs::path skin)
+    : m_bitmap(std::move(bitmap))
+    , m_bitmapName(m_bitmap.filename().string())
+    , m_skinName(skin.filename().string()) {
+    m_dir = OpenFolder(m_bitmap);
+    struct stat folder {};
+    if (m_dir < 0 || ::fstat(m_dir, &folder) != 0)
+        return;  // the writers fail with their own reasons
+    m_dev = folder.st_dev;
+    m_ino = folder.st_ino;
+    const std::lock_guard<std::mutex> guard(PairsMutex());
+    Pairs().push_back(this);
+}
+
+PairCommit::~PairCommit() {
+    {
+        const std::lock_guard<std::mutex> guard(PairsMutex());
+        auto& pairs = Pairs();
+        pairs.erase(std::remove(pairs.begin(), pairs.end(), this), pairs.end());
+    }
+    for (KeptAside* kept : m_kept)
+        kept->m_pair = nullptr;
+    if (!m_markerName.empty())
+        ::unlinkat(m_dir, m_markerName.c_str(), 0);
+    Unlock();
+    CloseFd(m_dir);
+}
+
+void PairCommit::Keep(KeptAside& earlier) {
+    earlier.m_pair = this;
+    m_kept.push_back(&earlier);
+}
+
+PairCommit* PairCommit::Of(dev_t dev, ino_t ino, const std::string& name) {
+    const std::lock_guard<std::mutex> guard(PairsMutex());
+    for (PairCommit* pair : Pairs()) {
+        if (pair->m_dev == dev && pair->m_ino == ino &&
+            (name == pair->m_bitmapName || name == pair->m_skinName))
+            return pair;
+    }
+    return nullptr;
+}
+
+void PairCommit::Begin() {
+    if (m_begun)
+        return;
+    m_begun = true;
+    m_locked = LockFolder(m_dir);
+    // Under the lock, what a gone writer left half done is mended before anything else happens
+    // to these names.
+    SweepLocked(m_dir, m_bitmapName);
+    SweepLocked(m_dir, m_skinName);
+    std::string record;
+    const auto field = [&record](std::string_view text) {
+        record += text;
+        record += '\0';
+    };
+    for (KeptAside* kept : m_kept) {
+        if (kept->m_role != KeptAside::Role::Replaced)
+            continue;
+        kept->Refresh();
+        field("bitmap");
+        field(kept->Holds() ? "kept" : "none");
+        field(kept->m_name);
+    }
+    for (KeptAside* kept : m_kept) {
+        if (kept->m_role == KeptAside::Role::Dropped && kept->m_ino != 0) {
+            field("gone");
+            field(kept->m_name);
+        }
+    }
+    field(kEndRecord);
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        m_markerName = HiddenName(m_dir, m_skinName, kPairKind);
+        fd = ::openat(m_dir, m_markerName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        const int err = errno;
+        m_markerName.clear();
+        throw FileWriteException(m_bitmap.string(), err);
+    }
+    const ssize_t written = ::write(fd, record.data(), record.size());
+    const int err = errno;
+    ::close(fd);
+    if (written != static_cast<ssize_t>(record.size()))
+        throw FileWriteException(m_bitmap.string(), written < 0 ? err : ENOSPC);
+    for (KeptAside* kept : m_kept) {
+        if (kept->m_role == KeptAside::Role::Dropped)
+            kept->Drop();
+    }
+}
+
+void PairCommit::Landed() noexcept {
+    if (!m_markerName.empty())
+        ::unlinkat(m_dir, m_markerName.c_str(), 0);
+    m_markerName.clear();
+    Unlock();
+}
+
+void PairCommit::Unlock() noexcept {
+    if (m_locked)
+        ::flock(m_dir, LOCK_UN);
+    m_locked = false;
 }
 
 ScopedLockedFile::ScopedLockedFile(fs::path path) {

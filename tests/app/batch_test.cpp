@@ -332,8 +332,8 @@ TEST_F(BatchTest, FailedJobKeepsAnEarlierBitmapItDidNotWrite) {
 }
 
 TEST_F(BatchTest, OutputWhoseBitmapWouldReplaceTheInputBitmapIsRefused) {
-    // The output's name loses its extension at the last "." of the path, here the folder's:
-    // its bitmap would be "in.png", the input's.
+    // Cut at the folder's ".", the bitmap of "in.b/xml" would be "in.png" beside the folder, the
+    // input's; the bitmap's name is cut inside the output's own name, which has no ".".
     WriteInputBitmap(app / "in.png");
     fs::create_directories(app / "in.b");
     const std::string input = testsupport::ReadAll(app / "in.png");
@@ -342,8 +342,9 @@ TEST_F(BatchTest, OutputWhoseBitmapWouldReplaceTheInputBitmapIsRefused) {
     EXPECT_FALSE(Parse("-w 1000 -r simple in.xml \"" + output + "\""));
     EXPECT_EQ(dialogs->shown,
               std::vector<std::string>{"The output skin " + output +
-                                       " would write its bitmap over the input skin's bitmap.\n"
-                                       "Choose an output of another name."});
+                                       " needs an extension such as .xml: its bitmap is named "
+                                       "after it, with the bitmap's extension in place of the "
+                                       "skin's.\nChoose an output of another name."});
     EXPECT_FALSE(JobStarted());
     EXPECT_TRUE(testsupport::ReadAll(app / "in.png") == input) << "the input bitmap changed";
     EXPECT_EQ(FileNamesIn(app / "in.b"), std::vector<std::string>{});

@@ -3,6 +3,7 @@
 // an earlier skin of the output's name. The failing writer is the atomic writer's test seam.
 #include "app/job_run.h"
 
+#include "engine/picture/bitmap_lookup.h"
 #include "engine/xml/analysis.h"
 #include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -84,6 +86,12 @@ const std::string kHeightTooLarge =
     "The output height is too large: no skin of that size can be made.\nChoose a smaller output "
     "size.";
 
+std::string NeedsExtension(const char* output) {
+    return std::string("The output skin {skins}/") + output +
+           " needs an extension such as .xml: its bitmap is named after it, with the bitmap's "
+           "extension in place of the skin's.\nChoose an output of another name.";
+}
+
 const RefusalCase kRefusals[] = {
     // clang-format off
     {"EmptyInputFirstEvenWithoutOutput", "",         "",                "100",  "100",
@@ -124,6 +132,19 @@ const RefusalCase kRefusals[] = {
      Refusal{.culprit = Culprit::OutputField,
              .text = "The output skin {skins}/skin.myxml would write its bitmap over the input "
                      "skin's bitmap.\nChoose an output of another name."}},
+    // The bitmap's name is cut inside the output's own file name, so a name without a "."
+    // has none to cut: refused, whatever "." its folders' names hold.
+    {"NoDotInTheFileName",               "in.xml",   "outxml",          "1024", "768",
+     Refusal{.culprit = Culprit::OutputField, .text = NeedsExtension("outxml")}},
+    {"DotOnlyInAFoldersName",            "in.xml",   "other.d/outxml",  "1024", "768",
+     Refusal{.culprit = Culprit::OutputField, .text = NeedsExtension("other.d/outxml")}},
+    // Before its bitmap could be read as the input's ("skin.png" when cut at the folder's ".").
+    {"DotOnlyInAFolderBesideTheInput",   "skin.xml", "skin.b/png",      "1024", "768",
+     Refusal{.culprit = Culprit::OutputField, .text = NeedsExtension("skin.b/png")}},
+    {"DotsInTheFolderAndTheName",        "in.xml",   "other.d/out.xml", "1024", "768", std::nullopt},
+    {"AnyExtensionPasses",               "in.xml",   "out.skin",        "1024", "768", std::nullopt},
+    {"JpegExtensionPasses",              "in.xml",   "out.jpeg",        "1024", "768", std::nullopt},
+    {"ATrailingDotPasses",               "in.xml",   "out.",            "1024", "768", std::nullopt},
     // clang-format on
 };
 
@@ -631,6 +652,163 @@ INSTANTIATE_TEST_SUITE_P(BothModes, JobDoubleFaultTest,
                          ::testing::Values(Kind::Window, Kind::Batch), [](const auto& info) {
                              return std::string(info.param == Kind::Window ? "Window" : "Batch");
                          });
+
+// The system takes paths of up to 4,095 bytes (PATH_MAX 4,096 with its NUL). The bitmap's path
+// counts too: "out.x" would name a bitmap "out.jpeg", 3 bytes longer.
+TEST(JobRefusalTest, AnOutputPathLongerThanTheSystemTakesIsRefused) {
+    struct Case {
+        const char* ending;
+        std::size_t length;  // of the output skin's path
+        bool refused;
+    };
+    const Case cases[] = {
+        {".xml", 4095, true},   // "….jpeg" is 4,096
+        {".xml", 4094, false},  // "….jpeg" is 4,095
+        {".x", 4093, true},     // "….jpeg" is 4,093 + 3 = 4,096
+        {".x", 4092, false},    // 4,092 + 3 = 4,095   {".xml", 4096, true},
+    };
+    Variables::RC = "\n";
+    for (const Case& c : cases) {
+        std::string output = "/tmp/";
+        output += std::string(c.length - output.size() - std::strlen(c.ending), 'o');
+        output += c.ending;
+        ASSERT_EQ(output.size(), c.length);
+        const std::optional<Refusal> refusal =
+            jobrun::CheckPathsAndSizes("/tmp/in.xml", output, 1024, 768);
+        if (c.refused) {
+            ASSERT_TRUE(refusal.has_value()) << c.length;
+            EXPECT_EQ(refusal->text, "The output skin " + output +
+                                         " has a path longer than the system takes (4095 bytes) "
+                                         "for it or its bitmap.\nChoose an output of a shorter "
+                                         "name or in a shorter folder.");
+        } else {
+            EXPECT_EQ(refusal, std::nullopt) << c.length;
+        }
+    }
+}
+
+// ---- A new pair replaces the earlier pair whole. ----
+
+// An earlier pair "out.xml" with earlier bitmaps of other types; the job writes "out." + the
+// type of the input's bitmap. The lookup (bmp, png, jpg, then names differing in case) would
+// pair the new skin with an earlier bitmap it finds ahead of the new one: that one goes with the
+// new pair, and stays when the job fails. One the lookup finds only after the new one stays.
+struct OtherTypeCase {
+    const char* name;
+    const char* inputType;  // of the input skin's bitmap, so of the new one
+    std::vector<const char*> earlier;
+    std::vector<const char*> gone;  // those of `earlier` that go with a new pair
+};
+
+const OtherTypeCase kOtherTypes[] = {
+    // clang-format off
+    {"AnEarlierPngGoesBeforeANewJpg",      "jpg", {"out.png"},            {"out.png"}},
+    {"EarlierBmpAndPngGoBeforeANewJpg",    "jpg", {"out.bmp", "out.png"}, {"out.bmp", "out.png"}},
+    {"AnEarlierBmpGoesBeforeANewPng",      "png", {"out.bmp"},            {"out.bmp"}},
+    {"AnEarlierJpgStaysBehindANewPng",     "png", {"out.jpg"},            {}},
+    // "out.jpg" stands under its exact name: the lookup never lists the folder.
+    {"ACaseVariantStaysBehindAnExactName", "jpg", {"out.PNG"},            {}},
+    // clang-format on
+};
+
+enum class PairFault { None, FullDiskAtTheBitmap, SkinCannotBeReplaced };
+
+class JobOtherTypeTest
+    : public RunnerTest,
+      public ::testing::WithParamInterface<std::tuple<OtherTypeCase, PairFault>> {};
+
+TEST_P(JobOtherTypeTest, TheEarlierPairGoesWhole) {
+    const auto& [c, fault] = GetParam();
+    if (std::string(c.inputType) != "png") {
+        fs::remove(skins / "skin.png");
+        auto picture = platform::Picture::New(800, 600);
+        picture->Graphics().ForeColor = platform::RGB(40, 90, 160);
+        picture->Graphics().FillRect(0, 0, 800, 600);
+        platform::SavePicture(*picture, skins / ("skin." + std::string(c.inputType)),
+                              platform::PictureFormat::JPEG);
+    }
+    platform::WriteFileReplacing(skins / "out.xml", kEarlierSkin);
+    for (const char* name : c.earlier)
+        platform::WriteFileReplacing(skins / name, std::string("earlier ") + name);
+
+    std::optional<platform::ScopedWriteFault> full;
+    std::optional<platform::ScopedLockedFile> locked;
+    if (fault == PairFault::FullDiskAtTheBitmap)
+        full.emplace(platform::WriteFault{1, platform::WriteFaultStage::Write, ENOSPC, {}},
+                     std::string(".") + c.inputType);
+    else if (fault == PairFault::SkinCannotBeReplaced)
+        locked.emplace(skins / "out.xml");
+    const jobrun::Outcome outcome =
+        jobrun::RunJob(RequestFor({"Simple", "Simple", 1024, 768}), ModeOf(Kind::Batch));
+    full.reset();
+    locked.reset();
+
+    const bool done = fault == PairFault::None;
+    EXPECT_EQ(outcome.ok, done);
+    const fs::path bitmap = skins / ("out." + std::string(c.inputType));
+    EXPECT_EQ(fs::exists(bitmap), done);
+    EXPECT_EQ(testsupport::ReadAll(skins / "out.xml") == kEarlierSkin, !done);
+    for (const char* name : c.earlier) {
+        const bool goes = done && std::find_if(c.gone.begin(), c.gone.end(), [name](const char* g) {
+                                      return std::string(g) == name;
+                                  }) != c.gone.end();
+        if (goes)
+            EXPECT_FALSE(fs::exists(skins / name)) << name;
+        else
+            EXPECT_EQ(testsupport::ReadAll(skins / name), std::string("earlier ") + name) << name;
+    }
+    // The lookup pairs the skin at the name with its own bitmap.
+    const std::optional<std::string> paired =
+        Variables::FindSkinBitmap((skins / "out.xml").string());
+    if (done && c.gone.size() == c.earlier.size()) {
+        ASSERT_TRUE(paired.has_value());
+        EXPECT_EQ(*paired, bitmap.string());
+    }
+    EXPECT_EQ(testsupport::HiddenNames(skins), std::vector<std::string>{});
+}
+
+std::string OtherTypeName(
+    const ::testing::TestParamInfo<std::tuple<OtherTypeCase, PairFault>>& info) {
+    const PairFault fault = std::get<1>(info.param);
+    const char* ending = fault == PairFault::None                  ? "Done"
+                         : fault == PairFault::FullDiskAtTheBitmap ? "FullDiskAtTheBitmap"
+                                                                   : "SkinCannotBeReplaced";
+    return std::string(std::get<0>(info.param).name) + ending;
+}
+
+INSTANTIATE_TEST_SUITE_P(Earlier, JobOtherTypeTest,
+                         ::testing::Combine(::testing::ValuesIn(kOtherTypes),
+                                            ::testing::Values(PairFault::None,
+                                                              PairFault::FullDiskAtTheBitmap,
+                                                              PairFault::SkinCannotBeReplaced)),
+                         OtherTypeName);
+
+// ---- An output path as long as the system takes. ----
+
+// The output skin's path is 4,080 bytes (the system's limit is 4,095 and a NUL): its hidden
+// files are named in its folder, so the job writes the pair as it would anywhere.
+TEST_F(RunnerTest, AnOutputPathOf4080BytesIsWritten) {
+    fs::path deep = folder.Path();
+    const std::string name = "out.xml";
+    const std::size_t length = 4080;
+    while (deep.string().size() + 1 + 200 + 1 + name.size() < length)
+        deep /= std::string(200, 'd');
+    deep /= std::string(length - deep.string().size() - 2 - name.size(), 'e');
+    fs::create_directories(deep);
+    const fs::path output = deep / name;
+    ASSERT_EQ(output.string().size(), length);
+    platform::WriteFileReplacing(output, kEarlierSkin);
+
+    jobrun::Request request = RequestFor({"Simple", "Simple", 1024, 768});
+    request.outputXml = output.string();
+    EXPECT_EQ(jobrun::CheckPathsAndSizes(request.inputXml, request.outputXml, 1024, 768),
+              std::nullopt);
+    const jobrun::Outcome outcome = jobrun::RunJob(request, ModeOf(Kind::Batch));
+    EXPECT_TRUE(outcome.ok) << ::testing::PrintToString(dialogs->shown);
+    EXPECT_NE(testsupport::ReadAll(output).find(kCredit), std::string::npos);
+    EXPECT_TRUE(platform::PictureFileSize((deep / "out.png").string()).has_value());
+    EXPECT_EQ(testsupport::HiddenNames(deep), std::vector<std::string>{});
+}
 
 // ---- A write failure that gets past every step. ----
 

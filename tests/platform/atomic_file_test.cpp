@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -748,6 +749,363 @@ TEST(SweepTest, TheNextWriterOfTheNameSweeps) {
     KeptAside kept(dir / "out.xml");
     EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png"}));
     EXPECT_FALSE(kept.Holds());
+}
+
+// ---- A pair, a bitmap and its skin, committed whole by one writer at a time. ----
+
+// A file of `bytes` renamed over `target` from outside this process's writers, as another job
+// finishing the same output would.
+void ReplaceFromOutside(const fs::path& target, const std::string& bytes) {
+    const fs::path staged = target.parent_path() / "staged by another job";
+    {
+        std::FILE* f = std::fopen(staged.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    fs::rename(staged, target);
+}
+
+// How a pair ends: its renames and its kept files, as a job's bitmap writer drives them. The
+// earlier pair is "out.xml" + "out.png", with an earlier "out.bmp" that the lookup would pair
+// with the new skin ahead of a new "out.png": it goes with the new pair.
+enum class PairEnd {
+    Done,                 // both renames made, the kept files let go
+    SkinFails,            // the bitmap renamed, the skin's rename fails: everything goes back
+    FailsBeforeRenaming,  // the bitmap writer fails before its rename
+};
+
+struct PairEndCase {
+    const char* name;
+    PairEnd end;
+    const char* skin;    // out.xml afterwards
+    const char* bitmap;  // out.png afterwards
+    const char* other;   // out.bmp afterwards; null: gone
+};
+
+const PairEndCase kPairEnds[] = {
+    // clang-format off
+    {"DoneReplacesThePairWhole",        PairEnd::Done,                "new skin",     "new bitmap",     nullptr},
+    {"AFailedSkinPutsEverythingBack",   PairEnd::SkinFails,           "earlier skin", "earlier bitmap", "earlier bmp"},
+    {"AFailureBeforeTheRenamesChangesNothing", PairEnd::FailsBeforeRenaming, "earlier skin", "earlier bitmap", "earlier bmp"},
+    // clang-format on
+};
+
+class PairCommitTest : public ::testing::TestWithParam<PairEndCase> {};
+
+TEST_P(PairCommitTest, TheNamesHoldOnePairAndNothingElse) {
+    const PairEndCase& c = GetParam();
+    TempFolder dir;
+    dir.Write("out.xml", "earlier skin");
+    dir.Write("out.png", "earlier bitmap");
+    dir.Write("out.bmp", "earlier bmp");
+    AtomicFile skin(dir / "out.xml");
+    skin.Write("new skin");
+    skin.Seal();
+    {
+        PairCommit pair(dir / "out.png", dir / "out.xml");
+        KeptAside earlier(dir / "out.png");
+        pair.Keep(earlier);
+        KeptAside other(dir / "out.bmp", KeptAside::Role::Dropped);
+        pair.Keep(other);
+        // Kept until the pair commits: the name still holds the file.
+        EXPECT_EQ(ReadAll(dir / "out.bmp"), "earlier bmp");
+        if (c.end == PairEnd::FailsBeforeRenaming) {
+            EXPECT_FALSE(pair.Begun());
+        } else {
+            WriteFileAtomic(dir / "out.png", "new bitmap");
+            EXPECT_TRUE(pair.Begun());
+            EXPECT_FALSE(fs::exists(dir / "out.bmp"));
+            if (c.end == PairEnd::Done) {
+                skin.Commit();
+                earlier.Release();
+                other.Release();
+            } else {
+                EXPECT_EQ(earlier.Restore(), 0);
+                EXPECT_EQ(other.Restore(), 0);
+            }
+        }
+    }
+    EXPECT_EQ(ReadAll(dir / "out.xml"), c.skin);
+    EXPECT_EQ(ReadAll(dir / "out.png"), c.bitmap);
+    if (c.other)
+        EXPECT_EQ(ReadAll(dir / "out.bmp"), c.other);
+    else
+        EXPECT_FALSE(fs::exists(dir / "out.bmp"));
+    if (c.end == PairEnd::Done) {
+        EXPECT_EQ(testsupport::HiddenNames(dir.Path()), std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, PairCommitTest, ::testing::ValuesIn(kPairEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A job stopped before its pair's renames, after another job finished the same output, leaves
+// that job's file: it was never the file this job replaced. After its own first rename the
+// name holds its own file, which the earlier one replaces again.
+TEST(PairCommitTest, ARestorePutsBackOnlyOverItsOwnFile) {
+    for (const bool renamed : {false, true}) {
+        TempFolder dir;
+        dir.Write("out.png", "earlier");
+        {
+            PairCommit pair(dir / "out.png", dir / "out.xml");
+            KeptAside kept(dir / "out.png");
+            pair.Keep(kept);
+            if (renamed)
+                WriteFileAtomic(dir / "out.png", "this job's");
+            else
+                ReplaceFromOutside(dir / "out.png", "another job's");
+            EXPECT_EQ(kept.Restore(), 0);
+        }
+        EXPECT_EQ(ReadAll(dir / "out.png"), renamed ? "earlier" : "another job's") << renamed;
+        EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png"})) << renamed;
+    }
+}
+
+// The same when the scope is left by a failure: the destructor restores by the same rule.
+TEST(PairCommitTest, LeavingTheScopeBeforeTheRenamesKeepsANewerFile) {
+    TempFolder dir;
+    dir.Write("out.png", "earlier");
+    {
+        PairCommit pair(dir / "out.png", dir / "out.xml");
+        KeptAside kept(dir / "out.png");
+        pair.Keep(kept);
+        ReplaceFromOutside(dir / "out.png", "another job's");
+    }
+    EXPECT_EQ(ReadAll(dir / "out.png"), "another job's");
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png"}));
+}
+
+// A file that another job put at the name while this one wrote its bitmap is what this pair
+// replaces: it is the one a failure puts back.
+TEST(PairCommitTest, TheFileKeptIsWhatStandsWhenTheRenamesBegin) {
+    TempFolder dir;
+    dir.Write("out.png", "earlier");
+    {
+        PairCommit pair(dir / "out.png", dir / "out.xml");
+        KeptAside kept(dir / "out.png");
+        pair.Keep(kept);
+        ReplaceFromOutside(dir / "out.png", "another job's");
+        WriteFileAtomic(dir / "out.png", "this job's");
+        EXPECT_EQ(kept.Restore(), 0);
+    }
+    EXPECT_EQ(ReadAll(dir / "out.png"), "another job's");
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png"}));
+}
+
+// ---- A pair whose writer was killed between its renames, mended by the next sweep. ----
+
+struct MendCase {
+    const char* name;
+    // The folder as the killed writer left it: name → bytes; "{pid}" stands for its process id.
+    std::vector<std::pair<std::string, std::string>> before;
+    // The pair's marker, fields separated by "|" (NUL in the file).
+    const char* marker;
+    std::set<std::pair<std::string, std::string>> after;
+};
+
+const MendCase kMends[] = {
+    // Killed after the bitmap's rename: the skin is still beside its name.
+    {"TheSkinNeverLandedTheEarlierBitmapReturns",
+     {{"out.xml", "earlier skin"},
+      {"out.png", "new bitmap"},
+      {".out.png.kept{pid}-1", "earlier bitmap"},
+      {".out.xml.part{pid}-2", "new skin"}},
+     "bitmap|kept|out.png|end|",
+     {{"out.xml", "earlier skin"}, {"out.png", "earlier bitmap"}}},
+    {"TheSkinLandedTheNewPairStays",
+     {{"out.xml", "new skin"},
+      {"out.png", "new bitmap"},
+      {".out.png.kept{pid}-1", "earlier bitmap"}},
+     "bitmap|kept|out.png|end|",
+     {{"out.xml", "new skin"}, {"out.png", "new bitmap"}}},
+    // A bitmap of a name that held none goes; one of another type that went comes back.
+    {"TheSkinNeverLandedANewNameGoesAnotherTypeReturns",
+     {{"out.xml", "earlier skin"},
+      {"out.bmp", "new bitmap"},
+      {".out.png.gone{pid}-1", "earlier bitmap"},
+      {".out.xml.part{pid}-2", "new skin"}},
+     "bitmap|none|out.bmp|gone|out.png|end|",
+     {{"out.xml", "earlier skin"}, {"out.png", "earlier bitmap"}}},
+    {"TheSkinLandedAnotherTypeGoes",
+     {{"out.xml", "new skin"},
+      {"out.bmp", "new bitmap"},
+      {".out.png.gone{pid}-1", "earlier bitmap"}},
+     "bitmap|none|out.bmp|gone|out.png|end|",
+     {{"out.xml", "new skin"}, {"out.bmp", "new bitmap"}}},
+    // Killed while it wrote its marker, before any rename: nothing to undo.
+    {"AMarkerCutShortUndoesNothing",
+     {{"out.xml", "earlier skin"},
+      {"out.png", "earlier bitmap"},
+      {".out.png.kept{pid}-1", "earlier bitmap"},
+      {".out.xml.part{pid}-2", "new skin"},
+      {".out.png.part{pid}-3", "new bitmap"}},
+     "bitmap|kept|out.p",
+     {{"out.xml", "earlier skin"}, {"out.png", "earlier bitmap"}}},
+};
+
+class MendTest : public ::testing::TestWithParam<MendCase> {};
+
+TEST_P(MendTest, TheEarlierPairOrTheNewOneStandsWhole) {
+    const MendCase& c = GetParam();
+    TempFolder dir;
+    const std::string gone = std::to_string(GonePid());
+    const auto named = [&gone](std::string name) {
+        if (const std::size_t at = name.find("{pid}"); at != std::string::npos)
+            name.replace(at, 5, gone);
+        return name;
+    };
+    for (const auto& [name, bytes] : c.before)
+        dir.Write(named(name), bytes);
+    std::string marker = c.marker;
+    std::replace(marker.begin(), marker.end(), '|', '\0');
+    dir.Write(".out.xml.pair" + gone + "-9", marker);
+
+    // Any writer of the folder mends it: here, one of an unrelated name.
+    WriteFileAtomic(dir / "notes.txt", "notes");
+
+    std::set<std::pair<std::string, std::string>> after;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        const std::string name = entry.path().filename().string();
+        if (name != "notes.txt")
+            after.insert({name, ReadAll(entry.path())});
+    }
+    EXPECT_EQ(after, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leftovers, MendTest, ::testing::ValuesIn(kMends),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A writer killed outright between the two renames of its pair: the next writer of the folder
+// finds the new bitmap beside the earlier skin and puts the earlier bitmap back.
+TEST(MendTest, AWriterKilledBetweenItsRenames) {
+    TempFolder dir;
+    dir.Write("out.xml", "earlier skin");
+    dir.Write("out.png", "earlier bitmap");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        AtomicFile skin(dir / "out.xml");
+        skin.Write("new skin");
+        skin.Seal();
+        PairCommit pair(dir / "out.png", dir / "out.xml");
+        KeptAside kept(dir / "out.png");
+        pair.Keep(kept);
+        WriteFileAtomic(dir / "out.png", "new bitmap");
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    // Half a pair: the killed writer's bitmap beside the earlier skin.
+    EXPECT_EQ(ReadAll(dir / "out.png"), "new bitmap");
+    EXPECT_EQ(ReadAll(dir / "out.xml"), "earlier skin");
+
+    SweepLeftovers(dir / "out.png");
+    EXPECT_EQ(ReadAll(dir / "out.png"), "earlier bitmap");
+    EXPECT_EQ(ReadAll(dir / "out.xml"), "earlier skin");
+    EXPECT_EQ(testsupport::HiddenNames(dir.Path()), std::vector<std::string>{});
+}
+
+// Two processes commit pairs to one output, round after round; a reader that holds the folder's
+// commit lock always finds one writer's skin beside the same writer's bitmap.
+TEST(PairCommitTest, TwoWritersNeverMixTheirPairs) {
+    TempFolder dir;
+    dir.Write("out.xml", "start");
+    dir.Write("out.png", "start");
+    constexpr int kRounds = 200;
+    const auto writer = [&dir](char who) {
+        for (int round = 0; round < kRounds; ++round) {
+            const std::string tag = std::string(1, who) + std::to_string(round);
+            AtomicFile skin(dir / "out.xml");
+            skin.Write(tag);
+            skin.Seal();
+            PairCommit pair(dir / "out.png", dir / "out.xml");
+            KeptAside kept(dir / "out.png");
+            pair.Keep(kept);
+            WriteFileAtomic(dir / "out.png", tag);
+            skin.Commit();
+            kept.Release();
+        }
+    };
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+        children[i] = ::fork();
+        if (children[i] == 0) {
+            try {
+                writer(i == 0 ? 'a' : 'b');
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+    }
+    const int folder = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    int mixed = 0;
+    int running = 2;
+    for (int look = 0; running > 0 && look < 100000; ++look) {
+        ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+        const std::string skin = ReadAll(dir / "out.xml");
+        const std::string bitmap = ReadAll(dir / "out.png");
+        ::flock(folder, LOCK_UN);
+        mixed += skin != bitmap ? 1 : 0;
+        for (pid_t& child : children) {
+            int status = 0;
+            if (child > 0 && ::waitpid(child, &status, WNOHANG) == child) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                child = -1;
+                --running;
+            }
+        }
+    }
+    for (const pid_t child : children) {
+        if (child > 0) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+    }
+    ::close(folder);
+    EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(ReadAll(dir / "out.xml"), ReadAll(dir / "out.png"));
+    EXPECT_EQ(testsupport::HiddenNames(dir.Path()), std::vector<std::string>{});
+}
+
+// ---- Paths as long as the system takes. ----
+
+// A folder chain under `base` whose file `name` has a path of exactly `length` bytes.
+fs::path PathOfLength(const fs::path& base, std::size_t length, const std::string& name) {
+    fs::path folder = base;
+    const std::size_t room = length - name.size() - 1;  // the "/" before the name
+    while (folder.string().size() + 1 + 200 < room)
+        folder /= std::string(200, 'd');
+    const std::size_t last = room - folder.string().size() - 1;
+    folder /= std::string(last, 'e');
+    fs::create_directories(folder);
+    return folder / name;
+}
+
+// The hidden files are named relative to their folder: a path of up to PATH_MAX - 1 bytes,
+// which the system takes, is written, kept aside and swept.
+TEST(LongPathTest, AnOutputOfAnyPathTheSystemTakesIsWritten) {
+    for (const std::size_t length : {4071u, 4080u, 4095u}) {
+        TempFolder dir;
+        const fs::path target = PathOfLength(dir.Path(), length, "out.png");
+        ASSERT_EQ(target.string().size(), length);
+        WriteFileAtomic(target, "earlier");
+        {
+            PairCommit pair(target, target.parent_path() / "out.xml");
+            KeptAside kept(target);
+            pair.Keep(kept);
+            EXPECT_TRUE(kept.Holds()) << length;
+            WriteFileAtomic(target, "new");
+            kept.Release();
+        }
+        EXPECT_EQ(ReadAll(target), "new") << length;
+        EXPECT_EQ(testsupport::HiddenNames(target.parent_path()), std::vector<std::string>{})
+            << length;
+    }
 }
 
 }  // namespace

@@ -108,18 +108,37 @@ platform::PicturePtr TopLeftView(const platform::Picture& picture, int width, in
     return std::make_shared<platform::Picture>(view);
 }
 
+/// The earlier bitmaps of the output's name in other types that the lookup would pair with the
+/// new skin instead of `target`: they go with the new pair, and stay if it fails.
+using OthersAside = std::vector<std::unique_ptr<platform::KeptAside>>;
+
+OthersAside KeepOthersAside(platform::PairCommit& pair, const std::string& target) {
+    OthersAside others;
+    for (const std::string& other : BitmapsFoundAhead(OutputXMLPath, target)) {
+        if (IsAnInputFile(other))
+            continue;
+        others.push_back(
+            std::make_unique<platform::KeptAside>(other, platform::KeptAside::Role::Dropped));
+        pair.Keep(*others.back());
+    }
+    return others;
+}
+
 /// The bitmap `bitmap` is in place: the output skin held beside its target follows it. When the
 /// skin cannot be put in place, that is the job's failure, and the bitmap goes back to what it
 /// was, so that a skin and a bitmap of the output's name always belong together: the earlier
 /// bitmap kept aside by `earlier` returns, and a bitmap that had no earlier file of its name
 /// goes. Without `earlier` the bitmap was not replaced (it already was the output) and stays.
 /// Should the earlier bitmap fail to return, the new one still goes and the message says where
-/// the earlier one is kept.
-bool PlaceSkinBeside(const std::string& bitmap, platform::KeptAside* earlier) {
+/// the earlier one is kept. The earlier bitmaps of other types in `others` go once the skin is
+/// in place, and stay otherwise.
+bool PlaceSkinBeside(const std::string& bitmap, platform::KeptAside* earlier, OthersAside& others) {
     try {
         PlaceOutputXML();
         if (earlier)
             earlier->Release();
+        for (const auto& other : others)
+            other->Release();
         return true;
     } catch (const platform::FileWriteException& e) {
         std::error_code ec;
@@ -134,6 +153,8 @@ bool PlaceSkinBeside(const std::string& bitmap, platform::KeptAside* earlier) {
         } else if (earlier) {
             std::filesystem::remove(bitmap, ec);
         }
+        for (const auto& other : others)
+            other->Restore();
         ReportWriteFailure(e);
         if (!kept.empty()) {
             LogException({"The earlier bitmap is kept as " + kept, "--"});
@@ -265,9 +286,14 @@ bool Save_Picture() {
     try {
         // An earlier bitmap of the name stays at hand until the skin is in place beside the new
         // one.
+        // The pair's renames are made under its lock; it outlives what it keeps aside, so that
+        // their restores are made under it too.
+        platform::PairCommit pair(target, OutputXMLPath);
         platform::KeptAside earlier(target);
+        pair.Keep(earlier);
+        OthersAside others = KeepOthersAside(pair, target);
         platform::SavePicture(*BMP_picture, target, *format);
-        if (!PlaceSkinBeside(target, &earlier))
+        if (!PlaceSkinBeside(target, &earlier, others))
             return false;
     } catch (const platform::FileWriteException& e) {
         ReportStepFailure(step, e.what());
@@ -328,7 +354,13 @@ void CopyPicture() {
     }
     // The chosen bitmap may already be the target; copying a file onto itself would empty it.
     if (std::filesystem::equivalent(source, target, ec)) {
-        PlaceSkinBeside(target, nullptr);
+        try {
+            platform::PairCommit pair(target, OutputXMLPath);
+            OthersAside others = KeepOthersAside(pair, target);
+            PlaceSkinBeside(target, nullptr, others);
+        } catch (const platform::IOException& e) {
+            ReportStepFailure(step, e.what());
+        }
         return;
     }
     if (IsAnInputFile(target)) {
@@ -336,9 +368,12 @@ void CopyPicture() {
         return;
     }
     try {
+        platform::PairCommit pair(target, OutputXMLPath);
         platform::KeptAside earlier(target);
+        pair.Keep(earlier);
+        OthersAside others = KeepOthersAside(pair, target);
         platform::FolderItem(source).CopyFileTo(platform::FolderItem(target));
-        PlaceSkinBeside(target, &earlier);
+        PlaceSkinBeside(target, &earlier, others);
     } catch (const platform::IOException& e) {
         // The target cannot be written, or the bitmap read a moment ago cannot be read now.
         ReportStepFailure(step, e.what());

@@ -65,7 +65,11 @@ std::string OutputPicturePath(const std::string& type);
 /// target has followed the bitmap into place (`PlaceOutputXML`); when that rename fails, it is
 /// reported the same way and the bitmap goes back to what it was: the earlier file returns, and
 /// a bitmap that replaced none is taken away, so that the output's name never holds a skin and
-/// a bitmap of two jobs. Throws RuntimeException when the picture cannot be encoded.
+/// a bitmap of two jobs. An earlier bitmap of the output's name in another type that the
+/// lookup (`FindSkinBitmap`) would pair with the new skin ahead of the new bitmap goes once the
+/// new pair is in place, and stays when it fails: the new pair replaces the earlier one whole.
+/// The two renames are made under the folder's commit lock (`platform::PairCommit`). Throws
+/// RuntimeException when the picture cannot be encoded.
 bool Save_Picture();
 
 /// Copies the bitmap file of this job byte for byte to `FileName` followed by its type,

@@ -60,4 +60,35 @@ std::optional<std::string> FindSkinBitmap(std::string_view skinXml) {
     return std::nullopt;
 }
 
+std::vector<std::string> BitmapsFoundAhead(std::string_view skinXml, const std::string& bitmap) {
+    const std::string wanted = fs::path(bitmap).filename().string();
+    std::vector<std::string> ahead;
+    for (const char* type : kSkinBitmapTypes) {
+        const std::string candidate = ReplaceExtension(skinXml, type);
+        if (fs::path(candidate).filename() == wanted)
+            return ahead;
+        if (Exists(candidate))
+            ahead.push_back(candidate);
+    }
+    // Not a name the first pass tries: the lookup lists the folder, where the new bitmap will
+    // stand among the others.
+    const fs::path folder = fs::path(ReplaceExtension(skinXml, "")).parent_path();
+    std::vector<std::string> names = FileNamesIn(folder);
+    if (!std::binary_search(names.begin(), names.end(), wanted))
+        names.insert(std::upper_bound(names.begin(), names.end(), wanted), wanted);
+    for (const char* type : kSkinBitmapTypes) {
+        const std::string typed = fs::path(ReplaceExtension(skinXml, type)).filename().string();
+        for (const std::string& name : names) {
+            if (!platform::TextEquals(name, typed))
+                continue;
+            if (name == wanted)
+                return ahead;
+            const std::string path = (folder / name).string();
+            if (std::find(ahead.begin(), ahead.end(), path) == ahead.end())
+                ahead.push_back(path);
+        }
+    }
+    return ahead;
+}
+
 }  // namespace Variables

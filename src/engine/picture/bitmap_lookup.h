@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// Where a skin's bitmap is: the file beside the skin's XML whose name is the skin's with the
 /// type of a picture in place of the XML's.
@@ -18,5 +19,11 @@ inline constexpr const char* kSkinBitmapTypes[] = {"bmp", "png", "jpg"};
 /// systems whose file names ignore case often carry such names. A folder that cannot be
 /// listed has no such item.
 std::optional<std::string> FindSkinBitmap(std::string_view skinXml);
+
+/// The files that `FindSkinBitmap(skinXml)` would find ahead of `bitmap` once `bitmap` stands
+/// beside the skin, in the order it would find them: the earlier bitmaps of the skin's name in
+/// other types that the lookup would pair with the skin instead. Empty when the lookup would
+/// find `bitmap` first.
+std::vector<std::string> BitmapsFoundAhead(std::string_view skinXml, const std::string& bitmap);
 
 }  // namespace Variables

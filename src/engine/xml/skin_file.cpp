@@ -250,7 +250,13 @@ bool SaveXMLReported() {
 }
 
 std::string ReplaceExtension(std::string_view path, std::string_view ext) {
-    const std::size_t dot = path.rfind('.');
+    // Only the file's own name is cut: a "." in a folder's name would put the bitmap beside the
+    // folder, over a file the job was never given.
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    std::size_t dot = path.rfind('.');
+    if (dot != std::string_view::npos && dot < nameStart)
+        dot = std::string_view::npos;
     std::string out(dot == std::string_view::npos ? path : path.substr(0, dot));
     out += '.';
     out += ext;

@@ -109,9 +109,9 @@ void PlaceOutputXML();
 /// Removes the held output skin, if any; an earlier file of the name stays as it was.
 void DropOutputXML() noexcept;
 
-/// `path` with everything after its last "." replaced by `ext` ("/a/skin.xml", "png" gives
-/// "/a/skin.png"; an empty ext keeps the "."), or `path` + "." + `ext` when it has no ".".
-/// The last "." may be in a folder name; no distinction is made.
+/// `path` with everything after the last "." of its file name replaced by `ext` ("/a/skin.xml",
+/// "png" gives "/a/skin.png"; an empty ext keeps the "."), or `path` + "." + `ext` when the
+/// file name has no "." (a "." in a folder's name is never cut at).
 std::string ReplaceExtension(std::string_view path, std::string_view ext);
 
 /// Appends one job log record (`RC` and `text`) while `Log_Ok` is true. A failure to open or

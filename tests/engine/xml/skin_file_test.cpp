@@ -392,7 +392,10 @@ const ExtensionCase kExtensions[] = {
     {"LastDotCounts",         "/skins/deck.v2.xml",    "bmp", "/skins/deck.v2.bmp"},
     {"NoDotAppends",          "/skins/deck",           "jpg", "/skins/deck.jpg"},
     {"NoDotEmptyExt",         "deck",                  "",    "deck."},
-    {"FolderDotLosesTheName", "/my.skins/deck",        "png", "/my.png"},
+    {"FolderDotIsNotCutAt",   "/my.skins/deck",        "png", "/my.skins/deck.png"},
+    {"FolderDotAndNameDot",   "/my.skins/deck.xml",    "png", "/my.skins/deck.png"},
+    {"RelativeFolderDot",     "other.d/outxml",        "png", "other.d/outxml.png"},
+    {"HiddenNameIsAllExt",    "/skins/.xml",           "png", "/skins/.png"},
     {"TrailingDot",           "/skins/deck.",          "png", "/skins/deck.png"},
     {"EmptyPath",             "",                      "xml", ".xml"},
 };
@@ -400,7 +403,7 @@ const ExtensionCase kExtensions[] = {
 
 class ReplaceExtensionTest : public ::testing::TestWithParam<ExtensionCase> {};
 
-TEST_P(ReplaceExtensionTest, ReplacesAfterTheLastDot) {
+TEST_P(ReplaceExtensionTest, ReplacesAfterTheLastDotOfTheFileName) {
     EXPECT_EQ(Variables::ReplaceExtension(GetParam().path, GetParam().ext), GetParam().result);
 }
 
