@@ -2,6 +2,7 @@
 
 #include "platform/picture.h"
 #include "platform/picturecheck.h"
+#include "platform/whole_file.h"
 
 #include <QSize>
 
@@ -58,17 +59,6 @@ enum class PictureFileDepth {
     Whole,
 };
 
-/// Which file a path named when it was read: a file replaced, written or resized since then
-/// has another stamp.
-struct PictureFileStamp {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t size = 0;
-    std::int64_t modifiedNs = 0;
-    std::int64_t changedNs = 0;
-    bool operator==(const PictureFileStamp&) const = default;
-};
-
 /// A picture file as `CheckPictureFile` read it: what it holds or why it is refused, and the
 /// bytes read, which `ReadPictureFile` decodes without reading the file again.
 struct CheckedPictureFile {
@@ -80,7 +70,7 @@ struct CheckedPictureFile {
     /// The bytes read: the whole file after a check of depth Whole that passed, the end marker
     /// added to a JPEG that lacks only that (`JpegPixelDataComplete`).
     std::string bytes;
-    PictureFileStamp stamp;  ///< the file read; all zeros when none was opened
+    FileStamp stamp;  ///< the file read, one version of it; all zeros when none was read
 
     /// The size the header gives, when the bytes read reach it and contradict nothing; also
     /// above the caps, which the refusal then names.
