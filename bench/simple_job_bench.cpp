@@ -2,6 +2,7 @@
 // whose bitmap is a photo-like 1920 x 3000 PNG, resized to 2560 x 1600. Separate stages show
 // where the time goes: reading the bitmap, composing, writing the PNG.
 #include "engine/picture/bitmap_files.h"
+#include "engine/picture/output_caps.h"
 #include "engine/picture/pictures.h"
 #include "engine/picture/simple_bitmap.h"
 #include "engine/xml/analysis.h"
@@ -18,6 +19,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -51,10 +53,18 @@ void StartJob() {
     Variables::XML_Job();
 }
 
+/// The bitmap as the job takes it: read and decoded once by the up-front check (before the
+/// skin's passes in the job; the time is the same) and handed to the opener.
+std::optional<Variables::CheckedBitmap> CheckBitmap() {
+    std::optional<Variables::CheckedBitmap> bitmap;
+    Variables::RefuseUnusableBitmapOrOversizedPictures(Variables::ResizeMethod, bitmap);
+    return bitmap;
+}
+
 void WholeJob(benchmark::State& state) {
     for (auto _ : state) {
         StartJob();
-        Variables::Open_Picture("");
+        Variables::Open_Picture("", CheckBitmap());
         Variables::Scale_Picture();
         Variables::Save_Picture();
         if (!Variables::Job_Ok)
@@ -68,7 +78,7 @@ BENCHMARK(WholeJob)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
 void ReadBitmap(benchmark::State& state) {
     StartJob();
     for (auto _ : state)
-        Variables::Open_Picture("");
+        Variables::Open_Picture("", CheckBitmap());
 }
 BENCHMARK(ReadBitmap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -65,7 +66,9 @@ void RunMethod(const Mode& mode) {
         }
     }
     // A job whose bitmap, or a picture made from it, would be refused writes no skin either.
-    if (RefuseUnusableBitmapOrOversizedPictures(method))
+    // The bitmap read and decoded then is the one the method opens.
+    std::optional<CheckedBitmap> bitmap;
+    if (RefuseUnusableBitmapOrOversizedPictures(method, bitmap))
         return;
     if (platform::TextEquals(method, "Simple")) {
         if (mode.notice && smartrules::AspectsDiffer(inWidth, inHeight, outWidth, outHeight))
@@ -76,7 +79,7 @@ void RunMethod(const Mode& mode) {
         if (IsWindow(mode) && X_prop == 1.0f && Y_prop == 1.0f && !UseExternPicture &&
             !Browser::Browser_Change && !OutdoorPicture) {
             CopyPicture();
-        } else if (Open_Picture("")) {
+        } else if (Open_Picture("", std::move(bitmap))) {
             Status(mode, "Picture Processing");
             Scale_Picture();
             Save_Picture();
@@ -91,18 +94,18 @@ void RunMethod(const Mode& mode) {
             return;
         }
         // The opener reports its own failure; the method and the writer report theirs.
-        Open_Picture("");
+        Open_Picture("", std::move(bitmap));
         Status(mode, "Browser Processing");
         Browser::Browser_Resize();
         Save_Picture();
     } else if (platform::TextEquals(method, "Border")) {
-        Open_Picture("");
+        Open_Picture("", std::move(bitmap));
         Status(mode, "Borders Processing");
         XML_Depl();
         Save_Picture();
     } else if (platform::TextEquals(method, "Smart")) {
         Status(mode, "Smart Resize Process");
-        Smart_Resize();
+        Smart_Resize(std::move(bitmap));
     }
 }
 

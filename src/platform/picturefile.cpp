@@ -9,10 +9,7 @@
 #include "platform/picturecheck.h"
 #include "platform/pngdecoder.h"
 #include "platform/pngencoder.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/whole_file.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -59,71 +56,6 @@ PictureRead Refused(PictureReadProblem problem, std::string refusal) {
     return PictureRead{nullptr, problem, std::move(refusal)};
 }
 
-/// A file descriptor, closed on every way out.
-class OpenFile {
-public:
-    explicit OpenFile(int fd)
-        : m_fd(fd) {}
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile() { ::close(m_fd); }
-
-private:
-    int m_fd;
-};
-
-PictureFileStamp StampOf(const struct stat& status) {
-    constexpr std::int64_t kNs = 1'000'000'000;
-    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-            static_cast<std::uint64_t>(status.st_size),
-            static_cast<std::int64_t>(status.st_mtim.tv_sec) * kNs + status.st_mtim.tv_nsec,
-            static_cast<std::int64_t>(status.st_ctim.tv_sec) * kNs + status.st_ctim.tv_nsec};
-}
-
-/// Appends what `fd` gives to `bytes` until it holds `upTo` bytes or the file ends. Throws
-/// IOException.
-void ReadUpTo(int fd, std::string& bytes, std::uintmax_t upTo, const std::string& name) {
-    std::size_t have = bytes.size();
-    if (upTo <= have)
-        return;
-    bytes.resize(static_cast<std::size_t>(upTo));
-    while (have < bytes.size()) {
-        const std::size_t want = std::min<std::size_t>(bytes.size() - have, std::size_t{1} << 30);
-        const ssize_t got = ::read(fd, bytes.data() + have, want);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw IOException(errno, name + " cannot be read: " + std::strerror(errno) + ".");
-        if (got == 0)
-            break;
-        have += static_cast<std::size_t>(got);
-    }
-    bytes.resize(have);
-}
-
-/// The rest of a file that held `fileSize` bytes when it was opened, after the `bytes` already
-/// read; a file that has grown since is read on, up to one byte past `maxBytes`, so that a file
-/// too large is seen as such without being read whole. Throws IOException.
-void ReadRest(int fd, std::string& bytes, std::uintmax_t fileSize, std::uintmax_t maxBytes,
-              const std::string& name) {
-    // One allocation of the size the file had, with room for the end marker a JPEG may lack:
-    // growing a string by a step would double it and copy what was read.
-    bytes.reserve(static_cast<std::size_t>(fileSize) + 2);
-    ReadUpTo(fd, bytes, fileSize, name);
-    if (bytes.size() < fileSize)
-        return;
-    std::string more;
-    for (;;) {
-        more.clear();
-        ReadUpTo(fd, more, std::size_t{1} << 16, name);
-        if (more.empty())
-            return;
-        bytes += more;
-        if (bytes.size() > maxBytes)
-            return;
-    }
-}
-
 CheckedPictureFile Refuse(CheckedPictureFile file, PictureReadProblem problem,
                           std::string refusal) {
     file.problem = problem;
@@ -161,63 +93,74 @@ CheckedPictureFile RefuseLarger(CheckedPictureFile file, PictureCheck check, std
     return RefuseFault(std::move(file), check);
 }
 
+/// The refusal of a file that could not be read as one version.
+CheckedPictureFile RefuseUnread(CheckedPictureFile file, const WholeFile& read,
+                                const PictureCheck& head) {
+    const std::string name = file.path.string();
+    switch (read.problem) {
+        case WholeFileProblem::None:
+        case WholeFileProblem::Unreadable:
+            break;
+        case WholeFileProblem::Missing:
+        // A named pipe, a socket or a device holds no picture to open.
+        case WholeFileProblem::NotRegular:
+            return Refuse(std::move(file), PictureReadProblem::Missing, name + " does not exist.");
+        case WholeFileProblem::Folder:
+            return Refuse(std::move(file), PictureReadProblem::Folder,
+                          name + " is a folder, not a picture.");
+        case WholeFileProblem::TooLarge:
+            return RefuseLarger(std::move(file), head, read.stamp.size);
+        case WholeFileProblem::Changed:
+            return Refuse(std::move(file), PictureReadProblem::Unreadable,
+                          name + " changed while it was being read.");
+        case WholeFileProblem::OutOfMemory:
+            return Refuse(std::move(file), PictureReadProblem::OutOfMemory,
+                          "Not enough memory to read " + name + ".");
+    }
+    return Refuse(std::move(file), PictureReadProblem::Unreadable,
+                  name + " cannot be read: " + std::strerror(read.error) + ".");
+}
+
 CheckedPictureFile CheckHere(const std::filesystem::path& path, PictureFileDepth depth) {
     CheckedPictureFile file;
     file.path = path;
     file.depth = depth;
-    const std::string name = path.string();
     try {
-        // Not blocking: a FIFO of the bitmap's name must not hold the job.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) {
-            const int error = errno;
-            if (error == ENOENT || error == ENOTDIR)
-                return Refuse(std::move(file), PictureReadProblem::Missing,
-                              name + " does not exist.");
-            return Refuse(std::move(file), PictureReadProblem::Unreadable,
-                          name + " cannot be read: " + std::strerror(error) + ".");
-        }
-        const OpenFile closer(fd);
-        struct stat status {};
-        if (::fstat(fd, &status) != 0)
-            return Refuse(std::move(file), PictureReadProblem::Unreadable,
-                          name + " cannot be read: " + std::strerror(errno) + ".");
-        if (S_ISDIR(status.st_mode))
-            return Refuse(std::move(file), PictureReadProblem::Folder,
-                          name + " is a folder, not a picture.");
-        if (!S_ISREG(status.st_mode))
-            return Refuse(std::move(file), PictureReadProblem::Missing, name + " does not exist.");
-        file.stamp = StampOf(status);
-        const auto fileSize = static_cast<std::uintmax_t>(status.st_size);
-
         // What the header claims is checked against the file before any decoder sees it, and
-        // the file is read whole only up to what a picture of the header's size can take.
-        std::string bytes;
-        ReadUpTo(fd, bytes, std::min<std::uintmax_t>(fileSize, kPictureHeadBytes), name);
-        PictureCheck check = CheckPictureBytes(bytes, fileSize);
-        // A JPEG that ends in its pixel data is judged below, once it has been read whole.
-        if (check.fault != PictureCheck::Fault::None && !check.endsInPixelData)
-            return RefuseFault(std::move(file), check);
-        if (check.Sized()) {
+        // the file is read whole only up to what a picture of the header's size can take. The
+        // bytes come from one version of the file: a file written while it is read is read
+        // again, and refused when it goes on changing.
+        PictureCheck check;
+        bool headOnly = false;
+        WholeFile read = ReadFileHeadFirst(
+            path, kPictureHeadBytes, [&](std::string_view head, std::uintmax_t fileSize) {
+                check = CheckPictureBytes(head, fileSize);
+                // A JPEG that ends in its pixel data is judged below, once it has been read whole.
+                headOnly =
+                    (check.fault != PictureCheck::Fault::None && !check.endsInPixelData) ||
+                    (check.Sized() && !PictureSizeRefusal(check.width, check.height).empty()) ||
+                    (depth == PictureFileDepth::Header && check.Sized() &&
+                     check.fault == PictureCheck::Fault::None);
+                return HeadVerdict{!headOnly, check.Sized()
+                                                  ? MaxPictureFileBytes(check.width, check.height)
+                                                  : MaxPictureFileBytes(MaxPicturePixels(), 1)};
+            });
+        if (!read.Ok())
+            return RefuseUnread(std::move(file), read, check);
+        file.stamp = read.stamp;
+        std::string bytes = std::move(read.bytes);
+        if (headOnly) {
+            if (check.fault != PictureCheck::Fault::None)
+                return RefuseFault(std::move(file), check);
             const std::string tooLarge = PictureSizeRefusal(check.width, check.height);
             if (!tooLarge.empty())
                 return RefuseTooLarge(std::move(file), check, tooLarge);
-            if (depth == PictureFileDepth::Header && check.fault == PictureCheck::Fault::None) {
-                file.check = check;
-                file.bytes = std::move(bytes);
-                return file;
-            }
+            file.check = check;
+            file.bytes = std::move(bytes);
+            return file;
         }
-        const std::uintmax_t maxBytes = check.Sized()
-                                            ? MaxPictureFileBytes(check.width, check.height)
-                                            : MaxPictureFileBytes(MaxPicturePixels(), 1);
-        if (fileSize > maxBytes)
-            return RefuseLarger(std::move(file), check, fileSize);
-        ReadRest(fd, bytes, fileSize, maxBytes, name);
-        if (bytes.size() > maxBytes)
-            return RefuseLarger(std::move(file), check, bytes.size());
 
-        // The bytes checked are the bytes decoded, even if the file changes meanwhile.
+        // The bytes checked are the bytes decoded: the file is never read again behind them.
         check = CheckPictureBytes(bytes, bytes.size());
         if (check.fault == PictureCheck::Fault::None && !check.Sized()) {
             check.fault = PictureCheck::Fault::Damaged;
@@ -239,7 +182,7 @@ CheckedPictureFile CheckHere(const std::filesystem::path& path, PictureFileDepth
                     return RefuseTooLarge(std::move(file), jpeg.check, jpeg.tooLarge);
                 case JpegDecode::Refusal::OutOfMemory:
                     return Refuse(std::move(file), PictureReadProblem::OutOfMemory,
-                                  "Not enough memory to read " + name + ".");
+                                  "Not enough memory to read " + path.string() + ".");
             }
             // Cameras, editors and interrupted copies leave JPEG files without their end
             // marker, which other readers take; the bytes kept are those of a whole file.
@@ -259,18 +202,11 @@ CheckedPictureFile CheckHere(const std::filesystem::path& path, PictureFileDepth
         file.decodedJpeg = std::move(decodedJpeg);
         return file;
     } catch (const std::bad_alloc&) {
-        return Refuse(std::move(file), PictureReadProblem::Unreadable,
-                      "Not enough memory to read " + name + ".");
+        return Refuse(std::move(file), PictureReadProblem::OutOfMemory,
+                      "Not enough memory to read " + path.string() + ".");
     } catch (const std::exception& e) {
         return Refuse(std::move(file), PictureReadProblem::Unreadable, e.what());
     }
-}
-
-/// True when the path still names the file read for `file`, unchanged.
-bool Unchanged(const CheckedPictureFile& file) {
-    struct stat status {};
-    return ::stat(file.path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-           StampOf(status) == file.stamp;
 }
 
 }  // namespace
@@ -358,13 +294,14 @@ QImage DecodeWithQt(const std::string& bytes, const PictureCheck& check, std::st
     return image;
 }
 
-/// Decodes the bytes of a file that passed its check, or gives the check's refusal.
-PictureRead Decode(const CheckedPictureFile& file, PictureAlpha alpha) noexcept {
+/// Decodes the bytes of a file that passed its check, or gives the check's refusal. The bytes
+/// are let go as soon as the picture is had.
+PictureRead Decode(CheckedPictureFile file, PictureAlpha alpha) noexcept {
     if (file.problem != PictureReadProblem::None)
         return Refused(file.problem, file.refusal);
     const std::string name = file.path.string();
     try {
-        const std::string& bytes = file.bytes;
+        std::string& bytes = file.bytes;
         RequireQtPoolFor(file.check.width, file.check.height);
         QImage image;
         if (file.check.kind == PictureKind::JPEG) {
@@ -382,9 +319,10 @@ PictureRead Decode(const CheckedPictureFile& file, PictureAlpha alpha) noexcept 
                 image = std::move(jpeg.image);
             }
         } else if (file.check.kind == PictureKind::PNG) {
-            // The common kind of PNG decodes faster without Qt. Any other is Qt's once its pixel
-            // data has been seen whole: the PNG library would print its complaints itself.
-            if (auto decoded = DecodeCommonPng(bytes, MaxPicturePixels()))
+            // The common kind of PNG decodes faster without Qt, and its one decoding tells
+            // whether its pixel data is whole. Any other is Qt's once its pixel data has been
+            // seen whole: the PNG library would print its complaints itself.
+            if (auto decoded = DecodeCommonPngInPlace(bytes, MaxPicturePixels()))
                 image = std::move(*decoded);
             else if (const PictureCheck pixels =
                          CheckPictureBytes(bytes, bytes.size(), PictureCheckDepth::Pixels);
@@ -407,6 +345,8 @@ PictureRead Decode(const CheckedPictureFile& file, PictureAlpha alpha) noexcept 
                 return Refused(PictureReadProblem::Unreadable,
                                name + " holds no readable picture: " + error);
         }
+        // The file's bytes are not held beside the picture any longer than the decoding.
+        std::string().swap(file.bytes);
         if (alpha == PictureAlpha::FlattenOnWhite)
             image = FlattenOnWhite(image);
         if (image.isNull())
@@ -447,11 +387,11 @@ PictureRead ReadPictureFile(CheckedPictureFile file, PictureAlpha alpha) noexcep
     PictureRead read;
     try {
         RunAside([&] {
-            const bool readWhole =
-                file.depth == PictureFileDepth::Whole || file.problem != PictureReadProblem::None;
-            if (!readWhole || !Unchanged(file))
+            // Only a file checked as far as its header is read again, whole: anything else is
+            // decoded from the bytes its check read, whatever the file holds now.
+            if (file.depth == PictureFileDepth::Header && file.problem == PictureReadProblem::None)
                 file = CheckHere(file.path, PictureFileDepth::Whole);
-            read = Decode(file, alpha);
+            read = Decode(std::move(file), alpha);
         });
     } catch (const std::exception& e) {
         return Refused(HandlingMemoryFailure() ? PictureReadProblem::OutOfMemory

@@ -2,6 +2,7 @@
 
 #include "platform/picture.h"
 #include "platform/picturecheck.h"
+#include "platform/whole_file.h"
 
 #include <QImage>
 #include <QSize>
@@ -59,17 +60,6 @@ enum class PictureFileDepth {
     Whole,
 };
 
-/// Which file a path named when it was read: a file replaced, written or resized since then
-/// has another stamp.
-struct PictureFileStamp {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t size = 0;
-    std::int64_t modifiedNs = 0;
-    std::int64_t changedNs = 0;
-    bool operator==(const PictureFileStamp&) const = default;
-};
-
 /// A picture file as `CheckPictureFile` read it: what it holds or why it is refused, and the
 /// bytes read, which `ReadPictureFile` decodes without reading the file again.
 struct CheckedPictureFile {
@@ -84,15 +74,17 @@ struct CheckedPictureFile {
     /// A JPEG's picture: only its decoding tells whether its pixel data is whole, so a JPEG
     /// that passed its check was decoded by it, once. Null for the other formats.
     QImage decodedJpeg;
-    PictureFileStamp stamp;  ///< the file read; all zeros when none was opened
+    FileStamp stamp;  ///< the file read, one version of it; all zeros when none was read
 
     /// The size the header gives, when the bytes read reach it and contradict nothing; also
     /// above the caps, which the refusal then names.
     std::optional<QSize> Size() const;
 };
 
-/// Reads a BMP, PNG or JPEG file once (other formats are refused, whatever Qt could decode) and
-/// checks it at `depth`. Every length the file gives is checked against the file before any
+/// Reads a BMP, PNG or JPEG file once, as one version (`ReadFileHeadFirst`: a file written
+/// while it is read is read again once, then refused as Unreadable, "NAME changed while it was
+/// being read."; other formats are refused, whatever Qt could decode) and checks it at
+/// `depth`. Every length the file gives is checked against the file before any
 /// decoder sees it: a file cut short or damaged is refused as such, a picture above the caps
 /// (kMaxPictureSide, MaxPicturePixels()) is refused from its header's size before the rest is
 /// read, and nothing larger than a picture of that size can take is read. A JPEG that ends in
@@ -103,11 +95,11 @@ struct CheckedPictureFile {
 CheckedPictureFile CheckPictureFile(const std::filesystem::path& path,
                                     PictureFileDepth depth = PictureFileDepth::Whole) noexcept;
 
-/// The picture of a file checked by `CheckPictureFile`, decoded from the bytes read then. The
-/// file is read again only when its path no longer names the same file unchanged (another file,
-/// another size or time of writing), or when only its header was read; a file read again is
-/// checked again, so a file damaged meanwhile is refused. A refused check gives its refusal.
-/// Decoding runs aside (`RunAside`) while a job's window is served. Never throws.
+/// The picture of a file checked by `CheckPictureFile`, decoded from the bytes read then,
+/// whatever the file holds now: a file checked whole is never read again behind them. Only a
+/// file checked as far as its header is read (and checked) whole here. A refused check gives
+/// its refusal. The bytes are let go once decoded. Decoding runs aside (`RunAside`) while a
+/// job's window is served. Never throws.
 PictureRead ReadPictureFile(CheckedPictureFile file,
                             PictureAlpha alpha = PictureAlpha::FlattenOnWhite) noexcept;
 

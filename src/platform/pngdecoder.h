@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -15,5 +16,12 @@ namespace platform {
 /// from the header first; `maxPixels` is checked again before anything is allocated.
 /// Never throws.
 std::optional<QImage> DecodeCommonPng(std::string_view bytes, std::int64_t maxPixels) noexcept;
+
+/// `DecodeCommonPng` for a file whose structure check passed (`CheckPictureBytes`), whose
+/// critical blocks' checksums are therefore not computed again. Its pixel data is moved
+/// together inside `bytes`, which then no longer hold the file, rather than copied: when the
+/// picture is had, `bytes` are spent; when none is, they are put back as they were, for
+/// another decoder. Never throws.
+std::optional<QImage> DecodeCommonPngInPlace(std::string& bytes, std::int64_t maxPixels) noexcept;
 
 }  // namespace platform

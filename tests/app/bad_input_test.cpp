@@ -300,8 +300,9 @@ const BadInputCase kCases[] = {
     {"NoBitmapBorder",  "border",  NoBitmap, "out.xml", 1, {kGettingBitmap, kNoBitmapToCompose, kFailed}, ""},
     {"NoBitmapBrowser", "browser", NoBitmap, "out.xml", 1, {kGettingBitmap, kNoBitmapToStretch, kFailed}, ""},
     {"NoBitmapSmart",   "smart",   NoBitmap, "out.xml", 1, {kGettingBitmap, kBitmapFailure, kNoPictureToWrite, kFailed}, ""},
-    // A bitmap cut short, damaged or holding no picture is refused before anything is written,
-    // with a message that names it; one whose pixel data alone is spoiled, as it is opened.
+    // A bitmap cut short, damaged, holding no picture or whose pixel data alone is spoiled is
+    // refused before anything is written, with a message that names it: the pixel data is
+    // decoded then, once.
     {"EmptyBitmapSimple",       "simple",  EmptyBitmap,          "out.xml", 1, {kEmptyBitmap, kFailed},     ""},
     {"TruncatedBitmapSimple",   "simple",  TruncatedBitmap,      "out.xml", 1, {kTruncatedBitmap, kFailed}, ""},
     {"TruncatedBitmapBorder",   "border",  TruncatedBitmap,      "out.xml", 1, {kTruncatedBitmap, kFailed}, ""},
@@ -309,7 +310,7 @@ const BadInputCase kCases[] = {
     {"TruncatedBitmapSmart",    "smart",   TruncatedBitmap,      "out.xml", 1, {kTruncatedBitmap, kFailed}, ""},
     {"JpegWithAWrongHeader",    "simple",  JpegWithAWrongHeader, "out.xml", 1, {kNotAJpeg, kFailed},        ""},
     {"BitmapIsAFolder",         "border",  BitmapIsAFolder,      "out.xml", 1, {kFolderBitmap, kFailed},    ""},
-    {"SpoiledRowsSimple",       "simple",  SpoiledRows,          "out.xml", 1, {kSpoiledRows, kBitmapFailure, kFailed}, ""},
+    {"SpoiledRowsSimple",       "simple",  SpoiledRows,          "out.xml", 1, {kSpoiledRows, kFailed},    ""},
     // A picture whose header claims more than the size caps allow is refused, with its reason,
     // before anything is written.
     {"HugeBitmapSimple", "simple", HugeBitmap, "out.xml", 1,  // 30000 * 1.28 = 38400

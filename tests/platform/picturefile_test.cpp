@@ -452,26 +452,24 @@ TEST(PictureFileTest, ACheckedFileIsDecodedFromTheBytesItsCheckRead) {
 
 struct ChangedFileCase {
     const char* name;
-    std::string (*after)();  // what the path holds once checked
-    const char* refusal;     // what follows the file's name; "" for a red picture
+    std::string (*after)();  // what the path holds once checked; nullptr: nothing
 };
 
 const ChangedFileCase kChangedFiles[] = {
-    {"AnotherPictureIsReadAgain", [] { return OneColour(kRed, PictureFormat::BMP); }, ""},
-    {"AFileCutShortSinceIsRefused",
+    {"AnotherPicture", [] { return OneColour(kRed, PictureFormat::BMP); }},
+    {"AFileCutShort",
      [] {
          const std::string png = OneColour(kRed, PictureFormat::PNG);
          return png.substr(0, png.size() - 12);
-     },
-     " is cut short: it ends before its end block."},
-    {"AFileGoneSinceIsRefused", nullptr, " does not exist."},
+     }},
+    {"NoFile", nullptr},
 };
 
 class ChangedFileTest : public ::testing::TestWithParam<ChangedFileCase> {};
 
-// A file that changed between its check and its decoding is read and checked again, so that
-// what is decoded is always a file as it was checked.
-TEST_P(ChangedFileTest, IsReadAndCheckedAgain) {
+// A file checked whole is one version of it, and what is decoded is that version: a file changed
+// or gone between the check and the decoding is not read again behind the caller's back.
+TEST_P(ChangedFileTest, IsDecodedAsItsCheckReadIt) {
     TempFolder folder;
     const auto path = folder.Write("skin.pic", OneColour(kBlue, PictureFormat::PNG));
     CheckedPictureFile checked = CheckPictureFile(path);
@@ -480,13 +478,8 @@ TEST_P(ChangedFileTest, IsReadAndCheckedAgain) {
     if (GetParam().after)
         folder.Write("skin.pic", GetParam().after());
     const PictureRead read = ReadPictureFile(std::move(checked));
-    if (*GetParam().refusal != '\0') {
-        EXPECT_EQ(read.picture, nullptr);
-        EXPECT_EQ(read.refusal, path.string() + GetParam().refusal);
-        return;
-    }
     ASSERT_NE(read.picture, nullptr) << read.refusal;
-    EXPECT_EQ(At(*read.picture, 0, 0), kRed);
+    EXPECT_EQ(At(*read.picture, 0, 0), kBlue);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ChangedFileTest, ::testing::ValuesIn(kChangedFiles),

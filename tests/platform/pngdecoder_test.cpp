@@ -169,6 +169,11 @@ TEST_P(PngDecoderTest, GivesQtsPixels) {
     ASSERT_TRUE(ours.has_value());
     EXPECT_EQ(ours->format(), qt.format());
     EXPECT_EQ(*ours, qt);
+    // The pixel data moved together inside the file's bytes gives the same picture.
+    std::string spent = png;
+    const auto inPlace = DecodeCommonPngInPlace(spent, 1'000'000);
+    ASSERT_TRUE(inPlace.has_value());
+    EXPECT_EQ(*inPlace, qt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pngs, PngDecoderTest, ::testing::ValuesIn(kDecodeCases),
@@ -200,6 +205,16 @@ class PngDecoderLeavesTest : public ::testing::TestWithParam<LeaveCase> {};
 TEST_P(PngDecoderLeavesTest, LeavesItToQt) {
     const std::string png = WritePng(Noise(20, 10), GetParam().shape);
     EXPECT_FALSE(DecodeCommonPng(png, GetParam().maxPixels).has_value());
+    // Left as they were, for Qt's reader, even after the pixel data was moved together to be
+    // inflated (rows missing, an unknown filter: data of 7-byte blocks, moved each time).
+    Shape pieces = GetParam().shape;
+    pieces.idatBytes = 7;
+    const std::string png7 = WritePng(Noise(20, 10), pieces);
+    for (const std::string& file : {png, png7}) {
+        std::string bytes = file;
+        EXPECT_FALSE(DecodeCommonPngInPlace(bytes, GetParam().maxPixels).has_value());
+        EXPECT_EQ(bytes, file);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pngs, PngDecoderLeavesTest, ::testing::ValuesIn(kLeaveCases),

@@ -109,3 +109,104 @@ TEST(WholeFileTest, AFileWrittenDuringTheReadIsOneVersionOrRefused) {
     writer.join();
     EXPECT_GT(refused, 0) << "a file written all along should be refused at least once";
 }
+
+namespace {
+
+/// Writes `bytes` over the start of the file at `path`, in place: same file, same size.
+void WriteInPlace(const fs::path& path, const std::string& bytes) {
+    std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+// The head is judged while the file is open, between the stamp taken before and the one taken
+// after: a judge that writes the file in place stands in for a writer that comes at the worst
+// moment. Such a write may leave the stamp as it was (within one tick of the file system's
+// clock), so it is the bytes that show it.
+TEST(WholeFileTest, AFileChangedBetweenItsHeadAndItsRestIsReadAgainOnceThenRefused) {
+    TempFolder dir;
+    const fs::path p = dir.Write("skin.bmp", "AAAAAAAAAA");
+    struct Case {
+        const char* name;
+        int writes;         // how many judgements write the file
+        const char* bytes;  // what the read gives; "" with the refusal
+    };
+    const Case cases[] = {
+        // clang-format off
+        // The first read took "AAAA" then "AAAAAA" while the file held "BBBBAAAAAA": a mix. The
+        // second one takes the file as it stands.
+        {"WrittenOnceIsReadAgain",     1, "BBBBAAAAAA"},
+        // Written during both reads ("BBBB", then "CCCC"): it goes on changing.
+        {"WrittenTwiceIsRefused",      2, ""},
+        {"NotWrittenIsReadOnce",       0, "AAAAAAAAAA"},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        WriteInPlace(p, "AAAAAAAAAA");
+        int judged = 0;
+        const WholeFile read =
+            ReadFileHeadFirst(p, 4, [&](std::string_view head, std::uintmax_t size) {
+                EXPECT_EQ(size, 10u) << c.name;
+                EXPECT_EQ(head.size(), 4u) << c.name;
+                if (judged < c.writes)
+                    WriteInPlace(p, judged == 0 ? "BBBB" : "CCCC");
+                ++judged;
+                return HeadVerdict{true, 10};
+            });
+        EXPECT_EQ(judged, c.writes == 0 ? 1 : 2) << c.name;
+        if (*c.bytes == '\0') {
+            EXPECT_EQ(read.problem, WholeFileProblem::Changed) << c.name;
+            EXPECT_EQ(read.reason, "It changed while it was being read.") << c.name;
+            EXPECT_TRUE(read.bytes.empty()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(read.Ok()) << c.name << ": " << read.reason;
+        EXPECT_EQ(read.bytes, c.bytes) << c.name;
+        EXPECT_EQ(read.stamp, StampOf(p)) << c.name;
+    }
+}
+
+// What the judge sees decides how much is read: only the head, the whole file up to a cap, or
+// nothing past the head for a file above the cap, whose size is refused before it is allocated.
+TEST(WholeFileTest, TheHeadDecidesHowMuchIsRead) {
+    TempFolder dir;
+    const fs::path p = dir.Write("skin.png", "0123456789");
+    struct Case {
+        const char* name;
+        HeadVerdict verdict;
+        WholeFileProblem problem;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"HeadOnly",        {false, 0},  WholeFileProblem::None,     "0123"},
+        {"WholeWithinCap",  {true, 10},  WholeFileProblem::None,     "0123456789"},
+        // 10 bytes over a cap of 9.
+        {"WholeAboveCap",   {true, 9},   WholeFileProblem::TooLarge, ""},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        const WholeFile read =
+            ReadFileHeadFirst(p, 4, [&](std::string_view, std::uintmax_t) { return c.verdict; });
+        EXPECT_EQ(read.problem, c.problem) << c.name;
+        EXPECT_EQ(read.bytes, c.bytes) << c.name;
+        EXPECT_EQ(read.stamp.size, 10u) << c.name;
+    }
+    // A file shorter than the head is judged whole.
+    const WholeFile shortFile = ReadFileHeadFirst(dir.Write("short.png", "01"), 4,
+                                                  [&](std::string_view head, std::uintmax_t size) {
+                                                      EXPECT_EQ(head, "01");
+                                                      EXPECT_EQ(size, 2u);
+                                                      return HeadVerdict{true, 2};
+                                                  });
+    EXPECT_EQ(shortFile.bytes, "01");
+    // Nothing but a regular file reaches the judge.
+    fs::create_directory(dir / "folder.png");
+    const WholeFile folder =
+        ReadFileHeadFirst(dir / "folder.png", 4, [](std::string_view, std::uintmax_t) {
+            ADD_FAILURE() << "a folder was judged";
+            return HeadVerdict{};
+        });
+    EXPECT_EQ(folder.problem, WholeFileProblem::Folder);
+}

@@ -53,21 +53,6 @@ void ReportStepFailure(const std::string& step, const std::string& detail = {}) 
 
 }  // namespace
 
-namespace {
-
-/// The bitmap a check read whole, until the opener takes it.
-std::optional<platform::CheckedPictureFile> g_checkedBitmap;
-
-}  // namespace
-
-void KeepCheckedBitmap(platform::CheckedPictureFile file) {
-    g_checkedBitmap = std::move(file);
-}
-
-void DropCheckedBitmap() noexcept {
-    g_checkedBitmap.reset();
-}
-
 void ReportPictureRefused(const std::string& refusal) {
     ReportStepFailure("Opening Skin Picture File", refusal);
 }
@@ -200,31 +185,35 @@ std::optional<std::string> BitmapBesideInput() {
     return FindSkinBitmap(InputXMLPath);
 }
 
-bool Open_Picture(const std::string& path) {
+bool Open_Picture(const std::string& path, std::optional<CheckedBitmap> checked) {
     ComposeFailed = false;
     std::string step = "Getting Skin Graphics File";
     try {
-        std::string current = BitmapBesideInput().value_or(std::string());
-        if (!path.empty())
-            current = path;
-        if (current.empty() || !Resolve(current).Exists()) {
-            platform::FileDialogSpec spec;
-            spec.filter = "bmp;jpg;png";
-            const std::optional<std::string> chosen = platform::CurrentDialogs().GetOpenFile(spec);
-            if (!chosen)
-                throw platform::NilObjectException("no bitmap chosen");
-            current = *chosen;
+        std::string current;
+        if (path.empty() && checked) {
+            // The bitmap the job checked, whatever its folder holds now: no second look.
+            current = checked->path;
+        } else {
+            current = BitmapBesideInput().value_or(std::string());
+            if (!path.empty())
+                current = path;
+            if (current.empty() || !Resolve(current).Exists()) {
+                platform::FileDialogSpec spec;
+                spec.filter = "bmp;jpg;png";
+                const std::optional<std::string> chosen =
+                    platform::CurrentDialogs().GetOpenFile(spec);
+                if (!chosen)
+                    throw platform::NilObjectException("no bitmap chosen");
+                current = *chosen;
+            }
         }
         const std::string name = Resolve(current).Name();
         Log_Out("Picture file is " + name, true);
         PictureType = LastThree(name);
 
         step = "Opening Skin Picture File";
-        // Taken whatever is opened: the bytes kept are never held past the open step.
-        std::optional<platform::CheckedPictureFile> checked = std::move(g_checkedBitmap);
-        g_checkedBitmap.reset();
         platform::PictureRead read = checked && checked->path == current
-                                         ? platform::ReadPictureFile(std::move(*checked))
+                                         ? std::move(checked->read)
                                          : platform::ReadPictureFile(current);
         checked.reset();
         // A file that gives no picture (cut short, damaged, above the caps, no picture at all)

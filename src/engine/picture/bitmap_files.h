@@ -8,25 +8,26 @@
 /// The skin bitmap between disk and memory: opening, writing, copying.
 namespace Variables {
 
+/// The input skin's bitmap as a job's up-front check read and decoded it
+/// (`RefuseUnusableBitmapOrOversizedPictures`), handed to the opener so that the job reads the
+/// file once and decodes it once.
+struct CheckedBitmap {
+    std::string path;            ///< the file read
+    platform::PictureRead read;  ///< its picture, or why it gives none
+};
+
 /// Opens the job's bitmap into `BMP_picture`: the file at `path`, or with an empty path the
-/// input skin's bitmap (`FindSkinBitmap`: its name with "bmp", "png", "jpg", whatever the
-/// case); when there is none or the file at `path` does not exist, an open-file dialog asks for one
-/// (batch mode too). Sets `PictureType` to the last three characters of the file's name and
-/// `OpenedPictureFile`. The bitmap kept by `KeepCheckedBitmap` is taken, and decoded when it is
-/// the file opened; the file is read otherwise. A file that gives no picture (cut short, damaged,
-/// above the size caps, no picture at all) is refused with its reason (`ReportPictureRefused`) and
-/// leaves `BMP_picture` none. Every other failure (a cancelled dialog, an unusable path) is
-/// reported here (job log, message box), makes `Job_Ok` false and gives false, `BMP_picture`
-/// keeping what it held.
-bool Open_Picture(const std::string& path);
-
-/// Keeps a bitmap file as a check read it whole, for the next `Open_Picture`: when that opens
-/// the same path, it decodes the bytes read then, and reads the file again only when the file
-/// has changed since (`platform::ReadPictureFile`). Replaces what was kept.
-void KeepCheckedBitmap(platform::CheckedPictureFile file);
-
-/// Lets go of the bitmap kept by `KeepCheckedBitmap`, if any.
-void DropCheckedBitmap() noexcept;
+/// input skin's bitmap: the one `checked` holds when there is one, else `FindSkinBitmap`'s (its
+/// name with "bmp", "png", "jpg", whatever the case); when there is none or the file at `path`
+/// does not exist, an open-file dialog asks for one (batch mode too). Sets `PictureType` to the
+/// last three characters of the file's name and `OpenedPictureFile`. A bitmap in `checked` is
+/// taken as its check left it, picture or refusal, without reading the file again, when it is
+/// the file opened; any other file is read here. A file that gives no picture (cut short,
+/// damaged, above the size caps, no picture at all) is refused with its reason
+/// (`ReportPictureRefused`) and leaves `BMP_picture` none. Every other failure (a cancelled
+/// dialog, an unusable path) is reported here (job log, message box), makes `Job_Ok` false and
+/// gives false, `BMP_picture` keeping what it held.
+bool Open_Picture(const std::string& path, std::optional<CheckedBitmap> checked = std::nullopt);
 
 /// Reports a bitmap file refused as it was opened, `refusal` naming the file and saying why:
 /// job log "**Exception", "Opening Skin Picture File", "--"; the opener's message box with the

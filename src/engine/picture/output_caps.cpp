@@ -99,14 +99,15 @@ std::vector<PlannedPicture> PlannedPictures(const std::string& method, std::int6
     }
 }
 
-bool RefuseUnusableBitmapOrOversizedPictures(const std::string& method) {
+bool RefuseUnusableBitmapOrOversizedPictures(const std::string& method,
+                                             std::optional<CheckedBitmap>& checkedBitmap) {
+    checkedBitmap.reset();
     std::optional<std::string> bitmap;
     try {
         bitmap = BitmapBesideInput();
     } catch (const platform::RuntimeException&) {
         return false;  // the job's own steps report a path that does not resolve
     }
-    DropCheckedBitmap();
     if (!bitmap)
         return false;
     platform::CheckedPictureFile checked = platform::CheckPictureFile(*bitmap);
@@ -139,8 +140,23 @@ bool RefuseUnusableBitmapOrOversizedPictures(const std::string& method) {
             log, platform::PictureTooLargeException(picture.width, picture.height));
         return true;
     }
-    if (checked.problem == platform::PictureReadProblem::None)
-        KeepCheckedBitmap(std::move(checked));
+    if (checked.problem != platform::PictureReadProblem::None) {
+        // Above the caps alone: the opener refuses it, from this check.
+        checkedBitmap = CheckedBitmap{
+            *bitmap, platform::PictureRead{nullptr, checked.problem, std::move(checked.refusal)}};
+        return false;
+    }
+    // Decoded now, once: whether its pixel data is whole is known before anything is written,
+    // and the opener takes the picture. The file's bytes go with the decoding.
+    platform::PictureRead read = platform::ReadPictureFile(std::move(checked));
+    if (!read.picture) {
+        if (read.problem == platform::PictureReadProblem::OutOfMemory)
+            methodreport::ReportOutOfMemory("Opening Skin Picture File", false);
+        else
+            ReportPictureRefused(read.refusal);
+        return true;
+    }
+    checkedBitmap = CheckedBitmap{*bitmap, std::move(read)};
     return false;
 }
 

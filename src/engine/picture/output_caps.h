@@ -1,6 +1,9 @@
 #pragma once
 
+#include "engine/picture/bitmap_files.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,18 +29,22 @@ std::vector<PlannedPicture> PlannedPictures(const std::string& method, std::int6
                                             std::int64_t sourceHeight) noexcept;
 
 /// Called before a job's first step, so that the job can end before anything is written.
-/// Reads the bitmap the opener would take (the input skin's bitmap, `FindSkinBitmap`) once,
-/// whole (`platform::CheckPictureFile`), and refuses:
+/// Reads the bitmap the opener would take (the input skin's bitmap, `FindSkinBitmap`) once, as
+/// one version (`platform::CheckPictureFile`), and refuses:
 /// - a bitmap the opener would refuse as it stands (cut short, damaged, a folder, unreadable,
-///   no picture), with the opener's report (`ReportPictureRefused`);
+///   changed while it was read, no picture), with the opener's report (`ReportPictureRefused`);
 /// - a job of which a picture in `PlannedPictures` for the header's size lies above the caps,
-///   reported as the methods do (`methodreport::ReportPictureTooLarge`).
-/// Both reports go to the job log and a message box and make `Job_Ok` false; then it gives true.
-/// Gives false when the job goes on: every planned picture fits, there is no bitmap (the opener
-/// asks for one) or the path does not resolve (the steps report it), or the bitmap alone is
-/// above the caps with pictures that fit (the opener refuses it). A bitmap that passes is kept
-/// for the opener (`KeepCheckedBitmap`), which decodes it without reading the file again. The
-/// methods still refuse any picture above the caps when they come to make it.
-bool RefuseUnusableBitmapOrOversizedPictures(const std::string& method);
+///   reported as the methods do (`methodreport::ReportPictureTooLarge`);
+/// - a bitmap whose pixels do not decode (pixel data that stops short or cannot be inflated,
+///   memory that runs out), with the opener's report: the one decoding of the job is this one.
+/// Each report goes to the job log and a message box and makes `Job_Ok` false; then it gives
+/// true. Gives false when the job goes on: every planned picture fits, there is no bitmap (the
+/// opener asks for one) or the path does not resolve (the steps report it), or the bitmap
+/// alone is above the caps with pictures that fit (the opener refuses it). `bitmap` then holds
+/// what the opener takes (`Open_Picture`): the decoded picture, or the refusal of a bitmap
+/// above the caps; none without a bitmap. The methods still refuse any picture above the caps
+/// when they come to make it.
+bool RefuseUnusableBitmapOrOversizedPictures(const std::string& method,
+                                             std::optional<CheckedBitmap>& bitmap);
 
 }  // namespace Variables

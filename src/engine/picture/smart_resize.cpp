@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
+#include <utility>
 
 namespace Variables {
 
@@ -170,9 +172,9 @@ float Ratio(std::int32_t out, std::int32_t in) {
 
 }  // namespace
 
-void Smart_Resize() {
+void Smart_Resize(std::optional<CheckedBitmap> bitmap) {
     if (platform::TextEquals(SkinName, "RekordBox") && inWidth < outWidth && inHeight < outHeight) {
-        SpecialResize();
+        SpecialResize(std::move(bitmap));
         return;
     }
     if (!methodreport::SizesUsable())
@@ -203,7 +205,7 @@ void Smart_Resize() {
                            !Browser::Browser_Change && !OutdoorPicture && !differ;
     const bool composed = !unchanged;
     if (composed) {
-        if (Open_Picture(""))
+        if (Open_Picture("", std::move(bitmap)))
             Scale_Picture();
         else
             platform::MsgBox("Unable to open the graphics file." + RC +

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/picture/bitmap_files.h"
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,17 +18,19 @@ namespace Variables {
 /// pixels; when only some browsers fall under it the user is warned and the job goes on.
 /// A "RekordBox" skin that grows both ways goes to `SpecialResize` instead. Writes the output
 /// XML, then writes or copies the output bitmap; after a failed rescaling it writes neither.
+/// The bitmap it scales is `bitmap`, the job's checked one, when there is one (`Open_Picture`).
 /// Throws what the bitmap writer and copier throw; the steps it calls report their own
 /// failures.
-void Smart_Resize();
+void Smart_Resize(std::optional<CheckedBitmap> bitmap = std::nullopt);
 
 /// The wide resize of the "Smart" method for a "RekordBox" skin growing both ways: the
 /// browsers take the whole height difference at the input width, then the x values and
 /// widths are rescaled with the "Smart" rules while heights stay, and the bitmap is widened
 /// by repeating the columns beside its centre. Always produces the requested output size.
-/// A failed browser step or rescaling ends it before anything more is written.
+/// A failed browser step or rescaling ends it before anything more is written. The bitmap it
+/// widens is `bitmap`, the job's checked one, when there is one (`Open_Picture`).
 /// Throws as `Smart_Resize`.
-void SpecialResize();
+void SpecialResize(std::optional<CheckedBitmap> bitmap = std::nullopt);
 
 /// Where a refused "Smart" job is reported: the main window, which switches to its "Files"
 /// page, shows the browser-height message as a tooltip on the output-height field, writes the

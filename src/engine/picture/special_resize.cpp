@@ -9,13 +9,16 @@
 #include "engine/xml/variables.h"
 #include "platform/dialogs.h"
 
+#include <optional>
+#include <utility>
+
 namespace Variables {
 
-void SpecialResize() {
+void SpecialResize(std::optional<CheckedBitmap> bitmap) {
     if (!methodreport::SizesUsable())
         return;
     const std::int32_t requestedWidth = outWidth;
-    Open_Picture("");
+    Open_Picture("", std::move(bitmap));
     Open_XML();
     Browser::Init();
 

@@ -14,7 +14,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -89,41 +91,49 @@ TEST_P(BitmapSearchTest, OpensTheFirstBitmapBesideTheXml) {
 INSTANTIATE_TEST_SUITE_P(Order, BitmapSearchTest, ::testing::ValuesIn(kSearchCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The bitmap a check read whole before the job began is decoded from the bytes read then; the
-// bytes below, of another colour, stand in for them. The opener takes them once, and only for
-// the file they were read from.
-TEST_F(BitmapFilesTest, TheOpenerDecodesTheBitmapACheckKept) {
+// The bitmap the job's check read and decoded is handed to the opener, which takes it as it
+// is, without reading the file; the blue picture below stands in for it. The opener takes it
+// for the file it came from; a path given to the opener is read.
+TEST_F(BitmapFilesTest, TheOpenerTakesTheBitmapTheCheckDecoded) {
     const fs::path path = WriteBitmap("skin.png", RGB(255, 0, 0), PictureFormat::PNG);
     const fs::path other = WriteBitmap("other.png", RGB(0, 255, 0), PictureFormat::PNG);
     auto blue = Picture::New(4, 6);
     blue->Graphics().ForeColor = RGB(0, 0, 255);
     blue->Graphics().FillRect(0, 0, 4, 6);
-    const std::string blueBytes = platform::EncodePicture(*blue, PictureFormat::PNG);
-    const auto kept = [&](const fs::path& from) {
-        platform::CheckedPictureFile checked = platform::CheckPictureFile(from);
-        EXPECT_EQ(checked.problem, platform::PictureReadProblem::None) << checked.refusal;
-        checked.bytes = blueBytes;
-        return checked;
+    const auto checked = [&](const fs::path& from) {
+        return Variables::CheckedBitmap{from.string(), platform::PictureRead{blue, {}, {}}};
     };
-    const auto opened = [] {
-        EXPECT_TRUE(Variables::Open_Picture(""));
+    const auto opened = [](const std::string& path, std::optional<Variables::CheckedBitmap> c) {
+        EXPECT_TRUE(Variables::Open_Picture(path, std::move(c)));
         return Variables::BMP_picture ? Variables::BMP_picture->RGBSurface().Pixel(3, 5)
                                       : RGB(1, 1, 1);
     };
 
-    Variables::KeepCheckedBitmap(kept(path));
-    EXPECT_EQ(opened(), RGB(0, 0, 255));
+    EXPECT_EQ(opened("", checked(path)), RGB(0, 0, 255));
     EXPECT_EQ(Variables::OpenedPictureFile, path.string());
-    EXPECT_EQ(opened(), RGB(255, 0, 0));  // taken by the first opening
-
-    Variables::KeepCheckedBitmap(kept(other));
-    EXPECT_EQ(opened(), RGB(255, 0, 0));  // not the file opened: that file is read
-    EXPECT_EQ(opened(), RGB(255, 0, 0));
-
-    Variables::KeepCheckedBitmap(kept(path));
-    Variables::DropCheckedBitmap();
-    EXPECT_EQ(opened(), RGB(255, 0, 0));
+    EXPECT_EQ(opened("", std::nullopt), RGB(255, 0, 0));  // none handed: the file is read
+    // The checked bitmap is the one opened, whichever file the folder would give first.
+    EXPECT_EQ(opened("", checked(other)), RGB(0, 0, 255));
+    EXPECT_EQ(Variables::OpenedPictureFile, other.string());
+    EXPECT_EQ(opened(other.string(), checked(path)), RGB(0, 255, 0));  // another file: read
+    EXPECT_EQ(Variables::OpenedPictureFile, other.string());
     EXPECT_TRUE(Variables::Job_Ok);
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+// A refusal handed by the check (a bitmap above the caps) is the opener's, said once.
+TEST_F(BitmapFilesTest, TheOpenerReportsTheRefusalTheCheckHanded) {
+    const fs::path path = WriteBitmap("skin.png", RGB(255, 0, 0), PictureFormat::PNG);
+    Variables::CheckedBitmap refused{
+        path.string(), platform::PictureRead{nullptr, platform::PictureReadProblem::TooLarge,
+                                             path.string() + ": too large"}};
+    EXPECT_FALSE(Variables::Open_Picture("", std::move(refused)));
+    EXPECT_EQ(Variables::BMP_picture, nullptr);
+    EXPECT_EQ(dialogs->shown,
+              std::vector<std::string>{
+                  "An error occured when Opening Skin Picture File, please retry the process.\n" +
+                  path.string() + ": too large"});
+    EXPECT_FALSE(Variables::Job_Ok);
 }
 
 TEST_F(BitmapFilesTest, WithoutABitmapTheDialogAsksAndItsTypeCounts) {

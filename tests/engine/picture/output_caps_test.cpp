@@ -1,12 +1,20 @@
 #include "engine/picture/output_caps.h"
 
+#include "engine/picture/bitmap_files.h"
 #include "engine/picture/method_job.h"
+#include "engine/picture/pictures.h"
 #include "engine/xml/variables.h"
+#include "platform/graphics.h"
 #include "platform/picture.h"
+#include "platform/picturefile.h"
+#include "platform/rgbsurface.h"
 #include "support/job_state.h"
+#include "support/png_bytes.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,18 +90,25 @@ protected:
         Variables::outWidth = 30;
         Variables::outHeight = 20;
     }
+
+    /// The up-front check; what it hands the opener is kept in `bitmap`.
+    bool Refuse(const std::string& method) {
+        return Variables::RefuseUnusableBitmapOrOversizedPictures(method, bitmap);
+    }
+
+    std::optional<Variables::CheckedBitmap> bitmap;
 };
 
 TEST_F(UpFrontRefusalTest, RefusesFromTheBitmapHeaderBeforeAnythingIsMade) {
     WriteSkin({"<skin/>"}, platform::Picture::New(10, 10).get());
     // 10 / 10 * 30 = 30 columns, 10 / 10 * 20 = 20 rows: 600 pixels.
     jobState.SetEnv("MALVOREN_MAX_PIXELS", "600");
-    EXPECT_FALSE(Variables::RefuseUnusableBitmapOrOversizedPictures("Simple"));
+    EXPECT_FALSE(Refuse("Simple"));
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_TRUE(Variables::Job_Ok);
 
     jobState.SetEnv("MALVOREN_MAX_PIXELS", "599");
-    EXPECT_TRUE(Variables::RefuseUnusableBitmapOrOversizedPictures("Simple"));
+    EXPECT_TRUE(Refuse("Simple"));
     EXPECT_EQ(dialogs->shown,
               std::vector<std::string>{
                   "The resized graphics would be too large, so they are not made.\n"
@@ -109,10 +124,9 @@ TEST_F(UpFrontRefusalTest, RefusesFromTheBitmapHeaderBeforeAnythingIsMade) {
 
 TEST_F(UpFrontRefusalTest, WithoutABitmapTheJobGoesOnToReportItself) {
     jobState.SetEnv("MALVOREN_MAX_PIXELS", "1");
-    EXPECT_FALSE(Variables::RefuseUnusableBitmapOrOversizedPictures(
-        "Simple"));  // no bitmap at all: the opener asks
+    EXPECT_FALSE(Refuse("Simple"));  // no bitmap at all: the opener asks
     Variables::InputXMLPath = "relative/skin.xml";
-    EXPECT_FALSE(Variables::RefuseUnusableBitmapOrOversizedPictures("Simple"));
+    EXPECT_FALSE(Refuse("Simple"));
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_TRUE(Variables::Job_Ok);
 }
@@ -124,7 +138,7 @@ TEST_F(UpFrontRefusalTest, ABitmapCutShortIsRefusedBeforeAnythingIsWritten) {
         platform::EncodePicture(*platform::Picture::New(30, 20), platform::PictureFormat::PNG);
     // Without its last 12 bytes, the end block is gone.
     const auto path = dir.Write("in/skin.png", png.substr(0, png.size() - 12));
-    EXPECT_TRUE(Variables::RefuseUnusableBitmapOrOversizedPictures("Border"));
+    EXPECT_TRUE(Refuse("Border"));
     EXPECT_EQ(dialogs->shown,
               std::vector<std::string>{
                   "An error occured when Opening Skin Picture File, please retry the process.\n" +
@@ -135,7 +149,7 @@ TEST_F(UpFrontRefusalTest, ABitmapCutShortIsRefusedBeforeAnythingIsWritten) {
 
     dialogs->shown.clear();
     dir.Write("in/skin.png", "not a picture");
-    EXPECT_TRUE(Variables::RefuseUnusableBitmapOrOversizedPictures("Simple"));
+    EXPECT_TRUE(Refuse("Simple"));
     EXPECT_EQ(
         dialogs->shown,
         std::vector<std::string>{
@@ -151,15 +165,55 @@ TEST_F(UpFrontRefusalTest, AJpegIsRefusedOnlyWhenItsPixelDataStopsShort) {
     const std::string jpeg =
         platform::EncodePicture(*platform::Picture::New(30, 20), platform::PictureFormat::JPEG);
     dir.Write("in/skin.jpg", jpeg.substr(0, jpeg.size() - 2));
-    EXPECT_FALSE(Variables::RefuseUnusableBitmapOrOversizedPictures("Simple"));
+    EXPECT_FALSE(Refuse("Simple"));
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_TRUE(Variables::Job_Ok);
 
     const auto path = dir.Write("in/skin.jpg", jpeg.substr(0, jpeg.size() - 3));
-    EXPECT_TRUE(Variables::RefuseUnusableBitmapOrOversizedPictures("Simple"));
+    EXPECT_TRUE(Refuse("Simple"));
     EXPECT_EQ(dialogs->shown,
               std::vector<std::string>{
                   "An error occured when Opening Skin Picture File, please retry the process.\n" +
                   path.string() + " is cut short: its pixel data stops before its last row."});
     EXPECT_FALSE(Variables::Job_Ok);
+}
+
+// A bitmap that passes is decoded here, once, and handed to the opener with its path: the
+// opener takes that picture without reading the file again, even one gone since.
+TEST_F(UpFrontRefusalTest, ABitmapThatPassesIsDecodedOnceForTheOpener) {
+    auto picture = platform::Picture::New(10, 10);
+    picture->Graphics().ForeColor = platform::RGB(0, 128, 255);
+    picture->Graphics().FillRect(0, 0, 10, 10);
+    WriteSkin({"<skin/>"}, picture.get());
+    const std::filesystem::path path = dir / "in" / "skin.png";
+    EXPECT_FALSE(Refuse("Simple"));
+    ASSERT_TRUE(bitmap.has_value());
+    EXPECT_EQ(bitmap->path, path.string());
+    ASSERT_NE(bitmap->read.picture, nullptr) << bitmap->read.refusal;
+    EXPECT_EQ(bitmap->read.picture->RGBSurface().Pixel(9, 9), platform::RGB(0, 128, 255));
+
+    std::filesystem::remove(path);
+    EXPECT_TRUE(Variables::Open_Picture("", std::move(bitmap)));
+    ASSERT_NE(Variables::BMP_picture, nullptr);
+    EXPECT_EQ(Variables::BMP_picture->RGBSurface().Pixel(0, 0), platform::RGB(0, 128, 255));
+    EXPECT_EQ(Variables::OpenedPictureFile, path.string());
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_TRUE(Variables::Job_Ok);
+}
+
+// Whether a PNG's pixel data is whole is known only once it is inflated: that is the decoding,
+// which comes before anything is written, and refuses with the opener's report.
+TEST_F(UpFrontRefusalTest, APngWhosePixelDataStopsShortIsRefusedBeforeAnythingIsWritten) {
+    // 3 x 2 RGB pixels take two rows of a filter byte and 9 bytes; one row is given.
+    const auto path =
+        dir.Write("in/skin.png", testsupport::PngOfRows(3, 2, 2, std::string(10, '\0')));
+    EXPECT_TRUE(Refuse("Simple"));
+    EXPECT_FALSE(bitmap.has_value());
+    EXPECT_EQ(dialogs->shown,
+              std::vector<std::string>{
+                  "An error occured when Opening Skin Picture File, please retry the process.\n" +
+                  path.string() + " is damaged: its pixel data stops short of its 3 x 2 pixels."});
+    EXPECT_FALSE(Variables::Job_Ok);
+    EXPECT_EQ(LogRecords(),
+              (std::vector<std::string>{"**Exception", "Opening Skin Picture File", "--"}));
 }
