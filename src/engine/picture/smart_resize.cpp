@@ -170,9 +170,9 @@ float Ratio(std::int32_t out, std::int32_t in) {
 
 }  // namespace
 
-void Smart_Resize() {
+void Smart_Resize(const SkinSnapshot* skin) {
     if (platform::TextEquals(SkinName, "RekordBox") && inWidth < outWidth && inHeight < outHeight) {
-        SpecialResize();
+        SpecialResize(skin);
         return;
     }
     if (!methodreport::SizesUsable())
@@ -188,11 +188,12 @@ void Smart_Resize() {
         Browser::Init();
     }
 
-    if (!Open_XML()) {
+    if (!skin) {
         platform::MsgBox("Input File does not exist, or isn't readable.");
         Job_Ok = false;
         return;
     }
+    Open_XML(*skin);
     XML_Job();
     // The rescaling has reported its failure; its lines are half rewritten and must not become
     // the output skin, nor a bitmap be written for it.

@@ -11,12 +11,13 @@
 
 namespace Variables {
 
-void SpecialResize() {
+void SpecialResize(const SkinSnapshot* skin) {
     if (!methodreport::SizesUsable())
         return;
     const std::int32_t requestedWidth = outWidth;
     Open_Picture("");
-    Open_XML();
+    if (skin)
+        Open_XML(*skin);
     Browser::Init();
 
     // The height step runs whatever the aspect ratios: skipping it when they agree would give
