@@ -86,12 +86,14 @@ std::optional<Variables::Analysis> MainWindow::OpenXML(
     NoteSkinAnalysis(analysis);
     if (!analysis)
         return analysis;
-    Width_input_EditField().SetText(platform::Str(static_cast<long long>(Variables::inWidth)));
-    Height_Input_EditField().SetText(platform::Str(static_cast<long long>(Variables::inHeight)));
-    const std::string format = mainwindow::DisplayFormat(Variables::inWidth, Variables::inHeight);
+    const std::int32_t inWidth = analysis->inWidth;
+    const std::int32_t inHeight = analysis->inHeight;
+    Width_input_EditField().SetText(platform::Str(static_cast<long long>(inWidth)));
+    Height_Input_EditField().SetText(platform::Str(static_cast<long long>(inHeight)));
+    const std::string format = mainwindow::DisplayFormat(inWidth, inHeight);
     if (ScaleCheckbox().Value()) {
-        if (const auto h = mainwindow::ProportionalHeight(Width_Output_EditField().Text(),
-                                                          Variables::inHeight, Variables::inWidth))
+        if (const auto h =
+                mainwindow::ProportionalHeight(Width_Output_EditField().Text(), inHeight, inWidth))
             Height_Output_EditField().SetText(platform::Str(static_cast<long long>(*h)));
     }
     Display_Format_EditField().SetText(format);
