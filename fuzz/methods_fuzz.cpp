@@ -228,7 +228,7 @@ void RunMethod() {
         Variables::XML_Depl();
         Variables::Save_Picture();
     } else {
-        Variables::Smart_Resize();
+        Variables::Smart_Resize(Variables::ReadSkin(Variables::InputXMLPath).get());
     }
 }
 

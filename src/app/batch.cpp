@@ -21,14 +21,16 @@ namespace {
 /// "Input and Output files are identical."
 constexpr std::int32_t kSameFileMessage = 16;
 
-// The job the command asks for, once the analysis has read the input skin. Every option that
-// the command does not set keeps its built-in value: batch mode reads no settings.
-jobrun::Request RequestOf(const CommandSettings& s) {
+// The job the command asks for, on the input skin as its analysis read it: the job reads the
+// file no more, so the analysis and the passes see one version. Every option that the command
+// does not set keeps its built-in value: batch mode reads no settings.
+jobrun::Request RequestOf(const CommandSettings& s, const Variables::Analysis& analysis) {
     jobrun::Request request;
     request.inputXml = s.inputXMLPath;
     request.outputXml = s.outputXMLPath;
     request.inputName = platform::FolderItem(std::filesystem::path(s.inputXMLPath)).Name();
-    jobrun::TakeAnalysis(request);
+    jobrun::UseAnalysis(request, analysis);
+    request.skin = analysis.skin;
     request.outWidth = s.outWidth;
     request.outHeight = s.outHeight;
     request.method = s.resizeMethod;
@@ -54,16 +56,16 @@ bool ParseCommand(const std::vector<std::string>& args, const jobrun::Mode::Noti
         return false;
     }
 
-    const bool analysed = Variables::Lecture(settings.inputXMLPath);
+    const std::optional<Variables::Analysis> analysis = Variables::Lecture(settings.inputXMLPath);
+    const bool analysed = analysis.has_value();
     double heightTyped = settings.outHeightTyped;
     // A height given as 0 (or not given) keeps the input's proportions.
     if (analysed && settings.outHeight == 0 && std::trunc(heightTyped) == 0) {
-        settings.outHeight =
-            DerivedHeight(settings.outWidth, Variables::inWidth, Variables::inHeight);
-        heightTyped = Variables::inWidth == 0
-                          ? 0
-                          : std::trunc(std::trunc(settings.outWidthTyped) * Variables::inHeight /
-                                       Variables::inWidth);
+        const std::int32_t inWidth = analysis->inWidth;
+        const std::int32_t inHeight = analysis->inHeight;
+        settings.outHeight = DerivedHeight(settings.outWidth, inWidth, inHeight);
+        heightTyped =
+            inWidth == 0 ? 0 : std::trunc(std::trunc(settings.outWidthTyped) * inHeight / inWidth);
     }
     // No job. The refusals with their own text show it and open the main window; the others
     // end as a command line that names no complete job, the same-file one saying why, since
@@ -86,7 +88,7 @@ bool ParseCommand(const std::vector<std::string>& args, const jobrun::Mode::Noti
     jobrun::Mode batch;
     batch.kind = jobrun::Mode::Kind::Batch;
     batch.notice = notice;
-    if (!jobrun::RunJob(RequestOf(settings), batch).ok) {
+    if (!jobrun::RunJob(RequestOf(settings, *analysis), batch).ok) {
         platform::MsgBox("Failed resizing " + settings.inputXMLPath + Variables::RC +
                          "You should try with the GUI.");
         return false;

@@ -13,10 +13,7 @@
 #include "platform/folderitem.h"
 #include "platform/text.h"
 #include "platform/thread.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/whole_file.h"
 
 #include <QDate>
 
@@ -66,52 +63,21 @@ bool& ConfigKept() {
     return kept;
 }
 
-std::string SystemReason(int errorNumber) {
-    return std::generic_category().message(errorNumber) + ".";
-}
-
-/// Reads the whole settings file into `bytes`. Gives why a file that is there cannot be read, or
-/// nothing when it was read or is not there (`bytes` then stays empty).
+/// Reads the whole settings file into `bytes`, as one version. Gives why a file that is there
+/// cannot be read, or nothing when it was read or is not there (`bytes` then stays empty).
 std::optional<std::string> ReadSettingsFile(const fs::path& path, std::string& bytes) {
-    // Without O_NONBLOCK a named pipe of that name would hold the start until someone wrote to it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        if (err == ENOENT || err == ENOTDIR)
+    platform::WholeFile file = platform::ReadWholeFile(path, kMaxConfigBytes);
+    switch (file.problem) {
+        case platform::WholeFileProblem::None:
+            bytes = std::move(file.bytes);
+            return std::nullopt;
+        case platform::WholeFileProblem::Missing:
             return std::nullopt;  // no file, or a link to none: the first write makes it
-        return SystemReason(err);
+        case platform::WholeFileProblem::TooLarge:
+            return std::string("It is larger than 1 MiB.");
+        default:
+            return file.reason;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } const closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return SystemReason(errno);
-    if (S_ISDIR(st.st_mode))
-        return std::string("It is a folder.");
-    if (!S_ISREG(st.st_mode))
-        return std::string("It is not a regular file.");
-    // Checked before allocating: the size is the file's to choose, the memory is not.
-    if (static_cast<std::uintmax_t>(st.st_size) > kMaxConfigBytes)
-        return std::string("It is larger than 1 MiB.");
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int err = errno;
-            bytes.clear();
-            return SystemReason(err);
-        }
-        if (n == 0)
-            break;  // shorter now than when its size was read
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-    return std::nullopt;
 }
 
 /// The file that writing `path` should replace: the end of its chain of symbolic links, which

@@ -54,7 +54,7 @@ bool IsWindow(const Mode& mode) {
     return mode.kind == Mode::Kind::Window;
 }
 
-void RunMethod(const Mode& mode) {
+void RunMethod(const Mode& mode, const Variables::SkinSnapshot& skin) {
     using namespace Variables;
     const std::string& method = ResizeMethod;
     // Before the size caps, which would read a shrinking "Border" canvas as a negative size.
@@ -105,7 +105,7 @@ void RunMethod(const Mode& mode) {
         Save_Picture();
     } else if (platform::TextEquals(method, "Smart")) {
         Status(mode, "Smart Resize Process");
-        Smart_Resize(std::move(bitmap));
+        Smart_Resize(&skin, std::move(bitmap));
     }
 }
 
@@ -269,14 +269,14 @@ void WriteHeader() {
 
 }  // namespace
 
-void TakeAnalysis(Request& request) {
-    request.inWidth = Variables::inWidth;
-    request.inHeight = Variables::inHeight;
-    request.browser.textFont = Browser::B_Text_Font;
-    request.browser.textSize = Browser::B_Text_Size;
-    request.browser.textColor = Browser::B_Text_Color;
-    request.browser.selectedColor = Browser::B_Selected_Color;
-    request.browser.stripesColor = Browser::B_Stripes_Color;
+void UseAnalysis(Request& request, const Variables::Analysis& analysis) {
+    request.inWidth = analysis.inWidth;
+    request.inHeight = analysis.inHeight;
+    request.browser.textFont = analysis.textFont;
+    request.browser.textSize = analysis.textSize;
+    request.browser.textColor = analysis.textColor;
+    request.browser.selectedColor = analysis.selectedColor;
+    request.browser.stripesColor = analysis.stripesColor;
 }
 
 std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std::string& outputXml,
@@ -417,16 +417,34 @@ Outcome RunJob(Request request, const Mode& mode) {
 
     Outcome outcome;
     try {
-        if (mode.reanalyse)
-            mode.reanalyse();
-        if (Variables::Open_XML()) {
-            RunMethod(mode);
+        // The job's one read of its skin: the analysis, the passes and "Smart" all work on
+        // these lines, so a skin saved meanwhile gives one version's output, never a mix.
+        const std::shared_ptr<const Variables::SkinSnapshot> skin =
+            request.skin ? request.skin : Variables::ReadSkin(request.inputXml);
+        if (mode.reanalyse) {
+            if (const std::optional<Variables::Analysis> analysis = mode.reanalyse(skin)) {
+                request.inWidth = analysis->inWidth;
+                request.inHeight = analysis->inHeight;
+                Variables::inWidth = request.inWidth;
+                Variables::inHeight = request.inHeight;
+            }
+        }
+        if (skin) {
+            Variables::Open_XML(*skin);
+            RunMethod(mode, *skin);
         } else {
             platform::MsgBox("Unable to open the XML file." + Variables::RC +
                              "The XML won't be resized.");
             // A job that cannot read its skin again has resized nothing.
             Variables::Job_Ok = false;
         }
+    } catch (const Variables::SkinChangedException& refusal) {
+        // Refusals of the skin as it was read: nothing has been written yet.
+        platform::MsgBox(refusal.what());
+        Variables::Job_Ok = false;
+    } catch (const Variables::SkinTooLargeException& refusal) {
+        platform::MsgBox(refusal.what());
+        Variables::Job_Ok = false;
     } catch (const platform::FileWriteException& failure) {
         // Every step reports an output it cannot write; one that did not still makes a failed
         // job with the file and the reason, never an unhandled one: a full disk is no fault of

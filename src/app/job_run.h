@@ -1,9 +1,11 @@
 #pragma once
 
+#include "engine/xml/analysis.h"
 #include "platform/color.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,12 +77,16 @@ struct Request {
         bool operator==(const Browser&) const = default;
     } browser;
 
+    /// The input skin as read for its analysis, which the job then resizes without reading the
+    /// file again (batch mode); none: the job reads it once, at its start (the window, whose
+    /// user may save the skin between choosing it and starting the job).
+    std::shared_ptr<const Variables::SkinSnapshot> skin;
+
     bool operator==(const Request&) const = default;
 };
 
-/// Takes into `request` what the analysis of its input skin (`Variables::Lecture`) has just
-/// read into the job state: the input's size and the browser text style.
-void TakeAnalysis(Request& request);
+/// Takes into `request` what `analysis` found: the input's size and the browser text style.
+void UseAnalysis(Request& request, const Variables::Analysis& analysis);
 
 /// Why a job is refused: the wizard page to show, the message number and the culprit; a refused
 /// "Browser" job also proposes an output height. A refusal
@@ -170,8 +176,12 @@ struct Mode {
     Kind kind = Kind::Batch;
     /// Shows the name of the step about to run (the window's status line).
     std::function<void(const std::string& text)> status;
-    /// Runs before the skin's lines are read again (the window analyses the input skin again).
-    std::function<void()> reanalyse;
+    /// Runs on the skin the job has just read, before its lines are taken (the window analyses
+    /// the input skin again and shows it); null when the skin could not be read. The size in
+    /// the analysis it gives back is the one the job resizes from.
+    std::function<std::optional<Variables::Analysis>(
+        std::shared_ptr<const Variables::SkinSnapshot>)>
+        reanalyse;
     /// Shows a notice in the program's message window as message `id` (the aspect notice of a
     /// "Simple" job whose sizes are out of proportion); the shell installs its message window
     /// here, which skips the suppressed ids. None: the notice is not shown.
@@ -189,7 +199,10 @@ struct Outcome {
 
 /// Runs one job on its own copy of `request`, which it alone puts in the job state, at its
 /// start: what the user changes meanwhile goes to the caller's choices, never to the running job.
-/// Reads the skin's lines again, runs the method's steps and leaves the outputs by one rule. Built
+/// Reads the input skin once (unless the request holds it), and every step works on those lines;
+/// a skin that changed while it was read, or that is beyond the skin limits, is refused with
+/// its message before anything is written. Runs the method's steps and leaves the outputs by
+/// one rule. Built
 /// with MALVOREN_CHECK_JOB_INPUTS (the test builds), it ends the program with a message when, at
 /// the job's end, the job state no longer holds the request's values that no step rewrites. The
 /// output skin waits beside its target until the bitmap is in place; when the job fails before

@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/exceptions.h"
+#include "platform/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <new>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -149,30 +151,28 @@ bool SameFile(std::string_view a, std::string_view b, SameFileTest test) noexcep
 }
 
 std::string ReadFileBytes(const fs::path& path, std::uintmax_t maxBytes) {
-    std::error_code ec;
-    if (!fs::exists(path, ec))
-        throw NilObjectException(path.string() + " does not exist");
-    if (fs::is_directory(path, ec))
-        throw IOException(EISDIR, path.string() + " is a folder");
-    const auto size = fs::file_size(path, ec);
-    if (ec)
-        ThrowIO(ec, "cannot read " + path.string());
-    // Check before allocating: a hostile file must not choose how much memory we take.
-    if (size > maxBytes)
-        throw IOException(EFBIG, path.string() + " is too large");
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        ThrowErrno("cannot open " + path.string());
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(size));
-    const std::size_t got = size ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
-    // A file that grew since the size was read is cut at the size checked.
-    bytes.resize(got);
-    const bool failed = std::ferror(f);
-    std::fclose(f);
-    if (failed)
-        throw IOException(EIO, "cannot read " + path.string());
-    return bytes;
+    WholeFile file = ReadWholeFile(path, maxBytes);
+    const std::string name = path.string();
+    switch (file.problem) {
+        case WholeFileProblem::None:
+            return std::move(file.bytes);
+        case WholeFileProblem::Missing:
+            throw NilObjectException(name + " does not exist");
+        case WholeFileProblem::Folder:
+            throw IOException(EISDIR, name + " is a folder");
+        case WholeFileProblem::NotRegular:
+            throw IOException(EINVAL, name + " is not a regular file");
+        case WholeFileProblem::TooLarge:
+            throw IOException(EFBIG, name + " is too large");
+        case WholeFileProblem::Changed:
+            throw IOException(EAGAIN, name + " changed while it was being read");
+        case WholeFileProblem::OutOfMemory:
+            throw std::bad_alloc();
+        case WholeFileProblem::Unreadable:
+            break;
+    }
+    throw IOException(file.error != 0 ? file.error : EIO,
+                      "cannot read " + name + ": " + file.reason);
 }
 
 void WriteFileReplacing(const fs::path& path, std::string_view bytes) {

@@ -66,8 +66,11 @@ enum class SameFileTest {
 bool SameFile(std::string_view a, std::string_view b,
               SameFileTest test = SameFileTest::Identity) noexcept;
 
-/// The whole file as bytes. Throws IOException when it cannot be read or is larger than
-/// `maxBytes` (checked before anything is allocated); NilObjectException when it is missing.
+/// The whole file as bytes, read as one version (`ReadWholeFile`: opened without blocking, only
+/// a regular file). Throws IOException when it cannot be read (the system's error number), is a
+/// folder (EISDIR) or no regular file (EINVAL), is larger than `maxBytes` (EFBIG, checked before
+/// anything is allocated) or changed while it was read, twice (EAGAIN); NilObjectException when
+/// it is missing; std::bad_alloc when memory for it cannot be had.
 std::string ReadFileBytes(const std::filesystem::path& path, std::uintmax_t maxBytes);
 
 /// Creates or replaces `path` with `bytes` in place, not atomically: for tests and fixtures.

@@ -143,6 +143,13 @@ WholeFile ReadOnce(const std::filesystem::path& path, std::uintmax_t maxBytes,
         read.bytes.resize(got);
     }
 
+    // A write() holds the file's lock until its last page is in, and the size grows page by
+    // page meanwhile: a writer stalled inside one write leaves a first part of the file that
+    // sits still and stamps alike before and after. Seeking for a hole takes that lock on
+    // ext4, tmpfs and btrfs, so the stamp below comes after any write in progress has ended;
+    // elsewhere it is a plain seek. Nothing follows that depends on the file's offset.
+    (void)::lseek(file.fd, 0, SEEK_HOLE);
+
     // Timestamps of many file systems only move once a tick, so a write in the tick of the
     // first look leaves the stamp as it was: the bytes are compared with the file once more.
     bool differs = false;

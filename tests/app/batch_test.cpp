@@ -8,6 +8,7 @@
 #include "messages/messages.h"
 #include "messages/run_once.h"
 #include "platform/dialogs.h"
+#include "platform/folderitem.h"
 #include "platform/picture.h"
 #include "platform/picturefile.h"
 #include "platform/text.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -257,31 +259,65 @@ TEST_F(BatchTest, MessageWindowFallsBackToTheMessageBox) {
     EXPECT_EQ(dialogs->shown, (std::vector<std::string>{"Note this", "Shown"}));
 }
 
-TEST_F(BatchTest, SkinThatCannotBeReadAgainIsAFailedJob) {
-    // The file goes once the analysis has read it, before the job reads it again.
+// The job reads its skin once, for the analysis: whatever becomes of the file afterwards (gone,
+// a folder in its place, another skin), the job resizes the lines analysed.
+struct AfterTheReadCase {
+    const char* name;
+    void (*change)(const fs::path& in);
+};
+
+const AfterTheReadCase kAfterTheRead[] = {
+    {"Removed", [](const fs::path& in) { fs::remove(in); }},
+    {"FolderInItsPlace",
+     [](const fs::path& in) {
+         fs::remove(in);
+         fs::create_directory(in);
+     }},
+    {"AnotherSkinSaved",
+     [](const fs::path& in) {
+         platform::WriteFileReplacing(
+             in, "<skin name=\"other\" width=\"400\" height=\"300\">\n</skin>\n");
+     }},
+};
+
+class BatchAfterTheReadTest : public BatchTest,
+                              public ::testing::WithParamInterface<AfterTheReadCase> {};
+
+TEST_P(BatchAfterTheReadTest, TheJobResizesTheVersionAnalysed) {
+    platform::SavePicture(*platform::Picture::New(800, 600), app / "in.png",
+                          platform::PictureFormat::PNG);
+    // The hook runs at the analysis' first yield, once it has read the skin line.
     const fs::path in = app / "in.xml";
+    bool changed = false;
     platform::SetYieldHook([&] {
-        if (Variables::inWidth == 800 && fs::exists(in))
-            fs::remove(in);
+        if (!changed && Variables::inWidth == 800) {
+            changed = true;
+            GetParam().change(in);
+        }
     });
-    EXPECT_FALSE(Parse("-w 1024 -r smart in.xml out.xml"));
-    EXPECT_EQ(dialogs->shown,
-              (std::vector<std::string>{
-                  "Unable to open the XML file.\nThe XML won't be resized.",
-                  "Failed resizing " + in.string() + "\nYou should try with the GUI."}));
-    EXPECT_FALSE(Variables::Job_Ok);
+    EXPECT_TRUE(Parse("-w 1024 -r smart in.xml out.xml"))
+        << ::testing::PrintToString(dialogs->shown);
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(dialogs->shown.empty()) << ::testing::PrintToString(dialogs->shown);
+    // 800 x 600 to 1024 wide: 600 × 1024 / 800 = 768.
+    const std::string out = testsupport::ReadAll(app / "out.xml");
+    EXPECT_NE(out.find("name=\"Batch Test\" version=\"8\" width=\"1024\" height=\"768\""),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Rescaled by the Malvoren tool"), std::string::npos) << out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Batch, BatchAfterTheReadTest, ::testing::ValuesIn(kAfterTheRead),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BatchTest, FailureNoStepCatchesReachesTheReport) {
     // Headless: no one answers the report, which then ends the run with its own status.
     dialogs->headless = true;
-    // The input becomes a folder: reading it again fails outside any job step's handler.
-    const fs::path in = app / "in.xml";
+    // A failure that is none of the tool's own kinds, once the analysis has read the skin
+    // line: the analysis handles only those, and batch mode none.
     platform::SetYieldHook([&] {
-        if (Variables::inWidth == 800 && fs::is_regular_file(in)) {
-            fs::remove(in);
-            fs::create_directory(in);
-        }
+        if (Variables::inWidth == 800)
+            throw std::runtime_error("a failure no step handles");
     });
     std::ostringstream out;
     std::ostringstream err;

@@ -3,6 +3,7 @@
 // an earlier skin of the output's name. The failing writer is the atomic writer's test seam.
 #include "app/job_run.h"
 
+#include "app/batch.h"
 #include "engine/picture/bitmap_lookup.h"
 #include "engine/xml/analysis.h"
 #include "engine/xml/browser.h"
@@ -28,12 +29,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -480,9 +484,12 @@ protected:
     // The request as the window and batch mode make it: the skin analysed, then the job's
     // paths, sizes and method.
     jobrun::Request RequestFor(const JobCase& job) {
-        EXPECT_TRUE(Variables::Lecture((skins / "skin.xml").string()));
+        const std::optional<Variables::Analysis> analysis =
+            Variables::Lecture((skins / "skin.xml").string());
+        EXPECT_TRUE(analysis.has_value());
         jobrun::Request request;
-        jobrun::TakeAnalysis(request);
+        if (analysis)
+            jobrun::UseAnalysis(request, *analysis);
         request.inputXml = (skins / "skin.xml").string();
         request.outputXml = (skins / "out.xml").string();
         request.inputName = "skin.xml";
@@ -823,7 +830,8 @@ TEST_P(JobRunEscapeTest, AWriteFailureNoStepCatchesNamesTheFile) {
 
     jobrun::Mode mode;
     mode.kind = GetParam();
-    mode.reanalyse = [&] {
+    mode.reanalyse =
+        [&](std::shared_ptr<const Variables::SkinSnapshot>) -> std::optional<Variables::Analysis> {
         throw platform::FileWriteException((skins / "out.xml").string(), ENOSPC);
     };
     const jobrun::Outcome outcome = jobrun::RunJob(request, mode);
@@ -1016,5 +1024,265 @@ TEST_P(JobRequestChangeTest, ChangesGoToTheChoicesNotToTheRunningJob) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, JobRequestChangeTest, ::testing::ValuesIn(kJobs),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The skin read once: at the job's start, or with its analysis. ----
+
+// Another skin of the same name, saved once the job has read its own.
+const char* const kSavedMeanwhile =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<skin name=\"Saved\" version=\"8\" width=\"1000\" height=\"500\" author=\"x\">\n"
+    "</skin>\n";
+
+class JobSkinReadTest : public RunnerTest, public ::testing::WithParamInterface<Kind> {};
+
+TEST_P(JobSkinReadTest, EveryStepWorksOnTheVersionReadFirst) {
+    const fs::path in = skins / "skin.xml";
+    jobrun::Request request = RequestFor({"Smart", "Smart", 1024, 768});
+    jobrun::Mode mode = ModeOf(GetParam());
+    if (GetParam() == Kind::Batch) {
+        // Batch mode: the analysis' lines are the job's; the file is saved again before it.
+        const std::optional<Variables::Analysis> analysis = Variables::Lecture(in.string());
+        ASSERT_TRUE(analysis.has_value());
+        request.skin = analysis->skin;
+        platform::WriteFileReplacing(in, kSavedMeanwhile);
+    } else {
+        // The window analyses again what the job read, and the file is saved meanwhile.
+        mode.reanalyse = [&](std::shared_ptr<const Variables::SkinSnapshot> skin) {
+            platform::WriteFileReplacing(in, kSavedMeanwhile);
+            return Variables::Lecture(std::move(skin));
+        };
+    }
+    const jobrun::Outcome outcome = jobrun::RunJob(request, mode);
+
+    EXPECT_TRUE(outcome.ok) << ::testing::PrintToString(dialogs->shown);
+    const std::string out = testsupport::ReadAll(skins / "out.xml");
+    // 800 x 600 to 1024 x 768, the proportions kept.
+    EXPECT_NE(out.find("<skin name=\"Runner\" version=\"8\" width=\"1024\" height=\"768\""),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Saved"), std::string::npos) << out;
+}
+
+TEST_P(JobSkinReadTest, ASkinGoneBeforeTheJobReadsItIsAFailedJob) {
+    jobrun::Request request = RequestFor({"Simple", "Simple", 1024, 768});
+    fs::remove(skins / "skin.xml");
+    const jobrun::Outcome outcome = jobrun::RunJob(request, ModeOf(GetParam()));
+
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(dialogs->shown,
+              std::vector<std::string>{"Unable to open the XML file.\nThe XML won't be resized."});
+    EXPECT_FALSE(fs::exists(skins / "out.xml"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, JobSkinReadTest, ::testing::Values(Kind::Window, Kind::Batch),
+                         [](const auto& info) {
+                             return std::string(info.param == Kind::Window ? "Window" : "Batch");
+                         });
+
+// ---- A skin saved while jobs run: one version's output or a refusal, never a mix. ----
+
+namespace racing {
+
+// Two versions of one skin, of other sizes and lengths, each under one page of memory (4096
+// bytes): a reader then finds the file either whole or empty while it is rewritten in place,
+// never a prefix that stays still.
+const char* const kVersionA =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<skin name=\"Editing\" version=\"8\" width=\"800\" height=\"600\" author=\"a\">\n"
+    "<button action=\"play\">\n"
+    "  <pos x=\"100\" y=\"300\"/>\n"
+    "  <size width=\"80\" height=\"40\"/>\n"
+    "</button>\n"
+    "</skin>\n";
+const char* const kVersionB =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<skin name=\"Editing\" version=\"8\" width=\"1000\" height=\"500\" author=\"b\">\n"
+    "<button action=\"stop\">\n"
+    "  <pos x=\"200\" y=\"250\"/>\n"
+    "  <size width=\"100\" height=\"50\"/>\n"
+    "</button>\n"
+    "<button action=\"cue\">\n"
+    "  <pos x=\"300\" y=\"250\"/>\n"
+    "  <size width=\"100\" height=\"50\"/>\n"
+    "</button>\n"
+    "</skin>\n";
+
+const char* const kChanged = "\" changed while it was being read.";
+
+enum class Swap {
+    // As editors save: the new version written beside the file and renamed over it.
+    ByRename,
+    // The file truncated and written again.
+    InPlace,
+};
+
+// Writes the two versions over `in` by turns until it is destroyed, at most `kMaxSwaps`
+// times. It uses the system's calls alone, so nothing it does can throw on its thread.
+class Swapper {
+public:
+    static constexpr int kMaxSwaps = 2'000'000;
+
+    Swapper(const fs::path& in, Swap how)
+        : m_in(in)
+        , m_beside(in.string() + ".saving")
+        , m_how(how)
+        , m_thread([this] { Run(); }) {}
+    ~Swapper() {
+        m_stop = true;
+        m_thread.join();
+    }
+    int Swaps() const { return m_swaps; }
+
+private:
+    static bool WriteWhole(const char* path, int flags, const std::string& bytes) {
+        const int fd = ::open(path, O_WRONLY | O_CLOEXEC | flags, 0644);
+        if (fd < 0)
+            return false;
+        const bool whole =
+            ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        ::close(fd);
+        return whole;
+    }
+    void Run() {
+        const std::string versions[2] = {kVersionB, kVersionA};
+        for (int i = 0; i < kMaxSwaps && !m_stop; ++i) {
+            const std::string& bytes = versions[i % 2];
+            if (m_how == Swap::ByRename) {
+                if (!WriteWhole(m_beside.c_str(), O_CREAT | O_TRUNC, bytes) ||
+                    ::rename(m_beside.c_str(), m_in.c_str()) != 0)
+                    return;
+            } else if (!WriteWhole(m_in.c_str(), O_TRUNC, bytes)) {
+                return;
+            }
+            m_swaps = i + 1;
+        }
+    }
+
+    const std::string m_in;
+    const std::string m_beside;
+    const Swap m_how;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_swaps{0};
+    std::thread m_thread;
+};
+
+struct RaceCase {
+    const char* name;
+    Kind mode;
+    Swap swap;
+};
+
+const RaceCase kRaces[] = {
+    // clang-format off
+    {"BatchByRename",  Kind::Batch,  Swap::ByRename},
+    {"BatchInPlace",   Kind::Batch,  Swap::InPlace},
+    {"WindowByRename", Kind::Window, Swap::ByRename},
+    // clang-format on
+};
+
+void PrintTo(const RaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SkinRaceTest : public RunnerTest, public ::testing::WithParamInterface<RaceCase> {
+protected:
+    static constexpr int kJobs = 30;
+
+    void SetUp() override {
+        RunnerTest::SetUp();
+        // Wide and high enough for both versions' skin areas.
+        SaveBitmap(1000, 600, skins / "skin.png");
+    }
+
+    // One job from a fresh state, as one run of the program; whether it succeeded.
+    bool Job() {
+        testsupport::JobState::Reset();
+        Variables::RC = "\n";
+        Language::SetMessages();
+        dialogs->shown.clear();
+        const fs::path in = skins / "skin.xml";
+        const fs::path out = skins / "out.xml";
+        if (GetParam().mode == Kind::Batch)
+            return App::ParseCommand({"/opt/malvoren/malvoren", "-w", "1024", "-h", "768", "-r",
+                                      "simple", in.string(), out.string()},
+                                     {});
+        // The window's job: the skin chosen earlier, analysed again on what the job read.
+        jobrun::Request request;
+        request.inputXml = in.string();
+        request.outputXml = out.string();
+        request.inputName = "skin.xml";
+        request.inWidth = 800;
+        request.inHeight = 600;
+        request.outWidth = 1024;
+        request.outHeight = 768;
+        request.method = "Simple";
+        jobrun::Mode mode = ModeOf(Kind::Window);
+        mode.reanalyse = [](std::shared_ptr<const Variables::SkinSnapshot> skin) {
+            return skin ? Variables::Lecture(std::move(skin)) : std::nullopt;
+        };
+        return jobrun::RunJob(request, mode).ok;
+    }
+
+    // The output skin of a job on `version` alone.
+    std::string Reference(const char* version) {
+        platform::WriteFileReplacing(skins / "skin.xml", version);
+        EXPECT_TRUE(Job()) << ::testing::PrintToString(dialogs->shown);
+        return testsupport::ReadAll(skins / "out.xml");
+    }
+
+    bool Refused(const std::vector<std::string>& shown) const {
+        const std::string changed = "\"" + (skins / "skin.xml").string() + kChanged;
+        for (const std::string& text : shown) {
+            // Named as the job read it; or, in place, the file found empty between the
+            // truncation and the write: a skin without its skin element.
+            if (text.rfind(changed, 0) == 0 || text == "An error occured.")
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_P(SkinRaceTest, EachJobMakesOneVersionsSkinOrRefuses) {
+    const std::string a = Reference(kVersionA);
+    const std::string b = Reference(kVersionB);
+    ASSERT_NE(a, b);
+    // 800 x 600 and 1000 x 500 to 1024 x 768.
+    ASSERT_NE(a.find("width=\"1024\" height=\"768\" author=\"a\""), std::string::npos) << a;
+    ASSERT_NE(b.find("width=\"1024\" height=\"768\" author=\"b\""), std::string::npos) << b;
+
+    int whole = 0;
+    int refused = 0;
+    int mixed = 0;
+    int swaps = 0;
+    {
+        const Swapper swapper(skins / "skin.xml", GetParam().swap);
+        for (int job = 0; job < kJobs; ++job) {
+            const std::string before = testsupport::ReadAll(skins / "out.xml");
+            const bool ok = Job();
+            const std::string after = testsupport::ReadAll(skins / "out.xml");
+            if (ok && (after == a || after == b)) {
+                ++whole;
+            } else if (!ok && Refused(dialogs->shown)) {
+                ++refused;
+                // Refused before anything was written: the earlier output is whole.
+                EXPECT_EQ(after, before) << "job " << job;
+            } else {
+                ++mixed;
+                ADD_FAILURE() << "job " << job << " ok " << ok << ": " << after
+                              << ::testing::PrintToString(dialogs->shown);
+            }
+        }
+        swaps = swapper.Swaps();
+    }
+    EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(whole + refused, kJobs);
+    std::printf("%s: %d jobs over %d saves: %d whole, %d refused, %d mixed\n", GetParam().name,
+                kJobs, swaps, whole, refused, mixed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, SkinRaceTest, ::testing::ValuesIn(kRaces),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace racing
 
 }  // namespace

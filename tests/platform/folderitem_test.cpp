@@ -7,6 +7,7 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QString>
 #include <QtGlobal>
@@ -43,6 +44,19 @@ TEST(FolderItemTest, ReadRefusesBeforeAllocating) {
     }
     EXPECT_THROW(ReadFileBytes(dir / "missing.xml", 10), NilObjectException);
     EXPECT_THROW(ReadFileBytes(dir.Path(), 10), IOException);
+}
+
+TEST(FolderItemTest, ReadRefusesANamedPipeWithoutWaitingForAWriter) {
+    TempFolder dir;
+    const auto pipe = dir / "pipe.lng";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    try {
+        ReadFileBytes(pipe, 1000);
+        FAIL() << "no exception";
+    } catch (const IOException& e) {
+        EXPECT_EQ(e.ErrorNumber(), EINVAL);
+        EXPECT_NE(std::string(e.what()).find("is not a regular file"), std::string::npos);
+    }
 }
 
 TEST(FolderItemTest, WritesReplaceAppendAndFailIntoMissingFolders) {

@@ -172,9 +172,9 @@ float Ratio(std::int32_t out, std::int32_t in) {
 
 }  // namespace
 
-void Smart_Resize(std::optional<CheckedBitmap> bitmap) {
+void Smart_Resize(const SkinSnapshot* skin, std::optional<CheckedBitmap> bitmap) {
     if (platform::TextEquals(SkinName, "RekordBox") && inWidth < outWidth && inHeight < outHeight) {
-        SpecialResize(std::move(bitmap));
+        SpecialResize(skin, std::move(bitmap));
         return;
     }
     if (!methodreport::SizesUsable())
@@ -190,11 +190,12 @@ void Smart_Resize(std::optional<CheckedBitmap> bitmap) {
         Browser::Init();
     }
 
-    if (!Open_XML()) {
+    if (!skin) {
         platform::MsgBox("Input File does not exist, or isn't readable.");
         Job_Ok = false;
         return;
     }
+    Open_XML(*skin);
     XML_Job();
     // The rescaling has reported its failure; its lines are half rewritten and must not become
     // the output skin, nor a bitmap be written for it.

@@ -10,6 +10,8 @@
 
 namespace Variables {
 
+struct SkinSnapshot;
+
 /// The "Smart" method: scales the skin proportionally to the output width (XML with the
 /// "fixed=" and "resizew=" rules, and the bitmap), then, when the output's aspect ratio
 /// differs from the input's, gives the remaining height to the browser areas with the
@@ -18,19 +20,22 @@ namespace Variables {
 /// pixels; when only some browsers fall under it the user is warned and the job goes on.
 /// A "RekordBox" skin that grows both ways goes to `SpecialResize` instead. Writes the output
 /// XML, then writes or copies the output bitmap; after a failed rescaling it writes neither.
+/// `skin` is the job's input skin as read once at the job's start, whose lines it rescales; null
+/// when none could be read, which fails the job with a message before anything is written.
 /// The bitmap it scales is `bitmap`, the job's checked one, when there is one (`Open_Picture`).
 /// Throws what the bitmap writer and copier throw; the steps it calls report their own
 /// failures.
-void Smart_Resize(std::optional<CheckedBitmap> bitmap = std::nullopt);
+void Smart_Resize(const SkinSnapshot* skin, std::optional<CheckedBitmap> bitmap = std::nullopt);
 
 /// The wide resize of the "Smart" method for a "RekordBox" skin growing both ways: the
 /// browsers take the whole height difference at the input width, then the x values and
 /// widths are rescaled with the "Smart" rules while heights stay, and the bitmap is widened
 /// by repeating the columns beside its centre. Always produces the requested output size.
-/// A failed browser step or rescaling ends it before anything more is written. The bitmap it
+/// A failed browser step or rescaling ends it before anything more is written.
+/// Takes its lines from `skin`; with none, it goes on with the lines already read. The bitmap it
 /// widens is `bitmap`, the job's checked one, when there is one (`Open_Picture`).
 /// Throws as `Smart_Resize`.
-void SpecialResize(std::optional<CheckedBitmap> bitmap = std::nullopt);
+void SpecialResize(const SkinSnapshot* skin, std::optional<CheckedBitmap> bitmap = std::nullopt);
 
 /// Where a refused "Smart" job is reported: the main window, which switches to its "Files"
 /// page, shows the browser-height message as a tooltip on the output-height field, writes the

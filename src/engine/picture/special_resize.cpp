@@ -14,12 +14,13 @@
 
 namespace Variables {
 
-void SpecialResize(std::optional<CheckedBitmap> bitmap) {
+void SpecialResize(const SkinSnapshot* skin, std::optional<CheckedBitmap> bitmap) {
     if (!methodreport::SizesUsable())
         return;
     const std::int32_t requestedWidth = outWidth;
     Open_Picture("", std::move(bitmap));
-    Open_XML();
+    if (skin)
+        Open_XML(*skin);
     Browser::Init();
 
     // The height step runs whatever the aspect ratios: skipping it when they agree would give

@@ -172,7 +172,11 @@ SkinSize Analyse() {
 
 }  // namespace
 
-bool Lecture(const std::string& path) {
+namespace {
+
+// `skin` is the version to analyse, or null to read it from `path`.
+std::optional<Analysis> Analysed(const std::string& path,
+                                 std::shared_ptr<const SkinSnapshot> skin) {
     P_Logo.clear();
     Custom_Visual.clear();
     custombuttons.assign(2, 0);
@@ -180,22 +184,27 @@ bool Lecture(const std::string& path) {
     Browser::Init();
     SkinSize size;
     try {
-        if (!platform::IsAbsolutePath(path))
-            throw platform::NilObjectException("no file item for \"" + path + "\"");
-        if (!platform::FolderItem(path).Exists()) {
-            platform::MsgBox("\"" + path + "\" does not exist." + RC + "Choose another file.");
-            return false;
+        if (!skin) {
+            if (!platform::IsAbsolutePath(path))
+                throw platform::NilObjectException("no file item for \"" + path + "\"");
+            if (!platform::FolderItem(path).Exists() || !(skin = ReadSkin(path))) {
+                platform::MsgBox("\"" + path + "\" does not exist." + RC + "Choose another file.");
+                return std::nullopt;
+            }
         }
-        Str_Line = SplitSkinLines(ReadSkinFile(path));
+        Str_Line = skin->lines;
         size = Analyse();
     } catch (const SkinTooLargeException& e) {
         platform::MsgBox(e.what());
-        return false;
+        return std::nullopt;
+    } catch (const SkinChangedException& e) {
+        platform::MsgBox(e.what());
+        return std::nullopt;
     } catch (const platform::OutOfMemoryException&) {
         throw;  // memory running out is said as such by the caller's report
     } catch (const platform::RuntimeException&) {
         platform::MsgBox(Language::Message(3) + ".");
-        return false;
+        return std::nullopt;
     }
     // Newer skins often open with a long comment; their size is then never read, and the job
     // would run with the size of the skin analysed before.
@@ -204,7 +213,7 @@ bool Lecture(const std::string& path) {
                          "\" has no skin element in its first six lines, where this tool reads "
                          "the skin's size." +
                          RC + "Choose another file.");
-        return false;
+        return std::nullopt;
     }
     // Every ratio of a job divides by these: a skin without them cannot be resized, and a skin
     // line without them (such as a skin element whose size stands on its next line) must not
@@ -212,9 +221,29 @@ bool Lecture(const std::string& path) {
     if (size.width == 0 || size.height == 0 || inWidth <= 0 || inHeight <= 0) {
         platform::MsgBox("\"" + path + "\" gives the skin no width and height above 0." + RC +
                          "Choose another file.");
-        return false;
+        return std::nullopt;
     }
-    return true;
+    Analysis analysis;
+    analysis.skin = std::move(skin);
+    analysis.inWidth = inWidth;
+    analysis.inHeight = inHeight;
+    analysis.textFont = Browser::B_Text_Font;
+    analysis.textSize = Browser::B_Text_Size;
+    analysis.textColor = Browser::B_Text_Color;
+    analysis.selectedColor = Browser::B_Selected_Color;
+    analysis.stripesColor = Browser::B_Stripes_Color;
+    return analysis;
+}
+
+}  // namespace
+
+std::optional<Analysis> Lecture(const std::string& path) {
+    return Analysed(path, nullptr);
+}
+
+std::optional<Analysis> Lecture(std::shared_ptr<const SkinSnapshot> skin) {
+    const std::string path = skin->path;
+    return Analysed(path, std::move(skin));
 }
 
 platform::Color Color_HTML_to_RB(std::string_view text) {

@@ -1,11 +1,30 @@
 #pragma once
 
+#include "engine/xml/skin_file.h"
 #include "platform/color.h"
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace Variables {
+
+/// What the analysis of one version of a skin found that a job takes as its input: the lines it
+/// analysed, the skin's size and the browser text style as it stands after the analysis (a value
+/// the skin does not give, or that a running job keeps, is the one held before). The window and
+/// batch mode keep it in the request of the job they start.
+struct Analysis {
+    std::shared_ptr<const SkinSnapshot> skin;
+    std::int32_t inWidth = 0;
+    std::int32_t inHeight = 0;
+    std::string textFont;
+    std::int32_t textSize = 0;
+    platform::Color textColor;
+    platform::Color selectedColor;
+    platform::Color stripesColor;
+};
 
 /// Reads and analyses the skin at `path` (absolute): the skin lines, name, version, size,
 /// logo, browser rectangles and, while no job runs, the browser text style. It first resets the
@@ -13,12 +32,16 @@ namespace Variables {
 /// browser rectangles) and afterwards overwrites the others only with what it finds.
 /// The size is read only from the first of the first six lines that holds "<skin", and only
 /// when both its width and height read as non-zero.
-/// Returns true when the file was read and analysed to its end. Returns false after a message
-/// box when the file does not exist, is larger than 64 MiB, cannot be read or analysed, has no
+/// The file is read once, as one version. Returns the analysis when the file was read and
+/// analysed to its end. Returns nothing after a message box when the file does not exist, is
+/// larger than 64 MiB, changed while it was being read, cannot be read or analysed, has no
 /// skin element in its first six lines, or its skin line gives no width and height above 0
 /// (the size of the skin analysed before is then kept, never used for this one); what was read
 /// before the failure stays.
-bool Lecture(const std::string& path);
+std::optional<Analysis> Lecture(const std::string& path);
+/// The same on a skin already read (not null), which the analysis names and keeps: a job
+/// analyses the very lines it resizes.
+std::optional<Analysis> Lecture(std::shared_ptr<const SkinSnapshot> skin);
 
 /// The colour of a colour text: an optional "#", then red, green and blue as two hexadecimal
 /// digits each; the rest of the text is ignored. A pair reads its leading hexadecimal digits

@@ -6,12 +6,15 @@
 #include "platform/checked.h"
 #include "platform/dialogs.h"
 #include "platform/folderitem.h"
+#include "platform/out_of_memory.h"
 #include "platform/text.h"
 #include "platform/thread.h"
+#include "platform/whole_file.h"
 
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -83,6 +86,27 @@ void CheckSkinLines(std::string_view bytes, const std::string& path) {
     checkLength(bytes.size());
 }
 
+// The skin's bytes as one version, within the skin limits; nothing when no file is there.
+std::optional<std::string> SkinBytes(const std::string& path) {
+    platform::WholeFile file = platform::ReadWholeFile(fs::path(path), kMaxSkinBytes);
+    switch (file.problem) {
+        case platform::WholeFileProblem::None:
+            break;
+        case platform::WholeFileProblem::Missing:
+            return std::nullopt;
+        case platform::WholeFileProblem::TooLarge:
+            throw SkinTooLargeException(path);
+        case platform::WholeFileProblem::Changed:
+            throw SkinChangedException(path);
+        case platform::WholeFileProblem::OutOfMemory:
+            throw platform::OutOfMemoryException("the skin file " + path);
+        default:
+            throw platform::NilObjectException("cannot read \"" + path + "\": " + file.reason);
+    }
+    CheckSkinLines(file.bytes, path);
+    return std::move(file.bytes);
+}
+
 }  // namespace
 
 SkinTooLargeException::SkinTooLargeException(const std::string& path)
@@ -105,6 +129,11 @@ SkinLineTooLongException::SkinLineTooLongException(const std::string& path, std:
     , m_lineNumber(lineNumber) {
 }
 
+SkinChangedException::SkinChangedException(const std::string& path)
+    : platform::IOException(EAGAIN, "\"" + path + "\" changed while it was being read." + RC +
+                                        "Start the job again once the skin is saved.") {
+}
+
 std::vector<std::string> SplitSkinLines(std::string_view bytes) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -122,27 +151,38 @@ std::vector<std::string> SplitSkinLines(std::string_view bytes) {
 }
 
 std::string ReadSkinFile(const std::string& path) {
-    std::string bytes;
-    try {
-        bytes = platform::ReadFileBytes(fs::path(path), kMaxSkinBytes);
-    } catch (const platform::IOException& e) {
-        if (e.ErrorNumber() == EFBIG)
-            throw SkinTooLargeException(path);
-        throw platform::NilObjectException(e.what());
-    }
-    CheckSkinLines(bytes, path);
-    return bytes;
+    std::optional<std::string> bytes = SkinBytes(path);
+    if (!bytes)
+        throw platform::NilObjectException("cannot read \"" + path + "\": It does not exist.");
+    return std::move(*bytes);
+}
+
+std::shared_ptr<const SkinSnapshot> ReadSkin(const std::string& path) {
+    if (!platform::IsAbsolutePath(path))
+        throw platform::NilObjectException("no file item for \"" + path + "\"");
+    std::optional<std::string> bytes = SkinBytes(path);
+    if (!bytes)
+        return nullptr;
+    auto skin = std::make_shared<SkinSnapshot>();
+    skin->path = path;
+    skin->lines = SplitSkinLines(*bytes);
+    return skin;
 }
 
 bool Open_XML() {
     if (!platform::IsAbsolutePath(InputXMLPath))
         throw platform::NilObjectException("no file item for \"" + InputXMLPath + "\"");
-    const platform::FolderItem item{fs::path(InputXMLPath)};
-    Input_Filename = item.Name();
-    if (!item.Exists())
+    Input_Filename = platform::FolderItem{fs::path(InputXMLPath)}.Name();
+    const std::shared_ptr<const SkinSnapshot> skin = ReadSkin(InputXMLPath);
+    if (!skin)
         return false;
-    Str_Line = SplitSkinLines(ReadSkinFile(InputXMLPath));
+    Str_Line = skin->lines;
     return true;
+}
+
+void Open_XML(const SkinSnapshot& skin) {
+    Input_Filename = platform::FolderItem{fs::path(skin.path)}.Name();
+    Str_Line = skin.lines;
 }
 
 void SaveXML() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,22 @@ private:
     std::size_t m_lineNumber;
 };
 
+/// A skin file that was written, resized or replaced while it was read, and again when it was
+/// read once more: its bytes could hold parts of two versions, so it is refused. The message
+/// names the file and says what to do.
+class SkinChangedException : public platform::IOException {
+public:
+    explicit SkinChangedException(const std::string& path);
+};
+
+/// One version of a skin file, read whole once. A job reads its skin into one at its start and
+/// every step (the analysis, the passes, "Smart") works on these lines, so that a skin saved
+/// while the job runs gives the output of one version or a refusal, never a mix of two.
+struct SkinSnapshot {
+    std::string path;                ///< the path it was read from, as given
+    std::vector<std::string> lines;  ///< as `SplitSkinLines` gives them
+};
+
 /// Splits skin bytes into lines at every CR LF, CR or LF, keeping empty lines; a final line
 /// end gives an empty last element. Nothing else is changed.
 std::vector<std::string> SplitSkinLines(std::string_view bytes);
@@ -71,13 +88,27 @@ std::vector<std::string> SplitSkinLines(std::string_view bytes);
 /// counts them, a final line end adding no line), SkinLineTooLongException for the first line
 /// longer than `kMaxSkinLineBytes`, and NilObjectException for a file that cannot be opened
 /// (a folder, no permission, gone).
+/// The file is read once, as one version (`platform::ReadWholeFile`); a file that changes
+/// while it is read, twice in a row, throws SkinChangedException. Memory that cannot be had
+/// for it throws platform::OutOfMemoryException.
 std::string ReadSkinFile(const std::string& path);
+
+/// The skin at `path` read once as one version, split into lines: nullptr when no file is
+/// there. Throws NilObjectException for a path that is not absolute or a file that cannot be
+/// opened, SkinTooLargeException (or one of its kinds), SkinChangedException and
+/// platform::OutOfMemoryException as `ReadSkinFile` does.
+std::shared_ptr<const SkinSnapshot> ReadSkin(const std::string& path);
 
 /// Reads the file at `InputXMLPath` into `Str_Line` and sets `Input_Filename` (also when the
 /// file is missing). Returns false, leaving `Str_Line` as it was, when the file does not exist.
 /// Throws NilObjectException for a path that is not absolute or a file that cannot be opened,
-/// SkinTooLargeException (or one of its kinds) for a file beyond the skin limits.
+/// SkinTooLargeException (or one of its kinds) for a file beyond the skin limits, and what
+/// `ReadSkin` throws besides.
 bool Open_XML();
+
+/// `Open_XML` on a skin already read: puts its lines in `Str_Line` and sets `Input_Filename`
+/// to its file's name. Reads no file, so every step of one job sees the same version.
+void Open_XML(const SkinSnapshot& skin);
 
 /// Writes `Str_Line` for `OutputXMLPath`: lines 0 and 1, the credit line, then lines 2 onward,
 /// each followed by `RC`; and sets `FileName` and `FileFolder` first. The file is written whole

@@ -2,12 +2,14 @@
 
 #include "app/ini_read_write.h"
 #include "app/job_run.h"
+#include "engine/xml/analysis.h"
 #include "platform/color.h"
 #include "platform/widgets/window.h"
 #include "windows/main/previews.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -176,8 +178,12 @@ public:
     /// Takes an input skin: `item` when it names an existing file, else the one chosen in the
     /// open dialog. Refuses files that are not writable (asking again) or not named ".xml",
     /// analyses the skin, shows its size and display format, applies the proportional height,
-    /// opens its bitmap for the previews and remembers its folder.
-    virtual void OpenXML(const platform::FolderItem* item);
+    /// opens its bitmap for the previews and remembers its folder. With `skin` (a job's input,
+    /// read once at its start) it analyses those lines instead of reading the file again.
+    /// Returns the analysis; nothing when there was none or it failed.
+    virtual std::optional<Variables::Analysis> OpenXML(
+        const platform::FolderItem* item,
+        std::shared_ptr<const Variables::SkinSnapshot> skin = nullptr);
     /// Makes the small copy of the skin that both previews draw from, from the bitmap just
     /// opened (`Variables::BMP_picture`, the skin at (0, 0, inWidth, inHeight)); none without
     /// one. The previews keep it through a job, whatever picture the job holds meanwhile.
@@ -209,8 +215,8 @@ private:
     void CopyOutputSizes();
     std::string RecapText() const;
     /// Notes what the skin just analysed holds that the window's checks read later; outside a
-    /// job, takes the input's size and browser text style it found into the choices.
-    void NoteSkinAnalysis();
+    /// job, takes the input's size and browser text style of `analysis` into the choices.
+    void NoteSkinAnalysis(const std::optional<Variables::Analysis>& analysis);
 
     /// What the input skin's analysis found of its browsers: jobs forget and rebuild the
     /// browser rectangles as they go (at other sizes too), so the browser options and the

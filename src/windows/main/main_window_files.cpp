@@ -51,7 +51,8 @@ platform::FileDialogSpec OpenSkinDialog(QWidget* parent) {
 
 }  // namespace
 
-void MainWindow::OpenXML(const platform::FolderItem* item) {
+std::optional<Variables::Analysis> MainWindow::OpenXML(
+    const platform::FolderItem* item, std::shared_ptr<const Variables::SkinSnapshot> skin) {
     const platform::FileDialogSpec spec = OpenSkinDialog(this);
     std::optional<platform::FolderItem> file;
     if (item && item->Exists())
@@ -59,35 +60,40 @@ void MainWindow::OpenXML(const platform::FolderItem* item) {
     else if (auto chosen = platform::CurrentDialogs().GetOpenFile(spec))
         file = platform::FolderItem(*chosen);
     if (!file)
-        return;
+        return std::nullopt;
     while (!file->IsWriteable()) {
         platform::MsgBox(Language::Lng("This file isn't Writeable.") + Variables::RC +
                          Language::Lng("Please open another file."));
         auto chosen = platform::CurrentDialogs().GetOpenFile(spec);
         if (!chosen)
-            return;
+            return std::nullopt;
         file = platform::FolderItem(*chosen);
     }
     const std::string name = file->Name();
     if (!platform::TextEquals(platform::Right(name, 3), "xml")) {
         platform::MsgBox("This isn't an XML file");
-        return;
+        return std::nullopt;
     }
 
     Browser::Init();
     // The analysis and the previews' bitmap read the skin named in the job state; a job's own
-    // analysis names the skin it was started with.
+    // analysis names the skin it was started with, and analyses the lines the job read.
     Variables::InputXMLPath = file->NativePath();
-    const bool analysed = Variables::Lecture(Variables::InputXMLPath);
-    NoteSkinAnalysis();
-    if (!analysed)
-        return;
-    Width_input_EditField().SetText(platform::Str(static_cast<long long>(Variables::inWidth)));
-    Height_Input_EditField().SetText(platform::Str(static_cast<long long>(Variables::inHeight)));
-    const std::string format = mainwindow::DisplayFormat(Variables::inWidth, Variables::inHeight);
+    const bool theJobsSkin = skin && item && file->NativePath() == item->NativePath();
+    const std::optional<Variables::Analysis> analysis =
+        theJobsSkin ? Variables::Lecture(std::move(skin))
+                    : Variables::Lecture(Variables::InputXMLPath);
+    NoteSkinAnalysis(analysis);
+    if (!analysis)
+        return analysis;
+    const std::int32_t inWidth = analysis->inWidth;
+    const std::int32_t inHeight = analysis->inHeight;
+    Width_input_EditField().SetText(platform::Str(static_cast<long long>(inWidth)));
+    Height_Input_EditField().SetText(platform::Str(static_cast<long long>(inHeight)));
+    const std::string format = mainwindow::DisplayFormat(inWidth, inHeight);
     if (ScaleCheckbox().Value()) {
-        if (const auto h = mainwindow::ProportionalHeight(Width_Output_EditField().Text(),
-                                                          Variables::inHeight, Variables::inWidth))
+        if (const auto h =
+                mainwindow::ProportionalHeight(Width_Output_EditField().Text(), inHeight, inWidth))
             Height_Output_EditField().SetText(platform::Str(static_cast<long long>(*h)));
     }
     Display_Format_EditField().SetText(format);
@@ -105,6 +111,7 @@ void MainWindow::OpenXML(const platform::FolderItem* item) {
         m_previewSkin = {};
     }
     Preview_button().SetEnabled(false);
+    return analysis;
 }
 
 void MainWindow::TakeSkinForPreviews() {
@@ -114,7 +121,7 @@ void MainWindow::TakeSkinForPreviews() {
                         : mainwindow::SkinThumbnail{};
 }
 
-void MainWindow::NoteSkinAnalysis() {
+void MainWindow::NoteSkinAnalysis(const std::optional<Variables::Analysis>& analysis) {
     m_skinHasBrowser = !Browser::Browser_Width.empty();
     const std::size_t count =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(Browser::BrowserCount, 0)),
@@ -123,8 +130,8 @@ void MainWindow::NoteSkinAnalysis() {
                                 Browser::Browser_Height.begin() + static_cast<long>(count));
     // A job's analysis serves the job and keeps the browser text style it was started with;
     // the user's choices are not the job's to change.
-    if (!Variables::ThreadRunning)
-        jobrun::TakeAnalysis(m_choices);
+    if (!Variables::ThreadRunning && analysis)
+        jobrun::UseAnalysis(m_choices, *analysis);
 }
 
 void MainWindow::Input_Button_Action() {

@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -141,6 +143,7 @@ void MainWindow::Job_Button_Action() {
     m_choices.moreOptions = Options_CheckBox().Value();
 
     bool read = false;
+    std::optional<std::string> refusedSkin;
     try {
         // The checks of a job that reads its skin again: a path of the file system, a file
         // there, and its text readable.
@@ -149,6 +152,10 @@ void MainWindow::Job_Button_Action() {
             Variables::ReadSkinFile(fields.inputXml);
             read = true;
         }
+    } catch (const Variables::SkinChangedException& e) {
+        refusedSkin = e.what();
+    } catch (const Variables::SkinTooLargeException& e) {
+        refusedSkin = e.what();
     } catch (const std::exception&) {
         // The file is there but cannot be read as text: the same message as when it cannot
         // be opened, instead of an unhandled-failure report.
@@ -156,7 +163,10 @@ void MainWindow::Job_Button_Action() {
     }
     if (!read) {
         const platform::FolderItem input{fs::path(fields.inputXml)};
-        if (!input.Exists()) {
+        if (refusedSkin) {
+            // Being saved, or no skin at all: said in the skin's own words, naming it.
+            platform::MsgBox(*refusedSkin);
+        } else if (!input.Exists()) {
             platform::MsgBox("\"" + fields.inputXml + "\"" + Variables::RC + Language::Message(1));
         } else {
             std::FILE* f = std::fopen(fields.inputXml.c_str(), "rb");
@@ -209,10 +219,11 @@ void MainWindow::Job_Thread_Run() {
     jobrun::Mode window;
     window.kind = jobrun::Mode::Kind::Window;
     window.status = [this](const std::string& text) { SetStatus(text); };
-    window.reanalyse = [this, path = m_jobRequest.inputXml] {
-        const platform::FolderItem input{fs::path(path)};
-        OpenXML(&input);
-    };
+    window.reanalyse =
+        [this, path = m_jobRequest.inputXml](std::shared_ptr<const Variables::SkinSnapshot> skin) {
+            const platform::FolderItem input{fs::path(path)};
+            return OpenXML(&input, std::move(skin));
+        };
     window.notice = App::ShowMessageWindow;
     const jobrun::Outcome outcome = jobrun::RunJob(m_jobRequest, window);
 

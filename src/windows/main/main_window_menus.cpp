@@ -168,8 +168,7 @@ bool MainWindow::_LicensedReloadlastcreatedskin_Action() {
         return true;
     // A skin that can no longer be read is reported by the analysis; the rest still runs.
     if (!LastSkin.empty()) {
-        Variables::Lecture(LastSkin);
-        NoteSkinAnalysis();
+        NoteSkinAnalysis(Variables::Lecture(LastSkin));
     }
     OutputXML_EditField().SetText("");
     const std::string input = InputXML_EditField().Text();

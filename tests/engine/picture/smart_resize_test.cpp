@@ -82,7 +82,10 @@ protected:
     void Run(std::int32_t width, std::int32_t height) {
         Variables::outWidth = width;
         Variables::outHeight = height;
-        Variables::Smart_Resize();
+        // The skin as the job reads it at its start: none when it is gone.
+        const std::shared_ptr<const Variables::SkinSnapshot> skin =
+            Variables::ReadSkin(Variables::InputXMLPath);
+        Variables::Smart_Resize(skin.get());
     }
 
     bool LogHas(const std::string& record) const {

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,7 @@ protected:
     // Writes `text` as a skin file and analyses it.
     bool Analyse(const std::string& text, const char* name = "skin.xml") {
         path = dir.Write(name, text).string();
-        return Variables::Lecture(path);
+        return Variables::Lecture(path).has_value();
     }
     std::vector<std::string> Shown() { return dialogs->shown; }
 
@@ -75,6 +77,45 @@ TEST_F(LectureTest, ReadsTheSameLinesAsTheReader) {
     Variables::InputXMLPath = path;
     ASSERT_TRUE(Variables::Open_XML());
     EXPECT_EQ(Variables::Str_Line, analysed);
+}
+
+TEST_F(LectureTest, GivesWhatItFoundAsAValueWithTheLinesItRead) {
+    path = dir.Write("skin.xml", kDeck).string();
+    const std::optional<Variables::Analysis> analysis = Variables::Lecture(path);
+    ASSERT_TRUE(analysis.has_value());
+    EXPECT_EQ(analysis->inWidth, 1024);
+    EXPECT_EQ(analysis->inHeight, 768);
+    EXPECT_EQ(analysis->textFont, "Liberation Sans");
+    EXPECT_EQ(analysis->textSize, 13);
+    EXPECT_EQ(analysis->textColor, RGB(255, 128, 0));
+    EXPECT_EQ(analysis->selectedColor, RGB(0, 255, 127));
+    EXPECT_EQ(analysis->stripesColor, RGB(16, 32, 48));
+    ASSERT_NE(analysis->skin, nullptr);
+    EXPECT_EQ(analysis->skin->path, path);
+    EXPECT_EQ(analysis->skin->lines, Variables::Str_Line);
+}
+
+TEST_F(LectureTest, AnalysesASkinAlreadyReadWithoutReadingTheFile) {
+    path = dir.Write("skin.xml", kDeck).string();
+    const std::shared_ptr<const Variables::SkinSnapshot> skin = Variables::ReadSkin(path);
+    ASSERT_NE(skin, nullptr);
+    // Saved again as another skin after the job read it: the job's version is analysed.
+    dir.Write("skin.xml", "<skin width=\"640\" height=\"480\">\n</skin>\n");
+    const std::optional<Variables::Analysis> analysis = Variables::Lecture(skin);
+    ASSERT_TRUE(analysis.has_value());
+    EXPECT_EQ(analysis->skin, skin);
+    EXPECT_EQ(analysis->inWidth, 1024);
+    EXPECT_EQ(Variables::inHeight, 768);
+    EXPECT_EQ(Variables::Str_Line, skin->lines);
+    EXPECT_EQ(Browser::Browser_Height, Ints{300});
+    EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(LectureTest, AFailedAnalysisGivesNothing) {
+    path = dir.Write("skin.xml", "<skin width=\"0\" height=\"480\">\n</skin>\n").string();
+    EXPECT_FALSE(Variables::Lecture(path).has_value());
+    EXPECT_FALSE(Variables::Lecture(Variables::ReadSkin(path)).has_value());
+    EXPECT_EQ(Shown().size(), 2u);
 }
 
 struct SkinLineCase {

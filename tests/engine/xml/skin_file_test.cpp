@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,49 @@ TEST_F(OpenXmlTest, SkinOfExactly64MiBIsRead) {
     ASSERT_EQ(Variables::Str_Line.size(), count + 1);
     EXPECT_EQ(Variables::Str_Line[0], line.substr(0, 127));
     EXPECT_EQ(Variables::Str_Line[count], "");
+}
+
+// ---- One version per job ---------------------------------------------------------------------
+
+TEST_F(OpenXmlTest, ASkinReadOnceServesEveryStepWhateverBecomesOfTheFile) {
+    const fs::path in = dir.Write("skin.xml", "<skin>\r\n<a/>\n</skin>");
+    const std::shared_ptr<const Variables::SkinSnapshot> skin = Variables::ReadSkin(in.string());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->path, in.string());
+    EXPECT_EQ(skin->lines, (Lines{"<skin>", "<a/>", "</skin>"}));
+    // Saved again, then gone: the steps still take the version read.
+    dir.Write("skin.xml", "<skin>\n<other/>\n</skin>");
+    fs::remove(in);
+    for (int step = 0; step < 2; ++step) {
+        Variables::Str_Line = {"rewritten by a pass"};
+        Variables::Input_Filename.clear();
+        Variables::Open_XML(*skin);
+        EXPECT_EQ(Variables::Str_Line, (Lines{"<skin>", "<a/>", "</skin>"})) << step;
+        EXPECT_EQ(Variables::Input_Filename, "skin.xml") << step;
+    }
+}
+
+TEST_F(OpenXmlTest, ReadingASkinThatIsNotThereGivesNone) {
+    EXPECT_EQ(Variables::ReadSkin((dir / "gone.xml").string()), nullptr);
+    EXPECT_THROW(Variables::ReadSkin("relative/skin.xml"), platform::NilObjectException);
+}
+
+TEST_F(OpenXmlTest, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
+    const fs::path pipe = dir / "pipe.xml";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    Variables::InputXMLPath = pipe.string();
+    EXPECT_THROW(Variables::Open_XML(), platform::NilObjectException);
+    EXPECT_THROW(Variables::ReadSkin(pipe.string()), platform::NilObjectException);
+    EXPECT_EQ(Variables::Str_Line, kEarlier);
+}
+
+TEST(SkinChangedTest, NamesTheFileAndSaysWhatToDo) {
+    Variables::RC = "\n";
+    const Variables::SkinChangedException refusal("/home/dj/skins/in.xml");
+    EXPECT_STREQ(refusal.what(),
+                 "\"/home/dj/skins/in.xml\" changed while it was being read.\n"
+                 "Start the job again once the skin is saved.");
+    EXPECT_EQ(refusal.ErrorNumber(), EAGAIN);
 }
 
 // ---- Line limits -----------------------------------------------------------------------------

@@ -65,13 +65,14 @@ void RecordingMainWindow::Border_Color_EditField_Open() {
     MainWindow::Border_Color_EditField_Open();
 }
 
-void RecordingMainWindow::OpenXML(const platform::FolderItem* item) {
+std::optional<Variables::Analysis> RecordingMainWindow::OpenXML(
+    const platform::FolderItem* item, std::shared_ptr<const Variables::SkinSnapshot> skin) {
     if (JobRunning()) {
         ++reanalyses;
         if (failReanalysis)
             throw std::runtime_error("disk gone");
     }
-    MainWindow::OpenXML(item);
+    return MainWindow::OpenXML(item, std::move(skin));
 }
 
 void RecordingMainWindow::Check() {

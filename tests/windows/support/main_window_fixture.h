@@ -63,7 +63,9 @@ public:
     void PagePanel1_Change() override;
     void Breadcrumbs_Action(std::int32_t index, const std::string& caption) override;
     void Border_Color_EditField_Open() override;
-    void OpenXML(const platform::FolderItem* item) override;
+    std::optional<Variables::Analysis> OpenXML(
+        const platform::FolderItem* item,
+        std::shared_ptr<const Variables::SkinSnapshot> skin = nullptr) override;
     void Check() override;
 
 protected:
