@@ -20,9 +20,11 @@
 #include "platform/thread.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <new>
 #include <ostream>
 #include <vector>
@@ -44,6 +46,24 @@ MessageWindowPresenter& Presenter() {
     static MessageWindowPresenter presenter;
     return presenter;
 }
+
+// A stop signal's quit may come from a box's loop inside the main window's opening, or from
+// one of batch mode's boxes: no loop is there to leave, so the process ends where it is, its
+// windows closed and its settings written, with nothing under way that could leave a file.
+void EndProcessNow(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+ProcessEnder& Ender() {
+    static ProcessEnder ender = EndProcessNow;
+    return ender;
+}
+
+// A quit waits for the job's end at most once, however often it is asked for meanwhile.
+bool g_quitAfterJob = false;
 
 int OpenMainWindow(std::ostream& err) {
     if (platform::IsHeadless()) {
@@ -102,10 +122,40 @@ void SetMessageWindowPresenter(MessageWindowPresenter presenter) {
     Presenter() = std::move(presenter);
 }
 
+ProcessEnder SetProcessEnder(ProcessEnder ender) {
+    auto previous = std::move(Ender());
+    Ender() = std::move(ender);
+    return previous;
+}
+
 void Quit(int status) {
-    if (platform::JobRunning()) {
-        platform::RequestKill();
-        QTimer::singleShot(0, [status] { platform::Dispatch([status] { Quit(status); }); });
+    const bool stopped = platform::StopSignal() != 0;
+    if (stopped)
+        status = platform::StopStatus();
+    if (platform::JobRunning() || platform::StoppableWorkUnderWay()) {
+        if (platform::JobRunning())
+            platform::RequestKill();
+        // A box the job waits for would hold its next yield for as long as no one answers.
+        if (stopped)
+            platform::CurrentDialogs().EndAll();
+        // Batch mode's job ends by itself at the signal and App::Run returns its status.
+        if (!platform::JobRunning() || g_quitAfterJob)
+            return;
+        g_quitAfterJob = true;
+        platform::WhenJobEnds([status] {
+            g_quitAfterJob = false;
+            if (platform::StopSignal() != 0 && platform::LastJobWasCutShort())
+                std::cerr << "The job was stopped by "
+                          << platform::StopSignalName(platform::StopSignal()) << "." << std::endl;
+            Quit(status);
+        });
+        return;
+    }
+    if (stopped) {
+        platform::CurrentDialogs().EndAll();
+        if (Closer())
+            Closer()();
+        Ender()(status);
         return;
     }
     if (Closer() && !Closer()())
@@ -205,7 +255,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (args.size() > 1 && !IsDesktopLaunch(args)) {
             // A stop signal ends the batch job at its next step, as a failure would.
             const platform::StoppableSpan stoppable;
-            if (ParseCommand(args, ShowMessageWindow))
+            const bool done = ParseCommand(args, ShowMessageWindow);
+            // A signal that came once the job had ended (over its last box) still ends the run.
+            if (platform::StopSignal() != 0)
+                return platform::StopStatus();
+            if (done)
                 return kExitOk;
         }
     } catch (const platform::ThreadEndException&) {

@@ -7,6 +7,7 @@
 #include "platform/dispatch.h"
 #include "platform/parallel.h"
 #include "platform/signals.h"
+#include "platform/std_streams.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/window.h"
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
     // First of all, so that no moment of a job is left to the signals' default: a signal ends a
     // job as a failure would and quits as a close does, with status 128 + N.
     platform::InstallStopSignals([](int status) { App::Quit(status); });
+    // Neither a reader of standard error that went away nor a full device ends a job.
+    platform::GuardStandardStreams();
     // The command line as typed: Qt removes the options it knows ("-style", "-platform", ...)
     // from argv when the application object is built.
     const std::vector<std::string> args(argv, argv + argc);

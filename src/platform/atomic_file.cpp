@@ -257,12 +257,14 @@ AtomicFile::AtomicFile(fs::path target)
     }
     if (fd < 0)
         throw FileWriteException(m_target.string(), errno);
+    m_watched.Watch(m_temp);
     m_lock = LockedDescriptor(fd);
     m_file = ::fdopen(fd, "wb");
     if (!m_file) {
         const int err = errno;
         ::close(fd);
         ::unlink(m_temp.c_str());
+        m_watched.Forget();
         CloseLock(m_lock);
         throw FileWriteException(m_target.string(), err);
     }
@@ -281,6 +283,7 @@ void AtomicFile::Discard() noexcept {
     if (!m_temp.empty()) {
         ::unlink(m_temp.c_str());
         m_temp.clear();
+        m_watched.Forget();
     }
     // Only once the file is gone: a sweep never sees it unlocked while this writer lives.
     CloseLock(m_lock);
@@ -354,6 +357,7 @@ void AtomicFile::Commit() {
         Fail(EPERM);
     if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
         Fail(errno);
+    m_watched.Forget();
     m_temp.clear();
     CloseLock(m_lock);
     m_committed = true;
@@ -483,6 +487,7 @@ KeptAside::KeptAside(fs::path target)
         // A second link leaves the name in place: the new file replaces it only at its commit.
         if (::linkat(AT_FDCWD, m_target.c_str(), AT_FDCWD, kept.c_str(), 0) == 0) {
             m_kept = kept;
+            m_watched.Watch(m_kept, m_target);
             m_lock = LockedDescriptor(m_kept);
             return;
         }
@@ -492,6 +497,7 @@ KeptAside::KeptAside(fs::path target)
         if (::renameat2(AT_FDCWD, m_target.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) ==
             0) {
             m_kept = kept;
+            m_watched.Watch(m_kept, m_target);
             m_lock = LockedDescriptor(m_kept);
             return;
         }
@@ -517,6 +523,7 @@ void KeptAside::Release() noexcept {
         return;
     ::unlink(m_kept.c_str());
     m_kept.clear();
+    m_watched.Forget();
     Unlock();
 }
 
@@ -530,6 +537,7 @@ int KeptAside::Restore() noexcept {
     // nothing: the second link goes by itself.
     ::unlink(m_kept.c_str());
     m_kept.clear();
+    m_watched.Forget();
     Unlock();
     return 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/signals.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -81,8 +83,9 @@ private:
     std::filesystem::path m_target;
     std::filesystem::path m_temp;
     std::FILE* m_file = nullptr;
-    int m_lock = -1;   // holds the temporary file's lock while the file is ours
-    int m_failed = 0;  // the error number of the failure that ended the file
+    int m_lock = -1;            // holds the temporary file's lock while the file is ours
+    WatchedLeftover m_watched;  // the temporary file, for the stop signals' watchdog
+    int m_failed = 0;           // the error number of the failure that ended the file
     bool m_sealed = false;
     bool m_committed = false;
     // The stage at which the test seam makes this file fail, if it chose this one.
@@ -199,8 +202,9 @@ public:
 private:
     std::filesystem::path m_target;
     std::filesystem::path m_kept;
-    int m_lock = -1;         // holds the kept file's lock while it is kept
-    bool m_settled = false;  // released, or restored at least once
+    int m_lock = -1;            // holds the kept file's lock while it is kept
+    WatchedLeftover m_watched;  // the kept file, for the stop signals' watchdog
+    bool m_settled = false;     // released, or restored at least once
 
     void Unlock() noexcept;
 };
