@@ -72,9 +72,13 @@ int main(int argc, char** argv) {
     // from argv when the application object is built.
     const std::vector<std::string> args(argv, argv + argc);
 
-    if (const std::optional<int> status =
-            ChooseQtPlatform(args.size() > 1 && !App::IsDesktopLaunch(args)))
-        return *status;
+    const std::optional<int> noDisplay =
+        ChooseQtPlatform(args.size() > 1 && !App::IsDesktopLaunch(args));
+    // A stop signal that cut the display's handshake short ends the run with its own status.
+    if (platform::StopSignal() != 0)
+        return platform::StopStatus();
+    if (noDisplay)
+        return *noDisplay;
 
     // A run with arguments is batch mode, run by scripts: its standard error carries the
     // tool's messages only, not Qt's notes on the environment (XDG_RUNTIME_DIR unset under

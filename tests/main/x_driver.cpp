@@ -136,8 +136,8 @@ void Keys(const QStringList& keys) {
     Xdo(QStringList{"key"} + keys);
 }
 
-Program::Program(const std::filesystem::path& home,
-                 const std::map<std::string, std::string>& extra) {
+Program::Program(const std::filesystem::path& home, const std::map<std::string, std::string>& extra,
+                 const QStringList& args) {
     namespace fs = std::filesystem;
     const auto path = [&home](const char* name) {
         return QString::fromStdString((home / name).string());
@@ -160,7 +160,7 @@ Program::Program(const std::filesystem::path& home,
         env.insert(QString::fromStdString(name), QString::fromStdString(value));
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_process.start(QStringLiteral(MALVOREN_EXE), {});
+    m_process.start(QStringLiteral(MALVOREN_EXE), args);
 }
 
 Program::~Program() {

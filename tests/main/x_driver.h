@@ -58,11 +58,13 @@ void Keys(const QStringList& keys);
 /// The real program (MALVOREN_EXE) on this X server, as on its first start: its settings
 /// ("cfg"), data, runtime and own ("app") folders are new ones in `home`, it stays offline, and
 /// it sees a screen of 1280 × 800 whatever the caller's environment says. `env` adds or
-/// replaces variables of its environment (PATH, to give it other programs).
+/// replaces variables of its environment (PATH, to give it other programs); `args` are its
+/// arguments (a batch job's command line), none by default.
 class Program {
 public:
     explicit Program(const std::filesystem::path& home,
-                     const std::map<std::string, std::string>& env = {});
+                     const std::map<std::string, std::string>& env = {},
+                     const QStringList& args = {});
     /// Kills the program when it still runs.
     ~Program();
     Program(const Program&) = delete;
