@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QTimer>
 
@@ -305,4 +306,64 @@ TEST_F(StopQuitTest, ABoxOnTheWayOutGoesToStandardError) {
     mainWindow->onClose = [] { platform::MsgBox("The settings could not be saved."); };
     EXPECT_EQ(RunUntilEnded([] { platform::NoteStopSignal(SIGTERM); }), 143);
     EXPECT_EQ(err.str(), "The settings could not be saved.\n");
+}
+
+namespace {
+
+/// Counts the posted calls and timer events that the application delivers.
+class WakeCounter : public QObject {
+public:
+    int wakes = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall || event->type() == QEvent::Timer)
+            ++wakes;
+        return false;
+    }
+};
+
+}  // namespace
+
+// The quit command while the job waits for the user on its own box: the quit waits for the
+// job's end, once, however often it is asked for, without posting itself meanwhile (which would
+// keep a core busy for as long as the box stays open); the windows close when the job has ended.
+TEST_F(StopQuitTest, AQuitWhileTheJobsBoxWaitsWaitsWithoutSpinning) {
+    platform::Thread job;
+    std::vector<std::string>& log = Log();
+    WakeCounter counter;
+    int wakesWhileWaiting = -1;
+    job.RunEvent = [&] {
+        struct Ended {
+            std::vector<std::string>& log;
+            ~Ended() { log.push_back("job ended"); }
+        } ended{log};
+        log.push_back("job starts");
+        QTimer::singleShot(0, qApp, [&] {
+            App::Quit(App::kExitOk);  // Ctrl+Q, three times
+            App::Quit(App::kExitOk);
+            App::Quit(App::kExitOk);
+            qApp->installEventFilter(&counter);
+            // The user answers a while later.
+            QTimer::singleShot(200, qApp, [&] {
+                qApp->removeEventFilter(&counter);
+                wakesWhileWaiting = counter.wakes;
+                if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    box->accept();
+            });
+        });
+        platform::MsgBox("The picture is not of the size the skin asks for.");
+        log.push_back("box answered");
+        platform::Yield();
+        log.push_back("never reached");
+    };
+    EXPECT_EQ(RunUntilEnded([&job] { job.Run(); }), App::kExitOk);
+    // Only the answer's own timer: nothing was posted again and again while the box waited.
+    EXPECT_LT(wakesWhileWaiting, 10);
+    EXPECT_GE(wakesWhileWaiting, 0);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"job starts", "box answered", "job ended",
+                                               "second.CancelClose(quitting)", "second.Close",
+                                               "first.CancelClose(quitting)", "first.Close",
+                                               "main.CancelClose(quitting)", "main.Close"}));
+    EXPECT_EQ(ended, std::nullopt);
 }
