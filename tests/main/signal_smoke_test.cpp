@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,24 @@ TEST_F(SignalSmoke, OverTheFileDialogOneSignalEndsTheProgramAndWritesItsSettings
     ASSERT_TRUE(dialog) << "no open dialog";
     Shot("signal_smoke_", "4_file_dialog_before_the_signal");
     EXPECT_EQ(StopWith(program, SIGINT), 130);  // 128 + 2
+    EXPECT_TRUE(fs::is_regular_file(Settings()));
+}
+
+TEST_F(SignalSmoke, OverTheSettingsSheetOneSignalEndsTheProgramAndWritesItsSettings) {
+    Program program(temp.Path());
+    ASSERT_TRUE(program.WaitForStarted());
+    const auto main = PassFirstStart();
+    ASSERT_TRUE(main);
+    std::error_code ec;
+    fs::remove(Settings(), ec);
+    MainWindowAt w{*main};
+    w.Click(540, 370);  // an empty corner: the main window takes the keyboard
+    const std::set<std::string> before = Ids();
+    Keys({"ctrl+F8"});
+    const auto sheet = WaitForWindow("", 0, before);
+    ASSERT_TRUE(sheet) << "no settings sheet";
+    Shot("signal_smoke_", "5_settings_sheet_before_the_signal");
+    EXPECT_EQ(StopWith(program, SIGTERM), 143);
     EXPECT_TRUE(fs::is_regular_file(Settings()));
 }
 
