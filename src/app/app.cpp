@@ -255,12 +255,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (args.size() > 1 && !IsDesktopLaunch(args)) {
             // A stop signal ends the batch job at its next step, as a failure would.
             const platform::StoppableSpan stoppable;
-            const bool done = ParseCommand(args, ShowMessageWindow);
-            // A signal that came once the job had ended (over its last box) still ends the run.
+            if (ParseCommand(args, ShowMessageWindow))
+                return kExitOk;
+            // A signal over the box of a failed job ends the run rather than opening the window.
             if (platform::StopSignal() != 0)
                 return platform::StopStatus();
-            if (done)
-                return kExitOk;
         }
     } catch (const platform::ThreadEndException&) {
         err << "The job was stopped by " << platform::StopSignalName(platform::StopSignal()) << "."
