@@ -73,7 +73,9 @@ bool StoppableWorkUnderWay() noexcept;
 /// A hidden file that the watchdog must not leave behind, known to it while this object
 /// watches it: removed, or renamed back over the name it was kept aside from. Paths that do
 /// not fit the watchdog's slots (longer than PATH_MAX, or more files at once than it has
-/// slots for) go unwatched; the next writer of the same output sweeps them.
+/// slots for) go unwatched; the next writer of the same output sweeps them. A kept file is let
+/// go just after the output skin has followed the new bitmap into place: a watchdog that
+/// strikes between the two (a rename's time) puts the earlier bitmap back beside the new skin.
 class WatchedLeftover {
 public:
     WatchedLeftover() noexcept = default;
