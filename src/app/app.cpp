@@ -20,10 +20,11 @@
 #include "platform/thread.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <new>
 #include <ostream>
 #include <vector>
@@ -50,6 +51,24 @@ MessageWindowPresenter& Presenter() {
     static MessageWindowPresenter presenter;
     return presenter;
 }
+
+// A stop signal's quit may come from a box's loop inside the main window's opening, or from
+// one of batch mode's boxes: no loop is there to leave, so the process ends where it is, its
+// windows closed and its settings written, with nothing under way that could leave a file.
+void EndProcessNow(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+ProcessEnder& Ender() {
+    static ProcessEnder ender = EndProcessNow;
+    return ender;
+}
+
+// A quit waits for the job's end at most once, however often it is asked for meanwhile.
+bool g_quitAfterJob = false;
 
 int OpenMainWindow(std::ostream& err) {
     if (platform::IsHeadless()) {
@@ -115,10 +134,40 @@ void SetMessageWindowPresenter(MessageWindowPresenter presenter) {
     Presenter() = std::move(presenter);
 }
 
+ProcessEnder SetProcessEnder(ProcessEnder ender) {
+    auto previous = std::move(Ender());
+    Ender() = std::move(ender);
+    return previous;
+}
+
 void Quit(int status) {
-    if (platform::JobRunning()) {
-        platform::RequestKill();
-        QTimer::singleShot(0, [status] { platform::Dispatch([status] { Quit(status); }); });
+    const bool stopped = platform::StopSignal() != 0;
+    if (stopped)
+        status = platform::StopStatus();
+    if (platform::JobRunning() || platform::StoppableWorkUnderWay()) {
+        if (platform::JobRunning())
+            platform::RequestKill();
+        // A box the job waits for would hold its next yield for as long as no one answers.
+        if (stopped)
+            platform::CurrentDialogs().EndAll();
+        // Batch mode's job ends by itself at the signal and App::Run returns its status.
+        if (!platform::JobRunning() || g_quitAfterJob)
+            return;
+        g_quitAfterJob = true;
+        platform::WhenJobEnds([status] {
+            g_quitAfterJob = false;
+            if (platform::StopSignal() != 0 && platform::LastJobWasCutShort())
+                std::cerr << "The job was stopped by "
+                          << platform::StopSignalName(platform::StopSignal()) << "." << std::endl;
+            Quit(status);
+        });
+        return;
+    }
+    if (stopped) {
+        platform::CurrentDialogs().EndAll();
+        if (Closer())
+            Closer()();
+        Ender()(status);
         return;
     }
     if (Closer() && !Closer()())
@@ -226,6 +275,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             const platform::StoppableSpan stoppable;
             if (ParseCommand(args, ShowMessageWindow))
                 return kExitOk;
+            // A signal over the box of a failed job ends the run rather than opening the window.
+            if (platform::StopSignal() != 0)
+                return platform::StopStatus();
         }
     } catch (const platform::ThreadEndException&) {
         err << "The job was stopped by " << platform::StopSignalName(platform::StopSignal()) << "."

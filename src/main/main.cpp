@@ -8,6 +8,7 @@
 #include "platform/display_probe.h"
 #include "platform/parallel.h"
 #include "platform/signals.h"
+#include "platform/std_streams.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/window.h"
@@ -103,6 +104,8 @@ int main(int argc, char** argv) {
     // First of all, so that no moment of a job is left to the signals' default: a signal ends a
     // job as a failure would and quits as a close does, with status 128 + N.
     platform::InstallStopSignals([](int status) { App::Quit(status); });
+    // Neither a reader of standard error that went away nor a full device ends a job.
+    platform::GuardStandardStreams();
     // The command line as typed: Qt removes the options it knows ("-style", "-platform", ...)
     // from argv when the application object is built.
     const std::vector<std::string> args(argv, argv + argc);
@@ -133,6 +136,9 @@ int main(int argc, char** argv) {
     } else if (const std::optional<int> status = ChooseWindowPlatform(afterBatch)) {
         return *status;
     }
+    // A stop signal that cut the display's handshake short ends the run with its own status.
+    if (platform::StopSignal() != 0)
+        return platform::StopStatus();
 
     // A run with arguments is batch mode, run by scripts: its standard error carries the
     // tool's messages only, not Qt's notes on the environment (XDG_RUNTIME_DIR unset under

@@ -512,6 +512,7 @@ AtomicFile::AtomicFile(fs::path target)
         CloseFd(m_dir);
         throw FileWriteException(m_target.string(), err);
     }
+    m_watched.Watch(m_target.parent_path() / m_tempName);
     m_lock = LockedDescriptor(fd);
     m_file = ::fdopen(fd, "wb");
     if (!m_file) {
@@ -519,6 +520,7 @@ AtomicFile::AtomicFile(fs::path target)
         ::close(fd);
         ::unlinkat(m_dir, m_tempName.c_str(), 0);
         m_tempName.clear();
+        m_watched.Forget();
         CloseLock(m_lock);
         CloseFd(m_dir);
         throw FileWriteException(m_target.string(), err);
@@ -539,6 +541,7 @@ void AtomicFile::Discard() noexcept {
     if (!m_tempName.empty()) {
         ::unlinkat(m_dir, m_tempName.c_str(), 0);
         m_tempName.clear();
+        m_watched.Forget();
     }
     // Only once the file is gone: a sweep never sees it unlocked while this writer lives.
     CloseLock(m_lock);
@@ -624,6 +627,7 @@ void AtomicFile::Commit() {
     }
     if (::renameat(m_dir, m_tempName.c_str(), m_dir, m_name.c_str()) != 0)
         Fail(errno);
+    m_watched.Forget();
     m_tempName.clear();
     CloseLock(m_lock);
     m_committed = true;
@@ -770,6 +774,7 @@ KeptAside::KeptAside(fs::path target, Role role)
         if (::linkat(m_dir, m_name.c_str(), m_dir, kept.c_str(), 0) == 0) {
             m_keptName = kept;
             m_lock = LockedDescriptor(m_dir, m_keptName);
+            m_watched.Watch(m_target.parent_path() / m_keptName, m_target);
             return;
         }
         if (errno == EEXIST)
@@ -778,6 +783,7 @@ KeptAside::KeptAside(fs::path target, Role role)
         if (::renameat2(m_dir, m_name.c_str(), m_dir, kept.c_str(), RENAME_NOREPLACE) == 0) {
             m_keptName = kept;
             m_lock = LockedDescriptor(m_dir, m_keptName);
+            m_watched.Watch(m_target.parent_path() / m_keptName, m_target);
             return;
         }
         if (errno != EEXIST)
@@ -811,6 +817,7 @@ void KeptAside::Release() noexcept {
         return;
     ::unlinkat(m_dir, m_keptName.c_str(), 0);
     m_keptName.clear();
+    m_watched.Forget();
     Unlock();
 }
 
@@ -833,6 +840,7 @@ int KeptAside::Restore() noexcept {
         return errno;
     }
     m_keptName.clear();
+    m_watched.Forget();
     Unlock();
     return 0;
 }
@@ -854,6 +862,7 @@ void KeptAside::Refresh() {
             return;  // moved aside where no links are made, and the name still stands empty
         ::unlinkat(m_dir, m_keptName.c_str(), 0);
         m_keptName.clear();
+        m_watched.Forget();
         Unlock();
     }
     if (!standing)
@@ -867,6 +876,7 @@ void KeptAside::Refresh() {
              ::renameat2(m_dir, m_name.c_str(), m_dir, kept.c_str(), RENAME_NOREPLACE) == 0)) {
             m_keptName = kept;
             m_lock = LockedDescriptor(m_dir, m_keptName);
+            m_watched.Watch(m_target.parent_path() / m_keptName, m_target);
             return;
         }
         if (errno != EEXIST)
@@ -888,6 +898,7 @@ void KeptAside::Drop() {
         if (::renameat2(m_dir, m_name.c_str(), m_dir, gone.c_str(), RENAME_NOREPLACE) == 0) {
             m_keptName = gone;
             m_lock = LockedDescriptor(m_dir, m_keptName);
+            m_watched.Watch(m_target.parent_path() / m_keptName, m_target);
             return;
         }
         if (errno != EEXIST)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/signals.h"
+
 #include <sys/types.h>
 
 #include <cerrno>
@@ -93,8 +95,9 @@ private:
     std::string m_tempName;  // the temporary file's name in the same folder
     int m_dir = -1;          // the target's folder, which every name here is relative to
     std::FILE* m_file = nullptr;
-    int m_lock = -1;   // holds the temporary file's lock while the file is ours
-    int m_failed = 0;  // the error number of the failure that ended the file
+    int m_lock = -1;            // holds the temporary file's lock while the file is ours
+    WatchedLeftover m_watched;  // the temporary file, for the stop signals' watchdog
+    int m_failed = 0;           // the error number of the failure that ended the file
     bool m_sealed = false;
     bool m_committed = false;
     // The stage at which the test seam makes this file fail, if it chose this one.

@@ -30,6 +30,14 @@ T PopOr(std::deque<T>& queue, T fallback) {
 
 }  // namespace
 
+DialogButton NoAnswer(const MessageDialogSpec& spec) noexcept {
+    if (!spec.cancelCaption.empty())
+        return DialogButton::Cancel;
+    if (!spec.alternateCaption.empty())
+        return DialogButton::Alternate;
+    return DialogButton::Action;
+}
+
 Dialogs& CurrentDialogs() {
     return *Provider();
 }

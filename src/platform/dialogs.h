@@ -62,7 +62,15 @@ public:
     virtual std::optional<Color> SelectColor(const std::string& prompt, Color initial) = 0;
     /// True when no one can answer: the provider then takes every default by itself.
     virtual bool IsHeadless() const { return false; }
+    /// A stop signal's quit: answers every box and dialog that waits as its close box would
+    /// (message dialogs their `NoAnswer`, file dialogs and colour choosers cancelled), and ends
+    /// the loops of the modal windows of ours. A provider whose boxes never wait does nothing.
+    virtual void EndAll() {}
 };
+
+/// What a message dialog answers when it is closed without a button (Escape, the close box,
+/// a stop signal): its cancel button, else its alternate button, else its action button.
+DialogButton NoAnswer(const MessageDialogSpec& spec) noexcept;
 
 /// The provider in force. Until one is installed this is the headless provider.
 Dialogs& CurrentDialogs();
@@ -115,6 +123,10 @@ public:
     /// display): IsHeadless() then says so, while answers still come from the queues.
     bool headless = false;
     bool IsHeadless() const override { return headless; }
+
+    /// Counts the calls of EndAll.
+    void EndAll() override { ++endAllCalls; }
+    int endAllCalls = 0;
 
     void QueueButton(DialogButton b) { m_buttons.push_back(b); }
     void QueueOpenFile(std::optional<std::string> path) { m_openFiles.push_back(std::move(path)); }

@@ -1,6 +1,7 @@
 #include "platform/event_yield.h"
 
 #include "platform/clock.h"
+#include "platform/dispatch.h"
 #include "platform/parallel.h"
 #include "platform/thread.h"
 #include "platform/timer.h"
@@ -9,12 +10,15 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cstdint>
 #include <functional>
 #include <new>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -24,6 +28,18 @@ bool g_windowMode = false;
 std::optional<std::int64_t> g_lastProcessed;
 
 constexpr std::int64_t kYieldIntervalMs = 10;
+
+std::vector<std::function<void()>>& AfterJob() {
+    static std::vector<std::function<void()>> actions;
+    return actions;
+}
+
+void Post(std::function<void()> action) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QTimer::singleShot(0, app, [action = std::move(action)] { Dispatch(action); });
+}
 
 /// Sends what the loop painted to the display now. Qt's X connection sends its queued
 /// requests only when the loop is about to block, which a loop served from a job's yields
@@ -69,6 +85,16 @@ void InstallEventYield() {
 void SetJobRunning(bool running) noexcept {
     g_jobRunning = running;
     g_lastProcessed.reset();
+    if (!running && !AfterJob().empty()) {
+        std::vector<std::function<void()>> actions;
+        actions.swap(AfterJob());
+        try {
+            for (std::function<void()>& action : actions)
+                Post(std::move(action));
+        } catch (const std::bad_alloc&) {
+            // No memory for the posted call: what waited is dropped, as a lost event would be.
+        }
+    }
     // The job's pixel work and long file work run on other threads while the job's own
     // thread, the window's, goes on serving the loop.
     if (g_windowMode) {
@@ -82,6 +108,13 @@ void SetJobRunning(bool running) noexcept {
 
 bool JobRunning() noexcept {
     return g_jobRunning;
+}
+
+void WhenJobEnds(std::function<void()> action) {
+    if (g_jobRunning)
+        AfterJob().push_back(std::move(action));
+    else
+        Post(std::move(action));
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 /// What Yield() does in window mode: while a job runs, it lets the event loop run, so that
 /// windows repaint, timers fire and the user can close a window during a long job.
 namespace platform {
@@ -14,6 +16,11 @@ void InstallEventYield();
 /// mode the span also installs the wait hook (ServeEvents) for the calling thread.
 void SetJobRunning(bool running) noexcept;
 bool JobRunning() noexcept;
+
+/// Runs `action` from the event loop once the job under way has ended, or soon when none runs:
+/// what must not happen under a job's feet (a close, a quit) waits there instead of posting
+/// itself again and again while the job waits for a box.
+void WhenJobEnds(std::function<void()> action);
 
 /// Marks a job's span for the lifetime of this object.
 class JobRunningScope {

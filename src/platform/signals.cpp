@@ -3,6 +3,8 @@
 #include "platform/dispatch.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -28,6 +31,31 @@ std::atomic<int> g_spans{0};
 
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+// The watchdog's own signal, sent by a timer that the first stop signal arms: a real-time one,
+// which neither Qt nor the libraries the program loads use (SIGALRM may be a resolver's).
+int WatchdogSignal() noexcept {
+    return SIGRTMAX - 1;
+}
+timer_t g_watchdog{};
+std::atomic<bool> g_watchdogReady{false};
+std::atomic<bool> g_watchdogArmed{false};
+
+// The watched leftovers: fixed slots that the watchdog reads without the heap. A slot is free
+// (0), being filled or emptied (1), or holds a file to remove (2) or to rename back (3).
+constexpr int kSlotFree = 0;
+constexpr int kSlotBusy = 1;
+constexpr int kSlotRemove = 2;
+constexpr int kSlotRestore = 3;
+constexpr int kSlots = 32;
+struct LeftoverSlot {
+    std::atomic<int> state{kSlotFree};
+    char hidden[PATH_MAX];
+    char restoreTo[PATH_MAX];
+};
+LeftoverSlot g_leftovers[kSlots];
+// Once the watchdog sweeps, no slot is taken again.
+std::atomic<bool> g_sweeping{false};
+
 std::function<void(int)>& OnStop() {
     static std::function<void(int)> onStop;
     return onStop;
@@ -41,6 +69,42 @@ QPointer<QSocketNotifier>& Watcher() {
 
 extern "C" void HandleStopSignal(int signal) {
     NoteStopSignal(signal);
+    bool armed = false;
+    if (g_watchdogReady.load() && g_watchdogArmed.compare_exchange_strong(armed, true)) {
+        struct itimerspec in {};
+        in.it_value.tv_sec = kWatchdogSeconds;
+        ::timer_settime(g_watchdog, 0, &in, nullptr);
+    }
+}
+
+// The orderly way out has not ended the program in time: something waits that a signal does
+// not end. No message: standard error may be the very thing that waits.
+extern "C" void HandleWatchdog(int) {
+    ClearWatchedLeftovers();
+    const int status = StopStatus();
+    ::_exit(status != 0 ? status : 128 + SIGTERM);
+}
+
+void MakeWatchdog() {
+    struct sigaction action {};
+    action.sa_handler = HandleWatchdog;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(WatchdogSignal(), &action, nullptr) != 0)
+        return;
+    struct sigevent event {};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = WatchdogSignal();
+    if (::timer_create(CLOCK_MONOTONIC, &event, &g_watchdog) == 0)
+        g_watchdogReady.store(true);
+}
+
+// Copies `path` into a slot's field; false when it does not fit.
+bool CopyPath(char (&field)[PATH_MAX], const std::string& path) noexcept {
+    if (path.size() >= PATH_MAX)
+        return false;
+    path.copy(field, path.size());
+    field[path.size()] = '\0';
+    return true;
 }
 
 void Drain() {
@@ -81,10 +145,12 @@ void InstallStopSignals(std::function<void(int status)> onStop) {
             g_readFd = fds[0];
             g_wakeFd.store(fds[1]);
         }
+        MakeWatchdog();
         struct sigaction action {};
         action.sa_handler = HandleStopSignal;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
+        // No SA_RESTART: a system call that waits ends at the signal (see signals.h).
+        action.sa_flags = 0;
         for (const int signal : kStopSignals) {
             // A signal ignored from the start stays ignored: nohup ignores SIGHUP, and a shell
             // without job control ignores SIGINT for the commands it runs in the background.
@@ -136,6 +202,11 @@ void NoteStopSignal(int signal) noexcept {
 }
 
 void ClearStopSignal() noexcept {
+    if (g_watchdogReady.load()) {
+        const struct itimerspec disarmed {};
+        ::timer_settime(g_watchdog, 0, &disarmed, nullptr);
+    }
+    g_watchdogArmed.store(false);
     g_signal.store(0);
     if (g_readFd >= 0)
         Drain();
@@ -151,6 +222,59 @@ StoppableSpan::~StoppableSpan() {
 
 bool StopRequested() noexcept {
     return g_spans > 0 && StopSignal() != 0;
+}
+
+bool StoppableWorkUnderWay() noexcept {
+    return g_spans > 0;
+}
+
+void WatchedLeftover::Watch(const std::filesystem::path& hidden,
+                            const std::filesystem::path& restoreTo) noexcept {
+    Forget();
+    if (g_sweeping.load())
+        return;
+    for (int i = 0; i < kSlots; ++i) {
+        LeftoverSlot& slot = g_leftovers[i];
+        int free = kSlotFree;
+        if (!slot.state.compare_exchange_strong(free, kSlotBusy))
+            continue;
+        const bool restore = !restoreTo.empty();
+        if (!CopyPath(slot.hidden, hidden.native()) ||
+            (restore && !CopyPath(slot.restoreTo, restoreTo.native()))) {
+            slot.state.store(kSlotFree);
+            return;
+        }
+        slot.state.store(restore ? kSlotRestore : kSlotRemove);
+        m_slot = i;
+        return;
+    }
+}
+
+void WatchedLeftover::Forget() noexcept {
+    if (m_slot < 0)
+        return;
+    LeftoverSlot& slot = g_leftovers[m_slot];
+    slot.state.store(kSlotBusy);
+    slot.state.store(kSlotFree);
+    m_slot = -1;
+}
+
+void ClearWatchedLeftovers() noexcept {
+    const int savedErrno = errno;
+    g_sweeping.store(true);
+    for (LeftoverSlot& slot : g_leftovers) {
+        const int state = slot.state.load();
+        if (state == kSlotRemove) {
+            ::unlink(slot.hidden);
+        } else if (state == kSlotRestore) {
+            // As KeptAside::Restore: where the name still holds the earlier file, the rename
+            // between two links of it does nothing and the second link goes by itself.
+            ::rename(slot.hidden, slot.restoreTo);
+            ::unlink(slot.hidden);
+        }
+    }
+    g_sweeping.store(false);
+    errno = savedErrno;
 }
 
 }  // namespace platform

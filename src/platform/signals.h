@@ -1,21 +1,39 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
 /// SIGTERM, SIGINT and SIGHUP end a job as a failure would, rather than killing the process
 /// outright: a killed process would leave its temporary files, and an earlier bitmap kept aside,
-/// in the user's folder. The handler only records the signal and wakes the event loop; the
-/// job ends at its next yield (`Yield` throws ThreadEndException inside a `StoppableSpan`),
-/// its files are cleaned up as after any failure, and the program then ends with `StopStatus`.
+/// in the user's folder. The handler only records the signal, wakes the event loop and arms the
+/// watchdog; the job ends at its next yield (`Yield` throws ThreadEndException inside a
+/// `StoppableSpan`), its files are cleaned up as after any failure, and the program then ends
+/// with `StopStatus`.
+///
+/// What the handlers may do: they run on whichever thread the system picks, between any two
+/// instructions of it, even inside malloc or a lock held by that thread. So they only touch
+/// lock-free atomics and make async-signal-safe calls (write(2) to the wake pipe,
+/// timer_settime(2); the watchdog unlink(2), rename(2) and _exit(2)), and they read only the
+/// watched leftovers' fixed slots, never anything the heap holds.
+///
+/// The handlers are installed without SA_RESTART: a system call that waits (the display's
+/// handshake, an open() of a FIFO, a write to a full pipe) ends with EINTR at the signal, so
+/// that the orderly way out can go on. Where it cannot (a call that does not give way, a
+/// file system that hangs), the watchdog ends the program `kWatchdogSeconds` after the first
+/// signal: it removes the hidden files of the writers still under way, puts every earlier file
+/// kept aside back, and exits at once with 128 + N.
 namespace platform {
 
-/// Installs the handlers (SA_RESTART: system calls under way go on; a signal that the process
-/// was started ignoring, as under nohup, stays ignored) and a watcher on the event loop, made
-/// with the application object (at once when it exists), that calls `onStop` with the exit
-/// status (128 + the signal's number) after the first signal, on the loop's own thread. Window
-/// mode quits there; batch mode, whose job runs without the loop, learns of the signal at its
-/// next yield. A second call replaces `onStop`.
+/// How long the orderly way out may take after the first stop signal.
+inline constexpr int kWatchdogSeconds = 5;
+
+/// Installs the handlers (a signal that the process was started ignoring, as under nohup,
+/// stays ignored) and a watcher on the event loop, made with the application object (at once
+/// when it exists), that calls `onStop` with the exit status (128 + the signal's number) after
+/// the first signal, on the loop's own thread. Window mode quits there; batch mode, whose job
+/// runs without the loop, learns of the signal at its next yield. A second call replaces
+/// `onStop`.
 void InstallStopSignals(std::function<void(int status)> onStop);
 
 /// The number of the first stop signal received, 0 when none was.
@@ -26,10 +44,11 @@ int StopStatus() noexcept;
 /// "SIGTERM", "SIGINT", "SIGHUP", or "signal N" for another number.
 std::string StopSignalName(int signal);
 
-/// What the handler does, callable by tests: records `signal` unless one was recorded before,
-/// and wakes the loop's watcher. Async-signal-safe.
+/// What the handler does, callable by tests, but for arming the watchdog: records `signal`
+/// unless one was recorded before, and wakes the loop's watcher. Async-signal-safe.
 void NoteStopSignal(int signal) noexcept;
-/// For tests: forgets the signal received, so that later yields go on.
+/// For tests: forgets the signal received, so that later yields go on, and disarms the
+/// watchdog that a real signal armed.
 void ClearStopSignal() noexcept;
 
 /// Marks the span in which a stop signal ends the work at its next yield: the job. Outside it
@@ -47,5 +66,36 @@ public:
 /// does the next file a job begins or writes to (AtomicFile), so that long picture work without
 /// yields ends at its file. Any thread may ask.
 bool StopRequested() noexcept;
+/// True while a `StoppableSpan` is open: work that a stop signal ends on its own way is under
+/// way, and a quit waits for it.
+bool StoppableWorkUnderWay() noexcept;
+
+/// A hidden file that the watchdog must not leave behind, known to it while this object
+/// watches it: removed, or renamed back over the name it was kept aside from. Paths that do
+/// not fit the watchdog's slots (longer than PATH_MAX, or more files at once than it has
+/// slots for) go unwatched; the next writer of the same output sweeps them. A kept file is let
+/// go just after the output skin has followed the new bitmap into place: a watchdog that
+/// strikes between the two (a rename's time) puts the earlier bitmap back beside the new skin.
+class WatchedLeftover {
+public:
+    WatchedLeftover() noexcept = default;
+    ~WatchedLeftover() { Forget(); }
+    WatchedLeftover(const WatchedLeftover&) = delete;
+    WatchedLeftover& operator=(const WatchedLeftover&) = delete;
+
+    /// Watches `hidden`, to be removed; with a `restoreTo`, to be renamed over it instead.
+    /// Replaces what this object watched before.
+    void Watch(const std::filesystem::path& hidden,
+               const std::filesystem::path& restoreTo = {}) noexcept;
+    /// The file was renamed into place, removed or restored: nothing is left to do for it.
+    void Forget() noexcept;
+
+private:
+    int m_slot = -1;
+};
+
+/// What the watchdog does before it ends the program, callable by tests: removes every watched
+/// file and renames every watched kept-aside file back over its name. Async-signal-safe.
+void ClearWatchedLeftovers() noexcept;
 
 }  // namespace platform

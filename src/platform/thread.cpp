@@ -12,6 +12,7 @@ namespace {
 
 bool g_kill = false;
 bool g_inHook = false;
+bool g_lastJobCut = false;
 
 std::function<void()>& Hook() {
     static std::function<void()> hook;
@@ -48,6 +49,10 @@ void RequestKill() noexcept {
 
 void ClearKill() noexcept {
     g_kill = false;
+}
+
+bool LastJobWasCutShort() noexcept {
+    return g_lastJobCut;
 }
 
 bool InsideYield() noexcept {
@@ -109,12 +114,14 @@ void Thread::Start() {
             ClearKill();
         }
     } endOfJob{*this};
+    g_lastJobCut = false;
     JobRunningScope span;
     const StoppableSpan stoppable;
     try {
         Event_Run();
     } catch (const ThreadEndException&) {
         // The job was killed and ended at a yield: the normal end of a killed job.
+        g_lastJobCut = true;
     }
 }
 

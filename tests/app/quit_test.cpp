@@ -1,16 +1,24 @@
 #include "app/app.h"
+#include "platform/dialogs.h"
 #include "platform/menu.h"
+#include "platform/signals.h"
 #include "platform/thread.h"
 #include "platform/widgets/menubar_view.h"
+#include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/window.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QTimer>
 
+#include <csignal>
+#include <iostream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +42,8 @@ public:
         tree.Append(std::make_unique<platform::MenuItem>("&File", "FileMenu"));
     }
     bool refuse = false;
+    /// Runs at the window's Close, after it is logged.
+    std::function<void()> onClose;
     platform::MenuItem tree;
 
 protected:
@@ -46,7 +56,11 @@ protected:
         Log().push_back(m_name + ".CancelClose(" + (appQuitting ? "quitting" : "not") + ")");
         return refuse;
     }
-    void Event_Close() override { Log().push_back(m_name + ".Close"); }
+    void Event_Close() override {
+        Log().push_back(m_name + ".Close");
+        if (onClose)
+            onClose();
+    }
 
 private:
     std::string m_name;
@@ -87,17 +101,20 @@ protected:
     /// Runs the application's loop with `action` posted, and a sentinel that lets the loop
     /// turn a few times (for what the action posts in turn) and then exits with 99: the
     /// loop's result is the quit's status, or 99 when nothing else ended the loop.
+    /// The sentinel's turns left over when something else ended the loop die with the loop's
+    /// run, so that they never end a later test's loop.
     static int RunLoopWith(std::function<void()> action) {
         QTimer::singleShot(0, qApp, std::move(action));
-        PostSentinel(5);
+        QObject sentinel;
+        PostSentinel(sentinel, 5);
         return QApplication::exec();
     }
-    static void PostSentinel(int turnsLeft) {
-        QTimer::singleShot(0, qApp, [turnsLeft] {
+    static void PostSentinel(QObject& sentinel, int turnsLeft) {
+        QTimer::singleShot(0, &sentinel, [&sentinel, turnsLeft] {
             if (turnsLeft == 0)
                 QCoreApplication::exit(99);
             else
-                PostSentinel(turnsLeft - 1);
+                PostSentinel(sentinel, turnsLeft - 1);
         });
     }
 
@@ -162,4 +179,191 @@ TEST_F(QuitTest, AQuitDuringAJobEndsTheJobFirstThenClosesTheWindows) {
                                         "second.CancelClose(quitting)", "second.Close",
                                         "first.CancelClose(quitting)", "first.Close",
                                         "main.CancelClose(quitting)", "main.Close"}));
+}
+
+namespace {
+
+/// A stop signal's quit with the real dialogs and the real watcher of the signals: the process
+/// ender records the status instead of ending the test, and standard error is read back.
+class StopQuitTest : public QuitTest {
+protected:
+    void SetUp() override {
+        platform::ClearStopSignal();
+        QuitTest::SetUp();
+        m_oldDialogs = platform::SetDialogs(std::make_unique<platform::QtDialogs>());
+        // As the real one, it ends the loop it is reached from (the main loop, or a box's).
+        m_oldEnder = App::SetProcessEnder([this](int status) {
+            Log().push_back("ended with " + std::to_string(status));
+            ended = status;
+            QCoreApplication::exit(status);
+        });
+        platform::InstallStopSignals([](int status) { App::Quit(status); });
+        m_oldErr = std::cerr.rdbuf(err.rdbuf());
+    }
+    void TearDown() override {
+        std::cerr.rdbuf(m_oldErr);
+        platform::InstallStopSignals({});
+        platform::ClearStopSignal();
+        App::SetProcessEnder(std::move(m_oldEnder));
+        platform::SetDialogs(std::move(m_oldDialogs));
+        QuitTest::TearDown();
+    }
+    /// Runs the application's loop with `action` posted until the process ender ends it: the
+    /// loop's result is the status the program ended with. The loop waits for the signal's
+    /// wake-up, which a posted call never replaces; it gives up after a minute, so that a quit
+    /// that never comes fails the test instead of hanging it (status -1).
+    static int RunUntilEnded(std::function<void()> action) {
+        QTimer::singleShot(0, qApp, std::move(action));
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+        giveUp.start(60000);
+        return QApplication::exec();
+    }
+    /// What the handler does, once the loop that runs next has begun.
+    static void SignalSoon(int signal = SIGTERM) {
+        QTimer::singleShot(0, qApp, [signal] { platform::NoteStopSignal(signal); });
+    }
+    static std::vector<std::string> AllClosedThen(const std::string& end) {
+        return {"second.CancelClose(quitting)",
+                "second.Close",
+                "first.CancelClose(quitting)",
+                "first.Close",
+                "main.CancelClose(quitting)",
+                "main.Close",
+                end};
+    }
+
+    std::optional<int> ended;
+    std::ostringstream err;
+
+private:
+    std::unique_ptr<platform::Dialogs> m_oldDialogs;
+    App::ProcessEnder m_oldEnder;
+    std::streambuf* m_oldErr = nullptr;
+};
+
+}  // namespace
+
+// The first-start box, shown while the main window opens, before the main loop runs: the signal
+// answers it, every window closes (the main window's close writes the settings) and the program
+// ends with 128 + 15, from inside the box's loop.
+TEST_F(StopQuitTest, ASignalOverABoxBeforeTheMainLoopEndsTheProgram) {
+    SignalSoon();
+    platform::MsgBox("Press F8 on keyboard to change language.");
+    EXPECT_EQ(ended, 143);
+    EXPECT_EQ(Log(), AllClosedThen("ended with 143"));
+    // The open event goes on from here in the real program only until the process ender.
+}
+
+TEST_F(StopQuitTest, ASignalInTheMainLoopEndsTheProgramWithItsStatus) {
+    EXPECT_EQ(RunUntilEnded([] { platform::NoteStopSignal(SIGHUP); }), 129);
+    EXPECT_EQ(ended, 129);  // 128 + 1
+    EXPECT_EQ(Log(), AllClosedThen("ended with 129"));
+}
+
+// A logout does not wait for a window that would keep the program open: the others close, the
+// main window last, and the settings are written.
+TEST_F(StopQuitTest, ARefusingWindowDoesNotHoldASignalsQuit) {
+    first->refuse = true;
+    EXPECT_EQ(RunUntilEnded([] { platform::NoteStopSignal(SIGINT); }), 130);
+    EXPECT_EQ(ended, 130);  // 128 + 2
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"second.CancelClose(quitting)", "second.Close",
+                                        "first.CancelClose(quitting)", "main.CancelClose(quitting)",
+                                        "main.Close", "ended with 130"}));
+}
+
+// The job's own box (a notice it waits on): the signal answers it, the job ends at its next
+// yield and says so on standard error, and only then do the windows close and the program end.
+TEST_F(StopQuitTest, ASignalOverAJobsBoxEndsTheBoxThenTheJobThenTheProgram) {
+    platform::Thread job;
+    std::vector<std::string>& log = Log();
+    job.RunEvent = [&log] {
+        struct Ended {
+            std::vector<std::string>& log;
+            ~Ended() { log.push_back("job ended"); }
+        } ended{log};
+        log.push_back("job starts");
+        SignalSoon();
+        platform::MsgBox("The picture is not of the size the skin asks for.");
+        log.push_back("box answered");
+        platform::Yield();
+        log.push_back("never reached");
+    };
+    EXPECT_EQ(RunUntilEnded([&job] { job.Run(); }), 143);
+    EXPECT_EQ(ended, 143);
+    std::vector<std::string> expected = {"job starts", "box answered", "job ended"};
+    for (const std::string& step : AllClosedThen("ended with 143"))
+        expected.push_back(step);
+    EXPECT_EQ(Log(), expected);
+    EXPECT_EQ(err.str(), "The job was stopped by SIGTERM.\n");
+}
+
+// A box that a quit after a signal meets on its way (the settings that cannot be written) waits
+// for no one: its text goes to standard error.
+TEST_F(StopQuitTest, ABoxOnTheWayOutGoesToStandardError) {
+    mainWindow->onClose = [] { platform::MsgBox("The settings could not be saved."); };
+    EXPECT_EQ(RunUntilEnded([] { platform::NoteStopSignal(SIGTERM); }), 143);
+    EXPECT_EQ(err.str(), "The settings could not be saved.\n");
+}
+
+namespace {
+
+/// Counts the posted calls and timer events that the application delivers.
+class WakeCounter : public QObject {
+public:
+    int wakes = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall || event->type() == QEvent::Timer)
+            ++wakes;
+        return false;
+    }
+};
+
+}  // namespace
+
+// The quit command while the job waits for the user on its own box: the quit waits for the
+// job's end, once, however often it is asked for, without posting itself meanwhile (which would
+// keep a core busy for as long as the box stays open); the windows close when the job has ended.
+TEST_F(StopQuitTest, AQuitWhileTheJobsBoxWaitsWaitsWithoutSpinning) {
+    platform::Thread job;
+    std::vector<std::string>& log = Log();
+    WakeCounter counter;
+    int wakesWhileWaiting = -1;
+    job.RunEvent = [&] {
+        struct Ended {
+            std::vector<std::string>& log;
+            ~Ended() { log.push_back("job ended"); }
+        } ended{log};
+        log.push_back("job starts");
+        QTimer::singleShot(0, qApp, [&] {
+            App::Quit(App::kExitOk);  // Ctrl+Q, three times
+            App::Quit(App::kExitOk);
+            App::Quit(App::kExitOk);
+            qApp->installEventFilter(&counter);
+            // The user answers a while later.
+            QTimer::singleShot(200, qApp, [&] {
+                qApp->removeEventFilter(&counter);
+                wakesWhileWaiting = counter.wakes;
+                if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    box->accept();
+            });
+        });
+        platform::MsgBox("The picture is not of the size the skin asks for.");
+        log.push_back("box answered");
+        platform::Yield();
+        log.push_back("never reached");
+    };
+    EXPECT_EQ(RunUntilEnded([&job] { job.Run(); }), App::kExitOk);
+    // Only the answer's own timer: nothing was posted again and again while the box waited.
+    EXPECT_LT(wakesWhileWaiting, 10);
+    EXPECT_GE(wakesWhileWaiting, 0);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"job starts", "box answered", "job ended",
+                                               "second.CancelClose(quitting)", "second.Close",
+                                               "first.CancelClose(quitting)", "first.Close",
+                                               "main.CancelClose(quitting)", "main.Close"}));
+    EXPECT_EQ(ended, std::nullopt);
 }

@@ -1,7 +1,9 @@
 // The real program's window under an X server (xvfb-run), sent a stop signal: with no job it
 // quits as a close does, settings written, with status 128 + N; during a large job it ends the
 // job as a failure would, leaving the earlier pair of the output's name whole and no hidden
-// file, then quits the same way. Screenshots go to the build tree's "rendered" folder.
+// file, then quits the same way; over a box or dialog that waits for an answer (the first
+// start's box before the main loop, batch mode's box after a failed job, the file dialog) one
+// signal ends it too. Screenshots go to the build tree's "rendered" folder.
 #include "main/x_driver.h"
 #include "support/large_skin.h"
 #include "support/temp_folder.h"
@@ -13,6 +15,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,68 @@ TEST_F(SignalSmoke, DuringAJobTheJobEndsAndTheWindowQuits) {
     EXPECT_EQ(testsupport::ReadAll(skins / "out.xml"), "the earlier skin");
     EXPECT_EQ(testsupport::ReadAll(skins / "out.png"), "the earlier bitmap");
     EXPECT_EQ(testsupport::HiddenNames(skins), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_regular_file(Settings()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SignalSmoke, OverTheFirstStartBoxBeforeTheMainLoopOneSignalEndsTheProgram) {
+    Program program(temp.Path());
+    ASSERT_TRUE(program.WaitForStarted());
+    // The "Press F8" box holds up the opening of the main window.
+    const auto box = WaitForWindow("Malvoren Tool");
+    ASSERT_TRUE(box) << "no first-start box";
+    Shot("signal_smoke_", "2_first_start_box_before_the_signal");
+    EXPECT_EQ(StopWith(program, SIGTERM), 143);  // 128 + 15
+    EXPECT_TRUE(fs::is_regular_file(Settings()));
+}
+
+TEST_F(SignalSmoke, OverTheBoxOfAFailedBatchJobOneSignalEndsTheProgramWithoutTheWindow) {
+    // No such skin: with a display, batch mode says so in a box, then would open the window.
+    Program program(temp.Path(), {},
+                    {"-w", "1280", "-h", "800", "-r", "simple",
+                     QString::fromStdString((temp / "missing.xml").string()),
+                     QString::fromStdString((temp / "out.xml").string())});
+    ASSERT_TRUE(program.WaitForStarted());
+    const auto box = WaitForWindow("Malvoren Tool");
+    ASSERT_TRUE(box) << "no box for the failed job";
+    Shot("signal_smoke_", "3_failed_batch_job_box_before_the_signal");
+    EXPECT_EQ(StopWith(program, SIGTERM), 143);
+}
+
+TEST_F(SignalSmoke, OverTheFileDialogOneSignalEndsTheProgramAndWritesItsSettings) {
+    Program program(temp.Path());
+    ASSERT_TRUE(program.WaitForStarted());
+    const auto main = PassFirstStart();
+    ASSERT_TRUE(main);
+    MainWindowAt w{*main};
+    std::error_code ec;
+    fs::remove(Settings(), ec);
+    w.Click(500, 137);  // "..." of the input
+    const auto dialog = WaitForWindow("Select an XML Skin file");
+    ASSERT_TRUE(dialog) << "no open dialog";
+    Shot("signal_smoke_", "4_file_dialog_before_the_signal");
+    EXPECT_EQ(StopWith(program, SIGINT), 130);  // 128 + 2
+    EXPECT_TRUE(fs::is_regular_file(Settings()));
+}
+
+TEST_F(SignalSmoke, OverTheSettingsSheetOneSignalEndsTheProgramAndWritesItsSettings) {
+    Program program(temp.Path());
+    ASSERT_TRUE(program.WaitForStarted());
+    const auto main = PassFirstStart();
+    ASSERT_TRUE(main);
+    std::error_code ec;
+    fs::remove(Settings(), ec);
+    MainWindowAt w{*main};
+    w.Click(540, 370);  // an empty corner: the main window takes the keyboard
+    const std::set<std::string> before = Ids();
+    Keys({"ctrl+F8"});
+    const auto sheet = WaitForWindow("", 0, before);
+    ASSERT_TRUE(sheet) << "no settings sheet";
+    Shot("signal_smoke_", "5_settings_sheet_before_the_signal");
+    EXPECT_EQ(StopWith(program, SIGTERM), 143);
     EXPECT_TRUE(fs::is_regular_file(Settings()));
 }
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +17,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -55,19 +58,33 @@ private:
     TempFolder m_home;
 };
 
+// How a run's standard streams are connected, beside the default (standard error to a file,
+// standard output to /dev/null).
+struct Streams {
+    /// When not negative, both standard output and standard error go to this descriptor (a
+    /// pipe's writing end, /dev/full), as `2>&1 | …` or `>/dev/full 2>&1` would.
+    int both = -1;
+};
+
+// A "Simple" job from the 1920 x 1200 skin to 3840 x 2400: its bitmap becomes a 3840 x 6000
+// PNG, long enough to be interrupted at any of its steps.
+std::vector<std::string> LargeJob(const Scene& scene) {
+    return {"-w",
+            "3840",
+            "-r",
+            "simple",
+            (scene.Skins() / "large.xml").string(),
+            (scene.Skins() / "out.xml").string()};
+}
+
 // One run of the tool: started at once, then waited for.
 class ToolRun {
 public:
-    // A "Simple" job from the 1920 x 1200 skin to 3840 x 2400: its bitmap becomes a 3840 x 6000
-    // PNG, long enough to be interrupted at any of its steps.
-    explicit ToolRun(const Scene& scene) {
-        const std::vector<std::string> args = {MALVOREN_EXE,
-                                               "-w",
-                                               "3840",
-                                               "-r",
-                                               "simple",
-                                               (scene.Skins() / "large.xml").string(),
-                                               (scene.Skins() / "out.xml").string()};
+    explicit ToolRun(const Scene& scene)
+        : ToolRun(scene, LargeJob(scene)) {}
+    ToolRun(const Scene& scene, const std::vector<std::string>& jobArgs, Streams streams = {}) {
+        std::vector<std::string> args = {MALVOREN_EXE};
+        args.insert(args.end(), jobArgs.begin(), jobArgs.end());
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
@@ -97,9 +114,14 @@ public:
         envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, m_errPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (streams.both >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, streams.both, 1);
+            posix_spawn_file_actions_adddup2(&actions, streams.both, 2);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 2, m_errPath.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        }
         if (posix_spawn(&m_pid, MALVOREN_EXE, &actions, nullptr, argv.data(), envp.data()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -131,6 +153,24 @@ public:
             m_status = status;
         }
         return *m_status;
+    }
+    /// The wait status once the run has ended, or none when it still runs after `seconds`: then
+    /// it is killed, so that no test waits for ever.
+    std::optional<int> WaitAtMost(int seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!Ended() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (Ended())
+            return m_status;
+        ::kill(m_pid, SIGKILL);
+        Wait();
+        return std::nullopt;
+    }
+    /// Where the program's main thread waits in the kernel ("wait_for_partner": opening a FIFO
+    /// that has no other end yet; "pipe_write": writing to a full pipe); empty while it runs.
+    std::string WaitsIn() const {
+        std::string where = ReadAll("/proc/" + std::to_string(m_pid) + "/wchan");
+        return where == "0" ? std::string() : where;
     }
     std::string Err() const { return ReadAll(m_errPath); }
 
@@ -291,5 +331,154 @@ TEST(KilledJobTest, TheNextJobOfTheOutputSweepsWhatItLeft) {
     EXPECT_TRUE(NewPair(scene));
     EXPECT_EQ(testsupport::HiddenNames(scene.Skins()), std::vector<std::string>{});
 }
+
+// A non-proportional "Simple" job: its only message, the notice that the sizes are not
+// proportional, goes to standard error before any file is written. 2000 / 1920 is not 1300 / 1200.
+std::vector<std::string> NoticeJob(const Scene& scene, const std::string& input = "large.xml") {
+    return {"-w",
+            "2000",
+            "-h",
+            "1300",
+            "-r",
+            "simple",
+            (scene.Skins() / input).string(),
+            (scene.Skins() / "out.xml").string()};
+}
+
+// The new skin of the notice job beside a readable bitmap.
+bool NewNoticePair(const Scene& scene) {
+    const std::string xml = ReadAll(scene.Skins() / "out.xml");
+    QImageReader reader(QString::fromStdString((scene.Skins() / "out.png").string()));
+    return xml.find("width=\"2000\"") != std::string::npos && !reader.read().isNull();
+}
+
+enum class Unwritable { ClosedPipe, FullDevice };
+
+struct UnwritableCase {
+    const char* name;
+    Unwritable kind;
+};
+
+class UnwritableStreamsTest : public ::testing::TestWithParam<UnwritableCase> {};
+
+// Standard output and error that cannot take a byte: a pipe whose reader went away (what
+// `2>&1 | head -1` leaves once head has its line) or a full device. The job finishes as it
+// would have: status 0, the new pair, no hidden file.
+TEST_P(UnwritableStreamsTest, TheJobFinishesAsItWouldHave) {
+    const UnwritableCase& c = GetParam();
+    Scene scene;
+    int fd = -1;
+    if (c.kind == Unwritable::ClosedPipe) {
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        ::close(fds[0]);
+        fd = fds[1];
+    } else {
+        fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+    }
+    ToolRun run(scene, NoticeJob(scene), Streams{fd});
+    ::close(fd);
+    ASSERT_TRUE(run.Started());
+    const std::optional<int> status = run.WaitAtMost(120);
+    ASSERT_TRUE(status) << "still running after two minutes";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_TRUE(NewNoticePair(scene));
+    EXPECT_EQ(testsupport::HiddenNames(scene.Skins()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, UnwritableStreamsTest,
+                         ::testing::Values(UnwritableCase{"ReaderGone", Unwritable::ClosedPipe},
+                                           UnwritableCase{"FullDevice", Unwritable::FullDevice}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+enum class Block { FifoAsSkin, FifoAsDebugLog, FullPipeOnStderr };
+
+struct BlockCase {
+    const char* name;
+    Block kind;
+};
+
+class BlockedTest : public ::testing::TestWithParam<BlockCase> {};
+
+// Something that waits in the kernel for ever: a FIFO with no writer as the skin, a FIFO with
+// no reader as the debug log, a full pipe no one reads as standard error. A program held there
+// ends on one SIGTERM with 143, leaving no hidden file and the earlier pair whole; a program
+// that is never held there ends by itself.
+TEST_P(BlockedTest, OneSignalEndsAProgramHeldInASystemCall) {
+    const BlockCase& c = GetParam();
+    Scene scene;
+    std::string input = "large.xml";
+    Streams streams;
+    int keptOpen = -1;
+    switch (c.kind) {
+        case Block::FifoAsSkin:
+            input = "fifo.xml";
+            ASSERT_EQ(::mkfifo((scene.Skins() / input).c_str(), 0600), 0);
+            break;
+        case Block::FifoAsDebugLog: {
+            const fs::path app = scene.Home() / "app";
+            fs::create_directories(app);
+            std::ofstream(app / "debug.txt") << "on";
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            ::localtime_r(&now, &local);
+            // The month's log, named as the program names it: "Log_2026-12.txt".
+            const std::string log = "Log_" + std::to_string(local.tm_year + 1900) + "-" +
+                                    std::to_string(local.tm_mon + 1) + ".txt";
+            ASSERT_EQ(::mkfifo((app / log).c_str(), 0600), 0);
+            break;
+        }
+        case Block::FullPipeOnStderr: {
+            int fds[2];
+            ASSERT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+            const std::string chunk(4096, 'x');
+            while (::write(fds[1], chunk.data(), chunk.size()) > 0) {
+            }
+            // Blocking again for the program, which inherits the description.
+            ::fcntl(fds[1], F_SETFL, 0);
+            streams.both = fds[1];
+            keptOpen = fds[0];
+            break;
+        }
+    }
+    ToolRun run(scene, NoticeJob(scene, input), streams);
+    if (streams.both >= 0)
+        ::close(streams.both);
+    ASSERT_TRUE(run.Started());
+    bool held = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!held && !run.Ended() && std::chrono::steady_clock::now() < end) {
+        const std::string where = run.WaitsIn();
+        held = where.find("partner") != std::string::npos ||
+               where.find("pipe_write") != std::string::npos;
+        if (!held)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (held)
+        run.Send(SIGTERM);
+    // The watchdog ends the program a few seconds after the signal at the latest.
+    const std::optional<int> status = run.WaitAtMost(30);
+    if (keptOpen >= 0)
+        ::close(keptOpen);
+    ASSERT_TRUE(status) << "still running";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    if (held) {
+        EXPECT_EQ(WEXITSTATUS(*status), 143);  // 128 + 15
+    } else {
+        EXPECT_LT(WEXITSTATUS(*status), 128) << "never held, so never signalled";
+    }
+    EXPECT_TRUE(EarlierPair(scene) || NewNoticePair(scene));
+    EXPECT_EQ(testsupport::HiddenNames(scene.Skins()), std::vector<std::string>{});
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Waits, BlockedTest,
+                         ::testing::Values(BlockCase{"FifoAsSkin",       Block::FifoAsSkin},
+                                           BlockCase{"FifoAsDebugLog",   Block::FifoAsDebugLog},
+                                           BlockCase{"FullPipeOnStderr", Block::FullPipeOnStderr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace

@@ -59,7 +59,7 @@ void Keys(const QStringList& keys);
 /// ("cfg"), data, runtime and own ("app") folders are new ones in `home`, it stays offline, and
 /// it sees a screen of 1280 × 800 whatever the caller's environment says. `env` adds or
 /// replaces variables of its environment (PATH, to give it other programs); `args` are its
-/// arguments, none by default.
+/// arguments (a batch job's command line), none by default.
 class Program {
 public:
     explicit Program(const std::filesystem::path& home,

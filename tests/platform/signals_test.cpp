@@ -1,8 +1,10 @@
 #include "platform/signals.h"
 
+#include "platform/atomic_file.h"
 #include "platform/exceptions.h"
 #include "platform/thread.h"
 #include "support/core_app.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +12,11 @@
 #include <QEventLoop>
 
 #include <csignal>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -100,3 +104,43 @@ TEST_P(StopSignalTest, TheRealSignalIsRecordedAndWakesTheLoop) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::ValuesIn(kSignals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the watchdog leaves when it ends a program that the orderly way could not end: the bitmap
+// already renamed over the output takes back the earlier one kept aside, the skin still being
+// written goes, and no hidden file stays.
+TEST_F(SignalsTest, TheWatchdogsSweepPutsKeptFilesBackAndRemovesParts) {
+    testsupport::TempFolder temp;
+    temp.Write("out.png", "the earlier bitmap");
+    {
+        KeptAside earlier(temp / "out.png");
+        ASSERT_TRUE(earlier.Holds());
+        AtomicFile bitmap(temp / "out.png");
+        bitmap.Write("the new bitmap");
+        bitmap.Commit();
+        AtomicFile skin(temp / "out.xml");
+        skin.Write("<skin/>");
+        ASSERT_EQ(testsupport::HiddenNames(temp.Path()).size(), 2u);  // the kept file, the part
+        ClearWatchedLeftovers();
+        EXPECT_EQ(testsupport::ReadAll(temp / "out.png"), "the earlier bitmap");
+        EXPECT_FALSE(std::filesystem::exists(temp / "out.xml"));
+        EXPECT_EQ(testsupport::HiddenNames(temp.Path()), std::vector<std::string>{});
+        earlier.Release();  // nothing left to let go
+    }
+    EXPECT_EQ(testsupport::ReadAll(temp / "out.png"), "the earlier bitmap");
+}
+
+// Files renamed into place or settled are no business of the watchdog's any more.
+TEST_F(SignalsTest, TheWatchdogsSweepLeavesFinishedFilesAlone) {
+    testsupport::TempFolder temp;
+    temp.Write("out.png", "the earlier bitmap");
+    {
+        KeptAside earlier(temp / "out.png");
+        WriteFileAtomic(temp / "out.png", "the new bitmap");
+        WriteFileAtomic(temp / "out.xml", "<skin/>");
+        earlier.Release();
+        ClearWatchedLeftovers();
+    }
+    EXPECT_EQ(testsupport::ReadAll(temp / "out.png"), "the new bitmap");
+    EXPECT_EQ(testsupport::ReadAll(temp / "out.xml"), "<skin/>");
+    EXPECT_EQ(testsupport::HiddenNames(temp.Path()), std::vector<std::string>{});
+}

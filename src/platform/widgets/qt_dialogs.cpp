@@ -5,9 +5,11 @@
 #include "platform/event_yield.h"
 #include "platform/menu.h"
 #include "platform/screen.h"
+#include "platform/signals.h"
 #include "platform/text.h"
 #include "platform/widgets/fixed_size.h"
 #include "platform/widgets/menubar_view.h"
+#include "platform/widgets/window.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -77,7 +79,14 @@ QWidget* ParentFor(QWidget* requested) {
     return requested ? requested : QApplication::activeWindow();
 }
 
+// After a stop signal no one is waited for: the program is on its way out.
+bool Stopping() {
+    return StopSignal() != 0;
+}
+
 std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, QFileDialog::AcceptMode mode) {
+    if (Stopping())
+        return std::nullopt;
     // Qt takes a start folder that does not exist as a folder and a file name ("Desktop"
     // typed as the name, in the home folder): such a folder starts in the home folder instead.
     QString folder = Q(spec.initialFolder);
@@ -275,13 +284,30 @@ DialogButton MessageDialogWindow::Run() {
     }
 }
 
+void QtDialogs::EndAll() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    Window::EndModalLoops();
+}
+
 void QtDialogs::MsgBox(const std::string& text) {
+    if (Stopping()) {
+        HeadlessDialogs().MsgBox(text);
+        return;
+    }
     MessageDialogSpec spec;
     spec.message = text;
     MessageDialogWindow(spec, true, QApplication::activeWindow()).Run();
 }
 
 DialogButton QtDialogs::ShowMessageDialog(const MessageDialogSpec& spec) {
+    if (Stopping()) {
+        HeadlessDialogs().ShowMessageDialog(spec);
+        return NoAnswer(spec);
+    }
     return MessageDialogWindow(spec, false, QApplication::activeWindow()).Run();
 }
 
@@ -294,6 +320,8 @@ std::optional<std::string> QtDialogs::GetSaveFile(const FileDialogSpec& spec) {
 }
 
 std::optional<Color> QtDialogs::SelectColor(const std::string& prompt, Color initial) {
+    if (Stopping())
+        return std::nullopt;
     QColorDialog dialog(QColor(initial.r, initial.g, initial.b), QApplication::activeWindow());
     dialog.setOption(QColorDialog::DontUseNativeDialog, true);
     dialog.setWindowTitle(Q(prompt));

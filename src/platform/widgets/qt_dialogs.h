@@ -13,9 +13,12 @@ class QTextEdit;
 namespace platform {
 
 /// The interactive provider: our own message window (below), Qt's own (non-native) file
-/// dialogs and colour chooser, each run modally.
+/// dialogs and colour chooser, each run modally. After a stop signal nothing waits any more:
+/// a box's text goes to standard error and it answers as its close box would, a file dialog or
+/// colour chooser is cancelled.
 class QtDialogs : public Dialogs {
 public:
+    void EndAll() override;
     void MsgBox(const std::string& text) override;
     DialogButton ShowMessageDialog(const MessageDialogSpec& spec) override;
     std::optional<std::string> GetOpenFile(const FileDialogSpec& spec) override;

@@ -7,6 +7,7 @@
 #include "platform/keys.h"
 #include "platform/menu.h"
 #include "platform/picture.h"
+#include "platform/signals.h"
 #include "platform/thread.h"
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/fixed_size.h"
@@ -433,6 +434,10 @@ void Window::ShowModalWithin(Window* parent) {
     }
     if (!self || m_closed)
         return;
+    if (StopSignal() != 0) {
+        Close(true);
+        return;
+    }
     QEventLoop loop;
     m_modalLoop = &loop;
     loop.exec();
@@ -479,9 +484,11 @@ bool Window::Close(bool appQuitting) {
 
 void Window::PostClose(bool appQuitting) {
     QPointer<Window> self(this);
-    QTimer::singleShot(0, [self, appQuitting] {
+    // Once the job has ended: posted again and again, the close would spin while the job waits
+    // for a box the user has not answered yet.
+    WhenJobEnds([self, appQuitting] {
         if (self)
-            Dispatch([&] { self->Close(appQuitting); });
+            self->Close(appQuitting);
     });
 }
 
@@ -688,11 +695,31 @@ bool RunMenuCommand(MenuItem& item) {
 }
 
 bool CloseAllWindows(Window* last) {
+    const bool stopping = StopSignal() != 0;
+    bool closed = true;
     for (Window* w : Window::FrontToBack()) {
-        if (w != last && !w->IsClosed() && !w->Close(true))
-            return false;
+        if (w != last && !w->IsClosed() && !w->Close(true)) {
+            if (!stopping)
+                return false;
+            closed = false;
+        }
     }
-    return !last || last->IsClosed() || last->Close(true);
+    return (!last || last->IsClosed() || last->Close(true)) && closed;
+}
+
+void Window::EndModalLoops() {
+    // A copy: closing takes windows off the list.
+    const std::vector<Window*> windows = FrontToBack();
+    for (Window* w : windows) {
+        QPointer<Window> alive(w);
+        if (!w->m_modalLoop)
+            continue;
+        w->Close(true);
+        if (alive && w->m_modalLoop) {
+            w->m_modalLoop->quit();
+            w->m_modalLoop = nullptr;
+        }
+    }
 }
 
 }  // namespace platform

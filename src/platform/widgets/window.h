@@ -123,8 +123,13 @@ public:
     /// As ShowWithin, then runs a nested loop until this window closes. A test hook
     /// installed with SetModalHook acts on the window instead of a user; when the hook (and the
     /// events it posted) leave the window open, the window is hidden and deleted and
-    /// ModalHookLeftOpen is thrown, so that a test fails instead of waiting for ever.
+    /// ModalHookLeftOpen is thrown, so that a test fails instead of waiting for ever. After a
+    /// stop signal (signals.h) no loop runs: the window is closed as its close box would close
+    /// it, and the call returns.
     void ShowModalWithin(Window* parent);
+    /// A stop signal's quit: closes every window that runs its modal loop, as with its close
+    /// box; one that refuses is left open, but its loop ends all the same.
+    static void EndModalLoops();
     using ModalHook = std::function<void(Window&)>;
     /// Installs what ShowModalWithin runs once the window is shown, before its loop (tests).
     static ModalHook SetModalHook(ModalHook hook);
@@ -286,7 +291,9 @@ private:
 };
 
 /// Closes every open window front to back with appQuitting true, `last` (the main window)
-/// last; stops at the first refusal and returns false then.
+/// last; stops at the first refusal and returns false then. After a stop signal (signals.h) a
+/// refusal stops nothing: the program is on its way out, and the main window's close still
+/// writes the settings.
 bool CloseAllWindows(Window* last);
 
 /// The open window of class W, or nullptr when none is open (a closed window counts as gone).

@@ -1,6 +1,7 @@
 #include "platform/widgets/qt_dialogs.h"
 
 #include "platform/screen.h"
+#include "platform/signals.h"
 #include "platform/thread.h"
 #include "platform/timer.h"
 #include "support/scoped_env.h"
@@ -23,9 +24,12 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <sstream>
 
 using namespace platform;
 
@@ -346,6 +350,132 @@ TEST(QtDialogsTest, ColorChooserStartsAtTheGivenColourAndReturnsTheChosenOne) {
     AnswerNextDialog<QColorDialog>([](QColorDialog& dialog) { dialog.reject(); });
     EXPECT_EQ(QtDialogs().SelectColor("Select a Color", RGB(0, 0, 0)), std::nullopt);
 }
+
+namespace {
+
+// Every kind of box the provider shows, each run once; what each answered.
+struct Answers {
+    bool boxReturned = false;
+    DialogButton question = DialogButton::Action;
+    std::optional<std::string> file = "none yet";
+    std::optional<Color> color = RGB(1, 2, 3);
+};
+
+enum class BoxKind { MessageBox, Question, OpenFile, SaveFile, Colour };
+
+void ShowBox(BoxKind kind, Answers& answers) {
+    MessageDialogSpec question;
+    question.message = "Overwrite the earlier skin?";
+    question.actionCaption = "Yes";
+    question.alternateCaption = "Later";
+    question.cancelCaption = "No";
+    switch (kind) {
+        case BoxKind::MessageBox:
+            QtDialogs().MsgBox("Press F8 on keyboard to change language.");
+            answers.boxReturned = true;
+            break;
+        case BoxKind::Question:
+            answers.question = QtDialogs().ShowMessageDialog(question);
+            break;
+        case BoxKind::OpenFile:
+            answers.file = QtDialogs().GetOpenFile(FileDialogSpec{});
+            break;
+        case BoxKind::SaveFile:
+            answers.file = QtDialogs().GetSaveFile(FileDialogSpec{});
+            break;
+        case BoxKind::Colour:
+            answers.color = QtDialogs().SelectColor("Select a Color", RGB(0, 0, 0));
+            break;
+    }
+}
+
+struct StopCase {
+    const char* name;
+    BoxKind kind;
+};
+
+// clang-format off
+const StopCase kStopCases[] = {
+    {"MessageBox", BoxKind::MessageBox},
+    {"Question",   BoxKind::Question},
+    {"OpenFile",   BoxKind::OpenFile},
+    {"SaveFile",   BoxKind::SaveFile},
+    {"Colour",     BoxKind::Colour},
+};
+// clang-format on
+
+void ExpectClosedWithoutAnswer(const StopCase& c, const Answers& answers) {
+    switch (c.kind) {
+        case BoxKind::MessageBox:
+            EXPECT_TRUE(answers.boxReturned);
+            break;
+        case BoxKind::Question:
+            EXPECT_EQ(answers.question, DialogButton::Cancel);  // its "No", as Escape gives
+            break;
+        case BoxKind::OpenFile:
+        case BoxKind::SaveFile:
+            EXPECT_EQ(answers.file, std::nullopt);
+            break;
+        case BoxKind::Colour:
+            EXPECT_EQ(answers.color, std::nullopt);
+            break;
+    }
+}
+
+class StopOverDialogTest : public ::testing::TestWithParam<StopCase> {
+protected:
+    void SetUp() override { ClearStopSignal(); }
+    void TearDown() override { ClearStopSignal(); }
+};
+
+}  // namespace
+
+// A stop signal's quit answers the box that waits as its close box would, whatever its kind.
+TEST_P(StopOverDialogTest, EndAllAnswersTheWaitingBoxAsItsCloseBox) {
+    const StopCase& c = GetParam();
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        shown = QApplication::activeModalWidget() != nullptr;
+        QtDialogs().EndAll();
+    });
+    Answers answers;
+    ShowBox(c.kind, answers);
+    EXPECT_TRUE(shown);
+    ExpectClosedWithoutAnswer(c, answers);
+}
+
+// Once a stop signal came, no box waits for anyone: each answers at once, without a window,
+// and a box's text goes to standard error.
+TEST_P(StopOverDialogTest, AfterASignalNoBoxIsShown) {
+    const StopCase& c = GetParam();
+    NoteStopSignal(SIGTERM);
+    // A box shown in spite of the signal is closed by this guard, and counted.
+    int shown = 0;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&shown] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++shown;
+            box->reject();
+        }
+    });
+    guard.start(0);
+    std::ostringstream err;
+    std::streambuf* const before = std::cerr.rdbuf(err.rdbuf());
+    Answers answers;
+    ShowBox(c.kind, answers);
+    std::cerr.rdbuf(before);
+    EXPECT_EQ(shown, 0);
+    ExpectClosedWithoutAnswer(c, answers);
+    if (c.kind == BoxKind::MessageBox) {
+        EXPECT_EQ(err.str(), "Press F8 on keyboard to change language.\n");
+    }
+    if (c.kind == BoxKind::Question) {
+        EXPECT_EQ(err.str(), "Overwrite the earlier skin?\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StopOverDialogTest, ::testing::ValuesIn(kStopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QtDialogsTest, FilterTextsBecomeQtNameFilters) {
     EXPECT_EQ(QtNameFilter("bmp;jpg;png"), "Files (*.bmp *.jpg *.png)");

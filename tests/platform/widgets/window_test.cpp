@@ -2,6 +2,7 @@
 
 #include "platform/dispatch.h"
 #include "platform/event_yield.h"
+#include "platform/signals.h"
 #include "platform/thread.h"
 #include "probe.h"
 
@@ -12,7 +13,9 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -229,6 +232,71 @@ TEST_F(WindowTest, QuittingClosesFrontToBackWithTheMainWindowLastAndStopsAtARefu
     EXPECT_TRUE(CloseAllWindows(mainWindow));
     EXPECT_EQ(asked, (std::vector<std::string>{"dialog:quitting", "main:quitting"}));
 }
+
+// A stop signal's quit: a refusal no longer keeps the others, the main window above all, from
+// closing, so that the settings are still written.
+TEST_F(WindowTest, AfterAStopSignalQuittingClosesEveryWindowPastARefusal) {
+    ClearStopSignal();
+    auto* mainWindow = new ProbeWindow;
+    QPointer<ProbeWindow> refusing = new ProbeWindow(Window::Frame::Modal);
+    auto* other = new ProbeWindow(Window::Frame::Modal);
+    mainWindow->Build();
+    refusing->Build();
+    other->Build();
+    refusing->CancelClose = [](bool) { return true; };
+    NoteStopSignal(SIGTERM);
+    EXPECT_FALSE(CloseAllWindows(mainWindow));  // not every window could close
+    ClearStopSignal();
+    EXPECT_TRUE(other->IsClosed());
+    EXPECT_TRUE(mainWindow->IsClosed());
+    EXPECT_FALSE(refusing->IsClosed());
+    refusing->CancelClose = [](bool) { return false; };
+    refusing->Close();
+}
+
+// A box shown once a stop signal came waits for no one: it closes as its close box would.
+TEST_F(WindowTest, AfterAStopSignalAModalWindowRunsNoLoop) {
+    ClearStopSignal();
+    auto* owner = new ProbeWindow;
+    owner->Show();
+    QPointer<ProbeWindow> dialog = new ProbeWindow(Window::Frame::MovableModal);
+    NoteStopSignal(SIGTERM);
+    dialog->ShowModalWithin(owner);  // no hook, no user: a loop would never end
+    ClearStopSignal();
+    EXPECT_TRUE(dialog.isNull() || dialog->IsClosed());
+    EXPECT_TRUE(Log().back() == "window.Close") << Log().back();
+    owner->Close();
+}
+
+struct ModalEndCase {
+    const char* name;
+    bool refuses;
+};
+
+class ModalEndTest : public ::testing::TestWithParam<ModalEndCase> {};
+
+// A stop signal's quit ends the loop of a modal window that waits: the window closes, and one
+// that refuses to close still lets its loop end, so that what waits behind it goes on.
+TEST_P(ModalEndTest, EndModalLoopsEndsTheWaitingLoop) {
+    const ModalEndCase& c = GetParam();
+    auto* owner = new ProbeWindow;
+    owner->Show();
+    QPointer<ProbeWindow> dialog = new ProbeWindow(Window::Frame::MovableModal);
+    dialog->CancelClose = [&c](bool) { return c.refuses; };
+    QTimer::singleShot(0, [] { Window::EndModalLoops(); });
+    dialog->ShowModalWithin(owner);
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(dialog->IsClosed(), !c.refuses);
+    dialog->CancelClose = [](bool) { return false; };
+    dialog->Close();
+    owner->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ModalEndTest,
+                         ::testing::Values(ModalEndCase{"Closing", false},
+                                           ModalEndCase{"Refusing", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, ClosingTheJobsWindowDuringAJobEndsTheJobThenCloses) {
     QPointer<ProbeWindow> w = new ProbeWindow;
