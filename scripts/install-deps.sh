@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
     libdeflate-dev libpng-dev libjpeg62-turbo-dev
+    libcurl4-openssl-dev openssl
     xvfb xauth xdotool imagemagick x11-utils
     desktop-file-utils
 )
