@@ -141,6 +141,9 @@ public:
 
         CURL* e = m_easy;
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        // Ending a transfer whose name lookup still runs (a train's failing network) would
+        // otherwise wait for the lookup's thread: the window the user closes must go at once.
+        curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, m_error);
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         // Redirections are followed here, one transfer each, so that each hop's scheme is
@@ -470,11 +473,10 @@ void HTTPSocket::Get(const std::string& address, int timeoutSeconds, Done done,
                      std::size_t maxBodyBytes) {
     Cancel();
     m_bytesRead = 0;
-    m_done = std::move(done);
     if (!QCoreApplication::instance())
         return;
+    m_done = std::move(done);
     InitialiseCurlOnce();
-    m_transfer = std::make_unique<Transfer>(*this, maxBodyBytes);
     if (!IsWellFormedWebAddress(address)) {
         HttpReply reply;
         reply.failure = HttpFailure::Address;
@@ -482,6 +484,7 @@ void HTTPSocket::Get(const std::string& address, int timeoutSeconds, Done done,
         Finish(std::move(reply));
         return;
     }
+    m_transfer = std::make_unique<Transfer>(*this, maxBodyBytes);
     m_transfer->Start(address, timeoutSeconds, m_authorities);
 }
 

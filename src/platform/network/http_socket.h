@@ -76,7 +76,8 @@ public:
     /// complete reply came within `timeoutSeconds` (0 or less means 60; it runs on the timer
     /// driver, which tests move by hand), when the body grows beyond `maxBodyBytes` (a cut body
     /// could read as a valid but wrong description), and when what comes around it grows
-    /// beyond kHttpHeadCap. Needs an application object; without one it fails.
+    /// beyond kHttpHeadCap. Without an application object nothing happens and `done` never
+    /// runs.
     void Get(const std::string& address, int timeoutSeconds, Done done,
              std::size_t maxBodyBytes = kHttpBodyCap);
 
