@@ -9,6 +9,7 @@ packages=(
     fonts-liberation2
     libdeflate-dev libpng-dev libjpeg62-turbo-dev
     libxcb1-dev libwayland-dev
+    libcurl4-openssl-dev openssl
     xvfb xauth xdotool imagemagick x11-utils
     desktop-file-utils
     weston qt6-wayland

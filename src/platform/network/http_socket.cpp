@@ -1,23 +1,23 @@
 #include "platform/network/http_socket.h"
 
+#include "platform/dispatch.h"
 #include "platform/timer.h"
 
-#include <QByteArray>
+#include <curl/curl.h>
+
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QSslSocket>
-#include <QString>
-#include <QTcpSocket>
-#include <QUrl>
+#include <QMetaObject>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -27,463 +27,496 @@ namespace {
 constexpr const char* kDefaultUpdateServer = "http://updates.malvoren.invalid";
 
 constexpr int kDefaultTimeoutSeconds = 60;
-constexpr int kMaxRedirects = 10;
 
-bool IsWebAddress(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-bool IsSecure(const QUrl& url) {
-    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (Lower(text[i]) != Lower(prefix[i]))
+            return false;
+    }
+    return true;
 }
 
 std::string_view TrimBlanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
         s.remove_suffix(1);
     return s;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
-               return lower(x) == lower(y);
-           });
+bool IsSecure(std::string_view address) {
+    return StartsWithIgnoringCase(address, "https://");
 }
 
-// A decimal or hexadecimal count of bytes; none when the text is no such number. Anything above
-// `ceiling` reads as `ceiling` + 1, which the cap that gave it refuses, so no count ever wraps.
-std::optional<std::uint64_t> ReadCount(std::string_view text, int base, std::uint64_t ceiling) {
+bool IsWebAddress(std::string_view address) {
+    return StartsWithIgnoringCase(address, "http://") || IsSecure(address);
+}
+
+// An http(s) address with a host, read as curl reads it, so that nothing curl would take
+// differently (a guessed scheme, blanks) is ever sent.
+bool IsWellFormedWebAddress(const std::string& address) {
+    if (!IsWebAddress(address))
+        return false;
+    CURLU* url = curl_url();
+    if (!url)
+        return false;
+    bool wellFormed = curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK;
+    char* host = nullptr;
+    wellFormed =
+        wellFormed && curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
+    curl_free(host);
+    curl_url_cleanup(url);
+    return wellFormed;
+}
+
+bool AllDigits(std::string_view text) {
     if (text.empty())
-        return std::nullopt;
-    ceiling = std::min<std::uint64_t>(ceiling, std::uint64_t{1} << 56);
-    std::uint64_t value = 0;
+        return false;
     for (const char c : text) {
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        if (digit < 0)
-            return std::nullopt;
-        value = std::min<std::uint64_t>(
-            value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit),
-            ceiling + 1);
+        if (c < '0' || c > '9')
+            return false;
     }
-    return value;
-}
-
-/// One GET and the redirections it leads to, read byte by byte as it comes, so that what is
-/// kept never outgrows the caps: the body, the line being read, and the few header values
-/// that matter.
-class Exchange {
-public:
-    Exchange(QEventLoop& loop, std::size_t maxBodyBytes)
-        : m_loop(loop)
-        , m_maxBody(maxBodyBytes) {}
-    ~Exchange() { Close(); }
-    Exchange(const Exchange&) = delete;
-    Exchange& operator=(const Exchange&) = delete;
-
-    void Start(const QUrl& url);
-    /// Ends the exchange as a failure (the time-out).
-    void Fail();
-
-    bool Finished() const noexcept { return m_finished; }
-    bool Succeeded() const noexcept { return m_succeeded; }
-    std::string& Body() noexcept { return m_body; }
-    std::uint64_t BytesRead() const noexcept { return m_bytesRead; }
-
-private:
-    enum class Stage {
-        StatusLine,
-        HeaderLines,
-        Body,         // a length was given: that many bytes
-        BodyToClose,  // no length: the body ends with the connection
-        ChunkSize,
-        ChunkData,
-        ChunkEnd,  // the empty line after a chunk's data
-        Trailer,
-    };
-
-    void SendRequest();
-    void ReadAvailable();
-    void Closed();
-    void Consume(const char* data, std::size_t size);
-    /// Takes one byte of a line; gives true when `m_line` holds a whole line (its end taken off).
-    bool TakeLineByte(char c);
-    void StatusLine();
-    void HeaderLine();
-    void HeadEnded();
-    void ChunkSizeLine();
-    void AppendBody(const char* data, std::size_t size);
-    void Redirect();
-    void Complete();
-    /// Stops listening to the socket and drops its connection.
-    void Close();
-
-    QEventLoop& m_loop;
-    const std::size_t m_maxBody;
-    QUrl m_url;
-    std::unique_ptr<QTcpSocket> m_socket;
-    std::vector<QMetaObject::Connection> m_links;
-    int m_redirects = 0;
-    std::uint64_t m_bytesRead = 0;
-    std::size_t m_headBytes = 0;  // what came around the bodies, over the whole exchange
-
-    Stage m_stage = Stage::StatusLine;
-    std::string m_line;
-    int m_status = 0;
-    std::optional<std::uint64_t> m_length;
-    bool m_lengthsDisagree = false;
-    bool m_transferCoded = false;
-    bool m_chunked = false;
-    std::string m_location;
-    std::uint64_t m_left = 0;  // bytes of the body or of the chunk still to come
-    std::string m_body;
-
-    bool m_finished = false;
-    bool m_succeeded = false;
-};
-
-void Exchange::Start(const QUrl& url) {
-    m_url = url;
-    m_stage = Stage::StatusLine;
-    m_line.clear();
-    const bool secure = IsSecure(url);
-    if (secure && !QSslSocket::supportsSsl()) {
-        Fail();
-        return;
-    }
-    if (secure)
-        m_socket = std::make_unique<QSslSocket>();
-    else
-        m_socket = std::make_unique<QTcpSocket>();
-    // Qt stops reading from the connection while this much waits unread, so a flood never
-    // piles up in memory whatever the server sends.
-    m_socket->setReadBufferSize(static_cast<qint64>(kHttpReadBytes));
-    QTcpSocket* socket = m_socket.get();
-    m_links.push_back(
-        QObject::connect(socket, &QTcpSocket::readyRead, [this] { ReadAvailable(); }));
-    m_links.push_back(QObject::connect(socket, &QTcpSocket::disconnected, [this] { Closed(); }));
-    m_links.push_back(QObject::connect(socket, &QTcpSocket::errorOccurred, [this] { Closed(); }));
-    const QString host = url.host();
-    if (secure) {
-        auto* ssl = static_cast<QSslSocket*>(socket);
-        m_links.push_back(QObject::connect(ssl, &QSslSocket::encrypted, [this] { SendRequest(); }));
-        ssl->connectToHostEncrypted(host, static_cast<quint16>(url.port(443)));
-    } else {
-        m_links.push_back(
-            QObject::connect(socket, &QTcpSocket::connected, [this] { SendRequest(); }));
-        socket->connectToHost(host, static_cast<quint16>(url.port(80)));
-    }
-}
-
-void Exchange::SendRequest() {
-    QByteArray target = m_url.path(QUrl::FullyEncoded).toLatin1();
-    if (target.isEmpty())
-        target = "/";
-    if (m_url.hasQuery())
-        target += "?" + m_url.query(QUrl::FullyEncoded).toLatin1();
-    QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = "[" + host + "]";  // an IPv6 address
-    const int defaultPort = IsSecure(m_url) ? 443 : 80;
-    if (m_url.port(defaultPort) != defaultPort)
-        host += ":" + QByteArray::number(m_url.port());
-    // One request per connection, closed by either side once the reply is complete; no
-    // compression, so the body read is the body counted.
-    m_socket->write("GET " + target + " HTTP/1.1\r\nHost: " + host +
-                    "\r\nUser-Agent: Malvoren\r\nAccept: */*\r\nAccept-Encoding: identity\r\n"
-                    "Connection: close\r\n\r\n");
-}
-
-void Exchange::ReadAvailable() {
-    char buffer[kHttpReadBytes];
-    while (!m_finished && m_socket && m_socket->bytesAvailable() > 0) {
-        const QTcpSocket* reading = m_socket.get();
-        const qint64 got = m_socket->read(buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        m_bytesRead += static_cast<std::uint64_t>(got);
-        Consume(buffer, static_cast<std::size_t>(got));
-        if (m_socket.get() != reading)
-            break;  // redirected: the new connection has nothing to read yet
-    }
-}
-
-void Exchange::Closed() {
-    if (m_finished)
-        return;
-    ReadAvailable();  // what came before the end still counts
-    if (m_finished)
-        return;
-    // Only a body without a length ends with the connection; anything else is cut short.
-    if (m_stage == Stage::BodyToClose)
-        Complete();
-    else
-        Fail();
-}
-
-void Exchange::Consume(const char* data, std::size_t size) {
-    const QTcpSocket* reading = m_socket.get();
-    std::size_t at = 0;
-    while (at < size && !m_finished) {
-        if (m_socket.get() != reading) {
-            // Redirected: the rest is the old reply's body, never read, but it counts.
-            m_headBytes += size - at;
-            if (m_headBytes > kHttpHeadCap)
-                Fail();
-            return;
-        }
-        if (m_stage == Stage::Body || m_stage == Stage::ChunkData) {
-            const std::size_t take =
-                static_cast<std::size_t>(std::min<std::uint64_t>(m_left, size - at));
-            AppendBody(data + at, take);
-            at += take;
-            m_left -= take;
-            if (m_finished || m_left > 0)
-                continue;
-            if (m_stage == Stage::Body)
-                Complete();
-            else
-                m_stage = Stage::ChunkEnd;
-            continue;
-        }
-        if (m_stage == Stage::BodyToClose) {
-            AppendBody(data + at, size - at);
-            at = size;
-            continue;
-        }
-        if (!TakeLineByte(data[at++]))
-            continue;
-        switch (m_stage) {
-            case Stage::StatusLine:
-                StatusLine();
-                break;
-            case Stage::HeaderLines:
-                HeaderLine();
-                break;
-            case Stage::ChunkSize:
-                ChunkSizeLine();
-                break;
-            case Stage::ChunkEnd:
-                if (m_line.empty())
-                    m_stage = Stage::ChunkSize;
-                else
-                    Fail();
-                break;
-            case Stage::Trailer:
-                if (m_line.empty())
-                    Complete();
-                break;
-            default:
-                break;
-        }
-        m_line.clear();
-    }
-}
-
-bool Exchange::TakeLineByte(char c) {
-    // Every byte around the bodies counts, so header lines without end end the exchange here,
-    // before the line being read holds more than the cap.
-    if (++m_headBytes > kHttpHeadCap) {
-        Fail();
-        return false;
-    }
-    if (c != '\n') {
-        m_line += c;
-        return false;
-    }
-    if (!m_line.empty() && m_line.back() == '\r')
-        m_line.pop_back();
     return true;
 }
 
-void Exchange::StatusLine() {
-    // "HTTP/1.1 200 OK": the version, a blank and three digits.
-    if (m_line.size() < 12 || m_line.compare(0, 5, "HTTP/") != 0) {
-        Fail();
-        return;
-    }
-    const std::size_t blank = m_line.find(' ');
-    const std::optional<std::uint64_t> status =
-        blank == std::string::npos
-            ? std::nullopt
-            : ReadCount(std::string_view(m_line).substr(blank + 1, 3), 10, 999);
-    if (!status || *status < 100 || *status > 599) {
-        Fail();
-        return;
-    }
-    m_status = static_cast<int>(*status);
-    m_length.reset();
-    m_lengthsDisagree = false;
-    m_transferCoded = false;
-    m_chunked = false;
-    m_location.clear();
-    m_stage = Stage::HeaderLines;
-}
-
-void Exchange::HeaderLine() {
-    if (m_line.empty()) {
-        HeadEnded();
-        return;
-    }
-    if (m_line[0] == ' ' || m_line[0] == '\t')
-        return;  // a folded line goes on a header that nothing here reads
-    const std::size_t colon = m_line.find(':');
-    if (colon == std::string::npos)
-        return;
-    const std::string_view line(m_line);
-    const std::string_view name = TrimBlanks(line.substr(0, colon));
-    const std::string_view value = TrimBlanks(line.substr(colon + 1));
-    if (EqualsIgnoringCase(name, "Content-Length")) {
-        const std::optional<std::uint64_t> length = ReadCount(value, 10, m_maxBody);
-        if (!length || (m_length && *m_length != *length))
-            m_lengthsDisagree = true;
-        m_length = length;
-    } else if (EqualsIgnoringCase(name, "Transfer-Encoding")) {
-        // The body is chunked when chunked is the last coding named.
-        m_transferCoded = true;
-        const std::size_t comma = value.rfind(',');
-        m_chunked = EqualsIgnoringCase(
-            TrimBlanks(comma == std::string_view::npos ? value : value.substr(comma + 1)),
-            "chunked");
-    } else if (EqualsIgnoringCase(name, "Location")) {
-        m_location = std::string(value);
-    }
-}
-
-void Exchange::HeadEnded() {
-    if (m_status < 200) {
-        if (m_status == 101) {
-            Fail();  // another protocol: no reply of ours will come
-            return;
-        }
-        m_stage = Stage::StatusLine;  // an interim reply: the real one follows
-        return;
-    }
-    const bool redirect =
-        m_status == 301 || m_status == 302 || m_status == 303 || m_status == 307 || m_status == 308;
-    if (redirect && !m_location.empty()) {
-        Redirect();
-        return;
-    }
-    if (m_status == 204 || m_status == 304) {
-        Complete();
-        return;
-    }
-    if (m_transferCoded) {
-        m_stage = m_chunked ? Stage::ChunkSize : Stage::BodyToClose;
-        return;
-    }
-    if (m_lengthsDisagree) {
-        Fail();
-        return;
-    }
-    if (!m_length) {
-        m_stage = Stage::BodyToClose;
-        return;
-    }
-    // A reply that announces more than the cap is refused before its body comes.
-    if (*m_length > m_maxBody) {
-        Fail();
-        return;
-    }
-    m_left = *m_length;
-    m_stage = Stage::Body;
-    if (m_left == 0)
-        Complete();
-}
-
-void Exchange::ChunkSizeLine() {
-    // "1a2b;name=value": the size in hexadecimal, then extensions nothing here reads.
-    std::string_view size = m_line;
-    size = TrimBlanks(size.substr(0, size.find(';')));
-    const std::optional<std::uint64_t> length = ReadCount(size, 16, m_maxBody);
-    if (!length || *length > m_maxBody - m_body.size()) {
-        Fail();
-        return;
-    }
-    m_left = *length;
-    m_stage = m_left == 0 ? Stage::Trailer : Stage::ChunkData;
-}
-
-void Exchange::AppendBody(const char* data, std::size_t size) {
-    if (size > m_maxBody - m_body.size()) {
-        Fail();
-        return;
-    }
-    m_body.append(data, size);
-}
-
-void Exchange::Redirect() {
-    const QUrl next = m_url.resolved(QUrl(QString::fromUtf8(m_location)));
-    // A redirection from https to http would hand the reply to anyone on the way.
-    if (++m_redirects > kMaxRedirects || !IsWebAddress(next) ||
-        (IsSecure(m_url) && !IsSecure(next))) {
-        Fail();
-        return;
-    }
-    // Called from the old socket's own signal: it goes once that signal is over.
-    Close();
-    m_socket.release()->deleteLater();
-    m_links.clear();
-    Start(next);
-}
-
-void Exchange::Complete() {
-    if (m_finished)
-        return;
-    m_finished = true;
-    m_succeeded = true;
-    Close();
-    m_loop.quit();
-}
-
-void Exchange::Fail() {
-    if (m_finished)
-        return;
-    m_finished = true;
-    Close();
-    m_loop.quit();
-}
-
-void Exchange::Close() {
-    for (const QMetaObject::Connection& link : m_links)
-        QObject::disconnect(link);
-    m_links.clear();
-    if (m_socket)
-        m_socket->abort();
+// The library's global state is set up once, on the main thread, before the first handle.
+void InitialiseCurlOnce() {
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)initialised;
 }
 
 }  // namespace
 
-std::string HTTPSocket::Get(const std::string& address, int timeoutSeconds,
-                            std::size_t maxBodyBytes) {
+/// One Get on curl's multi interface, driven by the main loop: curl names the sockets it waits
+/// on and when it wants to be woken, and socket notifiers and a timer call it back. Nothing
+/// blocks, so the windows stay live while it runs, and ending it is dropping it.
+class HTTPSocket::Transfer {
+public:
+    Transfer(HTTPSocket& owner, std::size_t maxBodyBytes)
+        : m_owner(owner)
+        , m_maxBody(maxBodyBytes) {
+        m_curlTimer.setSingleShot(true);
+        QObject::connect(&m_curlTimer, &QTimer::timeout, [this] { Act(CURL_SOCKET_TIMEOUT, 0); });
+        m_deadline.Action = [this] {
+            End(HttpFailure::TimedOut, "no complete reply within " +
+                                           std::to_string(m_deadline.Period() / 1000) + " seconds");
+        };
+    }
+
+    ~Transfer() {
+        // Curl reports the sockets it drops while it is taken down; the watches are still here.
+        if (m_multi && m_easy)
+            curl_multi_remove_handle(m_multi, m_easy);
+        if (m_easy)
+            curl_easy_cleanup(m_easy);
+        if (m_multi)
+            curl_multi_cleanup(m_multi);
+        for (auto& [socket, watch] : m_watches) {
+            delete watch.read;
+            delete watch.write;
+        }
+    }
+
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    void Start(const std::string& address, int timeoutSeconds, const std::string& authorities) {
+        m_multi = curl_multi_init();
+        m_easy = curl_easy_init();
+        if (!m_multi || !m_easy) {
+            End(HttpFailure::Network, "the HTTP library could not start a transfer");
+            return;
+        }
+        curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Transfer::OnSocket);
+        curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Transfer::OnTimer);
+        curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+
+        CURL* e = m_easy;
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        // Ending a transfer whose name lookup still runs (a train's failing network) would
+        // otherwise wait for the lookup's thread: the window the user closes must go at once.
+        curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, m_error);
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        // Redirections are followed here, one transfer each, so that each hop's scheme is
+        // checked and its body counts against the cap around the bodies.
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_USERAGENT, "Malvoren");
+        // No compression is asked for, and none that a server sends anyway is undone: the body
+        // read is the body counted, and a small reply cannot unpack into a huge one.
+        curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, static_cast<long>(kHttpConnectSeconds));
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(kHttpStallSeconds));
+        // A reply that announces a longer body is refused before the body comes.
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBody));
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(kHttpReadBytes));
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!authorities.empty()) {
+            curl_easy_setopt(e, CURLOPT_CAINFO, authorities.c_str());
+            curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        }
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+        // The debug stream is where curl shows the bytes as they came off the connection, the
+        // framing of chunks included: what the cap around the bodies counts.
+        curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &Transfer::OnDebug);
+        curl_easy_setopt(e, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+
+        m_deadline.SetPeriod((timeoutSeconds > 0 ? timeoutSeconds : kDefaultTimeoutSeconds) * 1000);
+        m_deadline.SetMode(Timer::kModeSingle);
+        Request(address);
+    }
+
+    std::uint64_t BytesRead() const noexcept { return m_wire; }
+
+private:
+    struct Watch {
+        QSocketNotifier* read = nullptr;
+        QSocketNotifier* write = nullptr;
+    };
+
+    void Request(const std::string& address) {
+        m_address = address;
+        m_secure = IsSecure(address);
+        m_body.clear();
+        m_kept = 0;
+        NewReply();
+        m_error[0] = '\0';
+        curl_easy_setopt(m_easy, CURLOPT_URL, m_address.c_str());
+        const CURLMcode added = curl_multi_add_handle(m_multi, m_easy);
+        if (added != CURLM_OK)
+            End(HttpFailure::Network, std::string("curl: ") + curl_multi_strerror(added));
+    }
+
+    /// Forgets what the previous reply on the way said about itself.
+    void NewReply() {
+        m_status = 0;
+        m_hasLocation = false;
+        m_length.reset();
+    }
+
+    static int OnSocket(CURL*, curl_socket_t socket, int what, void* self, void*) {
+        static_cast<Transfer*>(self)->WatchSocket(socket, what);
+        return 0;
+    }
+
+    void WatchSocket(curl_socket_t socket, int what) {
+        if (what == CURL_POLL_REMOVE) {
+            const auto found = m_watches.find(socket);
+            if (found == m_watches.end())
+                return;
+            // The notifier may be the one whose signal runs now: it goes once that is over.
+            for (QSocketNotifier* notifier : {found->second.read, found->second.write}) {
+                notifier->setEnabled(false);
+                notifier->deleteLater();
+            }
+            m_watches.erase(found);
+            return;
+        }
+        auto found = m_watches.find(socket);
+        if (found == m_watches.end()) {
+            Watch watch;
+            watch.read = new QSocketNotifier(static_cast<qintptr>(socket), QSocketNotifier::Read);
+            watch.write = new QSocketNotifier(static_cast<qintptr>(socket), QSocketNotifier::Write);
+            QObject::connect(watch.read, &QSocketNotifier::activated,
+                             [this, socket] { Act(socket, CURL_CSELECT_IN); });
+            QObject::connect(watch.write, &QSocketNotifier::activated,
+                             [this, socket] { Act(socket, CURL_CSELECT_OUT); });
+            found = m_watches.emplace(socket, watch).first;
+        }
+        found->second.read->setEnabled(!m_ended && (what & CURL_POLL_IN) != 0);
+        found->second.write->setEnabled(!m_ended && (what & CURL_POLL_OUT) != 0);
+    }
+
+    static int OnTimer(CURLM*, long timeoutMs, void* self) {
+        auto* transfer = static_cast<Transfer*>(self);
+        if (timeoutMs < 0)
+            transfer->m_curlTimer.stop();
+        else if (!transfer->m_ended)
+            transfer->m_curlTimer.start(static_cast<int>(timeoutMs));
+        return 0;
+    }
+
+    void Act(curl_socket_t socket, int events) {
+        if (m_ended)
+            return;
+        int running = 0;
+        curl_multi_socket_action(m_multi, socket, events, &running);
+        int left = 0;
+        while (!m_ended) {
+            CURLMsg* message = curl_multi_info_read(m_multi, &left);
+            if (!message)
+                break;
+            if (message->msg == CURLMSG_DONE)
+                Done(message->data.result);
+        }
+    }
+
+    static int OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self) {
+        auto* transfer = static_cast<Transfer*>(self);
+        if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN)
+            transfer->m_wire += size;
+        // Some failures leave the error buffer empty and say why only here.
+        if (type == CURLINFO_TEXT)
+            transfer->m_lastWords = TrimBlanks(std::string_view(data, std::min(size, kWordsKept)));
+        return 0;
+    }
+
+    /// False, with the failure noted, once what came around the bodies passes its cap.
+    bool AroundWithinCap() {
+        if (m_wire - m_kept <= kHttpHeadCap)
+            return true;
+        Abort(HttpFailure::HeadTooLong,
+              "more than " + std::to_string(kHttpHeadCap) + " bytes came around the body");
+        return false;
+    }
+
+    static std::size_t OnHeader(char* data, std::size_t, std::size_t size, void* self) {
+        auto* transfer = static_cast<Transfer*>(self);
+        return transfer->Header(std::string_view(data, size)) ? size : 0;
+    }
+
+    bool Header(std::string_view line) {
+        if (!AroundWithinCap())
+            return false;
+        if (StartsWithIgnoringCase(line, "HTTP/")) {
+            NewReply();
+            m_inHead = true;
+            const std::size_t blank = line.find(' ');
+            if (blank != std::string_view::npos && line.size() >= blank + 4)
+                m_status = std::atoi(std::string(line.substr(blank + 1, 3)).c_str());
+            return true;
+        }
+        if (TrimBlanks(line).empty()) {
+            m_inHead = false;
+            return true;
+        }
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            return true;
+        const std::string_view name = TrimBlanks(line.substr(0, colon));
+        const std::string_view value = TrimBlanks(line.substr(colon + 1));
+        if (name.size() == 8 && StartsWithIgnoringCase(name, "location")) {
+            m_hasLocation = m_hasLocation || !value.empty();
+        } else if (name.size() == 14 && StartsWithIgnoringCase(name, "content-length")) {
+            // Curl reads "2x" as 2 and takes the last of two lengths; a reply whose length is
+            // in doubt is no reply to trust.
+            if (!AllDigits(value) || (m_length && *m_length != value)) {
+                Abort(HttpFailure::Network,
+                      "the reply's length is unclear: Content-Length: " + std::string(value));
+                return false;
+            }
+            m_length = std::string(value);
+        }
+        return true;
+    }
+
+    static std::size_t OnBody(char* data, std::size_t, std::size_t size, void* self) {
+        auto* transfer = static_cast<Transfer*>(self);
+        return transfer->Body(data, size) ? size : 0;
+    }
+
+    bool Body(const char* data, std::size_t size) {
+        // The body of a redirection is never read: it counts as what comes around the body.
+        if (m_status / 100 == 3 && m_hasLocation)
+            return AroundWithinCap();
+        if (size > m_maxBody - m_body.size()) {
+            Abort(HttpFailure::BodyTooLong, BodyCapPassed());
+            return false;
+        }
+        m_body.append(data, size);
+        m_kept += size;
+        return AroundWithinCap();
+    }
+
+    std::string BodyCapPassed() const {
+        return "the body passed its cap of " + std::to_string(m_maxBody) + " bytes";
+    }
+
+    /// Notes why a callback stops the transfer; curl then ends it with a write error.
+    void Abort(HttpFailure failure, std::string reason) {
+        if (m_abort != HttpFailure::None)
+            return;
+        m_abort = failure;
+        m_abortReason = std::move(reason);
+    }
+
+    void Done(CURLcode code) {
+        if (m_abort != HttpFailure::None) {
+            End(m_abort, m_abortReason);
+            return;
+        }
+        if (code != CURLE_OK) {
+            std::string reason = "curl error " + std::to_string(static_cast<int>(code)) + " (" +
+                                 curl_easy_strerror(code) + ")";
+            if (m_error[0] != '\0')
+                reason += ": " + std::string(m_error);
+            else if (!m_lastWords.empty())
+                reason += ": " + m_lastWords;
+            HttpFailure failure = HttpFailure::Network;
+            if (code == CURLE_OUT_OF_MEMORY && m_inHead) {
+                // What curl 7.88 says when one header line passes its limit of 100 KiB, a
+                // line our cap never sees: it counts whole lines.
+                failure = HttpFailure::HeadTooLong;
+                reason = "a header line passed the HTTP library's limit (" + reason + ")";
+            } else if (code == CURLE_OPERATION_TIMEDOUT) {
+                failure = HttpFailure::TimedOut;
+            } else if (code == CURLE_FILESIZE_EXCEEDED) {
+                // The announced length passed the cap, before the body came.
+                failure = HttpFailure::BodyTooLong;
+                reason = BodyCapPassed() + " (" + reason + ")";
+            }
+            End(failure, std::move(reason));
+            return;
+        }
+        long status = 0;
+        curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+        m_status = static_cast<int>(status);
+        char* next = nullptr;
+        curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &next);
+        if (m_status / 100 == 3 && next) {
+            Redirect(next);
+            return;
+        }
+        End(HttpFailure::None, {});
+    }
+
+    void Redirect(std::string next) {
+        if (++m_redirects > kHttpMaxRedirects) {
+            End(HttpFailure::Redirection,
+                "more than " + std::to_string(kHttpMaxRedirects) + " redirections");
+            return;
+        }
+        if (!IsWebAddress(next)) {
+            End(HttpFailure::Redirection, "redirected to an address that is not http(s): " + next);
+            return;
+        }
+        // A redirection from https to http would hand the reply to anyone on the way.
+        if (m_secure && !IsSecure(next)) {
+            End(HttpFailure::Redirection, "redirected from https to http: " + next);
+            return;
+        }
+        curl_multi_remove_handle(m_multi, m_easy);
+        Request(next);
+    }
+
+    void End(HttpFailure failure, std::string reason) {
+        if (m_ended)
+            return;
+        m_ended = true;
+        m_deadline.SetMode(Timer::kModeOff);
+        m_curlTimer.stop();
+        for (auto& [socket, watch] : m_watches) {
+            watch.read->setEnabled(false);
+            watch.write->setEnabled(false);
+        }
+        HttpReply reply;
+        reply.failure = failure;
+        reply.status = m_status;
+        reply.reason = std::move(reason);
+        if (failure == HttpFailure::None)
+            reply.body = std::move(m_body);
+        m_owner.Finish(std::move(reply));
+    }
+
+    HTTPSocket& m_owner;
+    const std::size_t m_maxBody;
+    CURLM* m_multi = nullptr;
+    CURL* m_easy = nullptr;
+    std::map<curl_socket_t, Watch> m_watches;
+    QTimer m_curlTimer;  // curl's own time-outs run on the real clock
+    Timer m_deadline;    // the caller's, on the timer driver
+    char m_error[CURL_ERROR_SIZE] = {};
+    static constexpr std::size_t kWordsKept = 200;
+    std::string m_lastWords;  // curl's last informational line
+
+    std::string m_address;
+    bool m_secure = false;
+    int m_redirects = 0;
+    std::uint64_t m_wire = 0;  // bytes off the connection, every reply counted
+    std::uint64_t m_kept = 0;  // of them, the body's bytes kept
+
+    int m_status = 0;
+    bool m_hasLocation = false;
+    bool m_inHead = false;  // between a reply's status line and the end of its head
+    std::optional<std::string> m_length;
+    std::string m_body;
+
+    HttpFailure m_abort = HttpFailure::None;
+    std::string m_abortReason;
+    bool m_ended = false;
+};
+
+HTTPSocket::HTTPSocket()
+    : m_alive(std::make_shared<bool>(true)) {
+}
+
+HTTPSocket::~HTTPSocket() {
+    Cancel();
+}
+
+void HTTPSocket::Get(const std::string& address, int timeoutSeconds, Done done,
+                     std::size_t maxBodyBytes) {
+    Cancel();
     m_bytesRead = 0;
-    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-    if (!IsWebAddress(url) || !QCoreApplication::instance())
-        return {};
+    if (!QCoreApplication::instance())
+        return;
+    m_done = std::move(done);
+    InitialiseCurlOnce();
+    if (!IsWellFormedWebAddress(address)) {
+        HttpReply reply;
+        reply.failure = HttpFailure::Address;
+        reply.reason = "not an http or https address: \"" + address + "\"";
+        Finish(std::move(reply));
+        return;
+    }
+    m_transfer = std::make_unique<Transfer>(*this, maxBodyBytes);
+    m_transfer->Start(address, timeoutSeconds, m_authorities);
+}
 
-    QEventLoop loop;
-    Exchange exchange(loop, maxBodyBytes);
-    Timer deadline;
-    deadline.SetPeriod((timeoutSeconds > 0 ? timeoutSeconds : kDefaultTimeoutSeconds) * 1000);
-    deadline.Action = [&] { exchange.Fail(); };
-    deadline.SetMode(Timer::kModeSingle);
+void HTTPSocket::Cancel() noexcept {
+    ++m_generation;
+    m_transfer.reset();
+    m_done = nullptr;
+}
 
-    exchange.Start(url);
-    if (!exchange.Finished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    deadline.SetMode(Timer::kModeOff);
-    m_bytesRead = exchange.BytesRead();
-    return exchange.Succeeded() ? std::move(exchange.Body()) : std::string();
+bool HTTPSocket::Pending() const noexcept {
+    return static_cast<bool>(m_done);
+}
+
+void HTTPSocket::Finish(HttpReply reply) {
+    if (m_transfer)
+        m_bytesRead = m_transfer->BytesRead();
+    // Delivered from the loop, never from inside curl or the caller's Get: the caller may
+    // start the next Get, show a modal dialog or drop this socket from its `done`.
+    const std::weak_ptr<bool> alive = m_alive;
+    const std::uint64_t generation = m_generation;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, alive, generation, reply = std::move(reply)]() mutable {
+            if (alive.expired() || generation != m_generation)
+                return;
+            m_transfer.reset();
+            Done done = std::move(m_done);
+            m_done = nullptr;
+            if (done)
+                Dispatch([&] { done(std::move(reply)); });
+        },
+        Qt::QueuedConnection);
 }
 
 bool IsConnected() {

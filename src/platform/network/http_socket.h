@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -11,39 +13,98 @@ namespace platform {
 inline constexpr std::size_t kHttpBodyCap = 1024 * 1024;
 
 /// The most bytes around the body that Get accepts in one call: the status and header lines of
-/// every reply on the way (redirections and interim replies included), and the size lines and
-/// trailer of a chunked body. A server that sends more (header lines without end) fails the
-/// call as a body over the cap does. Real replies need a few hundred bytes.
+/// every reply on the way (redirections and interim replies included), the bodies of the
+/// redirections, and the framing of a chunked body. A server that sends more (header lines
+/// without end) fails the call. Real replies need a few hundred bytes.
 inline constexpr std::size_t kHttpHeadCap = 64 * 1024;
 
-/// The most bytes Get takes from the network at one time, so what it reads past a cap before
-/// it stops is at most this much.
+/// The most bytes the client takes from the network at one time, so what it reads past a cap
+/// before it stops is at most this much.
 inline constexpr std::size_t kHttpReadBytes = 16 * 1024;
 
-/// The framework's HTTP client: one synchronous GET at a time, HTTP/1.1 over a connection of
-/// its own that it closes when the reply is complete.
+/// How many redirections one Get follows.
+inline constexpr int kHttpMaxRedirects = 10;
+
+/// How long a connection (name lookup, TCP, TLS handshake, a proxy's tunnel) may take.
+inline constexpr int kHttpConnectSeconds = 20;
+/// How long a transfer may go without a single byte before it counts as stalled.
+inline constexpr int kHttpStallSeconds = 30;
+
+/// Why a Get gave no body.
+enum class HttpFailure {
+    None,         // a complete reply came, whatever its status
+    Address,      // not an http(s) address: nothing was sent
+    Network,      // no name, no connection, a refused certificate, a broken or malformed reply
+    TimedOut,     // the whole time-out, the connect time-out or the stall time-out passed
+    BodyTooLong,  // the body passed the caller's cap
+    HeadTooLong,  // what comes around the body passed kHttpHeadCap
+    Redirection,  // too many redirections, or one to another scheme or from https to http
+};
+
+/// The outcome of a Get.
+struct HttpReply {
+    HttpFailure failure = HttpFailure::None;
+    /// The status of the last reply that came (a 404 page is a complete reply), 0 when none.
+    int status = 0;
+    /// The body when the reply is complete, else empty.
+    std::string body;
+    /// Why the call failed, in words for the debug log: the library's error code and text, the
+    /// cap passed, the refused redirection. Empty on success.
+    std::string reason;
+
+    bool Ok() const noexcept { return failure == HttpFailure::None; }
+};
+
+/// The framework's HTTP client: one GET at a time on libcurl, run on the main event loop
+/// beside everything else, so that no window waits for it. Proxies come from the
+/// environment (http_proxy, https_proxy, no_proxy), and certificates are verified against
+/// the system's store.
 class HTTPSocket {
 public:
-    /// Fetches `address` (http or https) and returns the reply body, whatever the HTTP status
-    /// (a 404 page is returned as it came). Follows up to 10 redirections, never from https to
-    /// http. Returns "" when the address is malformed or not http(s) (at once, without a
-    /// request), when the connection fails, when no complete reply came within
-    /// `timeoutSeconds` (a value of 0 or less means 60), when the body grows beyond
-    /// `maxBodyBytes` (a cut body could read as a valid but wrong description), and when what
-    /// comes around the body grows beyond kHttpHeadCap. So a call reads at most kHttpHeadCap +
-    /// `maxBodyBytes` + kHttpReadBytes bytes, whatever the server sends.
-    ///
-    /// Blocks in a nested event loop, so timers and repaints go on; user input is held back
-    /// until it returns. The time-out runs on the timer driver (tests move it by hand).
-    /// Without an application object it returns "".
-    std::string Get(const std::string& address, int timeoutSeconds,
-                    std::size_t maxBodyBytes = kHttpBodyCap);
+    using Done = std::function<void(HttpReply reply)>;
 
-    /// The bytes the last Get read from the network, every reply on its way counted.
+    HTTPSocket();
+    /// Ends a pending Get; its `done` never runs.
+    ~HTTPSocket();
+    HTTPSocket(const HTTPSocket&) = delete;
+    HTTPSocket& operator=(const HTTPSocket&) = delete;
+
+    /// Starts fetching `address` (http or https) and returns at once; `done` runs later on the
+    /// main loop, never inside Get, with the reply or the reason of its failure. A pending Get
+    /// is ended first. Follows up to kHttpMaxRedirects redirections, never from https to http.
+    /// Fails when the address is malformed or not http(s) (without a request), when no
+    /// complete reply came within `timeoutSeconds` (0 or less means 60; it runs on the timer
+    /// driver, which tests move by hand), when the body grows beyond `maxBodyBytes` (a cut body
+    /// could read as a valid but wrong description), and when what comes around it grows
+    /// beyond kHttpHeadCap. Without an application object nothing happens and `done` never
+    /// runs.
+    void Get(const std::string& address, int timeoutSeconds, Done done,
+             std::size_t maxBodyBytes = kHttpBodyCap);
+
+    /// Ends a pending Get at once, closing its connection; its `done` never runs.
+    void Cancel() noexcept;
+    /// True from Get until its `done` runs or it is cancelled.
+    bool Pending() const noexcept;
+
+    /// The bytes the last Get took from the network around and in the bodies, every reply on
+    /// its way counted.
     std::uint64_t BytesRead() const noexcept { return m_bytesRead; }
 
+    /// Trusts only the authorities in the PEM file `path` instead of the system's store, from
+    /// the next Get on (tests give the one that signed their own server's certificate).
+    void SetCertificateAuthorities(std::string path) { m_authorities = std::move(path); }
+
 private:
+    class Transfer;
+    friend class Transfer;
+    void Finish(HttpReply reply);
+
+    std::unique_ptr<Transfer> m_transfer;
+    Done m_done;
     std::uint64_t m_bytesRead = 0;
+    std::uint64_t m_generation = 0;  // tells a stale delivery from the current Get's
+    std::string m_authorities;
+    std::shared_ptr<bool> m_alive;  // deliveries queued on the loop check it
 };
 
 /// False when MALVOREN_OFFLINE=1, else true: the tool asks before every update check.

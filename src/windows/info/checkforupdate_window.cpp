@@ -1,5 +1,6 @@
 #include "windows/info/checkforupdate_window.h"
 
+#include "app/app.h"
 #include "app/ini_read_write.h"
 #include "app/language.h"
 #include "kit/base/lite_progress_wheel.h"
@@ -8,23 +9,36 @@
 #include "messages/messages.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/keys.h"
 #include "platform/launcher.h"
 #include "platform/network/http_socket.h"
 #include "platform/text.h"
 #include "platform/widgets/label.h"
 #include "windows/layout/stored_layout.h"
 
+#include <QPointer>
+
+#include <optional>
+
 namespace {
 
 constexpr const char* kNoReply = "Unable to contact the webserver.";
-// The server answered, but its version field is too short to compare with this version.
+// The server answered, but not with a description to compare: its version field is too short
+// to compare with this version, or its answer is longer than a description holds.
 constexpr const char* kUnreadable = "Unable to read the webserver's answer.";
 
 }  // namespace
 
 CheckForUpdate_Window::CheckForUpdate_Window(const updatecheck::LocalVersion& local)
     : platform::Window(Frame::Sheet)
-    , m_local(local) {
+    , m_local(local)
+    , m_socket(std::make_unique<platform::HTTPSocket>()) {
+}
+
+CheckForUpdate_Window::~CheckForUpdate_Window() = default;
+
+bool CheckForUpdate_Window::Checking() const noexcept {
+    return m_socket->Pending();
 }
 
 CheckForUpdate_Window& CheckForUpdate_Window::ShowNew() {
@@ -82,6 +96,20 @@ void CheckForUpdate_Window::Event_Open() {
     platform::Window::Event_Open();
 }
 
+bool CheckForUpdate_Window::Event_KeyDown(const std::string& key) {
+    if (key.size() == 1 && key[0] == platform::keycode::kEscape) {
+        Close();
+        return true;
+    }
+    return platform::Window::Event_KeyDown(key);
+}
+
+void CheckForUpdate_Window::Event_Close() {
+    // The connection ends with the window, not when the window object goes later.
+    m_socket->Cancel();
+    platform::Window::Event_Close();
+}
+
 void CheckForUpdate_Window::PushButton1_Action() {
     if (platform::TextEquals(m_pushButton1->Caption(), Language::Lng("Close"))) {
         Close();
@@ -110,12 +138,20 @@ void CheckForUpdate_Window::Check() {
         ShowMessage(Language::Message(51));
         return;
     }
-    const std::string reply = FetchDescription();
-    if (reply.empty()) {
-        ShowMessage(kNoReply);
+    if (Checking())
+        return;  // a second press while the first waits asks nothing more
+    FetchDescription(*m_socket, [this](platform::HttpReply reply) { Answered(reply); });
+}
+
+void CheckForUpdate_Window::Answered(const platform::HttpReply& reply) {
+    using namespace updatecheck;
+    if (const std::optional<NoDescription> why = WhyNoDescription(reply)) {
+        App::DebugLog(NoDescriptionLogLine(reply));
+        ShowMessage(*why == NoDescription::TooLong ? kUnreadable : kNoReply);
         return;
     }
-    const Description description = ReadDescription(reply, INI_Read_Write::Lang, Variables::RC);
+    const Description description =
+        ReadDescription(reply.body, INI_Read_Write::Lang, Variables::RC);
     const bool marker = HasDowngradeMarker(description.notes);
     const Verdict verdict = Judge(description, m_local);
     const Settings before = CurrentSettings();
@@ -133,8 +169,11 @@ void CheckForUpdate_Window::Check() {
     }
     // Recorded before the dialog, as the comparison's time is.
     StoreSettings(AfterWindowCheck(before, verdict, marker, Answer::None, platform::Now()));
+    const QPointer<CheckForUpdate_Window> self(this);
     const platform::DialogButton pressed =
         platform::CurrentDialogs().ShowMessageDialog(UpdateDialog(description, "NewVersion"));
+    if (!self)
+        return;  // closed while the dialog was up (the program quits): nothing left to do
     if (pressed == platform::DialogButton::Action) {
         StoreSettings(AfterWindowCheck(before, verdict, marker, Answer::Download, platform::Now()));
         platform::ShowURL(description.address);

@@ -2,35 +2,58 @@
 
 #include "windows/info/update_rules.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace platform {
+class HTTPSocket;
+struct HttpReply;
 class Window;
-}
+}  // namespace platform
 
 namespace updatecheck {
 
 /// The running tool's version, as the build fixed it.
 LocalVersion CurrentVersion();
 
-/// Requests the update description from the update server (80-second time-out): the reply
-/// body, or "" when the request failed or timed out, the body is longer than kDescriptionCap,
-/// or what comes around it (header lines) is longer than platform::kHttpHeadCap.
-std::string FetchDescription();
+/// Starts requesting the update description from the update server (80-second time-out) on
+/// `socket` and returns at once; `done` runs on the main loop with the reply. The body is
+/// capped at kDescriptionCap, what comes around it at platform::kHttpHeadCap. Dropping or
+/// cancelling `socket` ends the request, and `done` never runs.
+void FetchDescription(platform::HTTPSocket& socket,
+                      std::function<void(platform::HttpReply reply)> done);
+
+/// What a reply that gives no description to read means for the user.
+enum class NoDescription {
+    NoContact,  // the server could not be reached, or sent nothing (an empty body)
+    TooLong,    // the server answered with more than a description holds
+};
+
+/// Why `reply` gives no description: nothing when its body is one to read.
+std::optional<NoDescription> WhyNoDescription(const platform::HttpReply& reply);
+/// The line the debug log gets for a reply that gives no description: what failed and why,
+/// as the HTTP client said it (the library's error, the HTTP status, the cap passed).
+std::string NoDescriptionLogLine(const platform::HttpReply& reply);
 
 /// The settings values that the checks change, read from and written to the settings module.
 Settings CurrentSettings();
 void StoreSettings(const Settings& settings);
 
-/// The start-up check, which the main window runs inside its opening when a check is due:
-/// silent unless a release is offered. Not connected, nothing happens. Otherwise it reads the
-/// update description and, when the release is newer than `local` or its notes hold the
-/// "Downgrade" marker, asks "Download" or "Later" in the update dialog (key "New Version"),
-/// opening the download address for "Download". It then records the settings: no release
-/// offered, or not, "Later", and the time of the check. Every failure ends it quietly where
-/// it happens, keeping what was set before (a reply that cannot be compared leaves
-/// `Latest_Version` true and the time of the last check as it was). `parent` is the window
-/// the dialog belongs to.
-void Check(platform::Window* parent, const LocalVersion& local = CurrentVersion());
+/// The start-up check, which the main window starts inside its opening when a check is due:
+/// silent unless a release is offered. Not connected, nothing happens. Otherwise it starts
+/// reading the update description and returns at once, so that the main window opens and
+/// stays the user's while the request runs. When the answer comes and the release is newer
+/// than `local` or its notes hold the "Downgrade" marker, it asks "Download" or "Later" in the
+/// update dialog (key "New Version") over the open window, opening the download address for
+/// "Download". It then records the settings: no release offered, or not, "Later", and the
+/// time of the check. Every failure ends it quietly where it happens, keeping what was set
+/// before (a reply that cannot be compared leaves `Latest_Version` true and the time of the
+/// last check as it was); a failed request says why in the debug log. The pending check
+/// belongs to `parent` (may be nullptr), whose going ends it. `finished` runs when the check
+/// is over, whatever its outcome (at once when not connected; tests wait for it), never when
+/// it was ended.
+void Check(platform::Window* parent, const LocalVersion& local = CurrentVersion(),
+           std::function<void()> finished = {});
 
 }  // namespace updatecheck

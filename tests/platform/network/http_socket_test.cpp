@@ -2,18 +2,28 @@
 
 #include "platform/timer.h"
 #include "support/scoped_env.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QHostAddress>
-#include <QPointer>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,40 +31,138 @@ using namespace platform;
 
 namespace {
 
-/// A one-reply HTTP server on 127.0.0.1: once a request's head has arrived it writes
-/// `reply` and, unless told to keep it open, closes the connection.
+/// Proxies set for the machine that runs the tests would carry the requests to the local
+/// servers elsewhere; the proxy tests set their own.
+class NoProxies : public ::testing::Environment {
+public:
+    void SetUp() override {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                 "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+            m_cleared.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
+    }
+    void TearDown() override { m_cleared.clear(); }
+
+private:
+    std::vector<std::unique_ptr<ScopedEnv>> m_cleared;
+};
+[[maybe_unused]] ::testing::Environment* const kNoProxies =
+    ::testing::AddGlobalTestEnvironment(new NoProxies);
+
+/// Runs the loop until `socket`'s Get of `address` has answered. A call that never answered
+/// within 20 s (a fault: every case below ends long before) fails the test instead of holding
+/// it.
+HttpReply Fetch(HTTPSocket& socket, const std::string& address, int timeoutSeconds,
+                std::size_t maxBodyBytes = kHttpBodyCap) {
+    std::optional<HttpReply> got;
+    QEventLoop loop;
+    socket.Get(
+        address, timeoutSeconds,
+        [&](HttpReply reply) {
+            got = std::move(reply);
+            loop.quit();
+        },
+        maxBodyBytes);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(20'000);
+    if (!got)
+        loop.exec();
+    EXPECT_TRUE(got.has_value()) << "no answer from " << address;
+    if (!got) {
+        socket.Cancel();
+        return HttpReply{HttpFailure::TimedOut, 0, {}, "the test's guard"};
+    }
+    return std::move(*got);
+}
+
+HttpReply Fetch(const std::string& address, int timeoutSeconds,
+                std::size_t maxBodyBytes = kHttpBodyCap) {
+    HTTPSocket socket;
+    return Fetch(socket, address, timeoutSeconds, maxBodyBytes);
+}
+
+/// Runs the loop until `condition` holds, or 20 s have passed (a fault).
+void RunUntil(const std::function<bool()>& condition) {
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.start(20'000);
+    while (!condition() && guard.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(condition());
+}
+
+/// How a one-reply server ends its reply.
+enum class Pace {
+    Close,     // writes it and closes the connection
+    KeepOpen,  // writes it and keeps the connection
+    Reset,     // writes it and resets the connection
+    Trickle,   // writes it 7 bytes at a time, one piece every 5 ms, then closes
+};
+
+/// A one-reply HTTP server on 127.0.0.1: once a request's head has arrived it writes `reply`
+/// as `pace` says. An empty reply is a server that never answers.
 class LocalServer {
 public:
-    LocalServer(QByteArray reply, bool close)
+    LocalServer(QByteArray reply, Pace pace)
         : m_reply(std::move(reply))
-        , m_close(close) {
+        , m_pace(pace) {
         EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
             QTcpSocket* socket = m_server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] { ++hangUps; });
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                 m_request += socket->readAll();
                 if (!m_request.contains("\r\n\r\n") || m_answered)
                     return;
                 m_answered = true;
-                if (m_reply.isEmpty())
-                    return;  // a server that never answers
-                socket->write(m_reply);
-                if (m_close)
-                    socket->disconnectFromHost();
+                if (!m_reply.isEmpty())
+                    Answer(socket);
             });
         });
     }
-    std::string Address(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(m_server.serverPort()) + path;
-    }
+    std::string Root() const { return "http://127.0.0.1:" + std::to_string(Port()); }
+    std::string Address(const std::string& path) const { return Root() + path; }
+    quint16 Port() const { return m_server.serverPort(); }
     const QByteArray& Request() const { return m_request; }
+    bool Answered() const { return m_answered; }
+
+    int hangUps = 0;
 
 private:
+    void Answer(QTcpSocket* socket) {
+        if (m_pace == Pace::Trickle) {
+            auto* pieces = new QTimer(socket);
+            QObject::connect(pieces, &QTimer::timeout, socket, [this, socket, pieces] {
+                socket->write(m_reply.mid(m_sent, 7));
+                m_sent += 7;
+                if (m_sent >= m_reply.size()) {
+                    pieces->stop();
+                    socket->disconnectFromHost();
+                }
+            });
+            pieces->start(5);
+            return;
+        }
+        socket->write(m_reply);
+        if (m_pace == Pace::Close) {
+            socket->disconnectFromHost();
+        } else if (m_pace == Pace::Reset) {
+            socket->flush();
+            // Lingering for no time makes the close a reset.
+            const linger now{1, 0};
+            ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now,
+                         sizeof now);
+            socket->abort();
+        }
+    }
+
     QTcpServer m_server;
     QByteArray m_reply;
-    bool m_close;
+    Pace m_pace;
     QByteArray m_request;
     bool m_answered = false;
+    qsizetype m_sent = 0;
 };
 
 QByteArray Reply(const char* status, const QByteArray& body, bool withLength = true) {
@@ -64,67 +172,107 @@ QByteArray Reply(const char* status, const QByteArray& body, bool withLength = t
     return head + "\r\n" + body;
 }
 
+// Ten million zero bytes packed with deflate: 9,7xx bytes that unpack a thousandfold.
+QByteArray DeflateBomb() {
+    return qCompress(QByteArray(10'000'000, '\0'), 9).mid(4);  // without Qt's length prefix
+}
+
 struct ReplyCase {
     const char* name;
     QByteArray reply;
-    bool close;
+    Pace pace;
     std::string expected;
+    HttpFailure failure;
 };
 
 const std::size_t kCap = kHttpBodyCap;  // 1 MiB = 1,048,576 bytes
+constexpr HttpFailure kOk = HttpFailure::None;
+constexpr HttpFailure kNetwork = HttpFailure::Network;
 
 const ReplyCase kReplyCases[] = {
-    {"OkGivesTheBody", Reply("200 OK", "1.2.3\nhttp://x/d\nNotes"), true,
-     "1.2.3\nhttp://x/d\nNotes"},
-    {"NotFoundGivesItsBodyToo", Reply("404 Not Found", "no such file"), true, "no such file"},
-    {"ServerErrorGivesItsBodyToo", Reply("500 Internal Server Error", "down"), true, "down"},
-    {"EmptyBodyIsEmpty", Reply("200 OK", ""), true, ""},
-    {"BodyOfExactlyTheCapIsWhole", Reply("200 OK", QByteArray(kCap, 'a')), true,
-     std::string(kCap, 'a')},
-    {"BodyOneByteOverTheCapIsRefused", Reply("200 OK", QByteArray(kCap + 1, 'a')), true, ""},
+    {"OkGivesTheBody", Reply("200 OK", "1.2.3\nhttp://x/d\nNotes"), Pace::Close,
+     "1.2.3\nhttp://x/d\nNotes", kOk},
+    {"NotFoundGivesItsBodyToo", Reply("404 Not Found", "no such file"), Pace::Close, "no such file",
+     kOk},
+    {"ServerErrorGivesItsBodyToo", Reply("500 Internal Server Error", "down"), Pace::Close, "down",
+     kOk},
+    {"EmptyBodyIsEmpty", Reply("200 OK", ""), Pace::Close, "", kOk},
+    {"BodyOfExactlyTheCapIsWhole", Reply("200 OK", QByteArray(kCap, 'a')), Pace::Close,
+     std::string(kCap, 'a'), kOk},
+    {"BodyOneByteOverTheCapIsRefused", Reply("200 OK", QByteArray(kCap + 1, 'a')), Pace::Close, "",
+     HttpFailure::BodyTooLong},
     // No length, connection left open: the reply never ends, the cap ends it.
-    {"NeverEndingBodyIsCutAtTheCap", Reply("200 OK", QByteArray(2 * kCap, 'b'), false), false, ""},
+    {"NeverEndingBodyIsCutAtTheCap", Reply("200 OK", QByteArray(2 * kCap, 'b'), false),
+     Pace::KeepOpen, "", HttpFailure::BodyTooLong},
     // The length promises more than comes, and the server hangs up: a broken transfer.
     {"TruncatedBodyIsAFailure",
-     QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this"), true, ""},
+     QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this"), Pace::Close, "",
+     kNetwork},
+    {"ResetInTheBodyIsAFailure",
+     QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this"), Pace::Reset, "",
+     kNetwork},
+    {"ResetAfterACompleteReplyKeepsIt", Reply("200 OK", "2.0.0"), Pace::Reset, "2.0.0", kOk},
+    // A reply that comes a few bytes at a time is gathered whole.
+    {"SlowBodyIsGatheredWhole", Reply("200 OK", "3.10.0*http://x/dl*Notes"), Pace::Trickle,
+     "3.10.0*http://x/dl*Notes", kOk},
+    {"SlowChunkedBodyIsGatheredWhole",
+     QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                "5\r\nHello\r\n7\r\n, world\r\n0\r\n\r\n"),
+     Pace::Trickle, "Hello, world", kOk},
     // The connection stays open below: the reply ends where its length or framing says.
-    {"BodyOfTheGivenLengthEndsTheReply", Reply("200 OK", "2.0.0"), false, "2.0.0"},
+    {"BodyOfTheGivenLengthEndsTheReply", Reply("200 OK", "2.0.0"), Pace::KeepOpen, "2.0.0", kOk},
     {"ChunkedBodyIsJoined",
      QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                 "5\r\nHello\r\n7;part=2\r\n, world\r\n0\r\nX-Trailer: 1\r\n\r\n"),
-     false, "Hello, world"},
+     Pace::KeepOpen, "Hello, world", kOk},
     {"ChunkedBodyCutShortIsAFailure",
-     QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nHello\r\n"), true, ""},
+     QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nHello\r\n"), Pace::Close,
+     "", kNetwork},
     {"ChunkSizeThatIsNoNumberIsAFailure",
      QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nHello\r\n0\r\n\r\n"),
-     false, ""},
+     Pace::KeepOpen, "", kNetwork},
     {"InterimReplyIsPassedOver",
      QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"),
-     false, "ok"},
-    {"NoContentHasNoBody", QByteArray("HTTP/1.1 204 No Content\r\n\r\n"), false, ""},
+     Pace::KeepOpen, "ok", kOk},
+    {"NoContentHasNoBody", QByteArray("HTTP/1.1 204 No Content\r\n\r\n"), Pace::KeepOpen, "", kOk},
     {"LinesWithoutCarriageReturnsAreRead", QByteArray("HTTP/1.0 200 OK\nContent-Length: 2\n\nok"),
-     false, "ok"},
-    {"NoHttpReplyIsAFailure", QByteArray("SSH-2.0-OpenSSH_9.2\r\n\r\n"), true, ""},
+     Pace::KeepOpen, "ok", kOk},
+    {"NoHttpReplyIsAFailure", QByteArray("SSH-2.0-OpenSSH_9.2\r\n\r\n"), Pace::Close, "", kNetwork},
     {"LengthsThatDisagreeAreAFailure",
-     QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nok!"), true, ""},
+     QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nok!"),
+     Pace::Close, "", kNetwork},
     {"LengthThatIsNoNumberIsAFailure",
-     QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2x\r\n\r\nok"), true, ""},
+     QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2x\r\n\r\nok"), Pace::Close, "", kNetwork},
+    // Nothing packed was asked for, so nothing is unpacked: the body is the bytes that came,
+    // and ten megabytes of zeros never fill memory.
+    {"PackedBodyIsNotUnpacked", Reply("200 OK\r\nContent-Encoding: deflate", DeflateBomb()),
+     Pace::Close, DeflateBomb().toStdString(), kOk},
 };
 
 class HttpReplyTest : public ::testing::TestWithParam<ReplyCase> {};
 
-TEST_P(HttpReplyTest, GivesTheBodyOrNothing) {
+TEST_P(HttpReplyTest, GivesTheBodyOrSaysWhyNot) {
     ScopedManualTimers timers;  // the 80 s time-out never passes here
-    LocalServer server(GetParam().reply, GetParam().close);
-    const std::string body = HTTPSocket().Get(server.Address("/Malvoren/version.txt"), 80);
-    EXPECT_EQ(body.size(), GetParam().expected.size());
-    EXPECT_TRUE(body == GetParam().expected);
+    LocalServer server(GetParam().reply, GetParam().pace);
+    const HttpReply reply = Fetch(server.Address("/Malvoren/version.txt"), 80);
+    EXPECT_EQ(reply.failure, GetParam().failure) << reply.reason;
+    EXPECT_EQ(reply.body.size(), GetParam().expected.size());
+    EXPECT_TRUE(reply.body == GetParam().expected);
+    EXPECT_EQ(reply.reason.empty(), GetParam().failure == kOk) << reply.reason;
     EXPECT_TRUE(server.Request().startsWith("GET /Malvoren/version.txt HTTP/1.1\r\n"));
+    // Nothing packed is asked for.
+    EXPECT_FALSE(server.Request().toLower().contains("accept-encoding"));
     EXPECT_EQ(timers->ScheduledCount(), 0u);  // the time-out is gone with the call
 }
 
 INSTANTIATE_TEST_SUITE_P(Http, HttpReplyTest, ::testing::ValuesIn(kReplyCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HttpTest, StatusOfTheReplyIsKept) {
+    ScopedManualTimers timers;
+    LocalServer server(Reply("404 Not Found", "no such file"), Pace::Close);
+    EXPECT_EQ(Fetch(server.Address("/v.txt"), 80).status, 404);
+}
 
 // A caller's own cap (the update description's is 64 KiB) holds as the default one does, and
 // a reply that announces a longer body is refused before the body comes: the server below
@@ -134,21 +282,28 @@ TEST(HttpTest, CallersCapHoldsAndAnAnnouncedLongerBodyIsRefusedAtOnce) {
     struct CapCase {
         const char* name;
         QByteArray reply;
-        bool close;
+        Pace pace;
         std::string expected;
+        HttpFailure failure;
     };
     const CapCase cases[] = {
-        {"exactly the cap", Reply("200 OK", QByteArray(10, '9')), true, std::string(10, '9')},
-        {"one over", Reply("200 OK", QByteArray(11, '9')), true, ""},
-        {"one over, no length", Reply("200 OK", QByteArray(11, '9'), false), true, ""},
+        {"exactly the cap", Reply("200 OK", QByteArray(10, '9')), Pace::Close, std::string(10, '9'),
+         kOk},
+        {"one over", Reply("200 OK", QByteArray(11, '9')), Pace::Close, "",
+         HttpFailure::BodyTooLong},
+        {"one over, no length", Reply("200 OK", QByteArray(11, '9'), false), Pace::Close, "",
+         HttpFailure::BodyTooLong},
         {"announced, never sent",
-         QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n999"), false, ""},
+         QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n999"), Pace::KeepOpen, "",
+         HttpFailure::BodyTooLong},
     };
     for (const CapCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedManualTimers timers;
-        LocalServer server(c.reply, c.close);
-        EXPECT_EQ(HTTPSocket().Get(server.Address("/v.txt"), 80, 10), c.expected);
+        LocalServer server(c.reply, c.pace);
+        const HttpReply reply = Fetch(server.Address("/v.txt"), 80, 10);
+        EXPECT_EQ(reply.body, c.expected);
+        EXPECT_EQ(reply.failure, c.failure) << reply.reason;
         EXPECT_EQ(timers->ScheduledCount(), 0u);
     }
 }
@@ -160,20 +315,24 @@ TEST(HttpTest, ChunkedBodyHoldsToTheCallersCap) {
         const char* name;
         QByteArray chunks;
         std::string expected;
+        HttpFailure failure;
     };
     const ChunkCase cases[] = {
         // 4 + 6 = 10 bytes, the cap.
-        {"exactly the cap", "4\r\n9999\r\n6\r\n999999\r\n0\r\n\r\n", std::string(10, '9')},
+        {"exactly the cap", "4\r\n9999\r\n6\r\n999999\r\n0\r\n\r\n", std::string(10, '9'), kOk},
         // 4 + 7 = 11 bytes, one over.
-        {"one over", "4\r\n9999\r\n7\r\n9999999\r\n0\r\n\r\n", ""},
-        {"announced, never sent", "ffffffffffffffffffffffff\r\n99", ""},
+        {"one over", "4\r\n9999\r\n7\r\n9999999\r\n0\r\n\r\n", "", HttpFailure::BodyTooLong},
+        // More hexadecimal digits than any size needs: refused as malformed.
+        {"announced, never sent", "ffffffffffffffffffffffff\r\n99", "", kNetwork},
     };
     for (const ChunkCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedManualTimers timers;
         LocalServer server("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + c.chunks,
-                           false);
-        EXPECT_EQ(HTTPSocket().Get(server.Address("/v.txt"), 80, 10), c.expected);
+                           Pace::KeepOpen);
+        const HttpReply reply = Fetch(server.Address("/v.txt"), 80, 10);
+        EXPECT_EQ(reply.body, c.expected);
+        EXPECT_EQ(reply.failure, c.failure) << reply.reason;
         EXPECT_EQ(timers->ScheduledCount(), 0u);
     }
 }
@@ -223,14 +382,17 @@ TEST(HttpTest, RedirectionsAreFollowedWithinBounds) {
         std::string location;  // "{root}" stands for the server's own address
         std::string expected;
         std::size_t requests;
+        HttpFailure failure;
     };
     const RedirectCase cases[] = {
-        {"relative, permanent", "301 Moved Permanently", "/new.txt", "2.0.0", 2},
-        {"absolute, temporary", "307 Temporary Redirect", "{root}/new.txt", "2.0.0", 2},
-        {"see other, relative to the folder", "303 See Other", "new.txt", "2.0.0", 2},
+        {"relative, permanent", "301 Moved Permanently", "/new.txt", "2.0.0", 2, kOk},
+        {"absolute, temporary", "307 Temporary Redirect", "{root}/new.txt", "2.0.0", 2, kOk},
+        {"see other, relative to the folder", "303 See Other", "new.txt", "2.0.0", 2, kOk},
         // The first request and ten redirections, then the eleventh is one too many.
-        {"to itself without end", "302 Found", "/old.txt", "", 11},
-        {"to another scheme", "302 Found", "ftp://127.0.0.1/new.txt", "", 1},
+        {"to itself without end", "302 Found", "/old.txt", "", 11, HttpFailure::Redirection},
+        {"to another scheme", "302 Found", "ftp://127.0.0.1/new.txt", "", 1,
+         HttpFailure::Redirection},
+        {"to a file", "302 Found", "file:///etc/passwd", "", 1, HttpFailure::Redirection},
     };
     for (const RedirectCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,7 +407,9 @@ TEST(HttpTest, RedirectionsAreFollowedWithinBounds) {
             return Moved(c.status, location);
         });
         self = &server;
-        EXPECT_EQ(HTTPSocket().Get(server.Address("/old.txt"), 80), c.expected);
+        const HttpReply reply = Fetch(server.Address("/old.txt"), 80);
+        EXPECT_EQ(reply.body, c.expected);
+        EXPECT_EQ(reply.failure, c.failure) << reply.reason;
         EXPECT_EQ(server.requests.size(), c.requests);
         EXPECT_EQ(server.requests.front(), "GET /old.txt HTTP/1.1");
         EXPECT_EQ(timers->ScheduledCount(), 0u);
@@ -278,7 +442,6 @@ public:
     std::string Address() const {
         return "http://127.0.0.1:" + std::to_string(m_server.serverPort()) + "/v.txt";
     }
-    qint64 Written() const { return m_written; }
 
 private:
     void Refill(QTcpSocket* socket) {
@@ -310,7 +473,6 @@ TEST(HttpTest, HeadWithoutEndIsCutAtItsCap) {
     const QByteArray line = "X-Filler: " + QByteArray(52, 'h') + "\r\n";  // 64 bytes
     const FloodCase cases[] = {
         {"header lines", "HTTP/1.1 200 OK\r\n", line.repeated(256)},
-        {"one header line", "HTTP/1.1 200 OK\r\nX-Filler: ", QByteArray(16 * 1024, 'h')},
         {"interim replies", "", "HTTP/1.1 100 Continue\r\n" + line + "\r\n"},
         {"chunk extensions", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
          "1;" + QByteArray(59, 'e') + "\r\nx\r\n"},
@@ -320,11 +482,26 @@ TEST(HttpTest, HeadWithoutEndIsCutAtItsCap) {
         ScopedManualTimers timers;
         FloodServer server(c.start, c.filler);
         HTTPSocket socket;
-        EXPECT_EQ(socket.Get(server.Address(), 80), "");
+        const HttpReply reply = Fetch(socket, server.Address(), 80);
+        EXPECT_EQ(reply.failure, HttpFailure::HeadTooLong) << reply.reason;
+        EXPECT_EQ(reply.body, "");
         EXPECT_GT(socket.BytesRead(), kHttpHeadCap);
         EXPECT_LE(socket.BytesRead(), kHttpHeadCap + kHttpReadBytes);  // 80 KiB
         EXPECT_EQ(timers->ScheduledCount(), 0u);
     }
+}
+
+// One header line without end never reaches the cap's count, which takes whole lines: curl
+// refuses a line longer than its own limit of 100 KiB itself, so the call still ends there.
+TEST(HttpTest, OneHeaderLineWithoutEndEndsAtTheLibrarysLimit) {
+    ScopedManualTimers timers;
+    FloodServer server("HTTP/1.1 200 OK\r\nX-Filler: ", QByteArray(16 * 1024, 'h'));
+    const HttpReply reply = Fetch(server.Address(), 80);
+    EXPECT_EQ(reply.failure, HttpFailure::HeadTooLong) << reply.reason;
+    EXPECT_EQ(reply.reason.rfind("a header line passed the HTTP library's limit (curl error 27", 0),
+              0u)
+        << reply.reason;
+    EXPECT_EQ(timers->ScheduledCount(), 0u);
 }
 
 // The whole of a reply the body cap allows: 64 KiB around the body at most, the body itself, and
@@ -333,12 +510,14 @@ TEST(HttpTest, BodyWithoutEndIsCutAtItsCap) {
     ScopedManualTimers timers;
     FloodServer server("HTTP/1.1 200 OK\r\n\r\n", QByteArray(16 * 1024, 'b'));
     HTTPSocket socket;
-    EXPECT_EQ(socket.Get(server.Address(), 80, 100 * 1024), "");
+    const HttpReply reply = Fetch(socket, server.Address(), 80, 100 * 1024);
+    EXPECT_EQ(reply.failure, HttpFailure::BodyTooLong) << reply.reason;
+    EXPECT_EQ(reply.body, "");
     EXPECT_GT(socket.BytesRead(), 100u * 1024);
     EXPECT_LE(socket.BytesRead(), 100u * 1024 + kHttpHeadCap + kHttpReadBytes);
 }
 
-TEST(HttpTest, RefusedConnectionGivesNothing) {
+TEST(HttpTest, RefusedConnectionSaysSo) {
     ScopedManualTimers timers;
     quint16 port = 0;
     {
@@ -346,38 +525,262 @@ TEST(HttpTest, RefusedConnectionGivesNothing) {
         ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
         port = closed.serverPort();
     }  // nobody listens there any more
-    EXPECT_EQ(HTTPSocket().Get("http://127.0.0.1:" + std::to_string(port) + "/v.txt", 80), "");
+    const HttpReply reply = Fetch("http://127.0.0.1:" + std::to_string(port) + "/v.txt", 80);
+    EXPECT_EQ(reply.failure, kNetwork);
+    EXPECT_EQ(reply.body, "");
+    // curl's code 7 and its words for it.
+    EXPECT_EQ(reply.reason.rfind("curl error 7 (Couldn't connect to server)", 0), 0u)
+        << reply.reason;
 }
 
 TEST(HttpTest, TimeOutPassesOnTheTimerDriver) {
     ScopedManualTimers timers;
-    LocalServer silent(QByteArray(), false);
+    LocalServer silent(QByteArray(), Pace::KeepOpen);
     // 80 s = 80,000 ms: one millisecond short the call still waits, at 80,000 it gives up.
     bool waitedAtTheLastMillisecond = false;
-    QTimer::singleShot(0, [&] {
-        timers->Advance(79'999);
-        waitedAtTheLastMillisecond = timers->ScheduledCount() == 1;
-        QTimer::singleShot(0, [&] { timers->Advance(1); });
-    });
+    HTTPSocket socket;
+    std::optional<HttpReply> got;
+    socket.Get(silent.Address("/v.txt"), 80, [&](HttpReply reply) { got = std::move(reply); });
     const std::int64_t start = timers->NowMs();
-    EXPECT_EQ(HTTPSocket().Get(silent.Address("/v.txt"), 80), "");
+    RunUntil([&] { return silent.Answered(); });  // the request is there, unanswered
+    timers->Advance(79'999);
+    QCoreApplication::processEvents();
+    waitedAtTheLastMillisecond = !got && socket.Pending();
+    timers->Advance(1);
+    RunUntil([&] { return got.has_value(); });
     EXPECT_TRUE(waitedAtTheLastMillisecond);
     EXPECT_EQ(timers->NowMs() - start, 80'000);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->failure, HttpFailure::TimedOut);
+    EXPECT_EQ(got->reason, "no complete reply within 80 seconds");
+    RunUntil([&] { return silent.hangUps == 1; });  // the connection went with the call
 }
 
-TEST(HttpTest, MalformedAddressesGiveNothingAtOnce) {
+TEST(HttpTest, MalformedAddressesFailWithoutARequest) {
     ScopedManualTimers timers;
-    bool loopRan = false;
-    QTimer probe;  // gone with the test, so it never fires into a later one
-    probe.setSingleShot(true);
-    QObject::connect(&probe, &QTimer::timeout, [&] { loopRan = true; });
-    probe.start(0);
     for (const char* address : {"", "version.txt", "http//127.0.0.1/v.txt", "http://",
                                 "ftp://127.0.0.1/v.txt", "file:///etc/passwd", "http://a b/v"}) {
-        EXPECT_EQ(HTTPSocket().Get(address, 80), "") << address;
+        SCOPED_TRACE(address);
+        HTTPSocket socket;
+        std::optional<HttpReply> got;
+        socket.Get(address, 80, [&](HttpReply reply) { got = std::move(reply); });
+        EXPECT_FALSE(got);                        // never inside Get
+        EXPECT_EQ(timers->ScheduledCount(), 0u);  // no request, no wait
+        RunUntil([&] { return got.has_value(); });
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->failure, HttpFailure::Address);
+        EXPECT_EQ(got->reason, std::string("not an http or https address: \"") + address + "\"");
+        EXPECT_FALSE(socket.Pending());
     }
-    EXPECT_FALSE(loopRan);  // no request, no wait
-    EXPECT_EQ(timers->ScheduledCount(), 0u);
+}
+
+// Ending a pending call closes its connection at once, and its answer never comes, whether the
+// call is cancelled or its socket dropped.
+TEST(HttpTest, CancelEndsAPendingCallAtOnce) {
+    for (const bool drop : {false, true}) {
+        SCOPED_TRACE(drop ? "dropped" : "cancelled");
+        ScopedManualTimers timers;
+        LocalServer silent(QByteArray(), Pace::KeepOpen);
+        auto socket = std::make_unique<HTTPSocket>();
+        bool answered = false;
+        socket->Get(silent.Address("/v.txt"), 80, [&](HttpReply) { answered = true; });
+        RunUntil([&] { return silent.Answered(); });
+        EXPECT_TRUE(socket->Pending());
+        if (drop) {
+            socket.reset();
+        } else {
+            socket->Cancel();
+            EXPECT_FALSE(socket->Pending());
+        }
+        EXPECT_EQ(timers->ScheduledCount(), 0u);
+        RunUntil([&] { return silent.hangUps == 1; });
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(answered);
+    }
+}
+
+// A second Get ends the first, whose answer never comes.
+TEST(HttpTest, NewGetEndsThePendingOne) {
+    ScopedManualTimers timers;
+    LocalServer silent(QByteArray(), Pace::KeepOpen);
+    LocalServer server(Reply("200 OK", "2.0.0"), Pace::Close);
+    HTTPSocket socket;
+    int firstAnswers = 0;
+    socket.Get(silent.Address("/v.txt"), 80, [&](HttpReply) { ++firstAnswers; });
+    RunUntil([&] { return silent.Answered(); });
+    EXPECT_EQ(Fetch(socket, server.Address("/v.txt"), 80).body, "2.0.0");
+    RunUntil([&] { return silent.hangUps == 1; });
+    EXPECT_EQ(firstAnswers, 0);
+}
+
+/// Runs openssl with `arguments`; false when it failed or took longer than 30 s.
+bool OpenSsl(const QStringList& arguments) {
+    QProcess process;
+    process.start("openssl", arguments);
+    if (!process.waitForFinished(30'000)) {
+        process.kill();
+        process.waitForFinished(5'000);
+        return false;
+    }
+    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    EXPECT_TRUE(ok) << process.readAllStandardError().toStdString();
+    return ok;
+}
+
+/// A certificate authority of the test's own, and a certificate it signed for 127.0.0.1.
+struct TestAuthority {
+    testsupport::TempFolder folder;
+    std::string authority;  // the authority's certificate, PEM
+    QSslCertificate certificate;
+    QSslKey key;
+
+    bool Make() {
+        const auto at = [&](const char* name) { return QString::fromStdString((folder / name)); };
+        const QStringList ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+        if (!OpenSsl(QStringList{"req", "-x509"} + ec +
+                     QStringList{"-keyout", at("ca.key"), "-out", at("ca.pem"), "-days", "2",
+                                 "-subj", "/CN=Malvoren test authority", "-addext",
+                                 "basicConstraints=critical,CA:TRUE", "-addext",
+                                 "keyUsage=critical,keyCertSign"}) ||
+            !OpenSsl(QStringList{"req"} + ec +
+                     QStringList{"-keyout", at("server.key"), "-out", at("server.csr"), "-subj",
+                                 "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}) ||
+            !OpenSsl({"x509", "-req", "-in", at("server.csr"), "-CA", at("ca.pem"), "-CAkey",
+                      at("ca.key"), "-CAcreateserial", "-copy_extensions", "copy", "-days", "2",
+                      "-out", at("server.pem")}))
+            return false;
+        authority = (folder / "ca.pem").string();
+        certificate =
+            QSslCertificate(QByteArray::fromStdString(testsupport::ReadAll(folder / "server.pem")));
+        key = QSslKey(QByteArray::fromStdString(testsupport::ReadAll(folder / "server.key")),
+                      QSsl::Ec);
+        return !certificate.isNull() && !key.isNull();
+    }
+};
+
+/// An HTTPS server on 127.0.0.1 with `certificate`, answering every request with what `answer`
+/// gives for its path.
+class TlsServer {
+public:
+    TlsServer(const TestAuthority& ca, std::function<QByteArray(const QByteArray& path)> answer)
+        : m_answer(std::move(answer)) {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(ca.certificate);
+        configuration.setPrivateKey(ca.key);
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_server.setSslConfiguration(configuration);
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&m_server, &QSslServer::pendingConnectionAvailable, [this] {
+            QTcpSocket* socket = m_server.nextPendingConnection();
+            auto request = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+                *request += socket->readAll();
+                if (!request->contains("\r\n\r\n"))
+                    return;
+                const QByteArray line = request->left(request->indexOf("\r\n"));
+                requests.push_back(line.toStdString());
+                request->clear();
+                socket->write(m_answer(line.split(' ').value(1)));
+                socket->disconnectFromHost();
+            });
+        });
+    }
+    std::string Address(const std::string& path) const {
+        return "https://127.0.0.1:" + std::to_string(m_server.serverPort()) + path;
+    }
+
+    std::vector<std::string> requests;
+
+private:
+    QSslServer m_server;
+    std::function<QByteArray(const QByteArray&)> m_answer;
+};
+
+// A certificate that no authority of the system's store signed is refused, and nothing is
+// asked; accepted once its authority is trusted.
+TEST(HttpsTest, CertificateIsVerified) {
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "Qt has no TLS backend for the test's server";
+    TestAuthority ca;
+    ASSERT_TRUE(ca.Make());
+    ScopedManualTimers timers;
+    TlsServer server(ca, [](const QByteArray&) { return Reply("200 OK", "2.0.0"); });
+    {
+        const HttpReply reply = Fetch(server.Address("/Malvoren/version.txt"), 80);
+        EXPECT_EQ(reply.failure, kNetwork);
+        EXPECT_EQ(reply.body, "");
+        // curl's code 60: the peer's certificate cannot be verified.
+        EXPECT_EQ(reply.reason.rfind("curl error 60 ", 0), 0u) << reply.reason;
+        EXPECT_TRUE(server.requests.empty());
+    }
+    HTTPSocket trusting;
+    trusting.SetCertificateAuthorities(ca.authority);
+    const HttpReply reply = Fetch(trusting, server.Address("/Malvoren/version.txt"), 80);
+    EXPECT_TRUE(reply.Ok()) << reply.reason;
+    EXPECT_EQ(reply.body, "2.0.0");
+    EXPECT_EQ(server.requests, std::vector<std::string>{"GET /Malvoren/version.txt HTTP/1.1"});
+}
+
+// A secure reply never leads to a plain one: its redirection to http is refused before any
+// request goes out, and one to https is followed.
+TEST(HttpsTest, RedirectionFromHttpsToHttpIsRefused) {
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "Qt has no TLS backend for the test's server";
+    TestAuthority ca;
+    ASSERT_TRUE(ca.Make());
+    ScopedManualTimers timers;
+    RoutedServer plain([](const QByteArray&) { return Reply("200 OK", "plain"); });
+    TlsServer* self = nullptr;
+    TlsServer server(ca, [&](const QByteArray& path) {
+        if (path == "/to-http.txt")
+            return Moved("302 Found", plain.Address("/v.txt"));
+        if (path == "/to-https.txt")
+            return Moved("302 Found", self->Address("/v.txt"));
+        return Reply("200 OK", "secure");
+    });
+    self = &server;
+    HTTPSocket socket;
+    socket.SetCertificateAuthorities(ca.authority);
+    const HttpReply refused = Fetch(socket, server.Address("/to-http.txt"), 80);
+    EXPECT_EQ(refused.failure, HttpFailure::Redirection);
+    EXPECT_EQ(refused.reason, "redirected from https to http: " + plain.Address("/v.txt"));
+    EXPECT_TRUE(plain.requests.empty());
+    EXPECT_EQ(Fetch(socket, server.Address("/to-https.txt"), 80).body, "secure");
+}
+
+// Behind a forward proxy (http_proxy), a plain address is asked of the proxy as a whole
+// address, never as a tunnel; https_proxy alone carries secure addresses through a tunnel;
+// no_proxy names hosts reached directly.
+TEST(HttpProxyTest, ProxiesComeFromTheEnvironment) {
+    ScopedManualTimers timers;
+    LocalServer proxy(Reply("200 OK", "via the proxy"), Pace::Close);
+    {
+        ScopedEnv http{"http_proxy", proxy.Root()};
+        const HttpReply reply = Fetch("http://updates.malvoren.invalid/Malvoren/version.txt", 80);
+        EXPECT_EQ(reply.body, "via the proxy") << reply.reason;
+        EXPECT_TRUE(proxy.Request().startsWith(
+            "GET http://updates.malvoren.invalid/Malvoren/version.txt HTTP/1.1\r\n"))
+            << proxy.Request().toStdString();
+    }
+    {
+        LocalServer tunnel(QByteArray("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n"),
+                           Pace::Close);
+        ScopedEnv https{"https_proxy", tunnel.Root()};
+        const HttpReply reply = Fetch("https://updates.malvoren.invalid/Malvoren/version.txt", 80);
+        EXPECT_EQ(reply.failure, kNetwork);
+        EXPECT_NE(reply.reason.find("403"), std::string::npos) << reply.reason;
+        EXPECT_TRUE(
+            tunnel.Request().startsWith("CONNECT updates.malvoren.invalid:443 HTTP/1.1\r\n"))
+            << tunnel.Request().toStdString();
+    }
+    {
+        LocalServer unused(Reply("200 OK", "via the proxy"), Pace::Close);
+        LocalServer direct(Reply("200 OK", "direct"), Pace::Close);
+        ScopedEnv http{"http_proxy", unused.Root()};
+        ScopedEnv none{"no_proxy", "127.0.0.1"};
+        EXPECT_EQ(Fetch(direct.Address("/v.txt"), 80).body, "direct");
+        EXPECT_TRUE(unused.Request().isEmpty());
+    }
 }
 
 TEST(NetworkTest, OfflineOnlyWhenAskedFor) {
@@ -409,9 +812,9 @@ TEST(NetworkTest, UpdateAddressAppendsThePathToTheServer) {
 
 TEST(NetworkTest, ServedUpdateDescriptionThroughTheConfiguredServer) {
     ScopedManualTimers timers;
-    LocalServer server(Reply("200 OK", "2.0.0"), true);
+    LocalServer server(Reply("200 OK", "2.0.0"), Pace::Close);
     ScopedEnv base{"MALVOREN_UPDATE_URL", server.Address("")};
-    EXPECT_EQ(HTTPSocket().Get(UpdateAddress("/Malvoren/version.txt"), 80), "2.0.0");
+    EXPECT_EQ(Fetch(UpdateAddress("/Malvoren/version.txt"), 80).body, "2.0.0");
 }
 
 }  // namespace

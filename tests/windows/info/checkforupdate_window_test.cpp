@@ -1,5 +1,6 @@
 #include "windows/info/checkforupdate_window.h"
 
+#include "app/app.h"
 #include "app/ini_read_write.h"
 #include "app/language.h"
 #include "kit/base/lite_progress_wheel.h"
@@ -12,15 +13,23 @@
 #include "platform/timer.h"
 #include "platform/widgets/label.h"
 #include "support/scoped_env.h"
+#include "support/temp_folder.h"
 #include "update_server.h"
 #include "windows/support/window_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHostAddress>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTcpServer>
+#include <QTest>
 
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +45,7 @@ const char kRequest[] = "GET /Malvoren/version.txt HTTP/1.1";
 const char kCheckTime[] = "2026-01-15 10:00:00";  // the manual clock's start
 const char kEarlierTime[] = "2025-12-01 08:00:00";
 const char kNoReply[] = "Unable to contact the webserver.";
+const char kUnreadable[] = "Unable to read the webserver's answer.";
 
 class UpdateWindowTest : public testsupport::WindowFixture {
 protected:
@@ -50,7 +60,11 @@ protected:
         window->Show();
         return *window;
     }
-    void Press() { ClickCentre(window->PushButton1()); }
+    /// Presses the button and runs the loop until the check it started has answered.
+    void Press() {
+        ClickCentre(window->PushButton1());
+        infotest::RunUntil([this] { return Closed() || !window->Checking(); });
+    }
     static std::string LastCheck() {
         return INI_Read_Write::LastCheck ? INI_Read_Write::LastCheck->SQLDateTime() : "none";
     }
@@ -123,14 +137,15 @@ TEST_F(UpdateWindowTest, EmptyReplyChangesNothing) {
     EXPECT_FALSE(INI_Read_Write::Latest_Version);
 }
 
-// A million nines, as from a wrong server: above the description's cap, so no answer at all,
-// and nothing is laid out; 65,536 nines, at the cap: offered, the version shown cut.
+// A million nines, as from a wrong server: above the description's cap, so an answer that
+// cannot be read (the server did answer), and nothing is laid out; 65,536 nines, at the cap:
+// offered, the version shown cut.
 TEST_F(UpdateWindowTest, HugeRepliesAreRefusedOrShownCut) {
     {
         infotest::UpdateServer server(std::string(1'000'000, '9'));
         Open();
         Press();
-        ExpectMessage(kNoReply);
+        ExpectMessage(kUnreadable);
         EXPECT_TRUE(dialogs->dialogs.empty());
         EXPECT_EQ(LastCheck(), kEarlierTime);
         window->Close();
@@ -156,6 +171,156 @@ TEST_F(UpdateWindowTest, SilentServerTimesOutOnTheTimerDriver) {
     EXPECT_EQ(LastCheck(), kEarlierTime);
 }
 
+// Every request that gives no description says why in the debug log, while the window shows
+// which of its two messages fits: the server could not be reached, or its answer is too long
+// to be a description.
+TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> serve;  // sets the server up, gives its address
+        const char* message;
+        std::string logged;  // what the log line says after the address
+    };
+    std::unique_ptr<infotest::UpdateServer> server;
+    const auto serving = [&](std::string body, bool silent = false) {
+        server.reset();  // its address goes with it, before the next one is set
+        server = std::make_unique<infotest::UpdateServer>(std::move(body));
+        server->silent = silent;
+        if (silent)
+            server->onSilentRequest = [this] { timers->Advance(80'000); };
+        return server->Address();
+    };
+    const Case cases[] = {
+        {"nobody listens",
+         [&] {
+             server.reset();
+             QTcpServer closed;
+             EXPECT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+             const std::string address = "http://127.0.0.1:" + std::to_string(closed.serverPort());
+             ::setenv("MALVOREN_UPDATE_URL", address.c_str(), 1);
+             return address;
+         },
+         kNoReply, "curl error 7 (Couldn't connect to server)"},
+        {"silent", [&] { return serving("3.10.0*http://x/dl*Notes", true); }, kNoReply,
+         "no complete reply within 80 seconds"},
+        {"empty", [&] { return serving(""); }, kNoReply,
+         "the server sent an empty reply (HTTP status 200)"},
+        {"a million nines", [&] { return serving(std::string(1'000'000, '9')); }, kUnreadable,
+         "the body passed its cap of 65536 bytes"},
+    };
+    testsupport::TempFolder folder;
+    ScopedEnv appDir{"MALVOREN_APP_DIR", folder.Path().string()};
+    ScopedEnv updateUrl{"MALVOREN_UPDATE_URL", std::nullopt};
+    App::Debug = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string address = c.serve();
+        std::filesystem::remove(folder / "Log_2026-1.txt");  // the manual clock's month
+        Open();
+        Press();
+        ExpectMessage(c.message);
+        // The date and time of the answer (the silent server's comes 80 s on), then the line.
+        const std::string log = testsupport::ReadAll(folder / "Log_2026-1.txt");
+        const std::string line =
+            " # Update check: " + address + "/Malvoren/version.txt: " + c.logged;
+        EXPECT_EQ(log.substr(0, 11), "2026-01-15 ") << log;
+        EXPECT_EQ(log.substr(19, line.size()), line) << log;
+        window->Close();
+    }
+    server.reset();
+    App::Debug = false;
+}
+
+// While the server keeps the request waiting, the window is the user's: a second press asks
+// nothing more, and its close box or Escape closes it at once, ending the request with it.
+TEST_F(UpdateWindowTest, SilentServerNeverHoldsTheWindow) {
+    const std::function<void(CheckForUpdate_Window&)> closers[] = {
+        [](CheckForUpdate_Window& w) { w.close(); },  // the close box, as the frame asks
+        [](CheckForUpdate_Window& w) { QTest::keyClick(&w.PushButton1(), Qt::Key_Escape); },
+        [](CheckForUpdate_Window& w) { QTest::keyClick(&w, Qt::Key_Escape); },
+    };
+    for (const auto& close : closers) {
+        infotest::UpdateServer server("3.10.0*http://x/dl*Notes");
+        server.silent = true;
+        Open();
+        ClickCentre(window->PushButton1());
+        infotest::RunUntil([&] { return server.requests.size() == 1; });
+        EXPECT_TRUE(window->Checking());
+        EXPECT_TRUE(window->ProgressWheel1().Visible());
+        ClickCentre(window->PushButton1());  // impatient
+        close(*window);
+        EXPECT_TRUE(Closed());  // at once, not when the server answers
+        infotest::RunUntil([&] { return server.hangUps == 1; });
+        EXPECT_EQ(server.requests, std::vector<std::string>{kRequest});
+        EXPECT_EQ(LastCheck(), kEarlierTime);
+        EXPECT_TRUE(dialogs->shown.empty());
+    }
+}
+
+/// A main window that records the keys it is given.
+class KeyRecordingWindow : public platform::Window {
+public:
+    std::vector<std::string> keys;
+
+protected:
+    bool Event_KeyDown(const std::string& key) override {
+        keys.push_back(key);
+        return true;
+    }
+};
+
+// The start-up check runs beside the open main window: with the update server silent, the
+// main window takes keys as they come, and a check window opened meanwhile closes on Escape
+// at once; the start-up check then ends quietly at its time-out.
+TEST_F(UpdateWindowTest, StartupCheckAndCheckWindowLeaveTheMainWindowLive) {
+    infotest::UpdateServer server("3.10.0*http://x/dl*Notes");
+    server.silent = true;
+    QPointer<KeyRecordingWindow> main = new KeyRecordingWindow;
+    main->Show();
+    bool startupOver = false;
+    updatecheck::Check(main, updatecheck::LocalVersion{3, 9, 5}, [&] { startupOver = true; });
+    infotest::RunUntil([&] { return server.requests.size() == 1; });
+    QTest::keyClick(main, Qt::Key_A);
+    QTest::keyClick(main, Qt::Key_B);
+    EXPECT_EQ(main->keys, (std::vector<std::string>{"a", "b"}));  // handled, not queued
+
+    Open();
+    ClickCentre(window->PushButton1());
+    infotest::RunUntil([&] { return server.requests.size() == 2; });
+    QTest::keyClick(&window->PushButton1(), Qt::Key_Escape);
+    EXPECT_TRUE(Closed());
+    infotest::RunUntil([&] { return server.hangUps == 1; });
+    QTest::keyClick(main, Qt::Key_C);
+    EXPECT_EQ(main->keys.back(), "c");
+
+    EXPECT_FALSE(startupOver);
+    timers->Advance(80'000);
+    infotest::RunUntil([&] { return startupOver; });
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_EQ(LastCheck(), kEarlierTime);
+    main->Close();
+}
+
+// The main window's going ends its pending start-up check, whose end never comes.
+TEST_F(UpdateWindowTest, ClosingTheMainWindowEndsItsStartupCheck) {
+    infotest::UpdateServer server("3.10.0*http://x/dl*Notes");
+    server.silent = true;
+    QPointer<KeyRecordingWindow> main = new KeyRecordingWindow;
+    main->Show();
+    bool startupOver = false;
+    updatecheck::Check(main, updatecheck::LocalVersion{3, 9, 5}, [&] { startupOver = true; });
+    infotest::RunUntil([&] { return server.requests.size() == 1; });
+    main->Close();
+    // The window goes once the loop is back, as the program's main loop takes it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!main);
+    infotest::RunUntil([&] { return server.hangUps == 1; });
+    timers->Advance(80'000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(startupOver);
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
 // The server was reached: its answer, not the connection, is at fault, and the window stays
 // usable instead of reporting an unhandled failure.
 TEST_F(UpdateWindowTest, VersionTooShortToCompareSaysTheAnswerCouldNotBeRead) {
@@ -171,7 +336,7 @@ TEST_F(UpdateWindowTest, VersionTooShortToCompareSaysTheAnswerCouldNotBeRead) {
         window = new CheckForUpdate_Window(c.local);
         window->Show();
         Press();
-        ExpectMessage("Unable to read the webserver's answer.");
+        ExpectMessage(kUnreadable);
         EXPECT_TRUE(dialogs->dialogs.empty()) << c.reply;  // no report with "Quit", "Continue"
         EXPECT_EQ(LastCheck(), kCheckTime) << c.reply;     // taken before the comparison
         Press();

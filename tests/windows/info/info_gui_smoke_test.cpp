@@ -66,6 +66,7 @@ bool ShowOfferAndEscape(const std::function<void(platform::MessageDialogWindow&)
         new CheckForUpdate_Window(updatecheck::LocalVersion{3, 9, 5});
     w->Show();
     testsupport::ClickCentre(w->PushButton1());
+    infotest::RunUntil([&] { return seen && (!w || w->IsClosed()); });
     platform::SetDialogs(std::move(previous));
     // Answered "Later", the check window has closed.
     EXPECT_TRUE(!w || w->IsClosed());
@@ -100,6 +101,7 @@ TEST_F(InfoGuiSmokeTest, UpdateWindowAfterACheck) {
     auto* w = new CheckForUpdate_Window(updatecheck::LocalVersion{3, 9, 5});
     w->Show();
     testsupport::ClickCentre(w->PushButton1());
+    infotest::RunUntil([&] { return !w->Checking(); });
     ASSERT_EQ(w->TextMessage().Text(), "Your version is up-to-date");
     Photograph(*w, "info_update_window", 260, 99);
 }

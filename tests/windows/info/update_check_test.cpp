@@ -45,6 +45,12 @@ protected:
     static std::string LastCheck() {
         return INI_Read_Write::LastCheck ? INI_Read_Write::LastCheck->SQLDateTime() : "none";
     }
+    /// Starts the check and runs the loop until it is over.
+    static void RunCheck(const updatecheck::LocalVersion& local = kLocal) {
+        bool over = false;
+        updatecheck::Check(nullptr, local, [&] { over = true; });
+        infotest::RunUntil([&] { return over; });
+    }
 
     ScopedEnv online{"MALVOREN_OFFLINE", std::nullopt};
     platform::ScopedManualTimers timers;
@@ -80,7 +86,7 @@ class StartupCompareTest : public StartupCheckTest,
 TEST_P(StartupCompareTest, OneRequestThenTheDialogOrNothing) {
     infotest::UpdateServer server(GetParam().reply);
     dialogs->QueueButton(DialogButton::Alternate);  // "Later", should the dialog come
-    updatecheck::Check(nullptr, kLocal);
+    RunCheck();
     EXPECT_EQ(server.requests, std::vector<std::string>{kRequest});
     EXPECT_EQ(dialogs->dialogs.size(), GetParam().offered ? 1u : 0u);
     EXPECT_TRUE(dialogs->shown.size() == dialogs->dialogs.size());  // no other message
@@ -95,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, StartupCompareTest, ::testing::ValuesIn(kComp
 TEST_F(StartupCheckTest, DialogTextsAndButtons) {
     infotest::UpdateServer server("3.10.0*http://x/dl*Bug fixes");
     dialogs->QueueButton(DialogButton::Alternate);
-    updatecheck::Check(nullptr, kLocal);
+    RunCheck();
     ASSERT_EQ(dialogs->dialogs.size(), 1u);
     const platform::MessageDialogSpec& d = dialogs->dialogs[0];
     EXPECT_EQ(d.icon, platform::DialogIcon::Question);
@@ -112,7 +118,7 @@ TEST_F(StartupCheckTest, FrenchNotesForAFrenchUserWhenTagged) {
     infotest::UpdateServer server("3.10.0*http://x/dl*English*fr*Corrections");
     testsupport::UseLanguage("Français", {{"New Version", "Nouvelle version "}});
     dialogs->QueueButton(DialogButton::Alternate);
-    updatecheck::Check(nullptr, kLocal);
+    RunCheck();
     ASSERT_EQ(dialogs->dialogs.size(), 1u);
     EXPECT_EQ(dialogs->dialogs[0].message, "Nouvelle version " + Isolated("3.10.0") +
                                                " of this application is available for download.");
@@ -125,7 +131,7 @@ TEST_F(StartupCheckTest, DownloadOpensTheAddressAndClearsLater) {
     infotest::UpdateServer server("3.10.0*http://example.org/dl*Notes");
     INI_Read_Write::UpdateLater = true;
     dialogs->QueueButton(DialogButton::Action);
-    updatecheck::Check(nullptr, kLocal);
+    RunCheck();
     EXPECT_EQ(launcher->requests, std::vector<std::string>{"url:http://example.org/dl"});
     EXPECT_FALSE(INI_Read_Write::UpdateLater);
     EXPECT_FALSE(INI_Read_Write::Latest_Version);
@@ -135,7 +141,7 @@ TEST_F(StartupCheckTest, DownloadOpensTheAddressAndClearsLater) {
 TEST_F(StartupCheckTest, OnlyWebAddressesAreOpened) {
     infotest::UpdateServer server("3.10.0*file:///etc/passwd*Notes");
     dialogs->QueueButton(DialogButton::Action);
-    updatecheck::Check(nullptr, kLocal);
+    RunCheck();
     EXPECT_EQ(launcher->requests, std::vector<std::string>{"refused:file:///etc/passwd"});
     ASSERT_EQ(dialogs->shown.size(), 2u);
     EXPECT_EQ(dialogs->shown[1],
@@ -146,7 +152,7 @@ TEST_F(StartupCheckTest, OnlyWebAddressesAreOpened) {
 TEST_F(StartupCheckTest, DownloadWithoutAnAddressSaysThereIsNone) {
     infotest::UpdateServer server("3.10.0**Notes");
     dialogs->QueueButton(DialogButton::Action);
-    updatecheck::Check(nullptr, kLocal);
+    RunCheck();
     EXPECT_EQ(launcher->requests, std::vector<std::string>{"refused:"});
     ASSERT_EQ(dialogs->shown.size(), 2u);
     EXPECT_EQ(dialogs->shown[1],
@@ -157,7 +163,7 @@ TEST_F(StartupCheckTest, DownloadWithoutAnAddressSaysThereIsNone) {
 TEST_F(StartupCheckTest, NotConnectedAsksNothingAndChangesNothing) {
     ScopedEnv offline("MALVOREN_OFFLINE", "1");
     infotest::UpdateServer server("3.10.0*http://x/dl*Notes");
-    updatecheck::Check(nullptr, kLocal);
+    RunCheck();
     EXPECT_TRUE(server.requests.empty());
     EXPECT_TRUE(dialogs->dialogs.empty());
     EXPECT_FALSE(INI_Read_Write::Latest_Version);
@@ -170,7 +176,7 @@ TEST_F(StartupCheckTest, SilentServerTimesOutOnTheTimerDriver) {
     // The request waits in its own loop; 80 s on the driver end the wait.
     server.onSilentRequest = [this] { timers->Advance(80'000); };
     const std::int64_t start = timers->NowMs();
-    updatecheck::Check(nullptr, kLocal);
+    RunCheck();
     EXPECT_EQ(server.requests, std::vector<std::string>{kRequest});
     EXPECT_TRUE(dialogs->dialogs.empty());
     EXPECT_TRUE(INI_Read_Write::Latest_Version);
@@ -213,7 +219,7 @@ TEST_F(StartupCheckTest, LargeAndOddRepliesAreBoundedBeforeTheDialog) {
         INI_Read_Write::Latest_Version = false;
         infotest::UpdateServer server(c.reply);
         dialogs->QueueButton(DialogButton::Alternate);
-        updatecheck::Check(nullptr, kLocal);
+        RunCheck();
         EXPECT_EQ(server.requests, std::vector<std::string>{kRequest});
         // Too long a reply fails as an empty one: Latest_Version true, nothing offered.
         EXPECT_EQ(INI_Read_Write::Latest_Version, !c.offered);
@@ -235,7 +241,7 @@ TEST_F(StartupCheckTest, LocalVersionOfTheBuildByDefault) {
     const std::string current =
         std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.bug);
     infotest::UpdateServer server(current + "*http://x/dl*Notes");
-    updatecheck::Check(nullptr);
+    RunCheck(updatecheck::CurrentVersion());
     EXPECT_TRUE(dialogs->dialogs.empty());
     EXPECT_TRUE(INI_Read_Write::Latest_Version);
 }

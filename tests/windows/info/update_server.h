@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -22,9 +25,21 @@ inline std::string Isolated(const std::string& text) {
     return "\xE2\x81\xA8" + text + "\xE2\x81\xA9";
 }
 
+/// Runs the event loop until `condition` holds; after 20 s (a fault: every check here ends
+/// long before) the test fails instead of waiting on.
+inline void RunUntil(const std::function<bool()>& condition) {
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.start(20'000);
+    while (!condition() && guard.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(condition()) << "not within 20 s";
+}
+
 /// An update server on 127.0.0.1 that MALVOREN_UPDATE_URL names while it lives. It answers
 /// every request with `body` (status 200), or, when told to stay silent, answers nothing and
-/// runs `onSilentRequest` instead (a test moves the timers there, inside the request's wait).
+/// runs `onSilentRequest` instead (a test moves the timers there, while the request waits).
+/// `hangUps` counts the connections that ended, by either side.
 class UpdateServer {
 public:
     explicit UpdateServer(std::string body)
@@ -35,6 +50,7 @@ public:
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
             QTcpSocket* socket = m_server.nextPendingConnection();
             auto request = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] { ++hangUps; });
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
                 *request += socket->readAll();
                 const qsizetype end = request->indexOf("\r\n\r\n");
@@ -60,6 +76,11 @@ public:
     std::vector<std::string> requests;
     bool silent = false;
     std::function<void()> onSilentRequest;
+    int hangUps = 0;
+
+    std::string Address() const {
+        return "http://127.0.0.1:" + std::to_string(m_server.serverPort());
+    }
 
 private:
     QTcpServer m_server;
