@@ -226,10 +226,11 @@ private:
     friend class PairCommit;
 
     std::filesystem::path m_target;
-    std::string m_name;      // the target's name in its folder
-    std::string m_keptName;  // the kept file's name in the same folder; empty: none kept
-    int m_dir = -1;          // the target's folder
-    int m_lock = -1;         // holds the kept file's lock while it is kept
+    std::string m_name;         // the target's name in its folder
+    std::string m_keptName;     // the kept file's name in the same folder; empty: none kept
+    int m_dir = -1;             // the target's folder
+    int m_lock = -1;            // holds the kept file's lock while it is kept
+    WatchedLeftover m_watched;  // the kept file, for the stop signals' watchdog
     Role m_role = Role::Replaced;
     PairCommit* m_pair = nullptr;
     bool m_settled = false;  // released, or restored at least once
