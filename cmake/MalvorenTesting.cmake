@@ -37,13 +37,15 @@ function(malvoren_add_test name)
     endif()
 endfunction()
 
-# malvoren_add_gui_smoke_test(<name> SOURCES <files...> LIBS <targets...> [SCREEN <W>x<H>])
-# malvoren_add_gui_smoke_test(<name> COMMAND <command...> [SCREEN <W>x<H>])
+# malvoren_add_gui_smoke_test(<name> SOURCES <files...> LIBS <targets...> [SCREEN <W>x<H>]
+#                             [SCALE <factor>])
+# malvoren_add_gui_smoke_test(<name> COMMAND <command...> [SCREEN <W>x<H>] [SCALE <factor>])
 #   Builds one GoogleTest executable (with the GUI main) whose windows are shown for real on
 #   an X server that xvfb-run starts (-a: a free display number), under the CTest label
 #   gui-smoke; with COMMAND, runs that command on such a server instead. The screen is SCREEN
 #   (1280x800 unless told), and MALVOREN_SCREEN says the same, so the tool's screen sizes agree
-#   with the server. testsupport::Screenshot takes what the display shows and
+#   with the server. SCALE sets Qt's scale factor (a screen at 200 % for 2), as a desktop
+#   scaled by its user does. testsupport::Screenshot takes what the display shows and
 #   testsupport::SaveForInspection writes it to the build tree's "rendered" folder.
 #   Each test sets the environment it needs itself, whatever ctest was started with: the
 #   display (xvfb-run's), the platform (xcb), the screen, a runtime folder of its own (made
@@ -58,7 +60,7 @@ function(malvoren_add_gui_smoke_test name)
     if(NOT MALVOREN_GUI_SMOKE)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "SCREEN" "SOURCES;LIBS;COMMAND" ${ARGN})
+    cmake_parse_arguments(ARG "" "SCREEN;SCALE" "SOURCES;LIBS;COMMAND" ${ARGN})
     if(NOT ARG_SCREEN)
         set(ARG_SCREEN 1280x800)
     endif()
@@ -84,6 +86,9 @@ function(malvoren_add_gui_smoke_test name)
     foreach(variable IN LISTS MALVOREN_GUI_SMOKE_UNSET)
         list(APPEND unset "${variable}=unset:")
     endforeach()
+    if(ARG_SCALE)
+        list(APPEND unset "QT_SCALE_FACTOR=set:${ARG_SCALE}")
+    endif()
     set_tests_properties(${name} PROPERTIES
         LABELS gui-smoke
         TIMEOUT 120
