@@ -37,13 +37,16 @@ function(malvoren_add_test name)
     endif()
 endfunction()
 
-# malvoren_add_gui_smoke_test(<name> SOURCES <files...> LIBS <targets...> [SCREEN <W>x<H>])
-# malvoren_add_gui_smoke_test(<name> COMMAND <command...> [SCREEN <W>x<H>])
+# malvoren_add_gui_smoke_test(<name> SOURCES <files...> LIBS <targets...> [SCREEN <W>x<H>]
+#                             [SCALE <factor>])
+# malvoren_add_gui_smoke_test(<name> COMMAND <command...> [SCREEN <W>x<H>] [SCALE <factor>])
 #   Builds one GoogleTest executable (with the GUI main) whose windows are shown for real on
 #   an X server that xvfb-run starts (-a: a free display number), under the CTest label
 #   gui-smoke; with COMMAND, runs that command on such a server instead. The screen is SCREEN
 #   (1280x800 unless told), and MALVOREN_SCREEN says the same, so the tool's screen sizes agree
-#   with the server. testsupport::Screenshot takes what the display shows and
+#   with the server. SCALE, a whole number, sets Qt's scale factor (a screen at 200 % for 2),
+#   as a desktop scaled by its user does; MALVOREN_SCREEN then gives the screen in Qt's
+#   pixels, as the tool measures it. testsupport::Screenshot takes what the display shows and
 #   testsupport::SaveForInspection writes it to the build tree's "rendered" folder.
 #   Each test sets the environment it needs itself, whatever ctest was started with: the
 #   display (xvfb-run's), the platform (xcb), the screen, a runtime folder of its own (made
@@ -58,7 +61,7 @@ function(malvoren_add_gui_smoke_test name)
     if(NOT MALVOREN_GUI_SMOKE)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "SCREEN" "SOURCES;LIBS;COMMAND" ${ARGN})
+    cmake_parse_arguments(ARG "" "SCREEN;SCALE" "SOURCES;LIBS;COMMAND" ${ARGN})
     if(NOT ARG_SCREEN)
         set(ARG_SCREEN 1280x800)
     endif()
@@ -84,9 +87,17 @@ function(malvoren_add_gui_smoke_test name)
     foreach(variable IN LISTS MALVOREN_GUI_SMOKE_UNSET)
         list(APPEND unset "${variable}=unset:")
     endforeach()
+    set(toolScreen ${ARG_SCREEN})
+    if(ARG_SCALE)
+        list(APPEND unset "QT_SCALE_FACTOR=set:${ARG_SCALE}")
+        string(REGEX MATCH "^([0-9]+)x([0-9]+)$" size "${ARG_SCREEN}")
+        math(EXPR w "${CMAKE_MATCH_1} / ${ARG_SCALE}")
+        math(EXPR h "${CMAKE_MATCH_2} / ${ARG_SCALE}")
+        set(toolScreen "${w}x${h}")
+    endif()
     set_tests_properties(${name} PROPERTIES
         LABELS gui-smoke
         TIMEOUT 120
-        ENVIRONMENT "QT_QPA_PLATFORM=xcb;MALVOREN_SCREEN=${ARG_SCREEN};MALVOREN_RESOURCES_DIR=${PROJECT_SOURCE_DIR}/resources;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/gui-smoke-runtime/${name}"
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;MALVOREN_SCREEN=${toolScreen};MALVOREN_RESOURCES_DIR=${PROJECT_SOURCE_DIR}/resources;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/gui-smoke-runtime/${name}"
         ENVIRONMENT_MODIFICATION "${unset}")
 endfunction()

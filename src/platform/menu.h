@@ -28,6 +28,9 @@ public:
     std::string Text;
     /// The framework's form: "Cmd+Q", "Cmd+F8", "F1"; empty for none. "Cmd" is Ctrl here.
     std::string KeyboardShortcut;
+    /// A second key, in the same form, that runs the item as well; the menu shows only the
+    /// first. Empty for none.
+    std::string AlternateShortcut;
     /// True: the item is enabled before every enabling event; false: it stays disabled
     /// unless an enabling event enables it.
     bool AutoEnable = true;

@@ -34,7 +34,10 @@ void Untitled1(platform::MenuItem& bar) {
     bar.Append(Item("LicensedMenu", true, "Options", ""));
     bar.Child("LicensedMenu")
         ->Append(Item("LicensedReloadlastcreatedskin", false, "Reload Last Created Skin", ""));
-    bar.Child("LicensedMenu")->Append(Item("LicensedSettings", false, "Settings", "Cmd+F8"));
+    auto settings = Item("LicensedSettings", false, "Settings", "Cmd+F8");
+    // The first-start box tells the user to press F8 alone to change the language.
+    settings->AlternateShortcut = "F8";
+    bar.Child("LicensedMenu")->Append(std::move(settings));
 }
 
 void Untitled2(platform::MenuItem& bar) {

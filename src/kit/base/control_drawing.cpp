@@ -24,6 +24,22 @@ platform::PicturePtr NewPictureOrNone(std::int32_t w, std::int32_t h) {
     return platform::Picture::New(w, h);
 }
 
+void DrawFocusRing(platform::Graphics& g, int x, int y, int w, int h, double radius, int width) {
+    platform::PicturePtr ring = NewPictureOrNone(w, h);
+    if (!ring || width < 1)
+        return;
+    platform::Graphics& mask = ring->Mask()->Graphics();
+    Pellivor::FillRoundRectA(mask, 0, 0, w, h, radius, 1, true);
+    // The inside is cut out of the mask (white is transparent), leaving the band.
+    if (w > 2 * width && h > 2 * width) {
+        mask.ForeColor = platform::RGB(255, 255, 255);
+        Pellivor::FillRoundRectA(mask, width, width, w - 2 * width, h - 2 * width,
+                                 radius - width + 1, 1, false);
+    }
+    Pellivor::gradient(ring->Graphics(), 0, 0, w, h, kFocusColor1, kFocusColor2, true);
+    g.DrawPicture(*ring, x, y);
+}
+
 void FillByKind(platform::Graphics& g, std::int32_t kind, platform::Color c1, platform::Color c2,
                 const std::function<void(platform::Graphics&)>& texture) {
     switch (kind) {

@@ -30,6 +30,11 @@ inline constexpr platform::Color kWindowGrey = platform::kPlainWindowColor;
 inline constexpr platform::Color kBorderColor{0x20, 0x22, 0x24};
 inline constexpr platform::Color kShadowColor{0x4D, 0x4E, 0x52};
 inline constexpr platform::Color kTextShadowColor{0x10, 0x11, 0x12};
+/// The focus ring's gradient, light on top: the text field's ring, the kit's one focus look.
+inline constexpr platform::Color kFocusColor1{0x67, 0xB2, 0xFA};
+inline constexpr platform::Color kFocusColor2{0x14, 0x79, 0xDB};
+/// The ring's width on a control of a text field's size.
+inline constexpr int kFocusRingWidth = 3;
 
 /// A new picture of w × h, or none when a side has no pixels: a style that leaves a part of a
 /// control's look no room skips that part instead of failing the whole paint.
@@ -40,6 +45,13 @@ platform::PicturePtr NewPictureOrNone(std::int32_t w, std::int32_t h);
 /// kind leaves `g` as it is.
 void FillByKind(platform::Graphics& g, std::int32_t kind, platform::Color c1, platform::Color c2,
                 const std::function<void(platform::Graphics&)>& texture);
+
+/// The kit's focus ring: a band `width` pixels wide just inside the rounded rectangle at
+/// (x, y), w × h, in the vertical gradient kFocusColor1 to kFocusColor2, drawn over what `g`
+/// holds. Controls whose look does not otherwise follow the focus draw it over their frame,
+/// as the text field does, so a keyboard user sees where Space will act. Nothing is drawn
+/// when the band leaves no pixels.
+void DrawFocusRing(platform::Graphics& g, int x, int y, int w, int h, double radius, int width);
 
 /// What lies behind a control: its own background colour, or the window's colour with the
 /// window's backdrop showing through.

@@ -4,8 +4,9 @@
 #include "platform/picture.h"
 
 /// The kit's menu button: the push button's looks, input and events, plus a picture drawn
-/// centred over the control. Its look follows the pointer alone, never the focus, and a
-/// disabled menu button keeps its caption colour. It shares the push button's registry key.
+/// centred over the control. Its look follows the pointer alone; the focus adds the kit's
+/// focus ring over the box, under the picture. A disabled menu button keeps its caption
+/// colour. It shares the push button's registry key.
 class UI_MenuButton : public kit::ButtonBase {
 public:
     using Style = UI_ButtonStyle;
@@ -22,4 +23,6 @@ protected:
     bool LookFollowsFocus() const override { return false; }
     bool TakesSpecialStyle() const override { return false; }
     void PaintOver(platform::Graphics& g0) override;
+    void Event_GotFocus() override;
+    void Event_LostFocus() override;
 };

@@ -19,6 +19,9 @@ using kit::kRimGrey;
 using kit::kShadowColor;
 using kit::kTextShadowColor;
 
+// The bar is about a text field's height but holds captions near its ends: a narrower ring.
+constexpr int kBarFocusRingWidth = 2;
+
 void WriteBuiltInStyle(UI_BreadcrumbsStyle& s) {
     s.CornerRadius = 5;
     s.BorderColor = kBorderColor;
@@ -286,5 +289,18 @@ void UI_Breadcrumbs::Event_Paint(platform::Graphics& g) {
         pg.ForeColor = selected ? s.TextSelColor : s.TextColor;
         pg.DrawString(caption, cx, y0);
     }
+    // The arrow keys act on the bar: a keyboard user must see that it has the focus.
+    if (window()->focusWidget() == this)
+        kit::DrawFocusRing(pg, 0, 0, w, h, s.CornerRadius, kBarFocusRingWidth);
     g.DrawPicture(*bar, 0, 0);
+}
+
+void UI_Breadcrumbs::Event_GotFocus() {
+    Refresh(false);
+    platform::Canvas::Event_GotFocus();
+}
+
+void UI_Breadcrumbs::Event_LostFocus() {
+    Refresh(false);
+    platform::Canvas::Event_LostFocus();
 }

@@ -84,6 +84,8 @@ protected:
     bool Event_KeyDown(const std::string& key) override;
     void Event_MouseMove(int, int) override {}
     void Event_MouseExit() override {}
+    void Event_GotFocus() override;
+    void Event_LostFocus() override;
 
     void DrawBackground(platform::Graphics& g);
     platform::Color GetWindowColor() const;

@@ -72,6 +72,17 @@ protected:
             Act();
     }
     void Event_MouseDrag(int, int) override {}
+    /// The focus ring follows the focus, however it came or went.
+    void Event_GotFocus() override {
+        Refresh(false);
+        platform::Canvas::Event_GotFocus();
+    }
+    void Event_LostFocus() override {
+        Refresh(false);
+        platform::Canvas::Event_LostFocus();
+    }
+    /// Whether the control is its window's focus: the paint then draws the focus ring.
+    bool IsWindowFocus() const { return window()->focusWidget() == this; }
     void Event_DoubleClick(int, int) override {}
     /// Space acts and is consumed; every other key goes on to the window.
     bool Event_KeyDown(const std::string& key) override {

@@ -76,6 +76,8 @@ void DrawCaption(Graphics& g, const std::string& caption, const ToggleLayout& la
 }
 
 constexpr Color kInside{0x31, 0x32, 0x36};
+// The box is small: a ring of two pixels leaves most of its inside and all of its mark.
+constexpr int kToggleFocusRingWidth = 2;
 
 }  // namespace
 
@@ -143,6 +145,8 @@ PicturePtr ComposeCheckbox(const CheckboxStyle& style, const CheckboxFace& face)
                    !face.enabled, !face.enabled);
         g.DrawPicture(*inside, b, p + b);
     }
+    if (face.focused)
+        DrawFocusRing(g, 0, p, s, s, r, kToggleFocusRingWidth);
 
     const int o = layout.markOffset;
     if (face.state == 1) {
@@ -216,6 +220,8 @@ PicturePtr ComposeRadioButton(const RadioStyle& style, const RadioFace& face) {
                    !face.enabled, !face.enabled);
         g.DrawPicture(*inside, b, p + b);
     }
+    if (face.focused)
+        DrawFocusRing(g, 0, p, s, s, 100, kToggleFocusRingWidth);
 
     if (face.selected) {
         if (PicturePtr dot = NewPictureOrNone(m, m)) {

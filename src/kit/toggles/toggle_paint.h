@@ -87,6 +87,8 @@ struct CheckboxFace {
     std::int32_t state = 0;
     /// False when the control or its direct parent control is disabled.
     bool enabled = true;
+    /// The window's focus: a focus ring over the box's frame.
+    bool focused = false;
     std::string caption;
     Backdrop backdrop;
 };
@@ -98,6 +100,8 @@ struct RadioFace {
     bool selected = false;
     bool enabled = true;
     bool bold = false;
+    /// The window's focus: a focus ring over the circle's frame.
+    bool focused = false;
     std::string caption;
     Backdrop backdrop;
 };

@@ -45,6 +45,7 @@ void UI_Checkbox::Event_Paint(platform::Graphics& g) {
     face.height = Height();
     face.state = m_state;
     face.enabled = kit::DrawsEnabled(*this);
+    face.focused = IsWindowFocus();
     face.caption = Caption;
     face.backdrop = kit::BackdropOf(*this, HasBackcolor, Backcolor);
     if (const platform::PicturePtr picture = kit::ComposeCheckbox(MyStyle, face))

@@ -48,6 +48,7 @@ void UI_RadioButton::Event_Paint(platform::Graphics& g) {
     face.height = Height();
     face.selected = m_value;
     face.enabled = kit::DrawsEnabled(*this);
+    face.focused = IsWindowFocus();
     face.bold = Bold;
     face.caption = Caption;
     face.backdrop = kit::BackdropOf(*this, HasBackcolor, Backcolor);

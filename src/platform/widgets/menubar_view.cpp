@@ -134,11 +134,15 @@ MenuItem* MenuBarView::ShortcutItem(const QKeyEvent& key, MenuItem& parent) cons
                 return found;
             continue;
         }
-        if (item.KeyboardShortcut.empty() || item.IsSeparator())
+        if (item.IsSeparator())
             continue;
-        const QKeySequence sequence(ShortcutFromFramework(item.KeyboardShortcut));
-        if (sequence.count() == 1 && sequence[0] == pressed)
-            return &item;
+        for (const std::string* shortcut : {&item.KeyboardShortcut, &item.AlternateShortcut}) {
+            if (shortcut->empty())
+                continue;
+            const QKeySequence sequence(ShortcutFromFramework(*shortcut));
+            if (sequence.count() == 1 && sequence[0] == pressed)
+                return &item;
+        }
     }
     return nullptr;
 }

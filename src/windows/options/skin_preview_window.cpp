@@ -2,6 +2,7 @@
 
 #include "engine/picture/pictures.h"
 #include "engine/xml/variables.h"
+#include "platform/dispatch.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
 #include "platform/menu.h"
@@ -9,7 +10,10 @@
 #include "platform/screen.h"
 #include "windows/options/option_rules.h"
 
+#include <QPainter>
+
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -41,8 +45,11 @@ void Skin_Preview_Window::Event_Open() {
     SetLeft(0);
     SetTop(0);
     // A preview larger than the screen opens all the same; the user drags it to see the rest.
-    SetWidth(Variables::outWidth);
-    SetHeight(Variables::outHeight);
+    // On a scaled screen the window is the skin's size in the screen's own pixels, so the
+    // user sees the skin as the DJ program will draw it there.
+    m_ratio = std::max(1.0, devicePixelRatioF());
+    SetWidth(static_cast<int>(std::lround(Variables::outWidth / m_ratio)));
+    SetHeight(static_cast<int>(std::lround(Variables::outHeight / m_ratio)));
     SetResizeable(false);
     const auto areas = optionrules::ScanPreviewAreas(Variables::Str_Line);
     for (std::size_t i = 0; i < 4; ++i) {
@@ -53,8 +60,9 @@ void Skin_Preview_Window::Event_Open() {
 }
 
 void Skin_Preview_Window::Event_Paint(platform::Graphics& g) {
-    const int x = -m_scrollX;
-    const int y = -m_scrollY;
+    // The paint is in the skin's pixels, the scrolling in the window's.
+    const int x = -static_cast<int>(std::lround(m_scrollX * m_ratio));
+    const int y = -static_cast<int>(std::lround(m_scrollY * m_ratio));
     // Without an output picture (no job made one) there is nothing to show, which is no fault.
     if (Variables::New_picture)
         g.DrawPicture(*Variables::New_picture, x, y);
@@ -73,9 +81,10 @@ bool Skin_Preview_Window::Event_MouseDown(int x, int y) {
         return false;
     X_pos = x;
     Y_pos = y;
-    // The close area is the skin's: it scrolls with the picture.
+    // The close area is the skin's, in its own pixels: it scrolls with the picture.
     if (optionrules::InCloseArea({Close_Area[1], Close_Area[2], Close_Area[3], Close_Area[4]},
-                                 x + m_scrollX, y + m_scrollY)) {
+                                 static_cast<int>((x + m_scrollX) * m_ratio),
+                                 static_cast<int>((y + m_scrollY) * m_ratio))) {
         platform::Window::Close();
         return false;
     }
@@ -166,4 +175,25 @@ bool Skin_Preview_Window::Event_ContextualMenuAction(platform::MenuItem& item) {
             break;
     }
     return true;
+}
+
+void Skin_Preview_Window::paintEvent(QPaintEvent* event) {
+    if (m_ratio == 1.0) {
+        platform::Window::paintEvent(event);
+        return;
+    }
+    // The paint is made in the skin's pixels and laid on the screen's pixels one to one.
+    const int w = std::max(1, static_cast<int>(std::lround(width() * m_ratio)));
+    const int h = std::max(1, static_cast<int>(std::lround(height() * m_ratio)));
+    if (!m_skinPixels || m_skinPixels->Width() != w || m_skinPixels->Height() != h)
+        m_skinPixels = platform::Picture::New(w, h);
+    {
+        platform::Graphics& g = m_skinPixels->Graphics();
+        const QColor fill = palette().color(QPalette::Window);
+        g.ForeColor = platform::RGB(fill.red(), fill.green(), fill.blue());
+        g.FillRect(0, 0, w, h);
+        platform::Dispatch([&] { Event_Paint(g); });
+    }
+    QPainter painter(this);
+    painter.drawImage(QRectF(0, 0, w / m_ratio, h / m_ratio), m_skinPixels->Image());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/picture.h"
 #include "platform/widgets/window.h"
 
 #include <array>
@@ -13,7 +14,9 @@
 /// the window back. A preview larger than the main screen's available area also scrolls its
 /// picture inside the window, by the wheel and the arrow, page and Home keys, so that every
 /// part can be seen where the desktop keeps a window's top on the screen (Wayland). Each press
-/// of "Preview Skin" makes a new one.
+/// of "Preview Skin" makes a new one. On a scaled screen the window shows the skin pixel for
+/// pixel in the screen's own pixels: at ratio r it is (W / r) × (H / r) of Qt's pixels, and the
+/// paint and the skin's areas are in the skin's pixels.
 class Skin_Preview_Window : public platform::Window {
 public:
     Skin_Preview_Window();
@@ -35,6 +38,8 @@ public:
     /// window has beyond the main screen's available area.
     int ScrollX() const noexcept { return m_scrollX; }
     int ScrollY() const noexcept { return m_scrollY; }
+    /// The screen's pixels per window pixel, read when the window opens.
+    double SkinPixelsPerWindowPixel() const noexcept { return m_ratio; }
 
 protected:
     void Layout() override;
@@ -47,11 +52,15 @@ protected:
     bool Event_MouseWheel(int x, int y, int deltaX, int deltaY) override;
     bool Event_ConstructContextualMenu(platform::MenuItem& base, int x, int y) override;
     bool Event_ContextualMenuAction(platform::MenuItem& item) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     /// Scrolls the picture to (x, y), kept within what the screen leaves out.
     void ScrollTo(int x, int y);
 
-    int m_scrollX = 0;
+    int m_scrollX = 0;  // in window pixels
     int m_scrollY = 0;
+    double m_ratio = 1.0;
+    /// The paint in the skin's pixels, kept between paints on a scaled screen.
+    platform::PicturePtr m_skinPixels;
 };

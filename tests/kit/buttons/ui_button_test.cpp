@@ -310,7 +310,8 @@ TEST_F(MenuButtonTest, BehavesAsThePushButtonExceptForTheFocus) {
     Release(button, {5, 5});
     EXPECT_EQ(log.back(), "Action:up");
 
-    // Gaining the focus with the pointer over it repaints nothing; without the pointer it does.
+    // Gaining the focus repaints once, with the pointer over it or not: its look ignores the
+    // focus, but the focus ring shows.
     w->Show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     container->SetFocus();
@@ -318,7 +319,7 @@ TEST_F(MenuButtonTest, BehavesAsThePushButtonExceptForTheFocus) {
     ASSERT_TRUE(button->IsMouseOver());
     int before = button->refreshes;
     button->SetFocus();
-    EXPECT_EQ(button->refreshes, before);
+    EXPECT_EQ(button->refreshes, before + 1);
     // Its look ignores the focus, so leaving repaints also while it holds the focus.
     before = button->refreshes;
     Leave(button);

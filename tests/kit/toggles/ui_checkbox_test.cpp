@@ -273,7 +273,14 @@ TEST_F(CheckboxTest, PaintedLooks) {
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), w->box->mapToGlobal(QPointF(5, 5)));
     QApplication::sendEvent(w->box, &enter);
     EXPECT_EQ(w->box->Render().Image(), plain);
+    // The press takes the focus, which shows as the kit's ring over the box's frame (its top
+    // row in the gradient's first colour), nothing else.
     w->box->Event_MouseDown(5, 5);
+    const platform::Picture& pressed = w->box->Render();
+    EXPECT_EQ(PixelAt(pressed, 8, 1), Hex(0x67B2FA));
+    EXPECT_EQ(PixelAt(pressed, 8, 9), Hex(0x313236));
+    // The ring goes with the focus.
+    w->other->SetFocus();
     EXPECT_EQ(w->box->Render().Image(), plain);
 
     w->box->SetValue(true);

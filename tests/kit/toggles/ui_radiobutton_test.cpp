@@ -232,9 +232,17 @@ TEST_F(RadioTest, PaintedLooks) {
     EXPECT_EQ(PixelAt(off, 9, 15), Hex(0x313236));
     EXPECT_TRUE(toggles_test::Near(PixelAt(off, 9, 25), Hex(0x4D4E52), 6));
 
-    // Pressed, the button shows no look of its own.
+    // Pressed, the button shows no look of its own; the press takes the focus, which shows as
+    // the kit's ring over the circle's frame (its left band: (1, 15) is 8.5 pixels from the
+    // centre (9.5, 15.5), within the two-pixel band under the radius 9.5), nothing else.
     const QImage plain = off.Image().copy();
     R("a").Event_MouseDown(3, 3);
+    const platform::Picture& pressed = R("a").Render();
+    EXPECT_NE(pressed.Image(), plain);
+    EXPECT_EQ(PixelAt(pressed, 9, 15), Hex(0x313236));
+    EXPECT_GE(PixelAt(pressed, 1, 15).b, 0xDB);  // the ring's blue, 0xFA to 0xDB
+    // The ring goes with the focus.
+    R("b").SetFocus();
     EXPECT_EQ(R("a").Render().Image(), plain);
 
     R("a").SetValue(true);

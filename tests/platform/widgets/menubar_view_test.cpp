@@ -43,7 +43,8 @@ public:
             .IsQuitItem = true;
         MenuItem& options = tree.Append(Item("Options", "LicensedMenu", true));
         options.Append(Item("Reload Last Created Skin", "LicensedReloadlastcreatedskin", false));
-        options.Append(Item("Settings", "LicensedSettings", false, "Cmd+F8"));
+        options.Append(Item("Settings", "LicensedSettings", false, "Cmd+F8")).AlternateShortcut =
+            "F8";
         view = std::make_unique<MenuBarView>(tree, *menuBar);
         SetMenuHandler("LicensedSettings", [this] {
             ++settingsCommands;
@@ -103,6 +104,19 @@ TEST(MenuBarViewTest, AShortcutWorksBeforeAnyMenuWasOpened) {
     w->Close();
 }
 
+TEST(MenuBarViewTest, TheSecondShortcutRunsTheItemAndTheMenuShowsOnlyTheFirst) {
+    auto* w = new MenuWindow;
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_F8);
+    EXPECT_EQ(w->settingsCommands, 1);
+    // Another modifier with the key is neither shortcut.
+    QTest::keyClick(w, Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_EQ(w->settingsCommands, 1);
+    EXPECT_EQ(w->ActionOf("Réglages")->shortcut(), QKeySequence("Ctrl+F8"));
+    w->Close();
+}
+
 TEST(MenuBarViewTest, ShowingAMenuRunsTheEnablingFirst) {
     MenuWindow w;
     QMenu* options = w.menuBar->actions()[1]->menu();
@@ -157,7 +171,8 @@ class MainWithBar : public Window {
 public:
     MainWithBar() {
         MenuItem& options = tree.Append(Item("Options", "LicensedMenu", true));
-        options.Append(Item("Settings", "LicensedSettings", false, "Cmd+F8"));
+        options.Append(Item("Settings", "LicensedSettings", false, "Cmd+F8")).AlternateShortcut =
+            "F8";
         MenuItem& help = tree.Append(Item("&?", "Menu", true));
         help.Append(Item("&About", "About", true, "F2"));
         EnableMenuItems = [this] { tree.Find("LicensedSettings")->Enabled = true; };

@@ -135,6 +135,14 @@ TEST_F(MainWindowMenusTest, CtrlF8BeforeAnyMenuWasOpenedRunsSettings) {
     EXPECT_EQ(OpenWindows<SettingsWindow>().size(), 1u);
 }
 
+TEST_F(MainWindowMenusTest, F8AloneRunsSettingsAsTheFirstStartBoxSays) {
+    MenuBar1::Instance().ResetEnabling();
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_F8);
+    EXPECT_EQ(OpenWindows<SettingsWindow>().size(), 1u);
+}
+
 TEST_F(MainWindowMenusTest, TheMenuButtonPopsUpTheThreeMenusUnderItsLowerLeftCorner) {
     platform::ScopedScriptedPopups popups;
     w->Show();

@@ -131,6 +131,54 @@ TEST_F(MainWindowTest, OnlyTheFilesPageShowsAndTheStepBarStaysOnEveryPage) {
     }
 }
 
+// A Tab stop of the Files page whose look did not follow the focus, with a pixel inside the
+// band of the focus ring that its focus draws: the ring is the vertical gradient 0x67B2FA to
+// 0x1479DB, so a ring pixel lies between them channel by channel.
+struct FocusRingCase {
+    const char* name;
+    platform::Canvas& (*control)(MainWindow&);
+    int x;
+    int y;
+};
+
+const FocusRingCase kFocusRingCases[] = {
+    // 211 × 20 check box: its 17-pixel box at (0, (20 - 17) / 2 = 1), the ring two pixels
+    // wide over its frame; (1, 9) is the middle of its left band, inside the rim.
+    {"KeepSkinInScale", [](MainWindow& m) -> platform::Canvas& { return m.ScaleCheckbox(); }, 1, 9},
+    // 465 × 29 step bar: a two-pixel ring round the whole bar.
+    {"StepBar", [](MainWindow& m) -> platform::Canvas& { return m.Breadcrumbs(); }, 1, 14},
+    // 49 × 29 menu button without shadow: a three-pixel ring over the box; (1, 14) lies in
+    // it, left of the centred picture.
+    {"MenuButton", [](MainWindow& m) -> platform::Canvas& { return m.Input_Button1(); }, 1, 14},
+};
+
+TEST_F(MainWindowTest, EveryTabStopOfTheFilesPageShowsTheFocusRing) {
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    for (const FocusRingCase& c : kFocusRingCases) {
+        SCOPED_TRACE(c.name);
+        platform::Canvas& control = c.control(*w);
+        if (w->focusWidget() == &control)
+            w->InputXML_EditField().SetFocus();
+        ASSERT_NE(w->focusWidget(), &control);
+        const platform::Color before = PixelAt(control.Render(), c.x, c.y);
+        control.SetFocus();
+        ASSERT_EQ(w->focusWidget(), &control);
+        const platform::Color focused = PixelAt(control.Render(), c.x, c.y);
+        testsupport::SaveForInspection(control.Render(), std::string("focus_ring_") + c.name, 4);
+        EXPECT_NE(focused, before);
+        EXPECT_GE(focused.r, 0x14);
+        EXPECT_LE(focused.r, 0x67);
+        EXPECT_GE(focused.g, 0x79);
+        EXPECT_LE(focused.g, 0xB2);
+        EXPECT_GE(focused.b, 0xDB);
+        EXPECT_LE(focused.b, 0xFA);
+        // Gone with the focus: the look is the unfocused one again.
+        w->InputXML_EditField().SetFocus();
+        EXPECT_EQ(PixelAt(control.Render(), c.x, c.y), before);
+    }
+}
+
 TEST_F(MainWindowTest, InputChoiceShowsSizeAndDisplayFormat) {
     struct Case {
         int width;

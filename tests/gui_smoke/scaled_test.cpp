@@ -1,0 +1,106 @@
+// The windows on a screen at 200 %: Xvfb at 3840 × 2160 with Qt's scale factor 2. Each window is
+// taken from the display in the screen's own pixels and written to the build tree's "rendered"
+// folder for a person to look at; the preview is checked to show the skin pixel for pixel.
+#include "engine/picture/pictures.h"
+#include "engine/xml/variables.h"
+#include "platform/graphics.h"
+#include "platform/picture.h"
+#include "support/inspection.h"
+#include "support/screenshot.h"
+#include "windows/info/about_window.h"
+#include "windows/main/main_window.h"
+#include "windows/options/browser_options_window.h"
+#include "windows/options/more_options_window.h"
+#include "windows/options/settings_window.h"
+#include "windows/options/skin_preview_window.h"
+#include "windows/support/main_window_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QTest>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr QRgb kRed = 0xFF0000;
+constexpr QRgb kBlue = 0x0000FF;
+
+QRgb At(const QImage& shot, int x, int y) {
+    return shot.pixel(x, y) & 0xFFFFFF;
+}
+
+class ScaledSmoke : public testsupport::MainWindowFixture {
+protected:
+    ScaledSmoke()
+        : MainWindowFixture(Opening::ByTest) {}
+
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run me under xvfb-run";
+        ASSERT_EQ(qApp->devicePixelRatio(), 2.0);
+    }
+
+    // Takes `window` from the display, saves it as `name` and checks that it is twice its
+    // size in Qt's pixels.
+    static QImage Take(QWidget& window, const char* name) {
+        const QImage shot = testsupport::Screenshot(window);
+        EXPECT_FALSE(shot.isNull()) << name;
+        testsupport::SaveForInspection(shot, name);
+        EXPECT_EQ(shot.size(), window.size() * 2) << name;
+        return shot;
+    }
+};
+
+TEST_F(ScaledSmoke, ThePreviewShowsTheSkinPixelForPixelOnTheScreensPixels) {
+    // A skin of one-pixel columns, red on even and blue on odd ones: blown up, two neighbouring
+    // screen pixels would show the same column.
+    Variables::outWidth = 640;
+    Variables::outHeight = 480;
+    Variables::Str_Line = {R"(<skin width="640" height="480">)"};
+    Variables::New_picture = platform::Picture::New(640, 480);
+    platform::Graphics& g = Variables::New_picture->Graphics();
+    for (int x = 0; x < 640; ++x) {
+        g.ForeColor = x % 2 == 0 ? platform::RGB(0xFF, 0, 0) : platform::RGB(0, 0, 0xFF);
+        g.FillRect(x, 0, 1, 480);
+    }
+    auto& preview = Skin_Preview_Window::OpenNew();
+    // 640 × 480 skin pixels are 320 × 240 of Qt's pixels at ratio 2.
+    EXPECT_EQ(preview.size(), QSize(320, 240));
+    const QImage shot = Take(preview, "scaled_preview");
+    ASSERT_EQ(shot.size(), QSize(640, 480));
+    // Away from the logo's caption at the top left.
+    for (int x : {100, 101, 102, 639})
+        EXPECT_EQ(At(shot, x, 200), x % 2 == 0 ? kRed : kBlue) << x;
+    preview.Close();
+}
+
+TEST_F(ScaledSmoke, TheOptionDialogsAndAbout) {
+    auto& browser = Browser_Options_Window::Instance();
+    Take(browser, "scaled_options_browser");
+    browser.Close();
+    auto& more = More_Options_Window::Instance();
+    Take(more, "scaled_options_more");
+    more.Close();
+    auto& settings = SettingsWindow::OpenNew();
+    Take(settings, "scaled_options_settings");
+    settings.Close();
+    auto& about = About_Window::Instance();
+    about.Show();
+    Take(about, "scaled_about");
+    about.Close();
+}
+
+TEST_F(ScaledSmoke, TheMainWindow) {
+    fs::create_directories(temp / "cfg" / "Malvoren Tool");
+    temp.Write("cfg/Malvoren Tool/Config.ini", "[Params]\nRunOnce=1*\n");
+    MainWindow& window = MainWindow::Instance();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Take(window, "scaled_main");
+}
+
+}  // namespace
