@@ -768,28 +768,34 @@ KeptAside::KeptAside(fs::path target, Role role)
     // A dropped file keeps its name until its pair commits.
     if (m_role == Role::Dropped)
         return;
+    SetAside();
+}
+
+void KeptAside::SetAside() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string kept = HiddenName(m_dir, m_name, kKeptKind);
         // A second link leaves the name in place: the new file replaces it only at its commit.
         if (::linkat(m_dir, m_name.c_str(), m_dir, kept.c_str(), 0) == 0) {
-            m_keptName = kept;
-            m_lock = LockedDescriptor(m_dir, m_keptName);
-            m_watched.Watch(m_target.parent_path() / m_keptName, m_target);
+            Hold(kept);
             return;
         }
         if (errno == EEXIST)
             continue;
         // No links on this file system (or none allowed for this file): the file moves aside.
         if (::renameat2(m_dir, m_name.c_str(), m_dir, kept.c_str(), RENAME_NOREPLACE) == 0) {
-            m_keptName = kept;
-            m_lock = LockedDescriptor(m_dir, m_keptName);
-            m_watched.Watch(m_target.parent_path() / m_keptName, m_target);
+            Hold(kept);
             return;
         }
         if (errno != EEXIST)
             throw FileWriteException(m_target.string(), errno);
     }
     throw FileWriteException(m_target.string(), EEXIST);
+}
+
+void KeptAside::Hold(std::string keptName) {
+    m_keptName = std::move(keptName);
+    m_lock = LockedDescriptor(m_dir, m_keptName);
+    m_watched.Watch(m_target.parent_path() / m_keptName, m_target);
 }
 
 KeptAside::~KeptAside() {
@@ -869,20 +875,7 @@ void KeptAside::Refresh() {
         return;
     m_dev = now.st_dev;
     m_ino = now.st_ino;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string kept = HiddenName(m_dir, m_name, kKeptKind);
-        if (::linkat(m_dir, m_name.c_str(), m_dir, kept.c_str(), 0) == 0 ||
-            (errno != EEXIST &&
-             ::renameat2(m_dir, m_name.c_str(), m_dir, kept.c_str(), RENAME_NOREPLACE) == 0)) {
-            m_keptName = kept;
-            m_lock = LockedDescriptor(m_dir, m_keptName);
-            m_watched.Watch(m_target.parent_path() / m_keptName, m_target);
-            return;
-        }
-        if (errno != EEXIST)
-            throw FileWriteException(m_target.string(), errno);
-    }
-    throw FileWriteException(m_target.string(), EEXIST);
+    SetAside();
 }
 
 void KeptAside::Drop() {
@@ -896,9 +889,7 @@ void KeptAside::Drop() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string gone = HiddenName(m_dir, m_name, kGoneKind);
         if (::renameat2(m_dir, m_name.c_str(), m_dir, gone.c_str(), RENAME_NOREPLACE) == 0) {
-            m_keptName = gone;
-            m_lock = LockedDescriptor(m_dir, m_keptName);
-            m_watched.Watch(m_target.parent_path() / m_keptName, m_target);
+            Hold(gone);
             return;
         }
         if (errno != EEXIST)

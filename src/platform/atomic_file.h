@@ -241,6 +241,11 @@ private:
     void Unlock() noexcept;
     /// With the folder's commit lock held: the earlier file is what stands at the name now.
     void Refresh();
+    /// Keeps the file at the name under a hidden name of its own: a second link where the file
+    /// system makes them, else the file itself moved aside. Throws FileWriteException.
+    void SetAside();
+    /// The file now kept under `keptName`: locked, and watched for the stop signals.
+    void Hold(std::string keptName);
     /// With the folder's commit lock held: a dropped file moves aside.
     void Drop();
 };
