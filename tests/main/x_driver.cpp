@@ -190,7 +190,7 @@ std::optional<XWindow> PassFirstStart(const std::string& shotPrefix) {
         ADD_FAILURE() << "no main window";
         return std::nullopt;
     }
-    const auto notice = WaitForWindow("malvoren", 367);
+    const auto notice = WaitForWindow("Malvoren Tool", 367);
     if (!notice) {
         ADD_FAILURE() << "no start-up notice";
         return std::nullopt;

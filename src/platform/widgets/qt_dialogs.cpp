@@ -51,11 +51,6 @@ constexpr int kMinTextHeight = 48;
 constexpr int kFrameWidth = 16;
 constexpr int kFrameHeight = 48;
 
-// The title of a message box that has none of its own: the tool's name, as its main window is
-// titled. An empty title would not leave the title bar empty: the desktop shows the binary's
-// name there instead.
-constexpr const char* kUntitledTitle = "Malvoren Tool";
-
 // What the message window's buttons end it with; 0 is Escape or the close box.
 constexpr int kActionCode = 1;
 constexpr int kAlternateCode = 2;
@@ -137,7 +132,7 @@ MessageDialogWindow::MessageDialogWindow(const MessageDialogSpec& spec, bool pla
     // A box of fixed size: a close box, neither minimise nor maximise.
     setWindowFlags(WithTitleButtons(windowFlags(), TitleButtons{}));
     KeepFixedSize(*this);
-    setWindowTitle(Q(spec.title.empty() ? std::string(kUntitledTitle) : spec.title));
+    setWindowTitle(Q(spec.title.empty() ? std::string(kUntitledWindowTitle) : spec.title));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     outer->setSpacing(kSpacing);

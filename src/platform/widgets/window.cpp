@@ -97,6 +97,7 @@ Window::Window(Frame frame)
     : QWidget(nullptr, FlagsFor(frame))
     , m_frame(frame) {
     OpenWindows().push_back(this);
+    SetTitle({});
     ApplyTitleButtons();
     KeepFixedSize(*this);
     // The style's own window grey differs by a few levels from the one the kit paints around
@@ -120,11 +121,13 @@ Window::~Window() {
 }
 
 std::string Window::Title() const {
-    return windowTitle().toStdString();
+    return m_title;
 }
 
 void Window::SetTitle(const std::string& title) {
-    setWindowTitle(QString::fromStdString(title));
+    m_title = title;
+    setWindowTitle(
+        QString::fromStdString(title.empty() ? std::string(kUntitledWindowTitle) : title));
 }
 
 int Window::Left() const {

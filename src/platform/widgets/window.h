@@ -19,6 +19,10 @@ class QMenuBar;
 
 namespace platform {
 
+/// What the title bar of a window or box without a title of its own shows: the tool's name, as
+/// its main window is titled. Left empty, the desktop would show the binary's name there.
+inline constexpr const char* kUntitledWindowTitle = "Malvoren Tool";
+
 class Graphics;
 class MenuBarView;
 class MenuItem;
@@ -51,6 +55,8 @@ public:
 
     Frame FrameKind() const noexcept { return m_frame; }
 
+    /// The title as set, empty included; the title bar shows kUntitledWindowTitle for an empty
+    /// one.
     std::string Title() const;
     void SetTitle(const std::string& title);
     int Left() const;
@@ -263,6 +269,7 @@ private:
     void WatchFocus();
 
     Frame m_frame;
+    std::string m_title;
     bool m_hasBackColor = false;
     Color m_backColor{255, 255, 255};
     std::shared_ptr<Picture> m_backdrop;

@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,39 @@ TEST_F(WindowTest, ControlGeometryIsInWindowCoordinatesAndEnabledIsTheOwnFlag) {
     w->valueField->SetFocus();  // does nothing on a disabled control
     EXPECT_FALSE(w->valueField->Widget().hasFocus());
     w->Close();
+}
+
+// The desktop shows the binary's name ("malvoren") over a window whose title is empty: such a
+// window's title bar reads as the tool's other windows do, while Title keeps what was set.
+TEST_F(WindowTest, AnUntitledWindowShowsTheToolsNameInItsTitleBar) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> title;  // nothing: never set
+        const char* stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"NeverSet",   std::nullopt,          "",         "Malvoren Tool"},
+        {"SetEmpty",   std::string(),         "",         "Malvoren Tool"},
+        {"OwnTitle",   std::string("Probe"),  "Probe",    "Probe"},
+        {"BlankKept",  std::string(" "),      " ",        " "},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        Window w(Window::Frame::Sheet);
+        if (c.title)
+            w.SetTitle(*c.title);
+        EXPECT_EQ(w.Title(), c.stored) << c.name;
+        EXPECT_EQ(w.windowTitle().toStdString(), c.shown) << c.name;
+    }
+    // A title given again after an empty one replaces the tool's name, and back.
+    Window w(Window::Frame::Document);
+    w.SetTitle("Translate");
+    EXPECT_EQ(w.windowTitle(), "Translate");
+    w.SetTitle("");
+    EXPECT_EQ(w.windowTitle(), "Malvoren Tool");
+    EXPECT_EQ(w.Title(), "");
 }
 
 // A window without a back colour of its own is the one grey that the kit paints around its

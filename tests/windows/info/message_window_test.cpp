@@ -65,6 +65,8 @@ TEST_F(MessageWindowTest, OpensAsLaidOut) {
     EXPECT_EQ(w.Width(), 367);
     EXPECT_EQ(w.Height(), 130);
     EXPECT_EQ(w.Title(), "");
+    // Untitled, it reads as the tool's other windows in the title bar, not as the binary.
+    EXPECT_EQ(w.windowTitle(), "Malvoren Tool");
     EXPECT_EQ(w.Message, "");
     EXPECT_EQ(w.Number, 0);
     EXPECT_EQ(w.PushButton1().Caption(), "Ok");
