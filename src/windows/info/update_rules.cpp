@@ -19,7 +19,9 @@ Description ReadDescription(std::string_view reply, std::string_view lang,
                             std::string_view lineEnd) {
     Description d;
     d.version = Field(reply, 1);
-    d.address = Field(reply, 2);
+    // A server's text file may carry blanks or a line end around the address; the address
+    // itself never holds one, so they are dropped before it is checked and opened.
+    d.address = platform::Trim(Field(reply, 2));
     const std::string end(lineEnd);
     d.notes = end + Field(reply, 3);
     if (platform::TextEquals(lang, "Français") && platform::InStr(Field(reply, 4), "FR") > 0)

@@ -42,7 +42,7 @@ struct LocalVersion {
 struct Description {
     /// Field 1, unchanged: the offered version, shown in the dialog as it stands.
     std::string version;
-    /// Field 2: the download address.
+    /// Field 2: the download address, without the blanks (spaces, tabs, line ends) around it.
     std::string address;
     /// The chosen release notes, beginning with the line terminator.
     std::string notes;

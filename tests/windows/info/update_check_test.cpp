@@ -138,6 +138,16 @@ TEST_F(StartupCheckTest, DownloadOpensTheAddressAndClearsLater) {
     EXPECT_EQ(LastCheck(), kCheckTime);
 }
 
+// A description written by hand may put a blank or a line end around the address: it still
+// reads as one, and is opened without them.
+TEST_F(StartupCheckTest, BlanksAroundTheAddressAreNotPartOfIt) {
+    infotest::UpdateServer server("3.10.0* \thttp://example.org/dl \r\n*Notes");
+    dialogs->QueueButton(DialogButton::Action);
+    RunCheck();
+    EXPECT_EQ(launcher->requests, std::vector<std::string>{"url:http://example.org/dl"});
+    EXPECT_EQ(dialogs->shown.size(), 1u);  // the offer alone: no "not a web address"
+}
+
 TEST_F(StartupCheckTest, OnlyWebAddressesAreOpened) {
     infotest::UpdateServer server("3.10.0*file:///etc/passwd*Notes");
     dialogs->QueueButton(DialogButton::Action);

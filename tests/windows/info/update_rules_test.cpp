@@ -69,6 +69,40 @@ TEST(UpdateDescription, VersionAndAddressAreTheFirstTwoFieldsUnchanged) {
     EXPECT_EQ(d.notes, "\r\n");
 }
 
+struct ReadAddressCase {
+    const char* name;
+    const char* reply;
+    const char* address;
+    bool opens;  // DownloadAddressProblem has nothing to say
+};
+const ReadAddressCase kReadAddressCases[] = {
+    // clang-format off
+    {"AsItStands",           "3.10*http://example.org/dl*n",         "http://example.org/dl",  true},
+    {"LeadingSpace",         "3.10* http://example.org/dl*n",        "http://example.org/dl",  true},
+    {"SpacesAround",         "3.10*   https://example.org/dl  *n",   "https://example.org/dl", true},
+    {"LeadingTab",           "3.10*\thttp://example.org/dl*n",       "http://example.org/dl",  true},
+    {"LineEndsAround",       "3.10*\r\nhttp://example.org/dl\r\n*n", "http://example.org/dl",  true},
+    {"LastFieldWithLineEnd", "3.10*http://example.org/dl\n",         "http://example.org/dl",  true},
+    {"BlanksOnlyReadEmpty",  "3.10* \t\r\n*n",                       "",                       false},
+    // Only the ends are trimmed: a blank inside is still no address.
+    {"InnerBlankKept",       "3.10* http://exa mple.org *n",         "http://exa mple.org",    false},
+    {"NoSchemeStillRefused", "3.10* example.org/dl *n",              "example.org/dl",         false},
+    // clang-format on
+};
+
+class ReadAddressTest : public ::testing::TestWithParam<ReadAddressCase> {
+protected:
+    void SetUp() override { Variables::RC = "\n"; }
+};
+
+TEST_P(ReadAddressTest, BlanksAroundTheAddressAreDroppedBeforeItIsJudged) {
+    const auto d = updatecheck::ReadDescription(GetParam().reply, "English", "\n");
+    EXPECT_EQ(d.address, GetParam().address);
+    EXPECT_EQ(!updatecheck::DownloadAddressProblem(d.address).has_value(), GetParam().opens);
+}
+INSTANTIATE_TEST_SUITE_P(Addresses, ReadAddressTest, ::testing::ValuesIn(kReadAddressCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(UpdateDescription, DowngradeMarkerIsFoundInAnyCaseInTheChosenNotesOnly) {
     EXPECT_TRUE(updatecheck::HasDowngradeMarker("\nplease DOWNGRADE now"));
     EXPECT_TRUE(updatecheck::HasDowngradeMarker("\ndowngrade"));
