@@ -75,6 +75,23 @@ void DrawCaption(Graphics& g, const std::string& caption, const ToggleLayout& la
     g.DrawString(caption, layout.captionX, y, layout.captionWrap, false);
 }
 
+// A disabled toggle dims its caption as a disabled push button does, toward the grey of its
+// inside. Greying the inside alone shows nothing: the built-in dark inside is within a level of
+// its own grey, so a disabled box would look like every enabled one beside it. The weights are
+// the button's: 0.7 and 0.3 in single precision, each channel truncated.
+Color CaptionColor(Color text, Color inside, bool enabled) {
+    if (enabled)
+        return text;
+    const Color a = ToGray(text);
+    const Color b = ToGray(inside);
+    constexpr float kRatio = 0.3f;
+    const auto u = static_cast<double>(static_cast<float>(1.0 - static_cast<double>(kRatio)));
+    const auto mix = [u](int x, int y) {
+        return static_cast<int>(x * u + y * static_cast<double>(kRatio));
+    };
+    return platform::RGB(mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b));
+}
+
 constexpr Color kInside{0x31, 0x32, 0x36};
 // The box is small: a ring of two pixels leaves most of its inside and all of its mark.
 constexpr int kToggleFocusRingWidth = 2;
@@ -187,7 +204,8 @@ PicturePtr ComposeCheckbox(const CheckboxStyle& style, const CheckboxFace& face)
     g.Underline = style.TextUnderline != 0;
     g.TextFont = style.TextFont;
     g.TextSize = style.TextSize;
-    DrawCaption(g, face.caption, layout, face.height, style.TextColor);
+    DrawCaption(g, face.caption, layout, face.height,
+                CaptionColor(style.TextColor, style.FillColor1, face.enabled));
     return picture;
 }
 
@@ -238,7 +256,8 @@ PicturePtr ComposeRadioButton(const RadioStyle& style, const RadioFace& face) {
     g.Underline = style.TextUnderline != 0;
     g.TextFont = style.TextFont;
     g.TextSize = style.TextSize;
-    DrawCaption(g, face.caption, layout, face.height, style.TextColor);
+    DrawCaption(g, face.caption, layout, face.height,
+                CaptionColor(style.TextColor, style.FillColor1, face.enabled));
     return picture;
 }
 

@@ -109,10 +109,12 @@ struct RadioFace {
 /// The whole check box as one picture of its size, or none when the box size is 0 (the
 /// control then paints nothing) or the control has no pixels. Parts that a style leaves
 /// without pixels (no inside, a zero mark) are skipped.
+/// Disabled, the inside's fill is greyed and the caption dimmed toward that grey (the mix of
+/// a disabled push button's caption); box, shadow and mark keep their colours.
 platform::PicturePtr ComposeCheckbox(const CheckboxStyle& style, const CheckboxFace& face);
 
 /// The whole radio button as one picture of its size, or none when the control has no
-/// pixels. Parts without pixels are skipped.
+/// pixels. Parts without pixels are skipped. Disabled, it greys and dims as the check box does.
 platform::PicturePtr ComposeRadioButton(const RadioStyle& style, const RadioFace& face);
 
 }  // namespace kit

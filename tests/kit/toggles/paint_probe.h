@@ -48,6 +48,21 @@ QRect BoundsOf(const platform::Picture& picture, const QRect& area, Match match)
     return bounds;
 }
 
+/// The brightest pixel inside `area` by its red level (the toggles' captions are grey or white
+/// on a dark ground): a glyph's solid pixels show the caption colour itself, its anti-aliased
+/// edges only darker mixes, so this is the caption's colour without naming a glyph's pixel.
+inline platform::Color BrightestIn(const platform::Picture& picture, const QRect& area) {
+    platform::Color brightest = PixelAt(picture, area.left(), area.top());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const platform::Color c = PixelAt(picture, x, y);
+            if (c.r > brightest.r)
+                brightest = c;
+        }
+    }
+    return brightest;
+}
+
 }  // namespace toggles_test
 
 namespace platform {

@@ -116,7 +116,7 @@ TEST(CheckboxPaintTest, IndeterminateDrawsAFaintDot) {
     EXPECT_EQ(PixelAt(*picture, 8, 14), PixelAt(*unchecked, 8, 14));
 }
 
-TEST(CheckboxPaintTest, DisabledGreysTheInsideOnly) {
+TEST(CheckboxPaintTest, DisabledGreysTheInsideButNotTheBoxOrTick) {
     const PicturePtr picture = kit::ComposeCheckbox(BuiltInCheckbox(), CheckboxFace(1, false));
     ASSERT_TRUE(picture);
     SavePng(*picture, "checkbox_disabled");

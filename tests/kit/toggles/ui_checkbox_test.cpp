@@ -318,6 +318,38 @@ TEST_F(CheckboxTest, CaptionIsWhiteRightOfTheBox) {
                  }).isEmpty());
 }
 
+// A disabled box must not look like the enabled ones beside it: its inside's grey 0x323232 is
+// within a level of the enabled 0x313236, so the caption is what shows it, dimmed as a disabled
+// push button's caption: mix(ToGray(white), ToGray(0x313236), 0.3) = 254 × 0.7 + 50 × 0.3 =
+// 177.8 + 15.0 = 192.8 → 0xC0 (ToGray(white) = trunc(254.97) = 254; ToGray(0x313236) =
+// trunc(14.65 + 29.35 + 6.16) = 50).
+TEST_F(CheckboxTest, DisabledDimsTheCaptionOwnOrThroughItsParent) {
+    const QRect caption(22, 0, 128, 20);  // right of the box: x = 17 + 5
+    const platform::Picture& enabled = w->box->Render();
+    SavePng(enabled, "ui_checkbox_caption_enabled");
+    EXPECT_EQ(toggles_test::BrightestIn(enabled, caption), Hex(0xFFFFFF));
+
+    w->box->SetEnabled(false);
+    const platform::Picture& disabled = w->box->Render();
+    SavePng(disabled, "ui_checkbox_caption_disabled");
+    EXPECT_EQ(toggles_test::BrightestIn(disabled, caption), Hex(0xC0C0C0));
+    // The box itself is drawn as before: frame, shadow and the inside's grey.
+    EXPECT_EQ(PixelAt(disabled, 8, 1), Hex(0x202224));
+    EXPECT_EQ(PixelAt(disabled, 8, 9), Hex(0x323232));
+
+    w->box->SetEnabled(true);
+    EXPECT_EQ(toggles_test::BrightestIn(w->box->Render(), caption), Hex(0xFFFFFF));
+
+    // Only the direct parent counts, as for the inside.
+    w->inPanel->Caption = "Keep";
+    const QRect panelCaption(22, 0, 48, 20);
+    EXPECT_EQ(toggles_test::BrightestIn(w->inPanel->Render(), panelCaption), Hex(0xFFFFFF));
+    w->panel->SetEnabled(false);
+    const platform::Picture& inDisabled = w->inPanel->Render();
+    SavePng(inDisabled, "ui_checkbox_caption_parent_disabled");
+    EXPECT_EQ(toggles_test::BrightestIn(inDisabled, panelCaption), Hex(0xC0C0C0));
+}
+
 TEST_F(CheckboxTest, BoxSizeZeroPaintsNothing) {
     const QImage before = w->box->Render().Image().copy();
     w->box->MyStyle.BoxSize = 0;

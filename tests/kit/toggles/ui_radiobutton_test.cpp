@@ -258,4 +258,32 @@ TEST_F(RadioTest, PaintedLooks) {
     EXPECT_EQ(PixelAt(R("d").Render(), 9, 15), Hex(0xFFFFFF));  // the dot keeps its colour
 }
 
+// The radio button's inside greys as the check box's does, to a level that shows nothing
+// (0x313236 → 0x323232); its caption is dimmed as a disabled push button's:
+// 254 × 0.7 + 50 × 0.3 = 192.8 → 0xC0.
+TEST_F(RadioTest, DisabledDimsTheCaptionOwnOrThroughItsParent) {
+    const QRect caption(24, 0, 96, 31);  // right of the circle: x = 19 + 5
+    const platform::Picture& enabled = R("a").Render();
+    SavePng(enabled, "ui_radio_caption_enabled");
+    EXPECT_EQ(toggles_test::BrightestIn(enabled, caption), Hex(0xFFFFFF));
+
+    R("a").SetEnabled(false);
+    const platform::Picture& disabled = R("a").Render();
+    SavePng(disabled, "ui_radio_caption_disabled");
+    EXPECT_EQ(toggles_test::BrightestIn(disabled, caption), Hex(0xC0C0C0));
+    EXPECT_EQ(PixelAt(disabled, 9, 15), Hex(0x323232));
+
+    // Selected and disabled: the dot keeps its white, the caption stays dimmed.
+    R("a").SetValue(true);
+    const platform::Picture& selected = R("a").Render();
+    SavePng(selected, "ui_radio_caption_disabled_selected");
+    EXPECT_EQ(PixelAt(selected, 9, 15), Hex(0xFFFFFF));
+    EXPECT_EQ(toggles_test::BrightestIn(selected, caption), Hex(0xC0C0C0));
+
+    w->panel->SetEnabled(false);
+    EXPECT_EQ(toggles_test::BrightestIn(R("d").Render(), caption), Hex(0xC0C0C0));
+    w->panel->SetEnabled(true);
+    EXPECT_EQ(toggles_test::BrightestIn(R("d").Render(), caption), Hex(0xFFFFFF));
+}
+
 }  // namespace
