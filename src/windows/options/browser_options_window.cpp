@@ -262,6 +262,9 @@ void Browser_Options_Window::AddBackgroundControls() {
         },
         [this](UI_Button& b) {
             b.Open = [&b] {
+                // Drawn at the control's width: at the caption's, "..." and its padding would
+                // run past the narrowed control and lose the box's right side.
+                b.MyStyle.WidthMode = 0;
                 b.SetWidth(32);
                 b.SetLeft(b.Left() - 3);
             };

@@ -16,6 +16,7 @@
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/combobox.h"
 #include "platform/widgets/textfield.h"
+#include "support/inspection.h"
 #include "windows/options/main_window_link.h"
 #include "windows/support/window_fixture.h"
 
@@ -85,6 +86,34 @@ TEST_F(BrowserOptionsTest, OpeningShowsTheAnalysisAndTheChoices) {
     EXPECT_EQ(d.Width(), 652);
     EXPECT_EQ(d.Height(), 397);
     EXPECT_EQ(d.Title(), "Browser Options");
+}
+
+// The "..." beside the picture path is narrowed to 32 pixels when it opens. Its box must be
+// drawn at that width, whole: at the caption's width ("..." and 15 pixels of padding on each
+// side, about 41) it ran past the control and showed no right side. The box has no shadow, so
+// it is 32 x 29 from (0, 0) with a border of 1: its left and right columns are x = 0 and
+// x = 32 - 1 = 31, in the border colour 0x202224 where the sides are straight (rows 5 to 23,
+// clear of the corners' radius of 5; row 14 is the middle). Inside them, x = 1 and x = 30 hold
+// the fill, not the border.
+TEST_F(BrowserOptionsTest, ThePictureButtonIsDrawnWholeAtItsNarrowedWidth) {
+    auto& d = OpenDialog();
+    UI_Button& button = d.Browser_Picture_Button();
+    ASSERT_EQ(button.Width(), 32);
+    ASSERT_EQ(button.Height(), 29);
+    const auto p = button.Render().Copy();
+    testsupport::SaveForInspection(*p, "browser_options_picture_button", 8);
+    const auto pixel = [&p](int x, int y) { return p->RGBSurface().Pixel(x, y); };
+    const platform::Color border = platform::RGB(0x20, 0x22, 0x24);
+    for (const int y : {5, 14, 23}) {
+        EXPECT_EQ(pixel(31, y), border) << "right side, row " << y;
+        EXPECT_EQ(pixel(0, y), border) << "left side, row " << y;
+        EXPECT_NE(pixel(30, y), border) << "inside the right side, row " << y;
+        EXPECT_NE(pixel(1, y), border) << "inside the left side, row " << y;
+    }
+    // The bottom row is the border across, up to the right corner's curve.
+    EXPECT_EQ(pixel(16, 28), border);
+    EXPECT_EQ(pixel(25, 28), border);
+    EXPECT_EQ(button.RealWidth(), 32);
 }
 
 TEST_F(BrowserOptionsTest, ASkinWithoutABrowserOpensWithEmptySizeFields) {
