@@ -48,6 +48,14 @@ void SettingsWindow::Layout() {
             PlaceToggle(b, "Default_CheckBox", {20, 14, 340, 20}, 0, "Restore Default Settings");
         },
         [](UI_Checkbox& b) {
+            // Defaults asked for earlier in this run stay in force until it ends: the box shows
+            // them, and cannot be unticked into saying otherwise.
+            b.Open = [&b] {
+                if (!INI_Read_Write::No_Write_Config)
+                    return;
+                b.SetValue(true);
+                b.SetEnabled(false);
+            };
             // Whatever the box's new state: once asked for, the defaults stay in force.
             b.Action = [] { INI_Read_Write::No_Write_Config = true; };
         });

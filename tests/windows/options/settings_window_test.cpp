@@ -41,7 +41,9 @@ TEST_F(SettingsWindowTest, OpensWithTheModuleSettings) {
     Variables::Window_Open = false;
     auto& d = SettingsWindow::OpenNew();
     EXPECT_EQ(d.Title(), "Settings");
-    EXPECT_FALSE(d.Default_CheckBox().Value());  // unticked whatever the setting holds
+    // The defaults are in force for the rest of the run: shown, and not to be unticked.
+    EXPECT_TRUE(d.Default_CheckBox().Value());
+    EXPECT_FALSE(d.Default_CheckBox().Enabled());
     EXPECT_TRUE(d.Message_Window_CheckBox().Value());
     EXPECT_TRUE(d.AutoUpdate_CheckBox().Value());
     EXPECT_FALSE(d.Window_Open_CheckBox().Value());
@@ -55,13 +57,17 @@ TEST_F(SettingsWindowTest, OpensWithTheModuleSettings) {
 
 TEST_F(SettingsWindowTest, RestoreDefaultsStaysInForceOnceTicked) {
     auto& d = SettingsWindow::OpenNew();
+    EXPECT_FALSE(d.Default_CheckBox().Value());
+    EXPECT_TRUE(d.Default_CheckBox().Enabled());
     d.Default_CheckBox().SetValue(true);
     EXPECT_TRUE(INI_Read_Write::No_Write_Config);
     d.Default_CheckBox().SetValue(false);
     EXPECT_TRUE(INI_Read_Write::No_Write_Config);
     ASSERT_TRUE(d.Close());
+    // Opened again, the dialog shows the defaults in force.
     auto& again = SettingsWindow::OpenNew();
-    EXPECT_FALSE(again.Default_CheckBox().Value());
+    EXPECT_TRUE(again.Default_CheckBox().Value());
+    EXPECT_FALSE(again.Default_CheckBox().Enabled());
     EXPECT_TRUE(INI_Read_Write::No_Write_Config);
 }
 
