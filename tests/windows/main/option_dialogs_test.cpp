@@ -1,5 +1,7 @@
 // The option dialogs as the main window opens them: each shows what the window's choices and
-// the tool's settings hold, so that a choice made once survives every later opening and Apply.
+// the tool's settings hold, so that a choice made once survives every later opening and Apply;
+// and the Settings dialog sets the window's captions again only for another language or an
+// edited language file.
 #include "app/ini_read_write.h"
 #include "app/language.h"
 #include "engine/xml/variables.h"
@@ -263,6 +265,57 @@ TEST_F(OptionDialogsTest, AFontThatIsNotInstalledIsKept) {
     EXPECT_EQ(Browser().FontMenu_ComboBox().Text(), "No Such Font Sans");
     Apply(Dialog::Browser);
     EXPECT_EQ(w->Choices().browser.textFont, "No Such Font Sans");
+}
+
+// The three boxes whose English keys differ from the texts the window is built with.
+struct Captions {
+    std::string browser;
+    std::string outdoor;
+    std::string picture;
+    std::string firstStep;
+    bool operator==(const Captions&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Captions& c) {
+    return out << c.browser << " | " << c.outdoor << " | " << c.picture << " | " << c.firstStep;
+}
+
+Captions CaptionsOf(const MainWindow& w) {
+    return {w.Browser_Resize_CheckBox().Caption, w.Outdoor_Checkbox().Caption,
+            w.UseResizedPicture_CheckBox().Caption, w.Breadcrumbs().Tabs.front()};
+}
+
+TEST_F(OptionDialogsTest, EnglishKeptLeavesTheCaptionsAsTheWindowWasBuilt) {
+    ASSERT_EQ(INI_Read_Write::Lang, "English");
+    const Captions built{"Browser Resize", "Make day skin (bright colors)",
+                         "Use pre-resized picture", "Files"};
+    ASSERT_EQ(CaptionsOf(*w), built);
+    Open(Dialog::Settings);
+    Settings().Window_Open_CheckBox().SetValue(false);
+    Apply(Dialog::Settings);
+    EXPECT_EQ(CaptionsOf(*w), built);
+}
+
+TEST_F(OptionDialogsTest, TheLanguageInForceShowsItsEditedFileAtOnceAndOnlyThen) {
+    Open(Dialog::Settings);
+    ChooseLanguage("Testish");
+    Apply(Dialog::Settings);
+    ASSERT_EQ(INI_Read_Write::Lang, "Testish");
+    ASSERT_EQ(w->Breadcrumbs().Tabs.front(), "T-Files");
+
+    // Unchanged file: nothing is set again. A caption the user's window shows meanwhile (here
+    // set by hand) would be overwritten by a second captioning.
+    w->Outdoor_Checkbox().Caption = "untouched";
+    Open(Dialog::Settings);
+    Apply(Dialog::Settings);
+    EXPECT_EQ(w->Outdoor_Checkbox().Caption, "untouched");
+
+    // The translator saves a correction: the next Apply shows it.
+    temp.Write("testish.lng", "[Lang=Testish]\nFiles=Fichiers\nOutdoor Compliant=Jour\n");
+    Open(Dialog::Settings);
+    Apply(Dialog::Settings);
+    EXPECT_EQ(w->Breadcrumbs().Tabs.front(), "Fichiers");
+    EXPECT_EQ(w->Outdoor_Checkbox().Caption, "Jour");
 }
 
 }  // namespace
