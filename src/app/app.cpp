@@ -122,7 +122,12 @@ WindowCloser SetWindowCloser(WindowCloser closer) {
 }
 
 void ShowMessageWindow(const std::string& text, std::int32_t id) {
-    if (INI_Read_Write::IsSuppressed(INI_Read_Write::RunOnce, id))
+    ShowMessageWindowUnless(text, id, INI_Read_Write::RunOnce);
+}
+
+void ShowMessageWindowUnless(const std::string& text, std::int32_t id,
+                             const std::vector<std::int32_t>& suppressed) {
+    if (INI_Read_Write::IsSuppressed(suppressed, id))
         return;
     if (Presenter())
         Presenter()(text, id);

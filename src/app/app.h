@@ -91,6 +91,10 @@ WindowCloser SetWindowCloser(WindowCloser closer);
 /// suppressed messages holds it. Until the message window exists, the platform message box
 /// shows it; the windows install the real window here.
 void ShowMessageWindow(const std::string& text, std::int32_t id);
+/// The same, judged by the list `suppressed` instead of the one in force (a job's, as it
+/// stood when the job started).
+void ShowMessageWindowUnless(const std::string& text, std::int32_t id,
+                             const std::vector<std::int32_t>& suppressed);
 using MessageWindowPresenter = std::function<void(const std::string& text, std::int32_t id)>;
 /// Installs how the message window shows a text (empty: the platform message box again).
 void SetMessageWindowPresenter(MessageWindowPresenter presenter);

@@ -77,6 +77,13 @@ struct Request {
         bool operator==(const Browser&) const = default;
     } browser;
 
+    /// The tool's settings that a window job reads, as they stood at the press: whether its
+    /// successful end opens the output folder, and the message windows turned off (every one,
+    /// or by id, as `INI_Read_Write::IsSuppressed` reads the list). Settings changed while the
+    /// job runs wait for the next job.
+    bool openFolderAtEnd = false;
+    std::vector<std::int32_t> suppressedMessages{0};
+
     /// The input skin as read for its analysis, which the job then resizes without reading the
     /// file again (batch mode); none: the job reads it once, at its start (the window, whose
     /// user may save the skin between choosing it and starting the job).

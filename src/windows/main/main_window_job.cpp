@@ -13,6 +13,7 @@
 #include "kit/toggles/ui_checkbox.h"
 #include "kit/toggles/ui_label.h"
 #include "messages/messages.h"
+#include "messages/run_once.h"
 #include "platform/dialogs.h"
 #include "platform/folderitem.h"
 #include "platform/launcher.h"
@@ -199,8 +200,10 @@ void MainWindow::Job_Button_Action() {
         platform::MsgBox(Language::Message(56));
     m_choices.method = choice.method;
     // The job reads what was pressed, whatever the user changes before it starts or while it
-    // runs.
+    // runs; the tool's settings too, which the Settings dialog may change meanwhile.
     m_jobRequest = m_choices;
+    m_jobRequest.openFolderAtEnd = Variables::Window_Open;
+    m_jobRequest.suppressedMessages = INI_Read_Write::RunOnce;
 
     LastSkin = fields.outputXml;
     SetJobControlsEnabled(false);
@@ -224,12 +227,15 @@ void MainWindow::Job_Thread_Run() {
             const platform::FolderItem input{fs::path(path)};
             return OpenXML(&input, std::move(skin));
         };
-    window.notice = App::ShowMessageWindow;
+    window.notice = [suppressed = m_jobRequest.suppressedMessages](const std::string& text,
+                                                                   std::int32_t id) {
+        App::ShowMessageWindowUnless(text, id, suppressed);
+    };
     const jobrun::Outcome outcome = jobrun::RunJob(m_jobRequest, window);
 
     if (outcome.ok) {
         Preview_button().SetEnabled(true);
-        if (Variables::Window_Open)
+        if (m_jobRequest.openFolderAtEnd)
             platform::ShowFolder(Variables::FileFolder);
     }
     SetStatus("");

@@ -23,6 +23,7 @@
 #include "windows/main/main_window.h"
 #include "windows/main/main_window_rules.h"
 #include "windows/main/settings_rules.h"
+#include "windows/options/main_window_link.h"
 
 #include <QTimer>
 
@@ -53,6 +54,9 @@ void MainWindow::Event_Open() {
     try {
         ApplySettingsFile();
         SetLanguage(false);
+        // Set or kept as built, the captions are those of this language: the settings dialog
+        // sets them again only for another language or an edited file.
+        mainwindowlink::NoteCaptionLanguage(mainwindowlink::LanguageInForce());
         // The window always opens with "Smart" chosen; its handler unticks the others.
         SmartResize_CheckBox().SetValue(true);
         SetIcons();

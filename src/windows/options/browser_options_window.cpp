@@ -74,6 +74,8 @@ Browser_Options_Window& Browser_Options_Window::Instance() {
 }
 
 void Browser_Options_Window::Layout() {
+    // Until the window's Open event has run, the controls show the choices.
+    m_showingChoices = true;
     SetTitle("Browser Options");
     setObjectName("Browser_Options_Window");
     SetHasBackColor(true);
@@ -217,7 +219,12 @@ void Browser_Options_Window::AddBackgroundControls() {
         });
     const auto radio = [this](UI_RadioButton& r, bool Options::*option) {
         r.Open = [&r, option] { r.SetValue(Option(option)); };
-        r.Action = [this] { m_background->SetValue(true); };
+        // A radio shown as chosen is no choice of the user's: the background box shows its own
+        // value, or the close would write another one.
+        r.Action = [this] {
+            if (!m_showingChoices)
+                m_background->SetValue(true);
+        };
         r.Close = [&r, option] { SetOption(option, r.Value()); };
     };
     m_pictureRadio = &AddControl<UI_RadioButton>(
@@ -341,7 +348,10 @@ void Browser_Options_Window::AddTextControls() {
                         "Browser Text Options");
         },
         // Closes before the size field, whose close step may turn the text options on again.
-        [](UI_Checkbox& b) { b.Close = [&b] { SetOption(&Options::xmlChange, b.Value()); }; });
+        [](UI_Checkbox& b) {
+            b.Open = [&b] { b.SetValue(Option(&Options::xmlChange)); };
+            b.Close = [&b] { SetOption(&Options::xmlChange, b.Value()); };
+        });
     AddControl<UI_Label>(this, [](UI_Label& l) {
         PlaceKitLabel(l, "StaticText5", {380, 204, 117, 31}, 27, "Stripes color");
     });
@@ -394,7 +404,13 @@ void Browser_Options_Window::AddTextControls() {
                 std::sort(names.begin(), names.end());
                 for (const auto& name : names)
                     c.AddRow(name);
-                c.SetText(Option(&Options::textFont));
+                // A skin's font need not be installed here (skins are made on other systems):
+                // the list holds it all the same, or its close would write no font at all.
+                const std::string& font = Option(&Options::textFont);
+                const auto at = std::lower_bound(names.begin(), names.end(), font);
+                if (!font.empty() && (at == names.end() || *at != font))
+                    c.InsertRow(static_cast<int>(at - names.begin()), font);
+                c.SetText(font);
             };
             c.Change = [this, &c] {
                 m_textOptions->SetValue(true);
@@ -449,6 +465,7 @@ void Browser_Options_Window::Event_Open() {
     if (!platform::TextEquals(INI_Read_Write::Lang, "English"))
         m_apply->SetCaption(Language::Lng("Apply"));
     Variables::fixWidth(*m_apply, true, 200, 80);
+    m_showingChoices = false;
     platform::Window::Event_Open();
 }
 

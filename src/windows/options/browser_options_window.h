@@ -20,10 +20,11 @@ class TextField;
 }  // namespace platform
 
 /// The options with which a job restyles the browser areas: fill colour or background picture
-/// and its placement in the bitmap, the browser text's size and colours in the XML. It shows
-/// the browser module's values when it opens and leaves its choices there: some at once, the
-/// rest in its controls' close steps, so every close that goes through saves. It refuses to
-/// close while the text size lies outside 8 to 36.
+/// and its placement in the bitmap, the browser text's size and colours in the XML. Every
+/// opening shows each option as the window's choices hold it, the text options' box included,
+/// and the dialog leaves its choices there: some at once, the rest in its controls' close
+/// steps, so every close that goes through saves, and a close without a change changes
+/// nothing. It refuses to close while the text size lies outside 8 to 36.
 class Browser_Options_Window : public platform::Window {
 public:
     Browser_Options_Window();
@@ -104,4 +105,7 @@ private:
     UI_TextField* m_size = nullptr;
     /// The highlighted cell of the position grid: the picture position the dialog shows.
     std::int32_t m_pictureCell = 5;
+    /// While the dialog opens, its controls take the choices: a control shown as chosen makes
+    /// no other control change.
+    bool m_showingChoices = false;
 };

@@ -9,6 +9,7 @@
 #include "kit/toggles/ui_checkbox.h"
 #include "kit/toggles/ui_label.h"
 #include "messages/run_once.h"
+#include "platform/text.h"
 #include "platform/widgets/updownarrows.h"
 #include "windows/layout/stored_layout.h"
 #include "windows/options/main_window_link.h"
@@ -34,6 +35,10 @@ void PlaceField(UI_TextField& field, const char* name, int top, const char* text
     Place(field, name, {238, top, 50, 31}, tab);
     field.Alignment = 2;
     field.SetText(text);
+}
+
+std::string NumberText(std::int32_t value) {
+    return platform::Str(static_cast<long long>(value));
 }
 
 }  // namespace
@@ -85,15 +90,21 @@ void More_Options_Window::Layout() {
             b.SetHelpTag(fontHelp + "\r");
         },
         [this](UI_Checkbox& b) {
+            b.Open = [&b] { b.SetValue(mainwindowlink::Choices().changeFontSize); };
             b.Action = [this, &b] {
                 if (b.Value())
                     m_noFont->SetValue(false);
             };
         });
-    m_fontField = &AddControl<UI_TextField>(this, [&fontHelp](UI_TextField& f) {
-        PlaceField(f, "FontSize_EditField", 83, "100", 4);
-        f.SetHelpTag(fontHelp);
-    });
+    m_fontField = &AddControl<UI_TextField>(
+        this,
+        [&fontHelp](UI_TextField& f) {
+            PlaceField(f, "FontSize_EditField", 83, "100", 4);
+            f.SetHelpTag(fontHelp);
+        },
+        [](UI_TextField& f) {
+            f.Open = [&f] { f.SetText(NumberText(mainwindowlink::Choices().fontSizeValue)); };
+        });
     m_fontArrows = &AddControl<platform::UpDownArrows>(
         this,
         [&fontHelp](platform::UpDownArrows& a) {
@@ -115,6 +126,8 @@ void More_Options_Window::Layout() {
     m_changeGain = &AddControl<UI_Checkbox>(this, [](UI_Checkbox& b) {
         PlaceToggle(b, "Change_Gain_CheckBox", {20, 134, 213, 31}, 8, "");
     });
+    // The gain field, shown after its box, ticks the box as it takes its number: the box is
+    // shown again after it.
     m_gainField = &AddControl<UI_TextField>(
         this,
         [](UI_TextField& f) {
@@ -122,6 +135,11 @@ void More_Options_Window::Layout() {
             f.SetHelpTag("A value of 750 will let you change the gain precisely.");
         },
         [this](UI_TextField& f) {
+            f.Open = [this, &f] {
+                const jobrun::Request& choices = mainwindowlink::Choices();
+                f.SetText(NumberText(choices.gainValue));
+                m_changeGain->SetValue(choices.changeGain);
+            };
             f.TextChange = [this] { m_changeGain->SetValue(true); };
             f.LostFocus = [&f] {
                 const std::string clamped = optionrules::GainClamp(f.Text());

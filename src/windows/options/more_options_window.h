@@ -11,9 +11,10 @@ class UpDownArrows;
 }
 
 /// Five options of a job: keep the logo's size, leave font sizes alone, change them by a
-/// percentage, write a gain sensibility and draw the scaled picture plainly. The dialog edits
-/// its own controls; "Apply" writes all seven job values at once and closes it, any other
-/// close writes nothing.
+/// percentage, write a gain sensibility and draw the scaled picture plainly. Every opening
+/// shows all seven job values as the window's choices hold them; the dialog edits its own
+/// controls; "Apply" writes all seven back at once and closes it, any other close writes
+/// nothing.
 class More_Options_Window : public platform::Window {
 public:
     More_Options_Window();

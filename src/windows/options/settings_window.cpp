@@ -48,6 +48,14 @@ void SettingsWindow::Layout() {
             PlaceToggle(b, "Default_CheckBox", {20, 14, 340, 20}, 0, "Restore Default Settings");
         },
         [](UI_Checkbox& b) {
+            // Defaults asked for earlier in this run stay in force until it ends: the box shows
+            // them, and cannot be unticked into saying otherwise.
+            b.Open = [&b] {
+                if (!INI_Read_Write::No_Write_Config)
+                    return;
+                b.SetValue(true);
+                b.SetEnabled(false);
+            };
             // Whatever the box's new state: once asked for, the defaults stay in force.
             b.Action = [] { INI_Read_Write::No_Write_Config = true; };
         });
@@ -149,11 +157,21 @@ void SettingsWindow::Lang_PopupMenu_Open() {
 
 void SettingsWindow::Lang_PopupMenu_Close() {
     const std::string chosen = m_lang->Text();
+    // What the main window's captions come from; with no window that noted it, the language as
+    // last loaded.
+    const mainwindowlink::CaptionLanguage before = mainwindowlink::NotedCaptionLanguage().value_or(
+        mainwindowlink::CaptionLanguage{INI_Read_Write::Lang, Language::LangFile});
     if (!platform::TextEquals(INI_Read_Write::Lang, chosen))
         INI_Read_Write::Lang = chosen;
     // The language in force is read again as well: a translator who has just saved a correction
     // sees it without a restart.
     Language::ReadLanguage();
+    // Setting the captions again is no neutral step: in English it gives some controls other
+    // texts than the window was built with. Only another language, or its file changed, does.
+    const mainwindowlink::CaptionLanguage now = mainwindowlink::LanguageInForce();
+    if (mainwindowlink::SameCaptions(before, now))
+        return;
     mainwindowlink::CreateTabCanvas(true);
     mainwindowlink::SetLanguage(true);
+    mainwindowlink::NoteCaptionLanguage(now);
 }

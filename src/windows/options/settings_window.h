@@ -11,8 +11,9 @@ class Label;
 
 /// The settings of the tool rather than of a job: whether the settings file is written again
 /// this run, whether message windows show, whether the output folder opens after a job, the
-/// start-up update check and the language. A new dialog is made at every opening; it writes
-/// module settings only, never a file.
+/// start-up update check and the language. A new dialog is made at every opening and shows
+/// each setting as it stands; it writes module settings only, never a file. A job takes the
+/// settings it reads when it starts, so a change waits for the next job.
 class SettingsWindow : public platform::Window {
 public:
     SettingsWindow();

@@ -1,12 +1,14 @@
 // A job reads what "Do the Job" was pressed with: what the user does in the live window while
 // the job runs (a size typed, "Keep Skin in scale" ticked, a pre-resized picture chosen, the
-// browser restyle ticked, an option dialog's choice) changes the next job, never the running
-// one, and the window shows it.
+// browser restyle ticked, an option dialog's choice, a setting) changes the next job, never the
+// running one, and the window shows it.
+#include "app/ini_read_write.h"
 #include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
 #include "kit/buttons/ui_button.h"
 #include "kit/text/ui_textfield.h"
 #include "kit/toggles/ui_checkbox.h"
+#include "messages/run_once.h"
 #include "platform/dialogs.h"
 #include "platform/event_yield.h"
 #include "platform/thread.h"
@@ -15,6 +17,7 @@
 #include "windows/options/browser_options_window.h"
 #include "windows/options/main_window_link.h"
 #include "windows/options/more_options_window.h"
+#include "windows/options/settings_window.h"
 #include "windows/support/main_window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -211,5 +214,67 @@ TEST_F(JobRequestDialogTest, ADialogReopenedDuringAJobShowsTheWaitingChoice) {
     EXPECT_TRUE(w->Choices().browser.xmlChange);
     EXPECT_TRUE(w->Choices().noFontChange);
 }
+
+// The tool's settings that a job reads are those of its press: the output folder opened at its
+// end, and the message windows (the aspect notice of a "Simple" job out of proportion). Changed
+// in Settings while the job runs, they change the next job.
+struct SettingsCase {
+    const char* name;
+    bool folderAtPress;
+    bool messagesOffAtPress;
+};
+const SettingsCase kSettingsCases[] = {
+    {"FolderTickedMessagesTurnedOff", false, false},
+    {"FolderUntickedMessagesTurnedOn", true, true},
+};
+
+class JobSettingsTest : public testsupport::MainWindowFixture,
+                        public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(JobSettingsTest, ASettingsChangeDuringAJobWaitsForTheNext) {
+    const SettingsCase& c = GetParam();
+    RecordNotices();
+    temp.Write("in.xml", kSkin);
+    SaveBitmap(640, 480, temp / "in.png");
+    // 640 / 480 = 1.33 against 800 / 500 = 1.6: out of proportion, so the notice is due.
+    PrepareSimple((temp / "in.xml").string(), "800", "500");
+    Variables::Window_Open = c.folderAtPress;
+    INI_Read_Write::RunOnce = {c.messagesOffAtPress ? 1 : 0};
+
+    bool changed = false;
+    std::size_t noticesAtChange = 0;
+    const auto previous = platform::SetYieldHook([&] {
+        if (!platform::JobRunning() || changed)
+            return;
+        changed = true;
+        noticesAtChange = notices.size();
+        SettingsWindow& settings = SettingsWindow::OpenNew();
+        settings.Window_Open_CheckBox().SetValue(!c.folderAtPress);
+        settings.Message_Window_CheckBox().SetValue(!c.messagesOffAtPress);
+        testsupport::ClickCentre(settings.Apply_Button());
+    });
+    w->Job_Button_Action();
+    FinishJob();
+    platform::SetYieldHook(previous);
+
+    ASSERT_TRUE(changed);
+    // The change came before the notice was due.
+    ASSERT_EQ(noticesAtChange, 0u);
+    EXPECT_TRUE(Variables::Job_Ok);
+    EXPECT_EQ(Variables::Window_Open, !c.folderAtPress);
+    EXPECT_EQ(launcher->requests.size(), c.folderAtPress ? 1u : 0u);
+    EXPECT_EQ(notices.size(), c.messagesOffAtPress ? 0u : 1u);
+
+    launcher->requests.clear();
+    notices.clear();
+    w->Job_Button_Action();
+    FinishJob();
+    EXPECT_TRUE(Variables::Job_Ok);
+    EXPECT_EQ(launcher->requests.size(), c.folderAtPress ? 0u : 1u);
+    EXPECT_EQ(notices.size(), c.messagesOffAtPress ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, JobSettingsTest, ::testing::ValuesIn(kSettingsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -75,8 +75,7 @@ TEST_F(BrowserOptionsTest, OpeningShowsTheAnalysisAndTheChoices) {
     EXPECT_EQ(d.Browser_Picture_EditField().Text(), "/pictures/bg.png");
     EXPECT_TRUE(d.Adapt_picture_checkbox().Value());
     EXPECT_FALSE(d.tile_picture_checkbox().Value());
-    // The text options box opens unticked whatever the module holds.
-    EXPECT_FALSE(d.Browser_Options_Checkbox().Value());
+    EXPECT_TRUE(d.Browser_Options_Checkbox().Value());
     EXPECT_EQ(d.Browser_Text_Color_EditField().Text(), "ABCDEF");
     EXPECT_FALSE(d.Transparent_White_Checkbox().Enabled());
     // The "..." button is narrowed to 32 and moved 3 pixels left: 251 - 3 = 248.
@@ -114,6 +113,25 @@ TEST_F(BrowserOptionsTest, ThePictureButtonIsDrawnWholeAtItsNarrowedWidth) {
     EXPECT_EQ(pixel(16, 28), border);
     EXPECT_EQ(pixel(25, 28), border);
     EXPECT_EQ(button.RealWidth(), 32);
+}
+
+// A radio chosen while the background is off (the main window's box unticked turns the
+// background off and leaves the radios) opens as chosen without ticking the background, so
+// that closing the dialog untouched changes nothing.
+TEST_F(BrowserOptionsTest, ARadioShownAsChosenLeavesTheBackgroundBoxAsStored) {
+    Choice().textSize = 12;
+    Choice().change = false;
+    Choice().colorChange = true;
+    const jobrun::Request::Browser before = Choice();
+    auto& d = OpenDialog();
+    EXPECT_TRUE(d.Color_radio().Value());
+    EXPECT_FALSE(d.Browser_Background_Checkbox().Value());
+    ASSERT_TRUE(d.Close());
+    EXPECT_EQ(Choice(), before);
+    // Chosen by the user, a radio still ticks the background.
+    auto& e = OpenDialog();
+    e.Picture_Radio().SetValue(true);
+    EXPECT_TRUE(e.Browser_Background_Checkbox().Value());
 }
 
 TEST_F(BrowserOptionsTest, ASkinWithoutABrowserOpensWithEmptySizeFields) {
@@ -286,8 +304,13 @@ TEST_F(BrowserOptionsTest, PickingAPictureFillsThePathAndTicksTheBackgroundOnly)
 TEST_F(BrowserOptionsTest, WhatEachCloseStoresForTheTextOptions) {
     Choice().textSize = 14;
     Choice().xmlChange = true;
-    // Opened and closed untouched: the text options go off.
+    // Opened and closed untouched: the text options stay on; unticked, they go off.
     ASSERT_TRUE(OpenDialog().Close());
+    EXPECT_TRUE(Choice().xmlChange);
+    auto& c = OpenDialog();
+    EXPECT_TRUE(c.Browser_Options_Checkbox().Value());
+    c.Browser_Options_Checkbox().SetValue(false);
+    ASSERT_TRUE(c.Close());
     EXPECT_FALSE(Choice().xmlChange);
     // 14.6 against 14: 14 is stored and the options turn on, even with the box unticked.
     auto& d = OpenDialog();

@@ -195,12 +195,33 @@ TEST_F(MoreOptionsTest, ApplyWritesTheSevenValuesAndTheCloseBoxNone) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
 
-    // Reopened and applied untouched: 100 and 750, both boxes off.
-    testsupport::ClickCentre(OpenDialog().Apply_Button());
-    EXPECT_FALSE(Choice().changeFontSize);
-    EXPECT_EQ(Choice().fontSizeValue, 100);
-    EXPECT_FALSE(Choice().changeGain);
-    EXPECT_EQ(Choice().gainValue, 750);
+    // Reopened, the dialog shows what was applied, and Apply untouched keeps it.
+    auto& f = OpenDialog();
+    EXPECT_TRUE(f.Change_FontSize_CheckBox().Value());
+    EXPECT_EQ(f.FontSize_EditField().Text(), "150");
+    EXPECT_TRUE(f.Change_Gain_CheckBox().Value());
+    EXPECT_EQ(f.GainSensibility_EditField().Text(), "900");
+    EXPECT_FALSE(f.Old_Renderer_CheckBox().Value());
+    testsupport::ClickCentre(f.Apply_Button());
+    EXPECT_TRUE(Choice().changeFontSize);
+    EXPECT_EQ(Choice().fontSizeValue, 150);
+    EXPECT_TRUE(Choice().changeGain);
+    EXPECT_EQ(Choice().gainValue, 900);
+    EXPECT_FALSE(Choice().oldRenderer);
+}
+
+// The gain field ticks its box whenever its text is set, but a gain stored with the box off
+// opens with the box off.
+TEST_F(MoreOptionsTest, AStoredGainOpensWithItsBoxAsStored) {
+    Choice().gainValue = 1200;
+    Choice().changeGain = false;
+    Choice().fontSizeValue = 80;
+    Choice().changeFontSize = false;
+    auto& d = OpenDialog();
+    EXPECT_EQ(d.GainSensibility_EditField().Text(), "1200");
+    EXPECT_FALSE(d.Change_Gain_CheckBox().Value());
+    EXPECT_EQ(d.FontSize_EditField().Text(), "80");
+    EXPECT_FALSE(d.Change_FontSize_CheckBox().Value());
 }
 
 TEST_F(MoreOptionsTest, ApplyNeverStoresAnUnusableFontPercentage) {

@@ -10,6 +10,7 @@
 #include "kit/toggles/ui_checkbox.h"
 #include "messages/messages.h"
 #include "messages/run_once.h"
+#include "platform/text.h"
 #include "platform/widgets/label.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
@@ -41,7 +42,9 @@ TEST_F(SettingsWindowTest, OpensWithTheModuleSettings) {
     Variables::Window_Open = false;
     auto& d = SettingsWindow::OpenNew();
     EXPECT_EQ(d.Title(), "Settings");
-    EXPECT_FALSE(d.Default_CheckBox().Value());  // unticked whatever the setting holds
+    // The defaults are in force for the rest of the run: shown, and not to be unticked.
+    EXPECT_TRUE(d.Default_CheckBox().Value());
+    EXPECT_FALSE(d.Default_CheckBox().Enabled());
     EXPECT_TRUE(d.Message_Window_CheckBox().Value());
     EXPECT_TRUE(d.AutoUpdate_CheckBox().Value());
     EXPECT_FALSE(d.Window_Open_CheckBox().Value());
@@ -55,13 +58,17 @@ TEST_F(SettingsWindowTest, OpensWithTheModuleSettings) {
 
 TEST_F(SettingsWindowTest, RestoreDefaultsStaysInForceOnceTicked) {
     auto& d = SettingsWindow::OpenNew();
+    EXPECT_FALSE(d.Default_CheckBox().Value());
+    EXPECT_TRUE(d.Default_CheckBox().Enabled());
     d.Default_CheckBox().SetValue(true);
     EXPECT_TRUE(INI_Read_Write::No_Write_Config);
     d.Default_CheckBox().SetValue(false);
     EXPECT_TRUE(INI_Read_Write::No_Write_Config);
     ASSERT_TRUE(d.Close());
+    // Opened again, the dialog shows the defaults in force.
     auto& again = SettingsWindow::OpenNew();
-    EXPECT_FALSE(again.Default_CheckBox().Value());
+    EXPECT_TRUE(again.Default_CheckBox().Value());
+    EXPECT_FALSE(again.Default_CheckBox().Enabled());
     EXPECT_TRUE(INI_Read_Write::No_Write_Config);
 }
 
@@ -140,5 +147,48 @@ TEST_F(SettingsWindowTest, TheSameLanguageIsReadAgainWithItsEdits) {
     EXPECT_EQ(Language::Lng("Apply"), "Valider");
     EXPECT_EQ(calls, (std::vector<std::string>{"tabs", "lang"}));
 }
+
+// The language in force kept and its file unchanged: the reload finds what the window's
+// captions were set from, and the window is not captioned again.
+struct KeptLanguageCase {
+    const char* name;
+    const char* lang;
+    bool frenchFile;
+};
+const KeptLanguageCase kKeptLanguages[] = {
+    {"FrenchInAnotherCase", "FRANCAIS", true},
+    // No file names English: no row is selected, and the reload names the built-in English.
+    {"EnglishWithoutAFile", "English", true},
+    {"EnglishWithNoFileAtAll", "English", false},
+};
+class KeptLanguageTest : public SettingsWindowTest,
+                         public ::testing::WithParamInterface<KeptLanguageCase> {};
+
+TEST_P(KeptLanguageTest, TheWindowIsNotCaptionedAgain) {
+    const KeptLanguageCase& c = GetParam();
+    std::vector<std::string> calls;
+    mainwindowlink::Install([&calls](bool) { calls.push_back("tabs"); },
+                            [&calls](bool) { calls.push_back("lang"); });
+    testsupport::TempFolder resources;
+    std::filesystem::create_directory(resources.Path() / "Languages");
+    if (c.frenchFile)
+        resources.Write("Languages/fr.lng", "[Lang=Francais]\nApply=Appliquer\n");
+    ScopedEnv env("MALVOREN_RESOURCES_DIR", resources.Path().string());
+    testsupport::TempFolder data;  // no translations of the user's own
+    ScopedEnv dataDir("XDG_DATA_HOME", data.Path().string());
+    testsupport::TempFolder app;  // nor beside the program
+    ScopedEnv appDir("MALVOREN_APP_DIR", app.Path().string());
+    INI_Read_Write::Lang = c.lang;
+    Language::ReadLanguage();
+    const std::string file = Language::LangFile;
+
+    auto& d = SettingsWindow::OpenNew();
+    testsupport::ClickCentre(d.Apply_Button());
+    EXPECT_TRUE(platform::TextEquals(INI_Read_Write::Lang, c.lang)) << INI_Read_Write::Lang;
+    EXPECT_EQ(Language::LangFile, file);
+    EXPECT_TRUE(calls.empty());
+}
+INSTANTIATE_TEST_SUITE_P(Languages, KeptLanguageTest, ::testing::ValuesIn(kKeptLanguages),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
