@@ -139,32 +139,43 @@ Graphics::Graphics(Picture& target)
     , m_clip(0, 0, target.Width(), target.Height()) {
 }
 
+int Graphics::Edge(double at, int full, int device) const noexcept {
+    const int edge = static_cast<int>(std::floor(at * m_ratio + 0.5));
+    // The device picture's side is rounded up: an edge at (or past) the picture's own edge
+    // moves with it, so that nothing of the picture is out of reach.
+    if (at >= full)
+        return edge + device - static_cast<int>(std::floor(full * m_ratio + 0.5));
+    return edge;
+}
+
 int Graphics::DeviceX(double v) const noexcept {
     if (m_ratio == 1.0)
         return m_origin.x() + static_cast<int>(v);
-    return static_cast<int>(std::floor((m_origin.x() + v) * m_ratio + 0.5));
+    return Edge(m_origin.x() + v, m_target->Width(), m_target->DeviceWidth());
 }
 
 int Graphics::DeviceY(double v) const noexcept {
     if (m_ratio == 1.0)
         return m_origin.y() + static_cast<int>(v);
-    return static_cast<int>(std::floor((m_origin.y() + v) * m_ratio + 0.5));
+    return Edge(m_origin.y() + v, m_target->Height(), m_target->DeviceHeight());
+}
+
+QRect Graphics::DeviceRect(int x, int y, int width, int height) const {
+    const int left = DeviceX(x);
+    const int top = DeviceY(y);
+    return QRect(left, top, DeviceX(std::int64_t{x} + width) - left,
+                 DeviceY(std::int64_t{y} + height) - top);
 }
 
 QRect Graphics::DeviceClip() const {
     if (m_ratio == 1.0)
         return m_clip;
-    // An edge at the picture's own edge is the device picture's edge, which is rounded up:
-    // nothing of a picture is out of reach.
-    const auto edge = [this](int v, int full, int device) {
-        return v >= full ? device : static_cast<int>(std::floor(v * m_ratio + 0.5));
-    };
-    const int left = edge(m_clip.left(), m_target->Width(), m_target->DeviceWidth());
-    const int top = edge(m_clip.top(), m_target->Height(), m_target->DeviceHeight());
-    const int right =
-        edge(m_clip.left() + m_clip.width(), m_target->Width(), m_target->DeviceWidth());
-    const int bottom =
-        edge(m_clip.top() + m_clip.height(), m_target->Height(), m_target->DeviceHeight());
+    const int w = m_target->Width();
+    const int h = m_target->Height();
+    const int left = Edge(m_clip.left(), w, m_target->DeviceWidth());
+    const int top = Edge(m_clip.top(), h, m_target->DeviceHeight());
+    const int right = Edge(m_clip.left() + m_clip.width(), w, m_target->DeviceWidth());
+    const int bottom = Edge(m_clip.top() + m_clip.height(), h, m_target->DeviceHeight());
     return QRect(left, top, right - left, bottom - top);
 }
 
@@ -226,6 +237,13 @@ void Graphics::FillRect(int x, int y, int width, int height) {
     if (width <= 0 || height <= 0)
         return;
     const QColor color = ToQColor(ForeColor);
+    if (m_ratio != 1.0) {
+        // On the device pixels between the edges, so that a fill to the picture's edge
+        // reaches its last device row and column.
+        const QRect device = DeviceRect(x, y, width, height);
+        Paint([&](QPainter& p) { p.fillRect(device, color); }, std::int64_t{width} * height, true);
+        return;
+    }
     Paint([&](QPainter& p) { p.fillRect(QRect(x, y, width, height), color); },
           std::int64_t{width} * height);
 }
@@ -234,16 +252,20 @@ void Graphics::DrawPenRect(QPainter& painter, int x, int y, int width, int heigh
     const QColor color = ToQColor(ForeColor);
     const int pw = std::min(std::max(PenWidth, 1), width);
     const int ph = std::min(std::max(PenHeight, 1), height);
-    painter.fillRect(QRect(x, y, width, ph), color);
-    painter.fillRect(QRect(x, y + height - ph, width, ph), color);
-    painter.fillRect(QRect(x, y, pw, height), color);
-    painter.fillRect(QRect(x + width - pw, y, pw, height), color);
+    const QRect sides[] = {QRect(x, y, width, ph), QRect(x, y + height - ph, width, ph),
+                           QRect(x, y, pw, height), QRect(x + width - pw, y, pw, height)};
+    for (const QRect& side : sides) {
+        if (m_ratio == 1.0)
+            painter.fillRect(side, color);
+        else
+            painter.fillRect(DeviceRect(side.x(), side.y(), side.width(), side.height()), color);
+    }
 }
 
 void Graphics::DrawRect(int x, int y, int width, int height) {
     if (width <= 0 || height <= 0 || PenWidth <= 0 || PenHeight <= 0)
         return;
-    Paint([&](QPainter& p) { DrawPenRect(p, x, y, width, height); });
+    Paint([&](QPainter& p) { DrawPenRect(p, x, y, width, height); }, 0, m_ratio != 1.0);
 }
 
 namespace {
@@ -290,6 +312,12 @@ void Graphics::DrawLine(int x1, int y1, int x2, int y2) {
         Paint(
             [&](QPainter& p) { PenSteps(p, left, top, DeviceX(x2), DeviceY(y2), dpw, dph, color); },
             0, true);
+        return;
+    }
+    if (m_ratio != 1.0) {
+        const QRect device = DeviceRect(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1) + pw,
+                                        std::abs(y2 - y1) + ph);
+        Paint([&](QPainter& p) { p.fillRect(device, color); }, 0, true);
         return;
     }
     Paint([&](QPainter& p) {

@@ -49,8 +49,9 @@ public:
     /// in logical pixels; lines, shapes and text land at the device's own resolution, and a
     /// picture of another ratio is scaled smoothly from its own pixels.
     double Ratio() const noexcept { return m_ratio; }
-    /// The device column (or row) on which the logical edge `v` of this view lies: where a
-    /// filled rectangle from `v` starts (Qt rounds each edge half up).
+    /// The device column (or row) on which the logical edge `v` of this view lies: v × ratio
+    /// rounded half up (as Qt rounds the edges of a filled rectangle), and the device picture's
+    /// own edge for the picture's edge.
     int DeviceX(double v) const noexcept;
     int DeviceY(double v) const noexcept;
     /// Draws a picture whose pixels are device pixels (computed at this ratio) with its top
@@ -124,6 +125,10 @@ private:
                             double bottom, const QRect& visible, Unscaled unscaled);
     /// The view's clip in the target's device pixels.
     QRect DeviceClip() const;
+    /// The device column (or row) of the target's logical edge `at`.
+    int Edge(double at, int full, int device) const noexcept;
+    /// The device pixels of the view's logical rectangle.
+    QRect DeviceRect(int x, int y, int width, int height) const;
     /// Sets up a painter on a device whose pixel (0, 0) is the target's device pixel `at`.
     void Prepare(QPainter& painter, const QPoint& at, bool devicePixels) const;
     QFont Font() const;

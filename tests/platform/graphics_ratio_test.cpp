@@ -125,6 +125,26 @@ TEST(GraphicsRatioTest, NeighboursAtAFractionalRatioLeaveNoGap) {
     EXPECT_EQ(DeviceRow(*p, 0), "rrwrrb");
 }
 
+TEST(GraphicsRatioTest, AFillToThePicturesEdgeReachesItsLastDevicePixels) {
+    // 5 × 1.25 = 6.25: the picture is 7 device pixels wide and 2 high (1.25 → 2), while the
+    // edge 5 rounds to column 6 (6.25 + 0.5, truncated); a fill to the edge still covers all.
+    PicturePtr p = Picture::New(5, 1, 1.25);
+    ASSERT_EQ(p->DeviceWidth(), 7);
+    Graphics& g = p->Graphics();
+    g.ForeColor = kRed;
+    g.FillRect(0, 0, 5, 1);
+    EXPECT_EQ(DeviceRow(*p, 0), "rrrrrrr");
+    EXPECT_EQ(DeviceRow(*p, 1), "rrrrrrr");
+    // So does an outline: its right side is the last device column, its bottom the last row.
+    g.ForeColor = kWhite;
+    g.FillRect(0, 0, 5, 1);
+    g.ForeColor = kBlue;
+    g.DrawRect(2, 0, 3, 1);
+    // Logical 2 is device 3 (2.5 + 0.5).
+    EXPECT_EQ(DeviceRow(*p, 0), "wwwbbbb");
+    EXPECT_EQ(DeviceRow(*p, 1), "wwwbbbb");
+}
+
 TEST(GraphicsRatioTest, APictureOfTheSameRatioLandsPixelForPixel) {
     PicturePtr piece = Picture::New(2, 1, 2.0);
     RGBSurface& s = piece->RGBSurface();
