@@ -61,18 +61,23 @@ void WriteBuiltInStyle(UI_BreadcrumbsStyle& s) {
 }
 
 /// Copies `count` columns of one mask into another, from column `from` to column `to`: the
-/// device columns that these logical ones cover (both pictures are made at one ratio).
+/// device columns that these logical ones cover (both pictures are made at one ratio). A run
+/// that ends at the target's right edge is laid from that edge, so that the source's last
+/// columns land on the target's last ones whichever way each side was rounded.
 void CopyMaskColumns(platform::Picture& source, int from, platform::Picture& target, int to,
                      int count) {
     QImage& src = source.Mask()->Image();
     QImage& dst = target.Mask()->Image();
     const double ratio = target.Ratio();
     const auto device = [ratio](int v) { return static_cast<int>(std::floor(v * ratio + 0.5)); };
-    const int deviceFrom = device(from);
+    int deviceFrom = device(from);
     const int deviceTo = device(to);
-    // A run that ends at the target's right edge ends at its device edge, rounded up.
-    const int deviceCount =
-        to + count == target.Width() ? dst.width() - deviceTo : device(to + count) - deviceTo;
+    int deviceCount = device(to + count) - deviceTo;
+    if (to + count == target.Width()) {
+        deviceCount = dst.width() - deviceTo;
+        const int sourceEnd = from + count == source.Width() ? src.width() : device(from + count);
+        deviceFrom = sourceEnd - deviceCount;
+    }
     const int rows = std::min(src.height(), dst.height());
     for (int x = 0; x < deviceCount; ++x) {
         if (deviceFrom + x < 0 || deviceFrom + x >= src.width() || deviceTo + x < 0 ||
