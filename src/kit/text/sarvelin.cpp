@@ -49,7 +49,7 @@ platform::PicturePtr Sarvelin::Knob() {
     if (m_knob)
         return m_knob;
     if (const auto size = kit::KnobFor(Shape()))
-        m_knob = platform::Picture::New(size->width, size->height);
+        m_knob = platform::Picture::New(size->width, size->height, platform::PaintRatio());
     return m_knob;
 }
 
@@ -538,10 +538,15 @@ void Sarvelin::Event_Paint(platform::Graphics& g) {
         return;
     if (MyStyle.TrackFillKind == 99)
         FullRefresh = true;
-    if (!Background || Width() * Height() != LastSize || FullRefresh) {
+    // A look composed for a screen of another ratio (or outside a paint) is composed anew.
+    const double ratio = platform::PaintRatio();
+    if (!Background || Width() * Height() != LastSize || FullRefresh ||
+        Background->Ratio() != ratio) {
         if (!RebuildBackground())
             return;
     }
+    if (m_knob && m_knob->Ratio() != ratio)
+        m_knob = nullptr;
     const platform::PicturePtr knob = Knob();
     if (knob) {
         const platform::Window* window = TrueWindow();
