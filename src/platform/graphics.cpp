@@ -392,11 +392,29 @@ void Graphics::DrawPicture(const Picture& picture, int destX, int destY, int des
         if (missesThis(atX, atY, atX + visible.width(), atY + visible.height()))
             return;
         if (m_ratio != 1.0 || picture.Ratio() != 1.0) {
-            const bool whole = visible == QRect(0, 0, picture.Width(), picture.Height());
-            DrawPictureAtRatio(picture, static_cast<double>(atX), static_cast<double>(atY),
-                               static_cast<double>(atX + visible.width()),
-                               static_cast<double>(atY + visible.height()), visible,
-                               whole ? Unscaled::Whole : Unscaled::Part);
+            // The kit's own small pictures are scaled once and kept (DrawableImageAt); a large
+            // one is scaled where it is seen, each time, aside when large enough.
+            const bool kept =
+                picture.Ratio() == m_ratio ||
+                std::int64_t{picture.DeviceWidth()} * picture.DeviceHeight() < kAsidePixels / 16;
+            if (kept && visible == QRect(0, 0, picture.Width(), picture.Height())) {
+                DrawPictureAtRatio(picture, static_cast<double>(atX), static_cast<double>(atY),
+                                   static_cast<double>(atX + visible.width()),
+                                   static_cast<double>(atY + visible.height()), visible,
+                                   Unscaled::Whole);
+                return;
+            }
+            // Only the part that meets this view is taken from the picture.
+            const std::int64_t left = std::max<std::int64_t>(atX, 0);
+            const std::int64_t top = std::max<std::int64_t>(atY, 0);
+            const std::int64_t right = std::min<std::int64_t>(atX + visible.width(), m_width);
+            const std::int64_t bottom = std::min<std::int64_t>(atY + visible.height(), m_height);
+            const QRect seen(visible.x() + static_cast<int>(left - atX),
+                             visible.y() + static_cast<int>(top - atY),
+                             static_cast<int>(right - left), static_cast<int>(bottom - top));
+            DrawPictureAtRatio(picture, static_cast<double>(left), static_cast<double>(top),
+                               static_cast<double>(right), static_cast<double>(bottom), seen,
+                               Unscaled::Part);
             return;
         }
         // Meeting this picture, the corner lies within (-visible size, this size): an int.

@@ -188,3 +188,15 @@ TEST(GraphicsRatioTest, TextIsDrawnAtDeviceResolution) {
     EXPECT_TRUE(HasMixedBlock(p->Image(), 4, 4, 80, 36));
     testsupport::SaveForInspection(p->Image(), "ratio2_text.png", 4);
 }
+
+TEST(GraphicsRatioTest, OnlyThePartOfALargePictureThatIsSeenIsScaled) {
+    // 9000 × 40 at ratio 2 would be 18000 device pixels wide, above the side cap of 16384;
+    // drawn at (-100, 0) onto a 4 × 2 view, only its 4 × 2 seen pixels are scaled.
+    PicturePtr large = Picture::New(9000, 40);
+    large->Graphics().ForeColor = kBlue;
+    large->Graphics().FillRect(0, 0, 9000, 40);
+    PicturePtr p = Picture::New(4, 2, 2.0);
+    EXPECT_NO_THROW(p->Graphics().DrawPicture(*large, -100, 0));
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(DeviceRow(*p, y), "bbbbbbbb") << y;
+}
