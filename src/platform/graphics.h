@@ -42,9 +42,22 @@ public:
     /// Kept for callers that set it; there is one renderer.
     bool UseOldRenderer = false;
 
-    /// The drawable width and height (a clipped view's own size).
+    /// The drawable width and height (a clipped view's own size), in logical pixels.
     int Width() const noexcept { return m_width; }
     int Height() const noexcept { return m_height; }
+    /// Device pixels to one logical pixel of the target (Picture::Ratio). Everything is drawn
+    /// in logical pixels; lines, shapes and text land at the device's own resolution, and a
+    /// picture of another ratio is scaled smoothly from its own pixels.
+    double Ratio() const noexcept { return m_ratio; }
+    /// The device column (or row) on which the logical edge `v` of this view lies: v × ratio
+    /// rounded half up (as Qt rounds the edges of a filled rectangle), and the device picture's
+    /// own edge for the picture's edge.
+    int DeviceX(double v) const noexcept;
+    int DeviceY(double v) const noexcept;
+    /// Draws a picture whose pixels are device pixels (computed at this ratio) with its top
+    /// left on the device pixel (deviceX, deviceY) of this view (DeviceX of a logical edge),
+    /// through its mask. At ratio 1 it is DrawPicture(picture, deviceX, deviceY).
+    void DrawDevicePicture(const Picture& picture, int deviceX, int deviceY);
 
     /// Fills exactly width × height pixels in ForeColor.
     void FillRect(int x, int y, int width, int height);
@@ -101,17 +114,51 @@ private:
     void FillShape(int x, int y, int width, int height, const Shape& shape);
     /// Runs `draw` on a painter of the target, clipped to this view. `pixels` is about how
     /// many pixels it paints: from kAsidePixels on, the painting runs aside (RunAside).
-    void Paint(const std::function<void(QPainter&)>& draw, std::int64_t pixels = 0);
+    void Paint(const std::function<void(QPainter&)>& draw, std::int64_t pixels = 0,
+               bool devicePixels = false);
+    /// DrawPicture where the target or the picture has a ratio other than 1: the logical
+    /// source rectangle `visible` onto the view's logical rectangle from (left, top) to
+    /// (right, bottom). Whole: all of the picture at its own size; Part: some of it at its
+    /// own size.
+    enum class Unscaled { Whole, Part, No };
+    void DrawPictureAtRatio(const Picture& picture, double left, double top, double right,
+                            double bottom, const QRect& visible, Unscaled unscaled);
+    /// The view's clip in the target's device pixels.
+    QRect DeviceClip() const;
+    /// The device column (or row) of the target's logical edge `at`.
+    int Edge(double at, int full, int device) const noexcept;
+    /// The device pixels of the view's logical rectangle.
+    QRect DeviceRect(int x, int y, int width, int height) const;
+    /// Sets up a painter on a device whose pixel (0, 0) is the target's device pixel `at`.
+    void Prepare(QPainter& painter, const QPoint& at, bool devicePixels) const;
     QFont Font() const;
     void DrawPenRect(QPainter& painter, int x, int y, int width, int height) const;
 
     Picture* m_target;
+    double m_ratio = 1.0;
     /// The view's origin in the target's pixels.
     QPoint m_origin;
     int m_width;
     int m_height;
     /// What may be drawn, in the target's pixels.
     QRect m_clip;
+};
+
+/// The device pixel ratio of the screen being painted for: set by a canvas or a window around
+/// its paint, 1 outside any paint. The kit makes the pictures it composes a paint from at this
+/// ratio, so that they reach the screen without being scaled.
+double PaintRatio() noexcept;
+
+/// Sets PaintRatio for its lifetime (on this thread).
+class PaintRatioScope {
+public:
+    explicit PaintRatioScope(double ratio) noexcept;
+    ~PaintRatioScope();
+    PaintRatioScope(const PaintRatioScope&) = delete;
+    PaintRatioScope& operator=(const PaintRatioScope&) = delete;
+
+private:
+    double m_previous;
 };
 
 /// The number of font families installed on the system (the font database's families).

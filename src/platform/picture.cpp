@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -123,6 +124,51 @@ PicturePtr Picture::New(int width, int height) {
     return std::make_shared<Picture>(width, height);
 }
 
+int Picture::DeviceSide(int logical, double ratio) noexcept {
+    if (ratio <= 1.0)
+        return logical;
+    // A hair below the next whole number counts as whole: 1.1 × 10 is 11.000000000000002.
+    return static_cast<int>(std::ceil(logical * ratio - 1e-9));
+}
+
+PicturePtr Picture::New(int width, int height, double ratio) {
+    if (ratio <= 1.0)
+        return New(width, height);
+    auto picture = New(DeviceSide(width, ratio), DeviceSide(height, ratio));
+    picture->m_ratio = ratio;
+    picture->m_width = width;
+    picture->m_height = height;
+    return picture;
+}
+
+void Picture::SetRatio(double ratio, int width, int height) {
+    assert(DeviceSide(width, ratio) == m_image.width());
+    assert(DeviceSide(height, ratio) == m_image.height());
+    m_ratio = ratio <= 1.0 ? 1.0 : ratio;
+    m_width = width;
+    m_height = height;
+    if (m_mask)
+        m_mask->SetRatio(ratio, width, height);
+}
+
+QImage Picture::DrawableImageAt(double ratio) const {
+    const QImage own = DrawableImage(QRect(0, 0, DeviceWidth(), DeviceHeight()));
+    if (ratio == m_ratio)
+        return own;
+    const int w = DeviceSide(Width(), ratio);
+    const int h = DeviceSide(Height(), ratio);
+    const qint64 key = m_image.cacheKey();
+    const qint64 maskKey = m_mask ? m_mask->m_image.cacheKey() : 0;
+    if (m_scaledRatio != ratio || m_scaledKey != key || m_scaledMaskKey != maskKey ||
+        m_scaled.isNull()) {
+        m_scaled = own.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_scaledRatio = ratio;
+        m_scaledKey = key;
+        m_scaledMaskKey = maskKey;
+    }
+    return m_scaled;
+}
+
 PicturePtr Picture::NewUnset(int width, int height) {
     return std::make_shared<Picture>(width, height, Unset{});
 }
@@ -163,16 +209,19 @@ Picture* Picture::Mask(bool create) {
     if (IsMask())
         return nullptr;
     if (!m_mask && create) {
-        auto mask = std::unique_ptr<Picture>(new Picture(Width(), Height(), MaskTag{}));
+        auto mask = std::unique_ptr<Picture>(new Picture(DeviceWidth(), DeviceHeight(), MaskTag{}));
+        mask->m_ratio = m_ratio;
+        mask->m_width = m_width;
+        mask->m_height = m_height;
         if (HasAlpha()) {
             // The alpha moves into the mask, so that one rule (the mask) decides what shows.
             QImage opaque = m_image.convertToFormat(QImage::Format_RGB32);
             if (opaque.isNull())
                 throw OutOfMemoryException("Not enough memory for a picture.");
-            for (int y = 0; y < Height(); ++y) {
+            for (int y = 0; y < DeviceHeight(); ++y) {
                 const auto* src = reinterpret_cast<const QRgb*>(m_image.constScanLine(y));
                 uchar* dst = mask->m_image.scanLine(y);
-                for (int x = 0; x < Width(); ++x)
+                for (int x = 0; x < DeviceWidth(); ++x)
                     dst[x] = static_cast<uchar>(255 - qAlpha(src[x]));
             }
             m_image = opaque;
@@ -186,8 +235,15 @@ PicturePtr Picture::Copy() const {
     auto copy = std::make_shared<Picture>(m_image.copy());
     if (copy->m_image.isNull())
         throw OutOfMemoryException("Not enough memory for a picture.");
+    copy->m_ratio = m_ratio;
+    copy->m_width = m_width;
+    copy->m_height = m_height;
     if (m_mask) {
-        copy->m_mask = std::unique_ptr<Picture>(new Picture(Width(), Height(), MaskTag{}));
+        copy->m_mask =
+            std::unique_ptr<Picture>(new Picture(DeviceWidth(), DeviceHeight(), MaskTag{}));
+        copy->m_mask->m_ratio = m_ratio;
+        copy->m_mask->m_width = m_width;
+        copy->m_mask->m_height = m_height;
         copy->m_mask->m_image = m_mask->m_image.copy();
         if (copy->m_mask->m_image.isNull())
             throw OutOfMemoryException("Not enough memory for a picture.");
@@ -224,7 +280,7 @@ QImage Picture::ScaledImage(int width, int height) const {
 }
 
 QImage Picture::DrawableImage(const QRect& region) const {
-    const bool whole = region == QRect(0, 0, Width(), Height());
+    const bool whole = region == QRect(0, 0, DeviceWidth(), DeviceHeight());
     if (!m_mask)
         return whole ? m_image : m_image.copy(region);
     QImage composed = m_image.copy(region).convertToFormat(QImage::Format_ARGB32);

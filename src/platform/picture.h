@@ -70,6 +70,13 @@ public:
 
     /// A new white picture; the same failures as the constructor.
     static PicturePtr New(int width, int height);
+    /// A new white picture of width × height in the screen's logical pixels, held at `ratio`
+    /// device pixels to each of them (DeviceSide of each side), so that what is drawn on it
+    /// comes out at the screen's own resolution. A ratio of 1 (or less) is New(width, height).
+    static PicturePtr New(int width, int height, double ratio);
+    /// The device pixels that `logical` pixels take at `ratio`: rounded up, so that pieces laid
+    /// side by side at their own positions leave no gap between them.
+    static int DeviceSide(int logical, double ratio) noexcept;
     /// A new picture whose pixels are left unset, for a canvas that is about to be replaced
     /// whole: its memory is not touched, so it costs neither time nor resident memory until it
     /// is. The same failures as the constructor.
@@ -78,8 +85,21 @@ public:
     /// the bytes hold no readable picture or one above the caps.
     static PicturePtr FromData(std::string_view encoded);
 
-    int Width() const noexcept { return m_image.width(); }
-    int Height() const noexcept { return m_image.height(); }
+    /// The size in logical pixels, the one drawing works in.
+    int Width() const noexcept { return m_ratio == 1.0 ? m_image.width() : m_width; }
+    int Height() const noexcept { return m_ratio == 1.0 ? m_image.height() : m_height; }
+    /// Device pixels to one logical pixel; 1 for every picture but those made for a screen.
+    double Ratio() const noexcept { return m_ratio; }
+    /// The size of the pixels themselves (RGBSurface works on them).
+    int DeviceWidth() const noexcept { return m_image.width(); }
+    int DeviceHeight() const noexcept { return m_image.height(); }
+    /// Takes this picture's pixels as device pixels of a width × height logical picture at
+    /// `ratio` (its mask too): for a picture computed pixel by pixel at device resolution.
+    /// The device size must be DeviceSide of each logical side.
+    void SetRatio(double ratio, int width, int height);
+    /// The whole picture as drawn at `ratio`: itself when the ratios agree, else its own pixels
+    /// scaled smoothly once to the device size, kept until the picture changes.
+    QImage DrawableImageAt(double ratio) const;
 
     /// The drawing surface of this picture; one per picture, so its settings persist.
     platform::Graphics& Graphics();
@@ -118,6 +138,14 @@ private:
     Picture(int width, int height, MaskTag);
 
     QImage m_image;
+    double m_ratio = 1.0;
+    int m_width = 0;
+    int m_height = 0;
+    /// DrawableImageAt's last answer, and what it was made from.
+    mutable QImage m_scaled;
+    mutable double m_scaledRatio = 0;
+    mutable qint64 m_scaledKey = 0;
+    mutable qint64 m_scaledMaskKey = 0;
     std::unique_ptr<Picture> m_mask;
     std::unique_ptr<platform::Graphics> m_graphics;
     std::unique_ptr<platform::RGBSurface> m_surface;

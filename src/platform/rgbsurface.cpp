@@ -67,11 +67,11 @@ RGBSurface::RGBSurface(Picture& target)
 }
 
 int RGBSurface::Width() const noexcept {
-    return m_target->Width();
+    return m_target->DeviceWidth();
 }
 
 int RGBSurface::Height() const noexcept {
-    return m_target->Height();
+    return m_target->DeviceHeight();
 }
 
 Color RGBSurface::Pixel(int x, int y) const noexcept {

@@ -3,6 +3,8 @@
 // folder for a person to look at; the preview is checked to show the skin pixel for pixel.
 #include "engine/picture/pictures.h"
 #include "engine/xml/variables.h"
+#include "kit/text/ui_breadcrumbs.h"
+#include "kit/toggles/ui_label.h"
 #include "platform/graphics.h"
 #include "platform/picture.h"
 #include "support/inspection.h"
@@ -32,6 +34,27 @@ constexpr QRgb kBlue = 0x0000FF;
 
 QRgb At(const QImage& shot, int x, int y) {
     return shot.pixel(x, y) & 0xFFFFFF;
+}
+
+/// The 2 × 2 blocks at even coordinates of the shot within `area` (in Qt's pixels) that hold
+/// more than one colour. A drawing made at 100 % and doubled has none; glyph edges drawn
+/// among the screen's own pixels split many.
+int MixedBlocks(const QImage& shot, const QRect& area) {
+    const QRect device(area.topLeft() * 2, area.size() * 2);
+    int mixed = 0;
+    for (int y = device.top(); y + 1 <= device.bottom() && y + 1 < shot.height(); y += 2) {
+        for (int x = device.left(); x + 1 <= device.right() && x + 1 < shot.width(); x += 2) {
+            const QRgb c = At(shot, x, y);
+            if (At(shot, x + 1, y) != c || At(shot, x, y + 1) != c || At(shot, x + 1, y + 1) != c)
+                ++mixed;
+        }
+    }
+    return mixed;
+}
+
+/// Where `control` lies in `window`, in Qt's pixels.
+QRect PlaceIn(QWidget& window, QWidget& control) {
+    return QRect(control.mapTo(&window, QPoint(0, 0)), control.size());
 }
 
 class ScaledSmoke : public testsupport::MainWindowFixture {
@@ -100,7 +123,10 @@ TEST_F(ScaledSmoke, TheMainWindow) {
     temp.Write("cfg/Malvoren Tool/Config.ini", "[Params]\nRunOnce=1*\n");
     MainWindow& window = MainWindow::Instance();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    Take(window, "scaled_main");
+    const QImage shot = Take(window, "scaled_main");
+    // The kit's captions, a label's and the breadcrumbs', are drawn at the screen's resolution.
+    EXPECT_GT(MixedBlocks(shot, PlaceIn(window, window.lbl_InputXML())), 10);
+    EXPECT_GT(MixedBlocks(shot, PlaceIn(window, window.Breadcrumbs())), 40);
 }
 
 }  // namespace

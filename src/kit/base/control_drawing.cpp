@@ -21,7 +21,7 @@ platform::Color ToGray(platform::Color c) noexcept {
 platform::PicturePtr NewPictureOrNone(std::int32_t w, std::int32_t h) {
     if (w < 1 || h < 1)
         return nullptr;
-    return platform::Picture::New(w, h);
+    return platform::Picture::New(w, h, platform::PaintRatio());
 }
 
 void DrawFocusRing(platform::Graphics& g, int x, int y, int w, int h, double radius, int width) {
@@ -104,7 +104,8 @@ void DrawControlBackground(platform::Graphics& g, const Backdrop& backdrop) {
 }
 
 platform::PicturePtr GreyCopy(const platform::Picture& picture) {
-    auto grey = platform::Picture::New(picture.Width(), picture.Height());
+    auto grey = platform::Picture::New(picture.DeviceWidth(), picture.DeviceHeight());
+    grey->SetRatio(picture.Ratio(), picture.Width(), picture.Height());
     const QImage& source = picture.Image();
     QImage& target = grey->Image();
     for (int y = 0; y < source.height(); ++y) {

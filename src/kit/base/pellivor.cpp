@@ -201,6 +201,37 @@ double Centred(double c, int size) {
     return c == size / 2.0 ? c - 0.5 : c;
 }
 
+/// A position in pixel-index space (a pixel's centre is its index) at `ratio` device pixels
+/// to one: where the same point lies among the device pixels.
+double AtRatio(double v, double ratio) {
+    return (v + 0.5) * ratio - 0.5;
+}
+
+/// The rim of a rounded rectangle at device resolution: as wide as at 1 on the screen.
+double DeviceEdge(double w, double h, double radius, double edge, double ratio) {
+    return RoundingFor(w, h, radius, edge).e * ratio;
+}
+
+/// A rounded rectangle computed at g's device resolution, drawn on the device pixels that
+/// the logical rectangle covers.
+void DrawRoundPictureAtRatio(Graphics& g, int px, int py, double w, double h, double radius,
+                             double edge, bool fill, bool asMask) {
+    const double ratio = g.Ratio();
+    const int left = g.DeviceX(px);
+    const int top = g.DeviceY(py);
+    const int dw = g.DeviceX(px + static_cast<int>(w)) - left;
+    const int dh = g.DeviceY(py + static_cast<int>(h)) - top;
+    const double e = DeviceEdge(w, h, radius, edge, ratio);
+    PicturePtr pic = fill ? RoundRectFillPicture(g.ForeColor, dw, dh, radius * ratio, e)
+                          : RoundRectOutlinePicture(g.ForeColor, dw, dh, radius * ratio, e);
+    if (!pic)
+        return;
+    if (asMask)
+        g.DrawDevicePicture(*pic->Mask(), left, top);
+    else
+        g.DrawDevicePicture(*pic, left, top);
+}
+
 }  // namespace
 
 PicturePtr RoundRectFillPicture(Color color, double w, double h, double radius, double edge) {
@@ -249,6 +280,10 @@ void FillRoundRectA(Graphics& g, double x, double y, double w, double h, double 
         g.FillRect(px, py, static_cast<int>(w), static_cast<int>(h));
         return;
     }
+    if (g.Ratio() != 1.0) {
+        DrawRoundPictureAtRatio(g, px, py, w, h, radius, edge, true, asMask);
+        return;
+    }
     PicturePtr pic = RoundRectFillPicture(g.ForeColor, w, h, radius, edge);
     if (!pic)
         return;
@@ -264,6 +299,10 @@ void DrawRoundRectA(Graphics& g, double x, double y, double w, double h, double 
     const int py = static_cast<int>(y);
     if (radius < 1)
         g.DrawRect(px, py, static_cast<int>(w), static_cast<int>(h));
+    if (g.Ratio() != 1.0) {
+        DrawRoundPictureAtRatio(g, px, py, w, h, radius, edge, false, false);
+        return;
+    }
     if (PicturePtr pic = RoundRectOutlinePicture(g.ForeColor, w, h, radius, edge))
         g.DrawPicture(*pic, px, py);
 }
@@ -316,6 +355,17 @@ void DrawLineA(Graphics& g, double x1, double y1, double x2, double y2, float wi
                    static_cast<int>(y2));
         return;
     }
+    const double ratio = g.Ratio();
+    if (ratio != 1.0) {
+        // Computed among the device pixels, placed from the view's device origin.
+        const PlacedPicture placed =
+            LinePicture(g.ForeColor, AtRatio(x1, ratio), AtRatio(y1, ratio), AtRatio(x2, ratio),
+                        AtRatio(y2, ratio), static_cast<float>(width * ratio),
+                        static_cast<float>(blur * ratio));
+        if (placed.picture)
+            g.DrawDevicePicture(*placed.picture, g.DeviceX(0) + placed.x, g.DeviceY(0) + placed.y);
+        return;
+    }
     const PlacedPicture placed = LinePicture(g.ForeColor, x1, y1, x2, y2, width, blur);
     if (placed.picture)
         g.DrawPicture(*placed.picture, placed.x, placed.y);
@@ -325,13 +375,21 @@ PicturePtr RoundShade(PicturePtr pic, double cx, double cy, double radius, doubl
                       Color outer) {
     if (!pic)
         throw platform::NilObjectException("RoundShade has no picture");
-    const int w = pic->Width();
-    const int h = pic->Height();
+    // A picture made for a screen is computed among its device pixels.
+    const double ratio = pic->Ratio();
+    const int w = pic->DeviceWidth();
+    const int h = pic->DeviceHeight();
     RGBSurface& surface = pic->RGBSurface();
     const int lo = inner.r;
     const int hi = outer.r;
-    cx = Centred(cx, w);
-    cy = Centred(cy, h);
+    cx = Centred(cx, pic->Width());
+    cy = Centred(cy, pic->Height());
+    if (ratio != 1.0) {
+        cx = AtRatio(cx, ratio);
+        cy = AtRatio(cy, ratio);
+        radius *= ratio;
+        edge *= ratio;
+    }
     for (int i = 0; i < h; ++i) {
         for (int j = 0; j < w; ++j) {
             const double d = Distance(cx, cy, j, i);
@@ -379,10 +437,19 @@ PicturePtr OvalShade(PicturePtr pic, double cx, double cy, double width, double 
                      Color inner, Color outer) {
     if (!pic)
         throw platform::NilObjectException("OvalShade has no picture");
-    const int w = pic->Width();
-    const int h = pic->Height();
-    cx = Centred(cx, w);
-    cy = Centred(cy, h);
+    const double ratio = pic->Ratio();
+    const int w = pic->DeviceWidth();
+    const int h = pic->DeviceHeight();
+    cx = Centred(cx, pic->Width());
+    cy = Centred(cy, pic->Height());
+    if (ratio != 1.0) {
+        cx = AtRatio(cx, ratio);
+        cy = AtRatio(cy, ratio);
+        width *= ratio;
+        height *= ratio;
+        if (edge != -1)
+            edge *= ratio;
+    }
     const int base = inner.r;
     const int span = outer.r - inner.r;
     // A negative axis (a picture narrower than the callers' margin) would take the root of a
@@ -452,6 +519,15 @@ PlacedPicture LineFillPicture(Color color, double x1, double y1, double x2, doub
 
 void DrawLineAFill(Graphics& g, double x1, double y1, double x2, double y2, double dist,
                    bool side) {
+    const double ratio = g.Ratio();
+    if (ratio != 1.0) {
+        const PlacedPicture placed =
+            LineFillPicture(g.ForeColor, AtRatio(x1, ratio), AtRatio(y1, ratio), AtRatio(x2, ratio),
+                            AtRatio(y2, ratio), dist * ratio, side);
+        if (placed.picture)
+            g.DrawDevicePicture(*placed.picture, g.DeviceX(0) + placed.x, g.DeviceY(0) + placed.y);
+        return;
+    }
     const PlacedPicture placed = LineFillPicture(g.ForeColor, x1, y1, x2, y2, dist, side);
     if (placed.picture)
         g.DrawPicture(*placed.picture, placed.x, placed.y);

@@ -24,7 +24,7 @@ void DrawBox(platform::Graphics& g, int w, int h, int radius, bool shadow,
              platform::Color shadowGrey, platform::Color shadowColor, platform::Color borderColor) {
     if (w <= 0 || h <= 0)
         return;
-    auto box = platform::Picture::New(w, h);
+    auto box = platform::Picture::New(w, h, platform::PaintRatio());
     platform::Graphics& mask = box->Mask()->Graphics();
     if (shadow) {
         mask.ForeColor = kWhite;
@@ -43,7 +43,7 @@ void DrawBox(platform::Graphics& g, int w, int h, int radius, bool shadow,
 }
 
 platform::PicturePtr NewHighlight(int w, int h) {
-    auto highlight = platform::Picture::New(w, h);
+    auto highlight = platform::Picture::New(w, h, platform::PaintRatio());
     platform::Graphics& mask = highlight->Mask()->Graphics();
     mask.ForeColor = kWhite;
     Pellivor::FillAll(mask);

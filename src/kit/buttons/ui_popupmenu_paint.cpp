@@ -110,7 +110,7 @@ void PaintInner(platform::Graphics& g0, const UI_PopupMenuStyle& st, const kit::
     const int ih = boxes.inner.h;
     if (iw <= 0 || ih <= 0)
         return;
-    auto inner = platform::Picture::New(iw, ih);
+    auto inner = platform::Picture::New(iw, ih, platform::PaintRatio());
     Pellivor::FillRoundRectA(inner->Mask()->Graphics(), 0, 0, iw, ih, st.CornerRadius - 1, 1, true);
     platform::Graphics& g2 = inner->Graphics();
     PaintFillAndHighlight(g2, st, boxes, look.look, controlHeight, drawTexture);
@@ -158,7 +158,7 @@ void UI_PopupMenu::PaintInto(platform::Graphics& g) {
         kit::LayoutPopup(W, H, st.BorderWidth, st.HasShadow != 0, st.ArrowZoneWidth,
                          arrows ? arrows->Width() : 0, arrows ? arrows->Height() : 0);
 
-    auto buffer = platform::Picture::New(W, H);
+    auto buffer = platform::Picture::New(W, H, platform::PaintRatio());
     platform::Graphics& g0 = buffer->Graphics();
     DrawBackground(g0);
     kit::DrawBox(g0, boxes.box.w, boxes.box.h, st.CornerRadius, boxes.shadow == 1,

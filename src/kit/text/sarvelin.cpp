@@ -49,7 +49,7 @@ platform::PicturePtr Sarvelin::Knob() {
     if (m_knob)
         return m_knob;
     if (const auto size = kit::KnobFor(Shape()))
-        m_knob = platform::Picture::New(size->width, size->height);
+        m_knob = platform::Picture::New(size->width, size->height, platform::PaintRatio());
     return m_knob;
 }
 
@@ -295,7 +295,8 @@ void Sarvelin::DrawKnob(platform::Picture& knob, bool focused) {
         return;
     knob.Graphics().ForeColor = focused ? s.KnobFocusBorderColor : s.KnobBorderColor;
     Pellivor::FillAll(knob.Graphics());
-    platform::PicturePtr inner = platform::Picture::New(w - 2 * b, h - 2 * b);
+    platform::PicturePtr inner =
+        platform::Picture::New(w - 2 * b, h - 2 * b, platform::PaintRatio());
     const int iw = inner->Width();
     const int ih = inner->Height();
     const platform::Color c1 = focused ? s.KnobFocusFillColor1 : s.KnobFillColor1;
@@ -323,7 +324,7 @@ void Sarvelin::DrawKnob(platform::Picture& knob, bool focused) {
         }
     }
     if (s.Gloss > 0) {
-        platform::PicturePtr rim = platform::Picture::New(iw, ih);
+        platform::PicturePtr rim = platform::Picture::New(iw, ih, platform::PaintRatio());
         platform::Graphics& rimMask = rim->Mask()->Graphics();
         rimMask.ForeColor = platform::RGB(255, 255, 255);
         Pellivor::FillAll(rimMask);
@@ -352,7 +353,8 @@ void Sarvelin::DrawButtons(platform::Picture& area, bool) {
     const int thick = std::max(1, areaThick - 2 * b - 2 * s.KnobInset);
     const int length = 2 * a + barThick + 2;
     platform::PicturePtr capsule =
-        vertical ? platform::Picture::New(thick, length) : platform::Picture::New(length, thick);
+        vertical ? platform::Picture::New(thick, length, platform::PaintRatio())
+                 : platform::Picture::New(length, thick, platform::PaintRatio());
     platform::Graphics& cg = capsule->Graphics();
     if (s.ArrowFillKind == 1) {
         cg.ForeColor = s.ArrowFillColor1;
@@ -497,7 +499,7 @@ bool Sarvelin::RebuildBackground() {
         Background = nullptr;
         return false;
     }
-    Background = platform::Picture::New(w, h);
+    Background = platform::Picture::New(w, h, platform::PaintRatio());
     if (bw != 0) {
         Background->Graphics().ForeColor = s.BorderColor;
         Background->Graphics().FillRect(0, 0, w, h);
@@ -536,17 +538,22 @@ void Sarvelin::Event_Paint(platform::Graphics& g) {
         return;
     if (MyStyle.TrackFillKind == 99)
         FullRefresh = true;
-    if (!Background || Width() * Height() != LastSize || FullRefresh) {
+    // A look composed for a screen of another ratio (or outside a paint) is composed anew.
+    const double ratio = platform::PaintRatio();
+    if (!Background || Width() * Height() != LastSize || FullRefresh ||
+        Background->Ratio() != ratio) {
         if (!RebuildBackground())
             return;
     }
+    if (m_knob && m_knob->Ratio() != ratio)
+        m_knob = nullptr;
     const platform::PicturePtr knob = Knob();
     if (knob) {
         const platform::Window* window = TrueWindow();
         DrawKnob(*knob, window && window->Focus() == this);
     }
     platform::PicturePtr buffer =
-        platform::Picture::New(std::max(1, Width()), std::max(1, Height()));
+        platform::Picture::New(std::max(1, Width()), std::max(1, Height()), platform::PaintRatio());
     platform::Graphics& bg = buffer->Graphics();
     DrawBackground(bg);
     bg.DrawPicture(*Background, 0, 0);

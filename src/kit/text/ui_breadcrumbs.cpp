@@ -9,6 +9,7 @@
 #include "platform/keys.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -59,17 +60,31 @@ void WriteBuiltInStyle(UI_BreadcrumbsStyle& s) {
     s.InnerShade = 1;
 }
 
-/// Copies `count` columns of one mask into another, from column `from` to column `to`.
+/// Copies `count` columns of one mask into another, from column `from` to column `to`: the
+/// device columns that these logical ones cover (both pictures are made at one ratio). A run
+/// that ends at the target's right edge is laid from that edge, so that the source's last
+/// columns land on the target's last ones whichever way each side was rounded.
 void CopyMaskColumns(platform::Picture& source, int from, platform::Picture& target, int to,
                      int count) {
     QImage& src = source.Mask()->Image();
     QImage& dst = target.Mask()->Image();
+    const double ratio = target.Ratio();
+    const auto device = [ratio](int v) { return static_cast<int>(std::floor(v * ratio + 0.5)); };
+    int deviceFrom = device(from);
+    const int deviceTo = device(to);
+    int deviceCount = device(to + count) - deviceTo;
+    if (to + count == target.Width()) {
+        deviceCount = dst.width() - deviceTo;
+        const int sourceEnd = from + count == source.Width() ? src.width() : device(from + count);
+        deviceFrom = sourceEnd - deviceCount;
+    }
     const int rows = std::min(src.height(), dst.height());
-    for (int x = 0; x < count; ++x) {
-        if (from + x < 0 || from + x >= src.width() || to + x < 0 || to + x >= dst.width())
+    for (int x = 0; x < deviceCount; ++x) {
+        if (deviceFrom + x < 0 || deviceFrom + x >= src.width() || deviceTo + x < 0 ||
+            deviceTo + x >= dst.width())
             continue;
         for (int y = 0; y < rows; ++y)
-            dst.scanLine(y)[to + x] = src.scanLine(y)[from + x];
+            dst.scanLine(y)[deviceTo + x] = src.scanLine(y)[deviceFrom + x];
     }
 }
 
@@ -217,7 +232,8 @@ platform::PicturePtr UI_Breadcrumbs::StepPicture(std::int32_t i, std::int32_t n,
         kit::FillByKind(fg, s.FillKind, s.FillColor1, s.FillColor2,
                         [&](platform::Graphics& g) { DrawTexture(g, s.FillTexture); });
         // A faint white rim: lines about 18 % opaque along the step's edges and seams.
-        platform::PicturePtr rim = platform::Picture::New(face->Width(), face->Height());
+        platform::PicturePtr rim =
+            platform::Picture::New(face->Width(), face->Height(), platform::PaintRatio());
         platform::Graphics& mask = rim->Mask()->Graphics();
         mask.ForeColor = platform::RGB(255, 255, 255);
         Pellivor::FillAll(mask);
@@ -253,7 +269,8 @@ void UI_Breadcrumbs::Event_Paint(platform::Graphics& g) {
     const int h = Height();
     const int d = s.ChevronDepth;
     const auto n = static_cast<std::int32_t>(Tabs.size());
-    platform::PicturePtr bar = platform::Picture::New(std::max(1, w), std::max(1, h));
+    platform::PicturePtr bar =
+        platform::Picture::New(std::max(1, w), std::max(1, h), platform::PaintRatio());
     platform::Graphics& pg = bar->Graphics();
     DrawBackground(pg);
     m_widths.clear();

@@ -49,7 +49,7 @@ void UI_ColorPicker::DrawIcon() {
     if (h <= 10)
         return;
     const int s = h - 10;
-    platform::PicturePtr swatch = platform::Picture::New(s, s);
+    platform::PicturePtr swatch = platform::Picture::New(s, s, platform::PaintRatio());
     platform::Graphics& g = swatch->Graphics();
     if (s > 2) {
         g.ForeColor = platform::RGB(0, 0, 0);

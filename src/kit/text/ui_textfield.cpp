@@ -139,7 +139,7 @@ void UI_TextField::RenderBuffer() {
     const int r = s.CornerRadius;
     const int z = s.FocusRingWidth;
     LastSize = w * h;
-    Buffer = platform::Picture::New(std::max(1, w), std::max(1, h));
+    Buffer = platform::Picture::New(std::max(1, w), std::max(1, h), platform::PaintRatio());
     platform::Graphics& bg = Buffer->Graphics();
     StartX = Icon && !IconRight ? 2 * m + Icon->Width() : m;
     DrawBackground(bg);

@@ -61,7 +61,7 @@ void DrawFrame(Graphics& g, int size, int top, double radius, bool shadow, Color
 // The inside's shade: opaque in the middle, letting the frame show through toward the rim.
 // `d` is the inside's side; the shade's own mask gives it its outline.
 PicturePtr InsideShade(int d) {
-    PicturePtr shade = Picture::New(d, d);
+    PicturePtr shade = Picture::New(d, d, platform::PaintRatio());
     Pellivor::RoundShade(shade, d / 2.0, d / 2.0, d / 2.0 - 5, 5, kBlack,
                          platform::RGB(0x68, 0x68, 0x68));
     return shade;

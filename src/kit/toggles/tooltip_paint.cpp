@@ -49,7 +49,7 @@ PicturePtr PaintInner(const TooltipStyle& style, int width, int height, int ball
             break;
     }
     if (style.Gloss != 0) {
-        PicturePtr highlight = Picture::New(width, height);
+        PicturePtr highlight = Picture::New(width, height, platform::PaintRatio());
         Graphics& mask = highlight->Mask()->Graphics();
         FillWith(mask, kWhite);
         mask.ForeColor = kRimGrey;
@@ -103,7 +103,7 @@ void PaintPointer(const TooltipStyle& style, Picture& pointer) {
     Pellivor::DrawLineAFill(g, 0, 0, pw / 2, ph - b, 0.5, true);
     Pellivor::DrawLineAFill(g, pw / 2, ph - b, pw, 0, 0.5, false);
 
-    PicturePtr highlight = Picture::New(pointer.Width(), pointer.Height());
+    PicturePtr highlight = Picture::New(pointer.Width(), pointer.Height(), platform::PaintRatio());
     Graphics& mask = highlight->Mask()->Graphics();
     FillWith(mask, kWhite);
     mask.ForeColor = kRimGrey;
@@ -163,7 +163,7 @@ TooltipPictures ComposeTooltip(TooltipStyle& style, std::string_view text, int w
         return result;
     // The overlay takes a grey picture as its shape: the mask of a carrier picture, which the
     // shared pointer keeps alive with it.
-    PicturePtr carrier = Picture::New(width, height + ph - 2);
+    PicturePtr carrier = Picture::New(width, height + ph - 2, platform::PaintRatio());
     result.mask = PicturePtr(carrier, carrier->Mask());
     FillWith(result.mask->Graphics(), kWhite);
 
@@ -177,7 +177,7 @@ TooltipPictures ComposeTooltip(TooltipStyle& style, std::string_view text, int w
     }
 
     const int pointerX = (width - pw) / 2;
-    PicturePtr pointer = Picture::New(pw, ph);
+    PicturePtr pointer = Picture::New(pw, ph, platform::PaintRatio());
     PaintPointer(style, *pointer);
     result.pict->Graphics().DrawPicture(*pointer, pointerX, height - 2);
 

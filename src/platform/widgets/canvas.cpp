@@ -81,14 +81,28 @@ void Canvas::EraseBacking() {
                       Height());
 }
 
+double Canvas::PaintRatio() const {
+    return m_paintRatio > 0 ? m_paintRatio : devicePixelRatioF();
+}
+
+void Canvas::SetPaintRatio(double ratio) {
+    m_paintRatio = ratio;
+}
+
 void Canvas::PaintBacking() {
     const int w = std::max(1, width());
     const int h = std::max(1, height());
-    if (!m_backing || m_backing->Width() != w || m_backing->Height() != h) {
-        m_backing = Picture::New(w, h);
+    // A ratio within a hair of 1 is 1: what a screen at 100 % shows stays exact.
+    double ratio = PaintRatio();
+    if (ratio < 1.001)
+        ratio = 1.0;
+    if (!m_backing || m_backing->Width() != w || m_backing->Height() != h ||
+        m_backing->Ratio() != ratio) {
+        m_backing = Picture::New(w, h, ratio);
         m_eraseNext = true;
     }
     Dispatch([this] {
+        const PaintRatioScope scope(m_backing->Ratio());
         if (m_eraseNext)
             EraseBacking();
         m_eraseNext = false;
@@ -102,10 +116,23 @@ void Canvas::PaintBacking() {
 void Canvas::paintEvent(QPaintEvent*) {
     PaintBacking();
     QPainter painter(this);
-    painter.drawImage(0, 0, m_backing->Image());
+    const QImage& image = m_backing->Image();
+    if (m_backing->Ratio() == 1.0) {
+        painter.drawImage(0, 0, image);
+        return;
+    }
+    // The device pixels land one to one on the screen's.
+    const double ratio = m_backing->Ratio();
+    painter.drawImage(QRectF(0, 0, image.width() / ratio, image.height() / ratio), image,
+                      QRectF(image.rect()));
 }
 
 bool Canvas::event(QEvent* event) {
+    if (event->type() == QEvent::ScreenChangeInternal) {
+        // Another screen may have another ratio: the next paint makes the picture anew.
+        update();
+        return QWidget::event(event);
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         SetEventModifiers(keyEvent->modifiers());

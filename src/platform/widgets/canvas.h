@@ -19,9 +19,11 @@ class Graphics;
 /// defaults raise the window's handler, so a subclass that handles an event keeps it from the
 /// window. Every entry from Qt goes through Dispatch.
 ///
-/// Painting goes into a picture that the canvas keeps between paints (device pixel ratio 1):
-/// a repaint without erasing finds the pixels of the last one; erasing (the first paint, a
-/// refresh with true, a change of size) fills it with the window's background first.
+/// Painting goes into a picture that the canvas keeps between paints, at the device pixel
+/// ratio of the canvas's screen (Picture::Ratio): the kit draws in logical pixels and its
+/// lines, shapes and text land at the screen's own resolution. A repaint without erasing
+/// finds the pixels of the last one; erasing (the first paint, a refresh with true, a change
+/// of size or of ratio) fills it with the window's background first.
 ///
 /// Mouse: MouseDown returns whether the press is taken; only a taken press gets MouseDrag
 /// (on moves and, while the button rests, once per tick) and MouseUp. Without a button the
@@ -57,6 +59,10 @@ public:
     const Picture& Render();
     /// The picture of the last paint, or nullptr before the first.
     const Picture* LastPaint() const noexcept { return m_backing.get(); }
+    /// The device pixel ratio the canvas paints at: the screen's, or the one set here (a
+    /// ratio of 0 follows the screen again). Tests set it to render a scaled screen.
+    double PaintRatio() const;
+    void SetPaintRatio(double ratio);
 
     /// Told by the window that the focus moved on from this canvas while the window was not
     /// active, where Qt sends the canvas no focus-out: a look drawn from the window's focus is
@@ -119,6 +125,7 @@ private:
     void Press(QMouseEvent& event);
 
     PicturePtr m_backing;
+    double m_paintRatio = 0;
     bool m_eraseNext = true;
     bool m_pressTaken = false;
     QPoint m_lastPointer;

@@ -490,16 +490,28 @@ void Listbox::TabFrom(int row, int column, bool forward) {
 bool Listbox::PaintCellBackground(QPainter& painter, const QRect& cell, int row, int column) {
     if (cell.width() <= 0 || cell.height() <= 0)
         return false;
-    PicturePtr picture = Picture::New(cell.width(), cell.height());
+    double ratio = viewport()->devicePixelRatioF();
+    if (ratio < 1.001)
+        ratio = 1.0;
+    PicturePtr picture = Picture::New(cell.width(), cell.height(), ratio);
     Graphics g(*picture);
     const QVariant own = item(row, column) ? item(row, column)->data(kBackColorRole) : QVariant();
     const QColor base =
         own.isValid() ? own.value<QColor>() : palette().color(QPalette::Active, QPalette::Base);
     g.ForeColor = RGB(base.red(), base.green(), base.blue());
     g.FillRect(0, 0, cell.width(), cell.height());
-    const bool handled = Dispatch([&] { return Event_CellBackgroundPaint(g, row, column); });
+    const bool handled = Dispatch([&] {
+        const PaintRatioScope scope(ratio);
+        return Event_CellBackgroundPaint(g, row, column);
+    });
     // What the handler drew stays, also when it failed half-way.
-    painter.drawImage(cell.topLeft(), picture->Image());
+    const QImage& image = picture->Image();
+    if (ratio == 1.0)
+        painter.drawImage(cell.topLeft(), image);
+    else
+        painter.drawImage(
+            QRectF(cell.topLeft(), QSizeF(image.width() / ratio, image.height() / ratio)), image,
+            QRectF(image.rect()));
     return handled;
 }
 

@@ -600,8 +600,12 @@ void Window::paintEvent(QPaintEvent*) {
 void Window::PaintContent(QWidget& target) {
     const int w = std::max(1, target.width());
     const int h = std::max(1, target.height());
-    if (!m_paintBacking || m_paintBacking->Width() != w || m_paintBacking->Height() != h)
-        m_paintBacking = Picture::New(w, h);
+    double ratio = target.devicePixelRatioF();
+    if (ratio < 1.001)
+        ratio = 1.0;
+    if (!m_paintBacking || m_paintBacking->Width() != w || m_paintBacking->Height() != h ||
+        m_paintBacking->Ratio() != ratio)
+        m_paintBacking = Picture::New(w, h, ratio);
     Graphics g(*m_paintBacking);
     const QColor fill = m_hasBackColor ? QColor(m_backColor.r, m_backColor.g, m_backColor.b)
                                        : palette().color(QPalette::Window);
@@ -609,9 +613,17 @@ void Window::PaintContent(QWidget& target) {
     g.FillRect(0, 0, w, h);
     if (m_backdrop)
         g.DrawPicture(*m_backdrop, 0, 0);
-    Dispatch([&] { Event_Paint(g); });
+    Dispatch([&] {
+        const PaintRatioScope scope(ratio);
+        Event_Paint(g);
+    });
     QPainter painter(&target);
-    painter.drawImage(0, 0, m_paintBacking->Image());
+    const QImage& image = m_paintBacking->Image();
+    if (ratio == 1.0)
+        painter.drawImage(0, 0, image);
+    else
+        painter.drawImage(QRectF(0, 0, image.width() / ratio, image.height() / ratio), image,
+                          QRectF(image.rect()));
 }
 
 void Window::mousePressEvent(QMouseEvent* event) {

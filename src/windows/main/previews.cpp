@@ -164,7 +164,8 @@ void PaintSkinPreview(platform::Graphics& g, const PreviewScene& scene) {
 }
 
 platform::PicturePtr ComposeResizePreview(int width, int height, const PreviewScene& scene) {
-    platform::PicturePtr picture = platform::Picture::New(width, height);
+    // Made at the ratio of the screen it is painted for, so its message stays sharp there.
+    platform::PicturePtr picture = platform::Picture::New(width, height, platform::PaintRatio());
     platform::Graphics& g = picture->Graphics();
     PaintBackground(g, scene);
     if (!scene.skin.picture)

@@ -333,3 +333,29 @@ TEST(PellivorLineFillTest, AxisBoxesFromWholePointsAreSolid) {
     EXPECT_FALSE(LineFillPicture(RGB(0, 0, 0), 10, 8, 10, 3, 1, true).picture->HasMask());
     EXPECT_EQ(g.ForeColor, RGB(0, 0, 200));
 }
+
+TEST(PellivorRatioTest, ARoundedCornerIsComputedAmongTheDevicePixels) {
+    // Ten by ten with radius 4 and edge 1 on a mask at ratio 2 is the 20 × 20 mask of radius 8
+    // and edge 2: L(d) = trunc((d - 8) / 2 × 255 + d) from the centre (8, 8).
+    PicturePtr pic = Picture::New(10, 10, 2.0);
+    FillRoundRectA(pic->Mask()->Graphics(), 0, 0, 10, 10, 4, 1, true);
+    platform::RGBSurface& mask = pic->Mask()->RGBSurface();
+    ASSERT_EQ(mask.Width(), 20);
+    struct Level {
+        int x, y, grey;
+    };
+    const Level levels[] = {
+        {0, 0, 255},                // d = √128 = 11.31 > r + e = 10
+        {1, 1, 252},                // √98 = 9.899: 0.950 × 255 + 9.9 = 252.1
+        {2, 2, 70},                 // √72 = 8.485: 0.243 × 255 + 8.5 = 70.3
+        {3, 3, 0},                  // √50 = 7.07 <= 8
+        {19, 19, 255}, {10, 0, 0},  // the top edge's middle lies in no corner square
+        {10, 10, 0},
+    };
+    for (const Level& l : levels)
+        EXPECT_EQ(mask.Pixel(l.x, l.y).r, l.grey) << l.x << "," << l.y;
+    // So the aligned block from (2, 2) holds 70 and 0: at 100 % doubled it would be one level
+    // (66, the level of (1, 1) there).
+    EXPECT_NE(mask.Pixel(2, 2).r, mask.Pixel(3, 3).r);
+    kittest::SavePng(pic->Mask()->Image(), "pellivor_fill_ratio2_mask.png");
+}

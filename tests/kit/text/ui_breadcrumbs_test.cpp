@@ -149,6 +149,24 @@ TEST_F(StepBarTest, DrawsChevronsWithTheSelectedStepFlat) {
     EXPECT_NE(PixelAt(p, 229, 14), Hex(0x333538));
 }
 
+TEST_F(StepBarTest, AtRatio1Point5TheRoundedEndsReachTheBarsDeviceEdges) {
+    B().Tabs = {"Only"};
+    B().SetValue(0);
+    B().SetPaintRatio(1.5);
+    const platform::Picture& p = B().Render();
+    SavePng(p, "breadcrumbs_single_ratio1_5");
+    // 465 × 29 at 1.5: 697.5 × 43.5, rounded up to 698 × 44 device pixels.
+    ASSERT_EQ(p.DeviceWidth(), 698);
+    ASSERT_EQ(p.DeviceHeight(), 44);
+    // As at 100 % (464, 0 and 464, 14): the window at the outer corners, the outline in the
+    // middle of each end, on the first and the last device columns.
+    for (int x : {0, 697}) {
+        EXPECT_EQ(PixelAt(p, x, 0), Hex(0x333538)) << x;
+        EXPECT_EQ(PixelAt(p, x, 43), Hex(0x333538)) << x;
+        EXPECT_EQ(PixelAt(p, x, 21), Hex(0x202224)) << x;
+    }
+}
+
 TEST_F(StepBarTest, OneStepIsRoundedAtBothEndsAndFillsTheWidth) {
     B().Tabs = {"Only"};
     B().SetValue(0);

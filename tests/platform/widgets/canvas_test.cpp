@@ -278,6 +278,40 @@ TEST_F(CanvasTest, PaintsIntoAPictureThatKeepsItsPixelsUnlessErased) {
     EXPECT_EQ(erased.Height(), 30);
 }
 
+TEST_F(CanvasTest, PaintsAtItsRatioAndAfreshWhenTheRatioChanges) {
+    Canvas* c = w->first;
+    std::vector<double> ratios;
+    c->Paint = [&](Graphics& g) {
+        ratios.push_back(PaintRatio());
+        g.ForeColor = RGB(255, 0, 0);
+        g.FillRect(1, 0, 1, 1);
+    };
+    c->SetPaintRatio(2);
+    const Picture& doubled = c->Render();
+    // 40 × 30 logical pixels at 2: 80 × 60 device pixels, erased to the window's back colour
+    // first; the red logical pixel (1, 0) is device pixels 2 and 3 of rows 0 and 1.
+    EXPECT_EQ(doubled.Width(), 40);
+    EXPECT_EQ(doubled.DeviceWidth(), 80);
+    EXPECT_EQ(doubled.DeviceHeight(), 60);
+    RGBSurface& d = const_cast<Picture&>(doubled).RGBSurface();
+    EXPECT_EQ(d.Pixel(1, 1), RGB(0x33, 0x35, 0x38));
+    EXPECT_EQ(d.Pixel(2, 0), RGB(255, 0, 0));
+    EXPECT_EQ(d.Pixel(3, 1), RGB(255, 0, 0));
+    EXPECT_EQ(d.Pixel(4, 0), RGB(0x33, 0x35, 0x38));
+    // Back on a screen at 100 %, a repaint without erasing still starts from an erased picture
+    // of the new size: nothing of the doubled one is left.
+    c->SetPaintRatio(1);
+    c->Refresh(false);
+    const Picture& plain = c->Render();
+    EXPECT_EQ(plain.DeviceWidth(), 40);
+    RGBSurface& p = const_cast<Picture&>(plain).RGBSurface();
+    EXPECT_EQ(p.Pixel(1, 0), RGB(255, 0, 0));
+    EXPECT_EQ(p.Pixel(2, 0), RGB(0x33, 0x35, 0x38));
+    // The kit composes at the ratio the paint is for; outside a paint it is 1.
+    EXPECT_EQ(ratios, (std::vector<double>{2.0, 1.0}));
+    EXPECT_EQ(PaintRatio(), 1.0);
+}
+
 namespace {
 
 /// What the screen shows at `at` in the window's content.
