@@ -163,10 +163,12 @@ TEST_F(WaylandSmoke, TheProgramLivesOnThroughMaximisesAndWritesItsSettings) {
     program.start(QStringLiteral(MALVOREN_EXE), {});
     ASSERT_TRUE(program.waitForStarted());
 
-    // Each window of fixed size says when the compositor has let it have its size back.
+    // Each window of fixed size says when the compositor has let it have its size back. The
+    // start-up notice, untitled, shows the main window's title too: the main window is the one
+    // 560 pixels wide.
     std::string said;
     QDeadlineTimer deadline(30000);
-    while (said.find("\"Malvoren Tool\" kept its size") == std::string::npos &&
+    while (said.find("\"Malvoren Tool\" kept its size, 560 x") == std::string::npos &&
            program.state() == QProcess::Running && !deadline.hasExpired()) {
         program.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
         said += program.readAllStandardOutput().toStdString();
