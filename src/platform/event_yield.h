@@ -12,6 +12,18 @@ namespace platform {
 /// on, a job's waits for work on other threads serve the loop too (SetWaitHook).
 void InstallEventYield();
 
+/// Runs `job` and returns once it has ended. In window mode it runs on a stack of its own (a
+/// Fiber), and its yields at its own level (not those of handlers that run on its stack) switch
+/// back to the loop that runs here, which resumes it after a pass over the pending events; any
+/// loop opened meanwhile on the window's thread (a pop-up, a modal dialog) resumes it from a
+/// timer too, so the job goes on under such a loop and may end before it closes. Loops that the
+/// job opens itself (its boxes) run on its stack and hold it as before. While the job's stack is
+/// left at a yield, yields elsewhere return at once, as those of events that a yield dispatched.
+/// A failure that leaves the job is thrown to whoever resumed it last: here, or the report of
+/// the loop that resumed it. In batch mode, without an application or without the memory for a
+/// stack, the job runs right here.
+void RunOnJobStack(const std::function<void()>& job);
+
 /// The job runner marks the job's span; outside it, yields process no events. In window
 /// mode the span also installs the wait hook (ServeEvents) for the calling thread.
 void SetJobRunning(bool running) noexcept;

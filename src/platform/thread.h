@@ -39,7 +39,8 @@ std::function<void()> SetYieldHook(std::function<void()> hook);
 /// from the event loop, once the current event has ended; Kill makes the job's next yield
 /// throw ThreadEndException, which only the runner catches, so the job ends there. One job
 /// runs at a time: a Run while a job runs or waits to start does nothing. While the job
-/// runs, yields let the event loop run (window mode) and the running flag, when one was
+/// runs, yields let the event loop run (window mode, where the job has a stack of its own:
+/// RunOnJobStack) and the running flag, when one was
 /// given, is true; it is false again however the job ended. Another failure that leaves the
 /// job goes to the unhandled-exception report.
 class Thread {
@@ -70,6 +71,7 @@ protected:
 
 private:
     void Start();
+    void RunJob();
 
     QObject m_context;  // the posted start dies with the runner
     bool* m_flag = nullptr;
