@@ -6,10 +6,12 @@
 /// windows repaint, timers fire and the user can close a window during a long job.
 namespace platform {
 
-/// Installs the window mode's yield hook (batch mode installs none). The hook processes
-/// pending events at most once every 10 ms of the monotonic clock (every time under the
-/// manual timer driver, whose clock only tests move), and only while a job runs. From then
-/// on, a job's waits for work on other threads serve the loop too (SetWaitHook).
+/// Installs the window mode's yield hook (batch mode installs none). The hook serves the loop
+/// at most once every 10 ms of the monotonic clock (every time under the manual timer driver,
+/// whose clock only tests move), and only while a job runs: a job on its own stack
+/// (RunOnJobStack) leaves it for the loop's, any other job processes the pending events where
+/// it is. From then on, a job's waits for work on other threads serve the loop too
+/// (SetWaitHook).
 void InstallEventYield();
 
 /// Runs `job` and returns once it has ended. In window mode it runs on a stack of its own (a

@@ -6,13 +6,14 @@
 
 #include <functional>
 
-/// The cooperative job thread. A job runs on the GUI thread and calls Yield() at every point
-/// where the original ran other work; killing the job makes the next Yield() throw.
+/// The cooperative job thread. A job runs on the GUI thread (in window mode on a stack of its
+/// own) and calls Yield() at every point where the original ran other work; killing the job
+/// makes the next Yield() throw.
 namespace platform {
 
 /// Throws ThreadEndException when a kill was requested, or a stop signal came inside a
-/// `StoppableSpan` (signals.h); otherwise runs the installed event hook (window mode processes
-/// pending events there; batch mode installs none).
+/// `StoppableSpan` (signals.h); otherwise runs the installed event hook (window mode serves the
+/// loop there; batch mode installs none).
 void Yield();
 
 /// Yield() without the kill checks: runs the installed hook unless one runs already. What a
