@@ -1,5 +1,6 @@
 #include "platform/dispatch.h"
 #include "platform/event_yield.h"
+#include "platform/fiber.h"
 #include "platform/thread.h"
 #include "platform/timer.h"
 #include "platform/widgets/window.h"
@@ -267,4 +268,33 @@ TEST_F(JobRunnerTest, AKillAskedForUnderALoopOpenedDuringTheJobEndsTheJobThere) 
     QCoreApplication::processEvents();
     EXPECT_EQ(log, (std::vector<std::string>{"pop-up closed noflag"}));
     EXPECT_FALSE(KillRequested());
+}
+
+TEST_F(JobRunnerTest, ANextJobStartedUnderALoopThatOutlivedTheLastRunsOnAStackOfItsOwn) {
+    int jobs = 0;
+    std::vector<bool> onOwnStack;
+    job.RunEvent = [this, &jobs, &onOwnStack] {
+        const int number = ++jobs;
+        onOwnStack.push_back(Fiber::Current() != nullptr);
+        if (number == 1) {
+            // The pop-up stays open past the first job's end; the user starts the next from it.
+            Post([this] {
+                UserLoop().Run([this] { return !JobRunning(); });
+                job.Run();
+                UserLoop().Run([this] { return log.size() >= 4; });
+                LogState("pop-up closed");
+            });
+        }
+        for (int step = 0; step < 2; ++step) {
+            Yield();
+            LogState("job " + std::to_string(number) + " step " + std::to_string(step));
+        }
+    };
+    job.Run();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"job 1 step 0 flag running", "job 1 step 1 flag running",
+                                        "job 2 step 0 flag running", "job 2 step 1 flag running",
+                                        "pop-up closed noflag"}));
+    EXPECT_EQ(onOwnStack, (std::vector<bool>{true, true}));
 }
