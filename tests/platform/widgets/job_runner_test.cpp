@@ -193,7 +193,7 @@ TEST_F(JobRunnerTest, TheJobGoesOnUnderALoopOpenedDuringItAndMayEndBeforeTheLoop
         // The user opens a pop-up during the job and holds it open until the job is done.
         Post([this, &answered] {
             log.push_back("pop-up opens");
-            answered = UserLoop().Run([this] { return !JobRunning(); });
+            answered = UserLoop().Run([] { return !JobRunning(); });
             LogState("pop-up closed");
         });
         for (int step = 0; step < 4; ++step) {
@@ -234,9 +234,9 @@ TEST_F(JobRunnerTest, AFailureOfAJobResumedUnderAnotherLoopIsReportedAndTheFlagF
     std::vector<std::string> reports;
     auto old = SetExceptionReport([&](const std::exception& e) { reports.push_back(e.what()); });
     std::size_t reportsBeforeTheClose = 0;
-    job.RunEvent = [this, &reports, &reportsBeforeTheClose] {
-        Post([this, &reports, &reportsBeforeTheClose] {
-            UserLoop().Run([this] { return !JobRunning(); });
+    job.RunEvent = [&reports, &reportsBeforeTheClose] {
+        Post([&reports, &reportsBeforeTheClose] {
+            UserLoop().Run([] { return !JobRunning(); });
             reportsBeforeTheClose = reports.size();
         });
         Yield();
@@ -256,7 +256,7 @@ TEST_F(JobRunnerTest, AKillAskedForUnderALoopOpenedDuringTheJobEndsTheJobThere) 
     job.RunEvent = [this] {
         Post([this] {
             job.Kill();  // a close or a stop signal while the pop-up is open
-            UserLoop().Run([this] { return !JobRunning(); });
+            UserLoop().Run([] { return !JobRunning(); });
             LogState("pop-up closed");
         });
         for (int step = 0; step < 4; ++step) {
@@ -279,7 +279,7 @@ TEST_F(JobRunnerTest, ANextJobStartedUnderALoopThatOutlivedTheLastRunsOnAStackOf
         if (number == 1) {
             // The pop-up stays open past the first job's end; the user starts the next from it.
             Post([this] {
-                UserLoop().Run([this] { return !JobRunning(); });
+                UserLoop().Run([] { return !JobRunning(); });
                 job.Run();
                 UserLoop().Run([this] { return log.size() >= 4; });
                 LogState("pop-up closed");
