@@ -1,9 +1,10 @@
 // The real program's window under an X server (xvfb-run), sent a stop signal: with no job it
 // quits as a close does, settings written, with status 128 + N; during a large job it ends the
 // job as a failure would, leaving the earlier pair of the output's name whole and no hidden
-// file, then quits the same way; over a box or dialog that waits for an answer (the first
-// start's box before the main loop, batch mode's box after a failed job, the file dialog) one
-// signal ends it too. Screenshots go to the build tree's "rendered" folder.
+// file, then quits the same way, also while the menu button's pop-up is held open; over a box or
+// dialog that waits for an answer (the first start's box before the main loop, batch mode's box
+// after a failed job, the file dialog) one signal ends it too. Screenshots go to the build tree's
+// "rendered" folder.
 #include "main/x_driver.h"
 #include "support/large_skin.h"
 #include "support/temp_folder.h"
