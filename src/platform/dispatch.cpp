@@ -5,6 +5,8 @@
 namespace platform {
 namespace {
 
+thread_local int t_handlerDepth = 0;
+
 ExceptionReport& Report() {
     static ExceptionReport report;
     return report;
@@ -17,6 +19,14 @@ void WriteToStandardError(const std::exception& failure) {
 }
 
 }  // namespace
+
+int HandlerDepth() noexcept {
+    return t_handlerDepth;
+}
+
+void SetHandlerDepth(int depth) noexcept {
+    t_handlerDepth = depth;
+}
 
 ExceptionReport SetExceptionReport(ExceptionReport report) {
     auto previous = std::move(Report());

@@ -22,6 +22,20 @@ ExceptionReport SetExceptionReport(ExceptionReport report);
 /// Hands `failure` to the installed report; a report that itself throws is contained.
 void ReportUnhandled(const std::exception& failure) noexcept;
 
+/// How many handlers entered through Dispatch run on this stack: 0 in the job's own code, where
+/// its yields may leave its stack for the loop's (event_yield.h). A fiber sets it for its stack.
+int HandlerDepth() noexcept;
+void SetHandlerDepth(int depth) noexcept;
+
+/// Counts a handler for its lifetime (HandlerDepth).
+class HandlerSpan {
+public:
+    HandlerSpan() noexcept { SetHandlerDepth(HandlerDepth() + 1); }
+    ~HandlerSpan() { SetHandlerDepth(HandlerDepth() - 1); }
+    HandlerSpan(const HandlerSpan&) = delete;
+    HandlerSpan& operator=(const HandlerSpan&) = delete;
+};
+
 /// Runs `fn` and returns its result; a RuntimeException or other std::exception goes to the
 /// report and the result type's default is returned. A ThreadEndException that reaches here
 /// came from a yield inside an event handler: the kill stays requested, so the job itself
@@ -29,6 +43,7 @@ void ReportUnhandled(const std::exception& failure) noexcept;
 template <typename F>
 auto Dispatch(F&& fn) noexcept -> std::invoke_result_t<F&> {
     using R = std::invoke_result_t<F&>;
+    const HandlerSpan span;
     try {
         return fn();
     } catch (const ThreadEndException&) {

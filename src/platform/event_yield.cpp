@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/dispatch.h"
+#include "platform/fiber.h"
 #include "platform/parallel.h"
 #include "platform/thread.h"
 #include "platform/timer.h"
@@ -10,11 +11,13 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QThread>
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
@@ -28,6 +31,16 @@ bool g_windowMode = false;
 std::optional<std::int64_t> g_lastProcessed;
 
 constexpr std::int64_t kYieldIntervalMs = 10;
+
+// The window's job while it runs on its own stack, and the loop level it was last resumed at:
+// it leaves its stack only from there, so that loops opened on either stack end in the order
+// they began.
+Fiber* g_jobFiber = nullptr;
+int g_resumeLevel = 0;
+
+int LoopLevel() {
+    return QThread::currentThread()->loopLevel();
+}
 
 std::vector<std::function<void()>>& AfterJob() {
     static std::vector<std::function<void()>> actions;
@@ -60,14 +73,8 @@ void FlushDisplay() {
         flush(x11->connection());
 }
 
-void ProcessEventsThrottled() {
-    if (!g_jobRunning || !QCoreApplication::instance())
-        return;
-    const std::int64_t now = Milliseconds();
-    if (!ManualTimersInstalled() && g_lastProcessed && now - *g_lastProcessed < kYieldIntervalMs)
-        return;
-    g_lastProcessed = now;
-    QCoreApplication::processEvents();
+/// The widgets' requests to repaint, sent now, and what they painted, sent to the display.
+void ServeRepaints() {
     // The job was started from a posted call, and a loop run inside that call's handler does
     // not deliver what was posted meanwhile: the widgets' requests to repaint (the wheel's
     // steps, a page chosen by a click) would wait for the job's end.
@@ -75,11 +82,88 @@ void ProcessEventsThrottled() {
     FlushDisplay();
 }
 
+/// True when a yield now is due to serve the loop, and marks it served.
+bool TakeTurn() {
+    const std::int64_t now = Milliseconds();
+    if (!ManualTimersInstalled() && g_lastProcessed && now - *g_lastProcessed < kYieldIntervalMs)
+        return false;
+    g_lastProcessed = now;
+    return true;
+}
+
+void ProcessEventsThrottled() {
+    if (!g_jobRunning || !QCoreApplication::instance())
+        return;
+    if (g_jobFiber) {
+        // Only the job's own code leaves its stack, where it began or was last resumed: a
+        // handler on its stack (a paint inside the job's box) belongs to a loop that serves
+        // the window already, and on the window's stack the loop is being served.
+        if (Fiber::Current() != g_jobFiber || HandlerDepth() != 0 || LoopLevel() != g_resumeLevel)
+            return;
+        if (TakeTurn())
+            Fiber::Suspend();
+        return;
+    }
+    if (!TakeTurn())
+        return;
+    QCoreApplication::processEvents();
+    ServeRepaints();
+}
+
+/// Switches into the job's stack until its next yield or its end.
+void ResumeJob(Fiber& fiber, QTimer& resumer) {
+    // The job's own boxes run loops on its stack; its timer has nothing to resume meanwhile.
+    resumer.stop();
+    struct Back {
+        Fiber& fiber;
+        QTimer& resumer;
+        int depth = HandlerDepth();
+        ~Back() {
+            SetHandlerDepth(depth);
+            if (!fiber.Ended())
+                resumer.start();
+            else if (g_jobFiber == &fiber)
+                g_jobFiber = nullptr;
+        }
+    } back{fiber, resumer};
+    SetHandlerDepth(0);
+    g_resumeLevel = LoopLevel();
+    fiber.Resume();
+}
+
 }  // namespace
 
 void InstallEventYield() {
     SetYieldHook(ProcessEventsThrottled);
     g_windowMode = true;
+}
+
+void RunOnJobStack(const std::function<void()>& job) {
+    std::unique_ptr<Fiber> fiber;
+    if (g_windowMode && QCoreApplication::instance() && !g_jobFiber && !Fiber::Current())
+        fiber = Fiber::Make(job);
+    if (!fiber) {
+        job();
+        return;
+    }
+    const int level = LoopLevel();
+    QTimer resumer;
+    resumer.setInterval(0);
+    QObject::connect(&resumer, &QTimer::timeout, [&] {
+        // Only a loop opened above this one: at this level, the loop below serves the job.
+        if (Fiber::Current() || !fiber->Suspended() || LoopLevel() <= level)
+            return;
+        Dispatch([&] { ResumeJob(*fiber, resumer); });
+        ServeRepaints();
+    });
+    g_jobFiber = fiber.get();
+    ResumeJob(*fiber, resumer);
+    while (!fiber->Ended()) {
+        QCoreApplication::processEvents();
+        ServeRepaints();
+        if (fiber->Suspended())
+            ResumeJob(*fiber, resumer);
+    }
 }
 
 void SetJobRunning(bool running) noexcept {

@@ -99,6 +99,13 @@ void Thread::Start() {
     // Another runner's job may have started between the Run and now.
     if (JobRunning())
         return;
+    // In window mode on a stack of its own, so that a loop opened meanwhile (a pop-up, a file
+    // dialog) does not hold it. Nothing here touches the runner once the job has ended: the
+    // window that owns it may close while a loop opened during the job is still open.
+    RunOnJobStack([this] { RunJob(); });
+}
+
+void Thread::RunJob() {
     ClearKill();
     m_running = true;
     if (m_flag)

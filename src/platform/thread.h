@@ -6,13 +6,14 @@
 
 #include <functional>
 
-/// The cooperative job thread. A job runs on the GUI thread and calls Yield() at every point
-/// where the original ran other work; killing the job makes the next Yield() throw.
+/// The cooperative job thread. A job runs on the GUI thread (in window mode on a stack of its
+/// own) and calls Yield() at every point where the original ran other work; killing the job
+/// makes the next Yield() throw.
 namespace platform {
 
 /// Throws ThreadEndException when a kill was requested, or a stop signal came inside a
-/// `StoppableSpan` (signals.h); otherwise runs the installed event hook (window mode processes
-/// pending events there; batch mode installs none).
+/// `StoppableSpan` (signals.h); otherwise runs the installed event hook (window mode serves the
+/// loop there; batch mode installs none).
 void Yield();
 
 /// Yield() without the kill checks: runs the installed hook unless one runs already. What a
@@ -39,7 +40,8 @@ std::function<void()> SetYieldHook(std::function<void()> hook);
 /// from the event loop, once the current event has ended; Kill makes the job's next yield
 /// throw ThreadEndException, which only the runner catches, so the job ends there. One job
 /// runs at a time: a Run while a job runs or waits to start does nothing. While the job
-/// runs, yields let the event loop run (window mode) and the running flag, when one was
+/// runs, yields let the event loop run (window mode, where the job has a stack of its own:
+/// RunOnJobStack) and the running flag, when one was
 /// given, is true; it is false again however the job ended. Another failure that leaves the
 /// job goes to the unhandled-exception report.
 class Thread {
@@ -70,6 +72,7 @@ protected:
 
 private:
     void Start();
+    void RunJob();
 
     QObject m_context;  // the posted start dies with the runner
     bool* m_flag = nullptr;

@@ -10,6 +10,11 @@
 //
 // The test is in three parts: it records (frames and clicks, with their times), analyses the
 // recording (the wheel, the status line, each click's answer), then asserts.
+//
+// A second test makes the same skin four times as wide (its bitmap 7680 x 12000) with every
+// worker, goes round "Files" and "Resizing" from the press on, and reads on to the job's end:
+// the window must never stand still for more than 0.4 s, the end of the job included, where
+// the last and largest picture is written.
 #include "main/x_driver.h"
 #include "support/inspection.h"
 #include "support/large_skin.h"
@@ -334,7 +339,75 @@ void SaveForALook(const Recording& r, const WheelWatch& watch) {
         testsupport::SaveForInspection(r.frames.back().window, "live_job_4_after");
 }
 
-// ---- The test ------------------------------------------------------------------------------
+// ---- The job's end -------------------------------------------------------------------------
+
+/// A still stretch of the window: from the first read of a picture to the last read that still
+/// showed it. Reads come every 20 ms or so: the stretch is a little shorter than the time the
+/// window surely stood still, never longer, whatever pauses the reads themselves took.
+struct Stillness {
+    double fromMs = 0;
+    double toMs = 0;
+    double Length() const { return toMs - fromMs; }
+};
+
+/// Presses "Do the Job" and, from that moment on, goes round "Files" and "Resizing": each click
+/// as soon as the window answered the one before and a tenth of a second passed. The reads go
+/// on until a second after the job's end reached its log, the clicks with them.
+Recording RecordRounds(const MainWindowAt& w, const std::array<Page, 3>& pages,
+                       const fs::path& log) {
+    WindowReader reader(w);
+    Recording r;
+    int shown = kGenerating;
+    double restUntil = 0;
+    const auto start = Clock::now();
+    const auto now = [&] { return MsBetween(start, Clock::now()); };
+    reader.StartClicks();
+    DoTheJob(w);
+    while (now() < 120000) {
+        const double at = now();
+        r.frames.push_back({at, reader.Read()});
+        const Frame& f = r.frames.back();
+        ClickProbe* last = r.clicks.empty() ? nullptr : &r.clicks.back();
+        if (last && last->answeredMs < 0) {
+            if (Shows(f, pages[static_cast<std::size_t>(last->page)])) {
+                last->answeredMs = at;
+                shown = last->page;
+                restUntil = at + 100;
+            } else {
+                last->lastUnansweredMs = at;
+            }
+        } else if (at >= restUntil && (!r.finishedMs || at - *r.finishedMs < 1000)) {
+            const int page = shown == kFiles ? kResizing : kFiles;
+            r.clicks.push_back({page, shown, at});
+            reader.ClickStep(pages[static_cast<std::size_t>(page)]);
+        }
+        if (!r.finishedMs && testsupport::ReadAll(log).find("Finished in") != std::string::npos)
+            r.finishedMs = at;
+        if (r.finishedMs && at - *r.finishedMs > 1000 &&
+            (r.clicks.empty() || r.clicks.back().answeredMs >= 0))
+            break;
+        QThread::msleep(15);
+    }
+    reader.WaitForClicks();
+    return r;
+}
+
+/// The longest still stretch that began before `untilMs`.
+Stillness LongestStill(const std::vector<Frame>& frames, double untilMs) {
+    Stillness longest;
+    std::size_t first = 0;
+    for (std::size_t i = 1; i <= frames.size(); ++i) {
+        if (i < frames.size() && frames[i].window == frames[first].window)
+            continue;
+        const Stillness still{frames[first].atMs, frames[i - 1].atMs};
+        if (still.fromMs < untilMs && still.Length() > longest.Length())
+            longest = still;
+        first = i;
+    }
+    return longest;
+}
+
+// ---- The tests -----------------------------------------------------------------------------
 
 TEST(LiveJobSmoke, TheWindowStaysLiveOnScreenThroughALargeJob) {
     ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
@@ -399,3 +472,42 @@ TEST(LiveJobSmoke, TheWindowStaysLiveOnScreenThroughALargeJob) {
 }
 
 }  // namespace
+
+TEST(LiveJobSmoke, TheWindowNeverStandsStillFromThePressToTheEndOfAVeryLargeJob) {
+    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
+    ASSERT_FALSE(Xdo({"version"}).empty()) << "xdotool is missing (scripts/install-deps.sh)";
+    testsupport::TempFolder temp;
+    testsupport::WriteLargeSkin(temp.Path());
+    fs::create_directories(temp / "out");
+
+    Program program(temp.Path());
+    ASSERT_TRUE(program.WaitForStarted());
+    const auto main = PassFirstStart();
+    ASSERT_TRUE(main);
+    MainWindowAt w{*main};
+    ASSERT_TRUE(ChooseInput(w, temp / "large.xml"));
+    // 1920 x 1200 becomes 7680 x 4800, and the 1920 x 3000 bitmap 7680 x 12000: the pictures
+    // at the job's end (the last one written, the previews' copy of the new skin) are large.
+    FillFilesPage(w, temp / "out" / "large.xml", "7680");
+    ChooseResize(w, Resize::Simple);
+    std::array<Page, 3> pages = Pages();
+    LearnPages(w, pages);  // ends on "Generating"
+
+    const Recording r = RecordRounds(w, pages, temp / "app" / "Malvoren log.txt");
+
+    ASSERT_TRUE(r.finishedMs) << "the job did not end";
+    // To the job's end on screen: its log line is written a moment before.
+    const Stillness still = LongestStill(r.frames, *r.finishedMs + 300);
+    std::printf(
+        "job of %.0f ms seen in %zu frames with %zu clicks; longest still stretch %.0f ms "
+        "from %.0f ms\n",
+        *r.finishedMs, r.frames.size(), r.clicks.size(), still.Length(), still.fromMs);
+    for (const ClickProbe& c : r.clicks)
+        if (c.SureWait() > 100)
+            std::printf("click on \"%s\" sent at %.0f ms answered at %.0f ms\n",
+                        pages[static_cast<std::size_t>(c.page)].step, c.sentMs, c.answeredMs);
+    EXPECT_EQ(QImageReader(QString::fromStdString((temp / "out" / "large.png").string())).size(),
+              QSize(7680, 12000));
+    ASSERT_GE(r.clicks.size(), 6u) << "the clicks did not go round the pages during the job";
+    EXPECT_LE(still.Length(), 400.0) << "the window stood still from " << still.fromMs << " ms";
+}

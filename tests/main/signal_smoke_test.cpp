@@ -1,9 +1,10 @@
 // The real program's window under an X server (xvfb-run), sent a stop signal: with no job it
 // quits as a close does, settings written, with status 128 + N; during a large job it ends the
 // job as a failure would, leaving the earlier pair of the output's name whole and no hidden
-// file, then quits the same way; over a box or dialog that waits for an answer (the first
-// start's box before the main loop, batch mode's box after a failed job, the file dialog) one
-// signal ends it too. Screenshots go to the build tree's "rendered" folder.
+// file, then quits the same way, also while the menu button's pop-up is held open; over a box or
+// dialog that waits for an answer (the first start's box before the main loop, batch mode's box
+// after a failed job, the file dialog) one signal ends it too. Screenshots go to the build tree's
+// "rendered" folder.
 #include "main/x_driver.h"
 #include "support/large_skin.h"
 #include "support/temp_folder.h"
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 using namespace xdriver;
 
 class SignalSmoke : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
         ASSERT_FALSE(Xdo({"version"}).empty()) << "xdotool is missing (scripts/install-deps.sh)";
@@ -54,14 +55,16 @@ TEST_F(SignalSmoke, WithNoJobTheWindowQuitsAndWritesItsSettings) {
     EXPECT_TRUE(fs::is_regular_file(Settings()));
 }
 
-TEST_F(SignalSmoke, DuringAJobTheJobEndsAndTheWindowQuits) {
-    const fs::path skins = temp / "skins";
+/// A large job stopped by SIGTERM once it has begun to write; with `popUp`, the menu button's
+/// pop-up was opened just after the press and is still open.
+void StopAJob(SignalSmoke& test, bool popUp) {
+    const fs::path skins = test.temp / "skins";
     fs::create_directories(skins);
     testsupport::WriteLargeSkin(skins);
-    temp.Write("skins/out.xml", "the earlier skin");
-    temp.Write("skins/out.png", "the earlier bitmap");
+    test.temp.Write("skins/out.xml", "the earlier skin");
+    test.temp.Write("skins/out.png", "the earlier bitmap");
 
-    Program program(temp.Path());
+    Program program(test.temp.Path());
     ASSERT_TRUE(program.WaitForStarted());
     const auto main = PassFirstStart();
     ASSERT_TRUE(main);
@@ -71,8 +74,11 @@ TEST_F(SignalSmoke, DuringAJobTheJobEndsAndTheWindowQuits) {
     ChooseResize(w, Resize::Simple);
     Shot("signal_smoke_", "1_recap_before_the_job");
     std::error_code ec;
-    fs::remove(Settings(), ec);
+    fs::remove(test.Settings(), ec);
+    const std::set<std::string> before = Ids();
     DoTheJob(w);
+    if (popUp)
+        w.Click(40, 32);
     // The job has begun to write: its skin stands hidden beside the output.
     bool writing = false;
     bool ended = false;
@@ -83,11 +89,25 @@ TEST_F(SignalSmoke, DuringAJobTheJobEndsAndTheWindowQuits) {
             ended = program.Process().waitForFinished(1);
     }
     ASSERT_TRUE(writing) << "the job wrote nothing";
-    EXPECT_EQ(StopWith(program, SIGTERM), 143);  // 128 + 15
+    if (popUp) {
+        EXPECT_GT(Ids().size(), before.size()) << "the pop-up was not open";
+        Shot("signal_smoke_", "2_pop_up_during_the_job");
+    }
+    EXPECT_EQ(SignalSmoke::StopWith(program, SIGTERM), 143);  // 128 + 15
     EXPECT_EQ(testsupport::ReadAll(skins / "out.xml"), "the earlier skin");
     EXPECT_EQ(testsupport::ReadAll(skins / "out.png"), "the earlier bitmap");
     EXPECT_EQ(testsupport::HiddenNames(skins), std::vector<std::string>{});
-    EXPECT_TRUE(fs::is_regular_file(Settings()));
+    // Written by the orderly way out, which the watchdog's is not.
+    EXPECT_TRUE(fs::is_regular_file(test.Settings()));
+}
+
+TEST_F(SignalSmoke, DuringAJobTheJobEndsAndTheWindowQuits) {
+    StopAJob(*this, false);
+}
+
+// The job goes on under the pop-up's loop and ends at the signal, so the program quits in order.
+TEST_F(SignalSmoke, DuringAJobUnderAPopUpHeldOpenTheJobEndsAndTheWindowQuits) {
+    StopAJob(*this, true);
 }
 
 }  // namespace

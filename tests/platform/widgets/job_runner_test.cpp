@@ -1,5 +1,6 @@
 #include "platform/dispatch.h"
 #include "platform/event_yield.h"
+#include "platform/fiber.h"
 #include "platform/thread.h"
 #include "platform/timer.h"
 #include "platform/widgets/window.h"
@@ -7,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <stdexcept>
@@ -47,6 +50,35 @@ protected:
     Thread job;
     bool threadRunning = false;
     std::vector<std::string> log;
+};
+
+/// A loop opened by an event that arrives during the job (a pop-up menu, a file dialog), which
+/// the user closes once `answered` holds; after kPatience turns of the loop without it, the user
+/// gives up, so that a job held under the loop fails the test instead of hanging it.
+class UserLoop {
+public:
+    static constexpr int kPatience = 10000;
+
+    /// Runs the loop; true when it closed because `answered` held.
+    bool Run(const std::function<bool()>& answered) {
+        QEventLoop loop;
+        QTimer user;
+        user.setInterval(0);
+        bool held = false;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (answered() || ++m_turns >= kPatience) {
+                held = answered();
+                loop.quit();
+            }
+        });
+        user.start();
+        loop.exec();
+        return held;
+    }
+    int Turns() const { return m_turns; }
+
+private:
+    int m_turns = 0;
 };
 
 class ClosingWindow : public Window {
@@ -153,4 +185,116 @@ TEST_F(JobRunnerTest, AWindowClosedDuringTheJobClosesAfterTheJobEnded) {
     EXPECT_TRUE(w.isNull() || w->IsClosed());  // a closed window may already be deleted
     // The close neither ran inside the job nor let the job take another step.
     EXPECT_EQ(log, (std::vector<std::string>{"job ended flag running", "window.Close"}));
+}
+
+TEST_F(JobRunnerTest, TheJobGoesOnUnderALoopOpenedDuringItAndMayEndBeforeTheLoopCloses) {
+    bool answered = false;
+    job.RunEvent = [this, &answered] {
+        // The user opens a pop-up during the job and holds it open until the job is done.
+        Post([this, &answered] {
+            log.push_back("pop-up opens");
+            answered = UserLoop().Run([] { return !JobRunning(); });
+            LogState("pop-up closed");
+        });
+        for (int step = 0; step < 4; ++step) {
+            Yield();
+            LogState("step " + std::to_string(step));
+        }
+    };
+    job.Run();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answered);
+    // Under the old loop in a yield, step 0 would have waited for the pop-up to close.
+    EXPECT_EQ(log, (std::vector<std::string>{"pop-up opens", "step 0 flag running",
+                                             "step 1 flag running", "step 2 flag running",
+                                             "step 3 flag running", "pop-up closed noflag"}));
+    EXPECT_FALSE(job.IsRunning());
+}
+
+TEST_F(JobRunnerTest, TheJobsOwnBoxHoldsTheJobUntilItIsAnswered) {
+    int turnsAtAnswer = -1;
+    job.RunEvent = [this, &turnsAtAnswer] {
+        Yield();  // the job has left its stack once: the loop below may resume it from now on
+        LogState("box opens");
+        UserLoop box;
+        // The user answers after 20 turns of the box's loop; the job must not move meanwhile.
+        box.Run([&box] { return box.Turns() >= 20; });
+        turnsAtAnswer = box.Turns();
+        Yield();
+        LogState("job goes on");
+    };
+    job.Run();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(turnsAtAnswer, 20);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"box opens flag running", "job goes on flag running"}));
+}
+
+TEST_F(JobRunnerTest, AFailureOfAJobResumedUnderAnotherLoopIsReportedAndTheFlagFalls) {
+    std::vector<std::string> reports;
+    auto old = SetExceptionReport([&](const std::exception& e) { reports.push_back(e.what()); });
+    std::size_t reportsBeforeTheClose = 0;
+    job.RunEvent = [&reports, &reportsBeforeTheClose] {
+        Post([&reports, &reportsBeforeTheClose] {
+            UserLoop().Run([] { return !JobRunning(); });
+            reportsBeforeTheClose = reports.size();
+        });
+        Yield();
+        Yield();
+        throw IOException(28, "disk full");
+    };
+    job.Run();
+    QCoreApplication::processEvents();
+    SetExceptionReport(std::move(old));
+    EXPECT_EQ(reports, (std::vector<std::string>{"disk full"}));
+    EXPECT_EQ(reportsBeforeTheClose, 1u);  // reported by the pop-up's loop, which resumed the job
+    EXPECT_FALSE(threadRunning);
+    EXPECT_FALSE(job.IsRunning());
+}
+
+TEST_F(JobRunnerTest, AKillAskedForUnderALoopOpenedDuringTheJobEndsTheJobThere) {
+    job.RunEvent = [this] {
+        Post([this] {
+            job.Kill();  // a close or a stop signal while the pop-up is open
+            UserLoop().Run([] { return !JobRunning(); });
+            LogState("pop-up closed");
+        });
+        for (int step = 0; step < 4; ++step) {
+            Yield();
+            LogState("step " + std::to_string(step));
+        }
+    };
+    job.Run();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"pop-up closed noflag"}));
+    EXPECT_FALSE(KillRequested());
+}
+
+TEST_F(JobRunnerTest, ANextJobStartedUnderALoopThatOutlivedTheLastRunsOnAStackOfItsOwn) {
+    int jobs = 0;
+    std::vector<bool> onOwnStack;
+    job.RunEvent = [this, &jobs, &onOwnStack] {
+        const int number = ++jobs;
+        onOwnStack.push_back(Fiber::Current() != nullptr);
+        if (number == 1) {
+            // The pop-up stays open past the first job's end; the user starts the next from it.
+            Post([this] {
+                UserLoop().Run([] { return !JobRunning(); });
+                job.Run();
+                UserLoop().Run([this] { return log.size() >= 4; });
+                LogState("pop-up closed");
+            });
+        }
+        for (int step = 0; step < 2; ++step) {
+            Yield();
+            LogState("job " + std::to_string(number) + " step " + std::to_string(step));
+        }
+    };
+    job.Run();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"job 1 step 0 flag running", "job 1 step 1 flag running",
+                                        "job 2 step 0 flag running", "job 2 step 1 flag running",
+                                        "pop-up closed noflag"}));
+    EXPECT_EQ(onOwnStack, (std::vector<bool>{true, true}));
 }
