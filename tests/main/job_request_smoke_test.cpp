@@ -78,7 +78,10 @@ TEST(JobRequestSmoke, AHeightTypedDuringASmartJobChangesNothingOfIt) {
 
     // Once the job has begun: back to "Files", and 7000 into the height.
     const fs::path log = temp / "app" / "Malvoren log.txt";
-    const bool started = WaitForText(log, "Output Skin is 8192x5000");
+    // The skin is read and analysed before that line: slow on a machine busy with other tests.
+    bool started = false;
+    for (int i = 0; i < 3 && !started; ++i)
+        started = WaitForText(log, "Output Skin is 8192x5000");
     Shot("2_the_job_started");
     ASSERT_TRUE(started) << "the job did not start";
     w.Click(136, 32);  // "Files"
