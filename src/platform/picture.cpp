@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <QPainter>
 
 #include <algorithm>
 #include <cassert>
@@ -129,6 +130,10 @@ int Picture::DeviceSide(int logical, double ratio) noexcept {
         return logical;
     // A hair below the next whole number counts as whole: 1.1 × 10 is 11.000000000000002.
     return static_cast<int>(std::ceil(logical * ratio - 1e-9));
+}
+
+double Picture::RatioForScreen(double screenRatio) noexcept {
+    return screenRatio < 1.001 ? 1.0 : screenRatio;
 }
 
 PicturePtr Picture::New(int width, int height, double ratio) {
@@ -293,6 +298,17 @@ QImage Picture::DrawableImage(const QRect& region) const {
             row[x] = (row[x] & 0x00FFFFFFu) | (static_cast<QRgb>(255 - grey[x]) << 24);
     }
     return composed;
+}
+
+void DrawOnScreen(QPainter& painter, const QPoint& at, const Picture& picture) {
+    const QImage& image = picture.Image();
+    const double ratio = picture.Ratio();
+    if (ratio == 1.0) {
+        painter.drawImage(at, image);
+        return;
+    }
+    painter.drawImage(QRectF(at, QSizeF(image.width() / ratio, image.height() / ratio)), image,
+                      QRectF(image.rect()));
 }
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 
 #include <QImage>
 
+class QPainter;
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -77,6 +79,9 @@ public:
     /// The device pixels that `logical` pixels take at `ratio`: rounded up, so that pieces laid
     /// side by side at their own positions leave no gap between them.
     static int DeviceSide(int logical, double ratio) noexcept;
+    /// The ratio a picture painted for a screen of `screenRatio` is made at: within a hair of
+    /// 1 it is 1, so that what a screen at 100 % shows stays exact.
+    static double RatioForScreen(double screenRatio) noexcept;
     /// A new picture whose pixels are left unset, for a canvas that is about to be replaced
     /// whole: its memory is not touched, so it costs neither time nor resident memory until it
     /// is. The same failures as the constructor.
@@ -150,5 +155,9 @@ private:
     std::unique_ptr<platform::Graphics> m_graphics;
     std::unique_ptr<platform::RGBSurface> m_surface;
 };
+
+/// Draws `picture`'s pixels with their top left at the logical point `at` of `painter`, at the
+/// picture's logical size: at a ratio above 1 its device pixels land one to one on the screen's.
+void DrawOnScreen(QPainter& painter, const QPoint& at, const Picture& picture);
 
 }  // namespace platform

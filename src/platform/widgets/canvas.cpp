@@ -92,10 +92,7 @@ void Canvas::SetPaintRatio(double ratio) {
 void Canvas::PaintBacking() {
     const int w = std::max(1, width());
     const int h = std::max(1, height());
-    // A ratio within a hair of 1 is 1: what a screen at 100 % shows stays exact.
-    double ratio = PaintRatio();
-    if (ratio < 1.001)
-        ratio = 1.0;
+    const double ratio = Picture::RatioForScreen(PaintRatio());
     if (!m_backing || m_backing->Width() != w || m_backing->Height() != h ||
         m_backing->Ratio() != ratio) {
         m_backing = Picture::New(w, h, ratio);
@@ -116,15 +113,7 @@ void Canvas::PaintBacking() {
 void Canvas::paintEvent(QPaintEvent*) {
     PaintBacking();
     QPainter painter(this);
-    const QImage& image = m_backing->Image();
-    if (m_backing->Ratio() == 1.0) {
-        painter.drawImage(0, 0, image);
-        return;
-    }
-    // The device pixels land one to one on the screen's.
-    const double ratio = m_backing->Ratio();
-    painter.drawImage(QRectF(0, 0, image.width() / ratio, image.height() / ratio), image,
-                      QRectF(image.rect()));
+    DrawOnScreen(painter, QPoint(0, 0), *m_backing);
 }
 
 bool Canvas::event(QEvent* event) {

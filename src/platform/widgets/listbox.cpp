@@ -490,9 +490,7 @@ void Listbox::TabFrom(int row, int column, bool forward) {
 bool Listbox::PaintCellBackground(QPainter& painter, const QRect& cell, int row, int column) {
     if (cell.width() <= 0 || cell.height() <= 0)
         return false;
-    double ratio = viewport()->devicePixelRatioF();
-    if (ratio < 1.001)
-        ratio = 1.0;
+    const double ratio = Picture::RatioForScreen(viewport()->devicePixelRatioF());
     PicturePtr picture = Picture::New(cell.width(), cell.height(), ratio);
     Graphics g(*picture);
     const QVariant own = item(row, column) ? item(row, column)->data(kBackColorRole) : QVariant();
@@ -505,13 +503,7 @@ bool Listbox::PaintCellBackground(QPainter& painter, const QRect& cell, int row,
         return Event_CellBackgroundPaint(g, row, column);
     });
     // What the handler drew stays, also when it failed half-way.
-    const QImage& image = picture->Image();
-    if (ratio == 1.0)
-        painter.drawImage(cell.topLeft(), image);
-    else
-        painter.drawImage(
-            QRectF(cell.topLeft(), QSizeF(image.width() / ratio, image.height() / ratio)), image,
-            QRectF(image.rect()));
+    DrawOnScreen(painter, cell.topLeft(), *picture);
     return handled;
 }
 

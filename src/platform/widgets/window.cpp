@@ -600,9 +600,7 @@ void Window::paintEvent(QPaintEvent*) {
 void Window::PaintContent(QWidget& target) {
     const int w = std::max(1, target.width());
     const int h = std::max(1, target.height());
-    double ratio = target.devicePixelRatioF();
-    if (ratio < 1.001)
-        ratio = 1.0;
+    const double ratio = Picture::RatioForScreen(target.devicePixelRatioF());
     if (!m_paintBacking || m_paintBacking->Width() != w || m_paintBacking->Height() != h ||
         m_paintBacking->Ratio() != ratio)
         m_paintBacking = Picture::New(w, h, ratio);
@@ -618,12 +616,7 @@ void Window::PaintContent(QWidget& target) {
         Event_Paint(g);
     });
     QPainter painter(&target);
-    const QImage& image = m_paintBacking->Image();
-    if (ratio == 1.0)
-        painter.drawImage(0, 0, image);
-    else
-        painter.drawImage(QRectF(0, 0, image.width() / ratio, image.height() / ratio), image,
-                          QRectF(image.rect()));
+    DrawOnScreen(painter, QPoint(0, 0), *m_paintBacking);
 }
 
 void Window::mousePressEvent(QMouseEvent* event) {
