@@ -1,7 +1,6 @@
 // Reading a skin's bitmap, a photo-like 1920 x 3000 picture, in each format, and what checking
 // the file's claims first costs of it: the structure check (every block's length and checksum)
-// runs on every file, the pixel check (a PNG's pixel data inflated row by row) on the PNGs that
-// Qt decodes, such as one with alpha.
+// runs on every file before its decoder.
 #include "photo_like.h"
 #include "platform/picture.h"
 #include "platform/picturecheck.h"
@@ -27,7 +26,8 @@ struct ReadCase {
     const char* file;
 };
 
-// Our encoder's 8-bit RGB PNG (decoded without Qt), Qt's PNG with alpha, BMP and JPEG.
+// Our encoder's 8-bit RGB PNG (our own decoder's kind), Qt's PNG with alpha (libpng's), BMP and
+// JPEG.
 const ReadCase kCases[] = {
     {"RgbPng", "photo.png"},
     {"AlphaPng", "photo-alpha.png"},
@@ -68,27 +68,17 @@ void Read(benchmark::State& state) {
 }
 BENCHMARK(Read)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void Check(benchmark::State& state, platform::PictureCheckDepth depth) {
+void CheckStructure(benchmark::State& state) {
     const std::string bytes = Bytes(Folder() / kCases[state.range(0)].file);
     state.SetLabel(kCases[state.range(0)].name);
     for (auto _ : state) {
-        const platform::PictureCheck check =
-            platform::CheckPictureBytes(bytes, bytes.size(), depth);
+        const platform::PictureCheck check = platform::CheckPictureBytes(bytes, bytes.size());
         if (check.fault != platform::PictureCheck::Fault::None)
             state.SkipWithError(check.reason.c_str());
         benchmark::DoNotOptimize(check.width);
     }
 }
-
-void CheckStructure(benchmark::State& state) {
-    Check(state, platform::PictureCheckDepth::Structure);
-}
 BENCHMARK(CheckStructure)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void CheckPixels(benchmark::State& state) {
-    Check(state, platform::PictureCheckDepth::Pixels);
-}
-BENCHMARK(CheckPixels)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -3,9 +3,11 @@
 #include "platform/exceptions.h"
 #include "platform/graphics.h"
 #include "platform/hugepages.h"
+#include "platform/jpegdecoder.h"
 #include "platform/out_of_memory.h"
 #include "platform/parallel.h"
 #include "platform/picturecheck.h"
+#include "platform/pngreader.h"
 #include "platform/rgbsurface.h"
 
 #include <QBuffer>
@@ -180,20 +182,24 @@ PicturePtr Picture::NewUnset(int width, int height) {
 
 PicturePtr Picture::FromData(std::string_view encoded) {
     // Checked as a file is, so that no decoder believes a length the bytes cannot hold.
-    const PictureCheck check =
-        CheckPictureBytes(encoded, encoded.size(), PictureCheckDepth::Pixels);
+    const PictureCheck check = CheckPictureBytes(encoded, encoded.size());
     if (check.fault != PictureCheck::Fault::None || !check.Sized() ||
         !PictureSizeRefusal(check.width, check.height).empty())
         return nullptr;
-    QByteArray bytes(encoded.data(), static_cast<qsizetype>(encoded.size()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || !PictureSizeRefusal(size.width(), size.height()).empty())
-        return nullptr;
     QImage image;
-    if (!reader.read(&image) || image.isNull())
+    if (check.kind == PictureKind::PNG) {
+        image = DecodePng(encoded, MaxPicturePixels(), PngChecksums::Checked).image;
+    } else if (check.kind == PictureKind::JPEG) {
+        image = DecodeJpeg(encoded, MaxPicturePixels()).image;
+    } else {
+        QByteArray bytes(encoded.data(), static_cast<qsizetype>(encoded.size()));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "bmp");
+        if (!reader.read(&image))
+            image = QImage();
+    }
+    if (image.isNull())
         return nullptr;
     return std::make_shared<Picture>(image);
 }

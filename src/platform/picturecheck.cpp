@@ -1,7 +1,6 @@
 #include "platform/picturecheck.h"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -62,22 +61,6 @@ bool IsLetter(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-int PngChannels(int colour) {
-    switch (colour) {
-        case 0:
-        case 3:
-            return 1;
-        case 2:
-            return 3;
-        case 4:
-            return 2;
-        case 6:
-            return 4;
-        default:
-            return 0;
-    }
-}
-
 bool PngDepthFits(int colour, int depth) {
     switch (colour) {
         case 0:
@@ -93,137 +76,7 @@ bool PngDepthFits(int colour, int depth) {
     }
 }
 
-/// Inflates a PNG's pixel data as it comes, into a small buffer that is reused, and follows
-/// the rows (of each interlace pass) through it: the data must give every row, and every row
-/// must start with a known filter. Rows past the last are passed over, as PNG readers do; the
-/// stream must still inflate to its end and checksum, which a reader may meet while it reads
-/// the last row.
-class PixelDataCheck {
-public:
-    PixelDataCheck(std::uint32_t width, std::uint32_t height, int bitsPerPixel, bool interlaced) {
-        static constexpr int kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8},
-                                              {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2},
-                                              {0, 1, 1, 2}};
-        const auto add = [&](std::uint64_t w, std::uint64_t h) {
-            if (w > 0 && h > 0)
-                m_passes[m_passCount++] = {h,
-                                           (w * static_cast<std::uint64_t>(bitsPerPixel) + 7) / 8};
-        };
-        if (!interlaced) {
-            add(width, height);
-        } else {
-            for (const auto& p : kPasses) {
-                const auto across = [](std::uint32_t size, int start, int step) -> std::uint64_t {
-                    return size > static_cast<std::uint32_t>(start)
-                               ? (std::uint64_t{size} - start + step - 1) / step
-                               : 0;
-                };
-                add(across(width, p[0], p[2]), across(height, p[1], p[3]));
-            }
-        }
-        StartPass();
-        m_ok = inflateInit2(&m_stream, 15) == Z_OK;
-    }
-    PixelDataCheck(const PixelDataCheck&) = delete;
-    PixelDataCheck& operator=(const PixelDataCheck&) = delete;
-    ~PixelDataCheck() {
-        if (m_ok)
-            inflateEnd(&m_stream);
-    }
-
-    /// Feeds one IDAT block; false once the data is known to be damaged.
-    bool Feed(const unsigned char* data, std::uint32_t length) {
-        if (!m_ok || m_bad)
-            return false;
-        if (m_ended)
-            return true;
-        m_stream.next_in = const_cast<Bytef*>(data);
-        m_stream.avail_in = length;
-        for (;;) {
-            m_stream.next_out = m_out.data();
-            m_stream.avail_out = static_cast<uInt>(m_out.size());
-            const int result = inflate(&m_stream, Z_NO_FLUSH);
-            Follow(m_out.data(), m_out.size() - m_stream.avail_out);
-            if (m_bad)
-                return false;
-            if (result == Z_STREAM_END) {
-                m_ended = true;
-                return true;
-            }
-            if (result != Z_OK && result != Z_BUF_ERROR) {
-                m_bad = true;
-                return false;
-            }
-            if (m_stream.avail_in == 0 && m_stream.avail_out != 0)
-                return true;
-            if (result == Z_BUF_ERROR && m_stream.avail_out != 0)
-                return true;
-        }
-    }
-
-    bool Complete() const { return m_pass >= m_passCount; }
-    bool Started() const { return m_ok; }
-    bool BadFilter() const { return m_badFilter; }
-
-private:
-    struct Pass {
-        std::uint64_t rows;
-        std::uint64_t rowBytes;  // without the filter byte
-    };
-
-    void StartPass() {
-        if (m_pass < m_passCount) {
-            m_rowsLeft = m_passes[m_pass].rows;
-            m_left = 0;  // the next byte is a row's filter
-        }
-    }
-
-    void Follow(const unsigned char* data, std::size_t size) {
-        std::size_t at = 0;
-        while (at < size && !Complete()) {
-            if (m_left == 0) {
-                if (data[at] > 4) {
-                    m_bad = true;
-                    m_badFilter = true;
-                    return;
-                }
-                ++at;
-                m_left = m_passes[m_pass].rowBytes;
-                if (m_left == 0)
-                    EndRow();
-                continue;
-            }
-            const std::uint64_t take = std::min<std::uint64_t>(m_left, size - at);
-            at += static_cast<std::size_t>(take);
-            m_left -= take;
-            if (m_left == 0)
-                EndRow();
-        }
-    }
-
-    void EndRow() {
-        if (--m_rowsLeft == 0) {
-            ++m_pass;
-            StartPass();
-        } else {
-            // The next byte is the next row's filter; m_left stays 0.
-        }
-    }
-
-    z_stream m_stream{};
-    std::array<unsigned char, 1 << 16> m_out{};
-    Pass m_passes[7]{};
-    int m_passCount = 0;
-    int m_pass = 0;
-    std::uint64_t m_rowsLeft = 0;
-    std::uint64_t m_left = 0;
-    bool m_ok = false;
-    bool m_bad = false;
-    bool m_badFilter = false;
-    bool m_ended = false;
-};
-
-PictureCheck CheckPng(std::string_view bytes, std::uintmax_t fileSize, bool pixels) {
+PictureCheck CheckPng(std::string_view bytes, std::uintmax_t fileSize) {
     PictureCheck check;
     check.kind = PictureKind::PNG;
     const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -247,10 +100,6 @@ PictureCheck CheckPng(std::string_view bytes, std::uintmax_t fileSize, bool pixe
     check.width = width;
     check.height = height;
 
-    std::unique_ptr<PixelDataCheck> data;
-    if (pixels && seen == fileSize)
-        data = std::make_unique<PixelDataCheck>(width, height, depth * PngChannels(colour),
-                                                d[28] == 1);
     bool palette = false;
     bool inData = false;
     bool afterData = false;
@@ -286,13 +135,8 @@ PictureCheck CheckPng(std::string_view bytes, std::uintmax_t fileSize, bool pixe
             if (colour == 3 && !palette)
                 return Found(check, Fault::Damaged, "its pixel data comes before its palette");
             // Pixel data after other blocks that followed it is ignored by readers.
-            if (!afterData) {
+            if (!afterData)
                 inData = true;
-                if (data && !data->Feed(body, length))
-                    return Found(check, Fault::Damaged,
-                                 data->BadFilter() ? "a row of its pixel data has an unknown filter"
-                                                   : "its pixel data cannot be inflated");
-            }
         } else {
             afterData = inData;
             if (IsType(type, "IEND"))
@@ -323,11 +167,6 @@ PictureCheck CheckPng(std::string_view bytes, std::uintmax_t fileSize, bool pixe
     }
     if (!inData)
         return Found(check, Fault::Damaged, "it holds no pixel data");
-    if (data && !data->Started())
-        return Found(check, Fault::Damaged, "its pixel data cannot be inflated");
-    if (data && !data->Complete())
-        return Found(check, Fault::Damaged,
-                     "its pixel data stops short of its " + Size(width, height));
     return check;
 }
 
@@ -509,6 +348,84 @@ PictureCheck CheckJpeg(std::string_view bytes, std::uintmax_t fileSize) {
 
 // ----- BMP -----
 
+/// Walks a BMP's run-length data (RLE8 with 8 bits a pixel, RLE4 with 4) from `start` to its
+/// end code, without decoding it: every run and every move must stay inside its row and the
+/// picture, and the data must reach the end code. Rows are counted from the first stored, the
+/// bottom one. Readers fill what they can of a file that breaks these, a picture no two of
+/// them show alike.
+PictureCheck WalkRunLengths(PictureCheck check, const unsigned char* d, std::uintmax_t size,
+                            std::uintmax_t start, std::uint32_t bits) {
+    const std::int64_t width = check.width;
+    const std::int64_t height = check.height;
+    const auto at = [](std::int64_t x, std::int64_t y) {
+        return "pixel " + std::to_string(x + 1) + " of row " + std::to_string(y + 1);
+    };
+    const auto endsEarly = [&] {
+        return Found(check, Fault::CutShort, "its run-length data ends before its end code");
+    };
+    const auto past = [&](std::int64_t x, std::int64_t y, std::int64_t n) {
+        if (y >= height)
+            return Found(check, Fault::Damaged,
+                         "its run-length data goes on below its " + std::to_string(height) +
+                             (height == 1 ? " row" : " rows"));
+        return Found(check, Fault::Damaged,
+                     "a run of " + std::to_string(n) + " pixels from " + at(x, y) +
+                         " runs past the end of its row of " + std::to_string(width) + " pixels");
+    };
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    for (std::uintmax_t i = start;;) {
+        if (size - i < 2)
+            return endsEarly();
+        const std::int64_t n = d[i];
+        const unsigned code = d[i + 1];
+        i += 2;
+        if (n > 0) {
+            // A run of n pixels of one value (RLE4: two alternating values).
+            if (y >= height || x + n > width)
+                return past(x, y, n);
+            x += n;
+            continue;
+        }
+        if (code == 0) {  // end of the row
+            x = 0;
+            if (++y > height)
+                return Found(check, Fault::Damaged,
+                             "its run-length data goes on below its " + std::to_string(height) +
+                                 (height == 1 ? " row" : " rows"));
+            continue;
+        }
+        if (code == 1)  // end of the picture
+            return check;
+        if (code == 2) {  // a move right and up
+            if (size - i < 2)
+                return endsEarly();
+            const std::int64_t dx = d[i];
+            const std::int64_t dy = d[i + 1];
+            i += 2;
+            const std::int64_t toX = x + dx;
+            const std::int64_t toY = y + dy;
+            // The move may end at a row's end, or at the start of the row past the last.
+            if (toX > width || toY > height || (toY == height && toX > 0))
+                return Found(check, Fault::Damaged,
+                             "a move of " + std::to_string(dx) + " pixels across and " +
+                                 std::to_string(dy) + " rows up from " + at(x, y) + " leaves its " +
+                                 Size(width, height));
+            x = toX;
+            y = toY;
+            continue;
+        }
+        // `code` pixels as they stand, padded to a whole number of 16-bit words.
+        const std::uintmax_t bytes = bits == 8 ? code : (code + 1) / 2;
+        if (size - i < (bytes + 1) / 2 * 2)
+            return endsEarly();
+        if (y >= height || x + code > width)
+            return past(x, y, code);
+        x += code;
+        i += (bytes + 1) / 2 * 2;
+    }
+}
+
 PictureCheck CheckBmp(std::string_view bytes, std::uintmax_t fileSize) {
     PictureCheck check;
     check.kind = PictureKind::BMP;
@@ -568,14 +485,29 @@ PictureCheck CheckBmp(std::string_view bytes, std::uintmax_t fileSize) {
                              " from byte " + std::to_string(start) +
                              ", and the file ends at byte " + std::to_string(fileSize));
         }
+    } else if (compression == 1 || compression == 2) {
+        const std::uint32_t runBits = compression == 1 ? 8 : 4;
+        if (bits != runBits)
+            return Found(check, Fault::Damaged,
+                         "its run-length data is for " + std::to_string(runBits) +
+                             " bits a pixel, and its pixels have " + std::to_string(bits));
+        const std::uintmax_t offset = Little32(d + 10);
+        if (offset < headerEnd || offset >= fileSize)
+            return Found(check, offset < headerEnd ? Fault::Damaged : Fault::CutShort,
+                         "its pixel data is said to start at byte " + std::to_string(offset) +
+                             (offset < headerEnd
+                                  ? ", inside its header"
+                                  : ", and the file ends at byte " + std::to_string(fileSize)));
+        // The data is walked once the whole file is at hand.
+        if (seen == fileSize)
+            return WalkRunLengths(check, d, fileSize, offset, bits);
     }
     return check;
 }
 
 }  // namespace
 
-PictureCheck CheckPictureBytes(std::string_view bytes, std::uintmax_t fileSize,
-                               PictureCheckDepth depth) noexcept {
+PictureCheck CheckPictureBytes(std::string_view bytes, std::uintmax_t fileSize) noexcept {
     try {
         const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
         const std::size_t n = bytes.size();
@@ -594,7 +526,7 @@ PictureCheck CheckPictureBytes(std::string_view bytes, std::uintmax_t fileSize,
                     return Found(check, Fault::CutShort, "it ends inside its signature");
                 }
                 if (sure == 8)
-                    return CheckPng(bytes, fileSize, depth == PictureCheckDepth::Pixels);
+                    return CheckPng(bytes, fileSize);
             }
         }
         return Found({}, Fault::NotAPicture, "it is not a BMP, PNG or JPEG file");

@@ -47,20 +47,15 @@ inline constexpr std::uint32_t kMaxPngSideBlock = 8000000;
 /// more than 20 with a searched script; 100 leaves room for any of them.
 inline constexpr int kMaxJpegScans = 100;
 
-/// How deep `CheckPictureBytes` looks.
-enum class PictureCheckDepth {
-    Structure,  ///< the header, and every block's length and checksum against the file
-    Pixels,     ///< also a PNG's pixel data inflated, row by row, without keeping it
-};
-
 /// Checks the bytes of a picture file whose size is `fileSize`; `bytes` is the file or its
 /// first bytes. Every length the format gives is checked against the file: a block that runs
-/// past its end makes the file cut short, whatever a decoder would do with it. Faults that lie
-/// beyond the bytes given are not seen; the pixel data is only inflated when `bytes` is the
-/// whole file. Whatever the bytes, it takes no more memory than a few rows of the picture the
-/// header describes. Never throws.
-PictureCheck CheckPictureBytes(std::string_view bytes, std::uintmax_t fileSize,
-                               PictureCheckDepth depth = PictureCheckDepth::Structure) noexcept;
+/// past its end makes the file cut short, whatever a decoder would do with it, and a PNG's
+/// critical blocks must hold their checksums. A BMP's run-length data is walked to its end
+/// code when `bytes` is the whole file: a run or a move past its row or the picture, or data
+/// that ends before the end code, makes the file damaged or cut short. Faults that lie beyond
+/// the bytes given are not seen; a PNG's pixel data is left to its decoder (`DecodePng`).
+/// Whatever the bytes, it allocates nothing of the picture's size. Never throws.
+PictureCheck CheckPictureBytes(std::string_view bytes, std::uintmax_t fileSize) noexcept;
 
 /// The most bytes a file of a picture of `width` x `height` pixels may take, in any of the
 /// three formats and with room for metadata: a larger file is refused before it is read.

@@ -9,6 +9,7 @@
 #include "platform/picturecheck.h"
 #include "platform/pngdecoder.h"
 #include "platform/pngencoder.h"
+#include "platform/pngreader.h"
 #include "platform/whole_file.h"
 
 #include <QBuffer>
@@ -16,7 +17,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QPainter>
 #include <QSize>
 #include <QString>
 
@@ -37,19 +37,30 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
-/// The image opaque: transparent pixels become white, partly transparent ones are blended
-/// on white.
-QImage FlattenOnWhite(const QImage& image) {
+/// The image opaque: each colour blended on white by its alpha, c * a / 255 + 255 - a to the
+/// nearest level (a transparent pixel is white), as every viewer shows it on a white page. One
+/// rule for every format, worked out here rather than by a painter, whose blending is a level
+/// off here and there.
+QImage FlattenOnWhite(QImage image) {
     if (!image.hasAlphaChannel())
-        return image.convertToFormat(QImage::Format_RGB32);
-    QImage flat(image.size(), QImage::Format_RGB32);
-    if (flat.isNull())
-        return flat;
-    flat.fill(0xFFFFFFFFu);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, image);
-    painter.end();
-    return flat;
+        return image.format() == QImage::Format_RGB32 ? image
+                                                      : image.convertToFormat(QImage::Format_RGB32);
+    if (image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull())
+        return image;
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = row[x];
+            const int a = qAlpha(p);
+            const auto on = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+            row[x] = qRgb(on(qRed(p)), on(qGreen(p)), on(qBlue(p)));
+        }
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
 }
 
 PictureRead Refused(PictureReadProblem problem, std::string refusal) {
@@ -259,27 +270,15 @@ PictureRead Refused(const std::string& name, const PictureCheck& check) {
                    PictureFaultText(name, check));
 }
 
-const char* QtFormatName(PictureKind kind) {
-    switch (kind) {
-        case PictureKind::BMP:
-            return "bmp";
-        case PictureKind::JPEG:
-            return "jpeg";
-        case PictureKind::PNG:
-        case PictureKind::None:
-            break;
-    }
-    return "png";
-}
-
-/// Decodes bytes that passed the structure check with Qt's reader for their format.
-QImage DecodeWithQt(const std::string& bytes, const PictureCheck& check, std::string& error) {
+/// Decodes a BMP file whose check passed, its run-length data walked whole, with Qt's reader:
+/// the other formats have decoders of their own, which are heard and bounded.
+QImage DecodeBmpWithQt(const std::string& bytes, std::string& error) {
     const QByteArray data =
         QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, QtFormatName(check.kind));
+    QImageReader reader(&buffer, "bmp");
     reader.setAutoTransform(false);
     reader.setDecideFormatFromContent(false);
     // Qt refuses to decode above 128 MB by default, which a 6000 x 6000 skin passes. The limit
@@ -319,26 +318,30 @@ PictureRead Decode(CheckedPictureFile file, PictureAlpha alpha) noexcept {
                 image = std::move(jpeg.image);
             }
         } else if (file.check.kind == PictureKind::PNG) {
-            // The common kind of PNG decodes faster without Qt, and its one decoding tells
-            // whether its pixel data is whole. Any other is Qt's once its pixel data has been
-            // seen whole: the PNG library would print its complaints itself.
-            if (auto decoded = DecodeCommonPngInPlace(bytes, MaxPicturePixels()))
+            // Every PNG is libpng's, which is heard and bounded as libjpeg is; only the common
+            // kind goes through our own decoder first, which gives the same pixels faster.
+            if (auto decoded = DecodeCommonPngInPlace(bytes, MaxPicturePixels())) {
                 image = std::move(*decoded);
-            else if (const PictureCheck pixels =
-                         CheckPictureBytes(bytes, bytes.size(), PictureCheckDepth::Pixels);
-                     pixels.fault != PictureCheck::Fault::None)
-                return Refused(name, pixels);
+            } else {
+                PngDecode png = DecodePng(bytes, MaxPicturePixels(), PngChecksums::Checked);
+                if (png.refusal == PngDecode::Refusal::Fault)
+                    return Refused(name, png.check);
+                if (png.refusal == PngDecode::Refusal::TooLarge)
+                    return Refused(PictureReadProblem::TooLarge, name + ": " + png.tooLarge);
+                if (!png.Decoded())
+                    return Refused(PictureReadProblem::OutOfMemory,
+                                   "Not enough memory to read " + name + ".");
+                image = std::move(png.image);
+            }
         }
-        if (image.isNull()) {
+        if (file.check.kind == PictureKind::BMP) {
             std::string error;
-            image = DecodeWithQt(bytes, file.check, error);
-            // The decoders give no reason of their own for memory they could not have. A PNG
-            // whose pixel data has been seen whole decodes unless memory runs out; any picture
-            // whose pixels cannot even be had now failed for memory.
-            if (image.isNull() && (file.check.kind == PictureKind::PNG ||
-                                   QImage(static_cast<int>(file.check.width),
-                                          static_cast<int>(file.check.height), QImage::Format_RGB32)
-                                       .isNull()))
+            image = DecodeBmpWithQt(bytes, error);
+            // Qt's BMP reader gives no reason of its own for memory it could not have: a
+            // picture whose pixels cannot even be had now failed for memory.
+            if (image.isNull() && QImage(static_cast<int>(file.check.width),
+                                         static_cast<int>(file.check.height), QImage::Format_RGB32)
+                                      .isNull())
                 return Refused(PictureReadProblem::OutOfMemory,
                                "Not enough memory to read " + name + ".");
             if (image.isNull())
@@ -348,7 +351,7 @@ PictureRead Decode(CheckedPictureFile file, PictureAlpha alpha) noexcept {
         // The file's bytes are not held beside the picture any longer than the decoding.
         std::string().swap(file.bytes);
         if (alpha == PictureAlpha::FlattenOnWhite)
-            image = FlattenOnWhite(image);
+            image = FlattenOnWhite(std::move(image));
         if (image.isNull())
             return Refused(PictureReadProblem::OutOfMemory,
                            "Not enough memory to read " + name + ".");

@@ -28,13 +28,10 @@ bool IsType(const unsigned char* p, const char* type) {
     return std::memcmp(p, type, 4) == 0;
 }
 
-/// Ancillary chunks that change nothing of the picture Qt's reader gives for an 8-bit RGB PNG.
-/// Any other chunk leaves the file to Qt: transparency changes the pixels, and the colour
-/// space chunks (gAMA, cHRM, sRGB, iCCP) give the image a colour space.
+/// Ancillary chunks change nothing of the picture libpng gives, which applies no colour space
+/// (gAMA, cHRM, sRGB, iCCP), but for transparency (tRNS), which leaves the file to libpng.
 bool IsHarmless(const unsigned char* type) {
-    static const char* const kTypes[] = {"sBIT", "bKGD", "pHYs", "tEXt", "zTXt", "iTXt", "tIME"};
-    return std::any_of(std::begin(kTypes), std::end(kTypes),
-                       [&](const char* t) { return IsType(type, t); });
+    return (type[0] & 0x20) != 0 && !IsType(type, "tRNS");
 }
 
 /// Reverses one row's filter in place; `prior` is the row above after its own reversal, all

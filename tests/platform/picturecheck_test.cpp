@@ -78,7 +78,6 @@ std::string Encoded(PictureFormat format) {
 struct CheckCase {
     const char* name;
     std::function<std::string()> bytes;
-    PictureCheckDepth depth;
     Fault fault;
     const char* reasonHas;  // a part of the reason; "" for none
     std::int64_t width;     // the size the header gives, 0 when unseen
@@ -87,114 +86,66 @@ struct CheckCase {
 
 const CheckCase kCases[] = {
     // clang-format off
-    {"SixtyThreeByteFileIsCutShort", SixtyThreeBytes, PictureCheckDepth::Structure, Fault::CutShort,
+    {"SixtyThreeByteFileIsCutShort", SixtyThreeBytes, Fault::CutShort,
         "its \"iTXt\" block of 1761607680 bytes runs past the end of the file", 16, 16},
-    {"WholePngPasses", [] { return Encoded(PictureFormat::PNG); }, PictureCheckDepth::Pixels,
+    {"WholePngPasses", [] { return Encoded(PictureFormat::PNG); },
         Fault::None, "", 4, 3},
-    {"GreyPngPasses", [] { return GreyPng(3, 2, kRows); }, PictureCheckDepth::Pixels, Fault::None, "", 3, 2},
-    {"PngCutInItsPixelData", [] { const std::string p = GreyPng(3, 2, kRows); return p.substr(0, p.size() - 15); },
-        PictureCheckDepth::Structure, Fault::CutShort, "\"IDAT\" block of", 3, 2},
-    {"PngWithoutItsEndBlock", [] { const std::string p = GreyPng(3, 2, kRows); return p.substr(0, p.size() - 12); },
-        PictureCheckDepth::Structure, Fault::CutShort, "it ends before its end block", 3, 2},
-    {"PngCutInsideABlockHeader", [] { const std::string p = GreyPng(3, 2, kRows); return p.substr(0, p.size() - 8); },
-        PictureCheckDepth::Structure, Fault::CutShort, "inside the header of a block", 3, 2},
-    {"PngCutInItsSignature", [] { return kSignature.substr(0, 5); }, PictureCheckDepth::Structure,
+    {"GreyPngPasses", [] { return GreyPng(3, 2, kRows); }, Fault::None, "", 3, 2},
+    {"PngCutInItsPixelData", [] { const std::string p = GreyPng(3, 2, kRows); return p.substr(0, p.size() - 15); }, Fault::CutShort, "\"IDAT\" block of", 3, 2},
+    {"PngWithoutItsEndBlock", [] { const std::string p = GreyPng(3, 2, kRows); return p.substr(0, p.size() - 12); }, Fault::CutShort, "it ends before its end block", 3, 2},
+    {"PngCutInsideABlockHeader", [] { const std::string p = GreyPng(3, 2, kRows); return p.substr(0, p.size() - 8); }, Fault::CutShort, "inside the header of a block", 3, 2},
+    {"PngCutInItsSignature", [] { return kSignature.substr(0, 5); },
         Fault::CutShort, "signature", 0, 0},
-    {"PngCutInItsHeader", [] { return (kSignature + Header(3, 2, 8, 0)).substr(0, 30); },
-        PictureCheckDepth::Structure, Fault::CutShort, "inside its header", 0, 0},
-    {"PngHeaderChecksumWrong", [] { std::string p = GreyPng(3, 2, kRows); p[30] ^= 1; return p; },
-        PictureCheckDepth::Structure, Fault::Damaged, "checksum of its header", 0, 0},
+    {"PngCutInItsHeader", [] { return (kSignature + Header(3, 2, 8, 0)).substr(0, 30); }, Fault::CutShort, "inside its header", 0, 0},
+    {"PngHeaderChecksumWrong", [] { std::string p = GreyPng(3, 2, kRows); p[30] ^= 1; return p; }, Fault::Damaged, "checksum of its header", 0, 0},
     {"PngPixelBlockChecksumWrong",
-        [] { return kSignature + Header(3, 2, 8, 0) + Chunk("IDAT", Deflated(kRows), 1) + Chunk("IEND", ""); },
-        PictureCheckDepth::Structure, Fault::Damaged, "checksum of its \"IDAT\" block is wrong", 3, 2},
+        [] { return kSignature + Header(3, 2, 8, 0) + Chunk("IDAT", Deflated(kRows), 1) + Chunk("IEND", ""); }, Fault::Damaged, "checksum of its \"IDAT\" block is wrong", 3, 2},
     // A reader passes over an ancillary block whose checksum is wrong.
-    {"TextChecksumWrongPasses", [] { return GreyPng(3, 2, kRows, Chunk("tEXt", std::string("a\0b", 3), 1)); },
-        PictureCheckDepth::Pixels, Fault::None, "", 3, 2},
-    {"UnknownCriticalBlock", [] { return GreyPng(3, 2, kRows, Chunk("ABCD", "x")); },
-        PictureCheckDepth::Structure, Fault::Damaged, "\"ABCD\" block that no PNG reader knows", 3, 2},
-    {"BlockWithoutAName", [] { return GreyPng(3, 2, kRows, Chunk("a1cd", "x")); },
-        PictureCheckDepth::Structure, Fault::Damaged, "at byte 33 has no valid name", 3, 2},
+    {"TextChecksumWrongPasses", [] { return GreyPng(3, 2, kRows, Chunk("tEXt", std::string("a\0b", 3), 1)); }, Fault::None, "", 3, 2},
+    {"UnknownCriticalBlock", [] { return GreyPng(3, 2, kRows, Chunk("ABCD", "x")); }, Fault::Damaged, "\"ABCD\" block that no PNG reader knows", 3, 2},
+    {"BlockWithoutAName", [] { return GreyPng(3, 2, kRows, Chunk("a1cd", "x")); }, Fault::Damaged, "at byte 33 has no valid name", 3, 2},
     {"SideBlockLargerThanAReaderTakes",
-        [] { return GreyPng(3, 2, kRows, Chunk("zTXt", std::string(8000001, 'z'))); },
-        PictureCheckDepth::Structure, Fault::Damaged, "\"zTXt\" block of 8000001 bytes is larger", 3, 2},
-    {"SecondHeader", [] { return GreyPng(3, 2, kRows, Header(3, 2, 8, 0)); },
-        PictureCheckDepth::Structure, Fault::Damaged, "second header", 3, 2},
+        [] { return GreyPng(3, 2, kRows, Chunk("zTXt", std::string(8000001, 'z'))); }, Fault::Damaged, "\"zTXt\" block of 8000001 bytes is larger", 3, 2},
+    {"SecondHeader", [] { return GreyPng(3, 2, kRows, Header(3, 2, 8, 0)); }, Fault::Damaged, "second header", 3, 2},
     {"PalettePictureWithoutPalette",
-        [] { return kSignature + Header(3, 2, 8, 3) + Chunk("IDAT", Deflated(kRows)) + Chunk("IEND", ""); },
-        PictureCheckDepth::Structure, Fault::Damaged, "comes before its palette", 3, 2},
+        [] { return kSignature + Header(3, 2, 8, 3) + Chunk("IDAT", Deflated(kRows)) + Chunk("IEND", ""); }, Fault::Damaged, "comes before its palette", 3, 2},
     {"PaletteOfTwoBytes",
         [] { return kSignature + Header(3, 2, 8, 3) + Chunk("PLTE", "ab") + Chunk("IDAT", Deflated(kRows)) +
-                    Chunk("IEND", ""); },
-        PictureCheckDepth::Structure, Fault::Damaged, "palette of 2 bytes", 3, 2},
-    {"SixteenBitPalette", [] { return kSignature + Header(3, 2, 16, 3) + Chunk("IEND", ""); },
-        PictureCheckDepth::Structure, Fault::Damaged, "no kind of PNG picture", 0, 0},
-    {"NoPixelData", [] { return kSignature + Header(3, 2, 8, 0) + Chunk("IEND", ""); },
-        PictureCheckDepth::Structure, Fault::Damaged, "holds no pixel data", 3, 2},
-    // The checksums hold, the pixel data does not: only inflating it shows.
-    {"UnknownRowFilterPassesTheStructure", [] { std::string r = kRows; r[4] = 5; return GreyPng(3, 2, r); },
-        PictureCheckDepth::Structure, Fault::None, "", 3, 2},
-    {"UnknownRowFilter", [] { std::string r = kRows; r[4] = 5; return GreyPng(3, 2, r); },
-        PictureCheckDepth::Pixels, Fault::Damaged, "unknown filter", 3, 2},
-    {"PixelDataOneByteShort", [] { return GreyPng(3, 2, kRows.substr(0, 7)); },
-        PictureCheckDepth::Pixels, Fault::Damaged, "stops short of its 3 x 2 pixels", 3, 2},
-    {"PixelDataNotDeflated",
-        [] { return kSignature + Header(3, 2, 8, 0) + Chunk("IDAT", "not zlib") + Chunk("IEND", ""); },
-        PictureCheckDepth::Pixels, Fault::Damaged, "cannot be inflated", 3, 2},
-    // The stream's own checksum (its last 4 bytes) is wrong: the PNG library stops there, even
-    // on the last row.
-    {"PixelDataChecksumWrong",
-        [] { std::string z = Deflated(kRows); z.back() ^= 1; return kSignature + Header(3, 2, 8, 0) + Chunk("IDAT", z) + Chunk("IEND", ""); },
-        PictureCheckDepth::Pixels, Fault::Damaged, "cannot be inflated", 3, 2},
-    // Rows past the last are left alone, as readers leave them.
-    {"PixelDataWithARowTooMany", [] { return GreyPng(3, 2, kRows + std::string("\x00\x01\x02\x03", 4)); },
-        PictureCheckDepth::Pixels, Fault::None, "", 3, 2},
-    // Interlaced 3 x 2 grey: of the seven passes only four hold pixels, 1 x 1 (first), 1 x 1
-    // (fourth, from x 2), 1 x 1 (sixth, from x 1) and 3 x 1 (seventh, row 1): 2 + 2 + 2 + 4 = 10
-    // bytes with their filter bytes.
-    {"InterlacedPasses", [] { return GreyPng(3, 2, std::string(10, '\0'), {}, 1); },
-        PictureCheckDepth::Pixels, Fault::None, "", 3, 2},
-    {"InterlacedOneByteShort", [] { return GreyPng(3, 2, std::string(9, '\0'), {}, 1); },
-        PictureCheckDepth::Pixels, Fault::Damaged, "stops short", 3, 2},
+                    Chunk("IEND", ""); }, Fault::Damaged, "palette of 2 bytes", 3, 2},
+    {"SixteenBitPalette", [] { return kSignature + Header(3, 2, 16, 3) + Chunk("IEND", ""); }, Fault::Damaged, "no kind of PNG picture", 0, 0},
+    {"NoPixelData", [] { return kSignature + Header(3, 2, 8, 0) + Chunk("IEND", ""); }, Fault::Damaged, "holds no pixel data", 3, 2},
+    // The checksums hold, the pixel data does not: only its decoder tells.
+    {"UnknownRowFilterPassesTheStructure", [] { std::string r = kRows; r[4] = 5; return GreyPng(3, 2, r); }, Fault::None, "", 3, 2},
 
-    {"WholeBmpPasses", [] { return Encoded(PictureFormat::BMP); }, PictureCheckDepth::Structure,
+    {"WholeBmpPasses", [] { return Encoded(PictureFormat::BMP); },
         Fault::None, "", 4, 3},
     // 4 pixels of 24 bits are 12 bytes a row (a multiple of 4): 3 rows need 36 bytes from 54.
-    {"BmpCutInItsRows", [] { return Encoded(PictureFormat::BMP).substr(0, 74); },
-        PictureCheckDepth::Structure, Fault::CutShort,
+    {"BmpCutInItsRows", [] { return Encoded(PictureFormat::BMP).substr(0, 74); }, Fault::CutShort,
         "its 4 x 3 pixels need 36 bytes from byte 54, and the file ends at byte 74", 4, 3},
-    {"BmpCutInItsHeader", [] { return Encoded(PictureFormat::BMP).substr(0, 30); },
-        PictureCheckDepth::Structure, Fault::CutShort, "inside its header", 0, 0},
+    {"BmpCutInItsHeader", [] { return Encoded(PictureFormat::BMP).substr(0, 30); }, Fault::CutShort, "inside its header", 0, 0},
     {"BmpClaiming30000Square",
-        [] { std::string b = Encoded(PictureFormat::BMP); b.replace(18, 8, std::string("\x30\x75\0\0\x30\x75\0\0", 8)); return b; },
-        PictureCheckDepth::Structure, Fault::CutShort, "30000 x 30000 pixels need", 30000, 30000},
+        [] { std::string b = Encoded(PictureFormat::BMP); b.replace(18, 8, std::string("\x30\x75\0\0\x30\x75\0\0", 8)); return b; }, Fault::CutShort, "30000 x 30000 pixels need", 30000, 30000},
     // 2147483647 pixels of 32 bits are 8589934588 bytes a row; 2147483647 rows of them are
     // 18446744056529682436 bytes, still a count: the check never wraps.
     {"BmpOfTheLargestSize",
-        [] { std::string b = Encoded(PictureFormat::BMP); b.replace(18, 8, std::string("\xff\xff\xff\x7f\xff\xff\xff\x7f", 8)); b[28] = 32; return b; },
-        PictureCheckDepth::Structure, Fault::CutShort, "need 18446744056529682436 bytes from byte 54", 2147483647, 2147483647},
-    {"BmpOfNoWidth", [] { std::string b = Encoded(PictureFormat::BMP); b.replace(18, 4, std::string(4, '\0')); return b; },
-        PictureCheckDepth::Structure, Fault::Damaged, "size of 0 x 3 pixels", 0, 0},
-    {"BmpOfSevenBitsAPixel", [] { std::string b = Encoded(PictureFormat::BMP); b[28] = 7; return b; },
-        PictureCheckDepth::Structure, Fault::Damaged, "7 bits a pixel", 0, 0},
+        [] { std::string b = Encoded(PictureFormat::BMP); b.replace(18, 8, std::string("\xff\xff\xff\x7f\xff\xff\xff\x7f", 8)); b[28] = 32; return b; }, Fault::CutShort, "need 18446744056529682436 bytes from byte 54", 2147483647, 2147483647},
+    {"BmpOfNoWidth", [] { std::string b = Encoded(PictureFormat::BMP); b.replace(18, 4, std::string(4, '\0')); return b; }, Fault::Damaged, "size of 0 x 3 pixels", 0, 0},
+    {"BmpOfSevenBitsAPixel", [] { std::string b = Encoded(PictureFormat::BMP); b[28] = 7; return b; }, Fault::Damaged, "7 bits a pixel", 0, 0},
 
-    {"WholeJpegPasses", [] { return Encoded(PictureFormat::JPEG); }, PictureCheckDepth::Structure,
+    {"WholeJpegPasses", [] { return Encoded(PictureFormat::JPEG); },
         Fault::None, "", 4, 3},
-    {"JpegWithoutItsEndMarker", [] { const std::string j = Encoded(PictureFormat::JPEG); return j.substr(0, j.size() - 2); },
-        PictureCheckDepth::Structure, Fault::CutShort, "it ends before its end marker", 4, 3},
-    {"JpegCutInItsFirstBlock", [] { return Encoded(PictureFormat::JPEG).substr(0, 10); },
-        PictureCheckDepth::Structure, Fault::CutShort, "runs past the end of the file", 0, 0},
+    {"JpegWithoutItsEndMarker", [] { const std::string j = Encoded(PictureFormat::JPEG); return j.substr(0, j.size() - 2); }, Fault::CutShort, "it ends before its end marker", 4, 3},
+    {"JpegCutInItsFirstBlock", [] { return Encoded(PictureFormat::JPEG).substr(0, 10); }, Fault::CutShort, "runs past the end of the file", 0, 0},
     {"JpegOfNoSize", [] {
             std::string j = Encoded(PictureFormat::JPEG);
             const auto frame = j.find("\xFF\xC0");
             j.replace(frame + 5, 4, std::string(4, '\0'));
             return j;
-        },
-        PictureCheckDepth::Structure, Fault::Damaged, "size of 0 x 0 pixels", 0, 0},
+        }, Fault::Damaged, "size of 0 x 0 pixels", 0, 0},
 
-    {"EmptyFile", [] { return std::string(); }, PictureCheckDepth::Structure, Fault::NotAPicture,
+    {"EmptyFile", [] { return std::string(); }, Fault::NotAPicture,
         "it is empty", 0, 0},
-    {"Gif", [] { return std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 13); },
-        PictureCheckDepth::Structure, Fault::NotAPicture, "not a BMP, PNG or JPEG file", 0, 0},
+    {"Gif", [] { return std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 13); }, Fault::NotAPicture, "not a BMP, PNG or JPEG file", 0, 0},
     // clang-format on
 };
 
@@ -203,7 +154,7 @@ class PictureCheckTest : public ::testing::TestWithParam<CheckCase> {};
 TEST_P(PictureCheckTest, FindsWhatTheBytesHold) {
     const CheckCase& c = GetParam();
     const std::string bytes = c.bytes();
-    const PictureCheck check = CheckPictureBytes(bytes, bytes.size(), c.depth);
+    const PictureCheck check = CheckPictureBytes(bytes, bytes.size());
     EXPECT_EQ(check.fault, c.fault) << check.reason;
     EXPECT_NE(check.reason.find(c.reasonHas), std::string::npos) << check.reason;
     EXPECT_EQ(check.fault == Fault::None, check.reason.empty()) << check.reason;

@@ -496,3 +496,119 @@ TEST(PictureFileTest, AFileCheckedAsFarAsItsHeaderIsReadWholeToDecode) {
     ASSERT_NE(read.picture, nullptr) << read.refusal;
     EXPECT_EQ(At(*read.picture, 3, 2), kRed);
 }
+
+namespace {
+
+std::string Little(std::uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+std::string Raw(std::initializer_list<int> values) {
+    std::string out;
+    for (const int v : values)
+        out += static_cast<char>(v);
+    return out;
+}
+
+/// A run-length BMP of `bits` (8: RLE8, 4: RLE4; `compression` says otherwise when not 0) with
+/// a palette of four colours, 0 black, 1 red, 2 green, 3 blue, and `data` as its pixel data.
+std::string RleBmp(int bits, std::int32_t width, std::int32_t height, const std::string& data,
+                   int compression = 0) {
+    const std::string palette = Raw({0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0});
+    const std::uint32_t offset = 14 + 40 + 16;
+    const std::string info = Little(40, 4) + Little(static_cast<std::uint32_t>(width), 4) +
+                             Little(static_cast<std::uint32_t>(height), 4) + Little(1, 2) +
+                             Little(bits, 2) +
+                             Little(compression != 0 ? compression
+                                    : bits == 8      ? 1
+                                                     : 2,
+                                    4) +
+                             Little(static_cast<std::uint32_t>(data.size()), 4) + Little(2835, 4) +
+                             Little(2835, 4) + Little(4, 4) + Little(0, 4);
+    return "BM" + Little(offset + static_cast<std::uint32_t>(data.size()), 4) + Little(0, 4) +
+           Little(offset, 4) + info + palette + data;
+}
+
+constexpr QRgb K = 0xFF000000;
+constexpr QRgb R = 0xFFFF0000;
+constexpr QRgb G = 0xFF00FF00;
+constexpr QRgb B = 0xFF0000FF;
+
+struct RleCase {
+    const char* name;
+    std::string bmp;
+    std::vector<QRgb> pixels;  // 4 x 2, top row first; empty when refused
+    const char* refusal;       // after the file's name; "" when read
+};
+
+// Every picture is 4 x 2 pixels; its data codes the bottom row first. A run is a count and a
+// value (RLE4: two values in turn); 0 0 ends a row, 0 1 the picture, 0 2 dx dy moves right and
+// up; 0 n is n pixels as they stand, padded to a whole 16-bit word. Pixels a move or an early
+// end skips are colour 0.
+const RleCase kRleCases[] = {
+    // clang-format off
+    {"Rle8Runs", RleBmp(8, 4, 2, Raw({4, 1, 0, 0, 2, 2, 2, 3, 0, 1})), {G, G, B, B, R, R, R, R}, ""},
+    {"Rle8PixelsAsTheyStand", RleBmp(8, 4, 2, Raw({0, 4, 1, 2, 3, 0, 0, 0, 0, 3, 3, 2, 1, 0, 1, 0, 0, 1})),
+        {B, G, R, K, R, G, B, K}, ""},
+    {"Rle8MoveAndEarlyEnd", RleBmp(8, 4, 2, Raw({2, 1, 0, 2, 1, 1, 1, 3, 0, 1})),
+        {K, K, K, B, R, R, K, K}, ""},
+    {"Rle8EndOfRowAfterTheLastRow", RleBmp(8, 4, 2, Raw({4, 1, 0, 0, 4, 2, 0, 0, 0, 1})),
+        {G, G, G, G, R, R, R, R}, ""},
+    {"Rle4Runs", RleBmp(4, 4, 2, Raw({4, 0x12, 0, 0, 3, 0x30, 0, 1})), {B, K, B, K, R, G, R, G}, ""},
+    {"Rle4PixelsAsTheyStand", RleBmp(4, 4, 2, Raw({0, 4, 0x12, 0x30, 0, 0, 0, 3, 0x32, 0x10, 1, 0, 0, 1})),
+        {B, G, R, K, R, G, B, K}, ""},
+
+    {"Rle8RunPastItsRow", RleBmp(8, 4, 2, Raw({5, 1, 0, 1})), {},
+        " is damaged: a run of 5 pixels from pixel 1 of row 1 runs past the end of its row of 4 pixels."},
+    {"Rle8PixelsPastTheirRow", RleBmp(8, 4, 2, Raw({2, 1, 0, 3, 1, 1, 1, 0, 0, 1})), {},
+        " is damaged: a run of 3 pixels from pixel 3 of row 1 runs past the end of its row of 4 pixels."},
+    {"Rle8RunBelowThePicture", RleBmp(8, 4, 2, Raw({4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1})), {},
+        " is damaged: its run-length data goes on below its 2 rows."},
+    {"Rle8EndOfRowBelowThePicture", RleBmp(8, 4, 2, Raw({0, 0, 0, 0, 0, 0, 0, 1})), {},
+        " is damaged: its run-length data goes on below its 2 rows."},
+    {"Rle8MovePastItsRow", RleBmp(8, 4, 2, Raw({0, 2, 5, 0, 0, 1})), {},
+        " is damaged: a move of 5 pixels across and 0 rows up from pixel 1 of row 1 leaves its 4 x 2 pixels."},
+    {"Rle8MovePastThePicture", RleBmp(8, 4, 2, Raw({0, 2, 0, 3, 0, 1})), {},
+        " is damaged: a move of 0 pixels across and 3 rows up from pixel 1 of row 1 leaves its 4 x 2 pixels."},
+    {"Rle8WithoutItsEndCode", RleBmp(8, 4, 2, Raw({4, 1, 0, 0, 4, 2})), {},
+        " is cut short: its run-length data ends before its end code."},
+    {"Rle8PixelsCutShort", RleBmp(8, 4, 2, Raw({0, 4, 1, 2})), {},
+        " is cut short: its run-length data ends before its end code."},
+    {"Rle4RunPastItsRow", RleBmp(4, 4, 2, Raw({5, 0x12, 0, 1})), {},
+        " is damaged: a run of 5 pixels from pixel 1 of row 1 runs past the end of its row of 4 pixels."},
+    {"Rle4MovePastThePicture", RleBmp(4, 4, 2, Raw({0, 2, 1, 2, 0, 1})), {},
+        " is damaged: a move of 1 pixels across and 2 rows up from pixel 1 of row 1 leaves its 4 x 2 pixels."},
+    {"Rle4WithoutItsEndCode", RleBmp(4, 4, 2, Raw({4, 0x12, 0, 0})), {},
+        " is cut short: its run-length data ends before its end code."},
+    {"Rle8CodeForFourBitPixels", RleBmp(4, 4, 2, Raw({4, 1, 0, 1}), 1), {},
+        " is damaged: its run-length data is for 8 bits a pixel, and its pixels have 4."},
+    // clang-format on
+};
+
+class RleBmpTest : public ::testing::TestWithParam<RleCase> {};
+
+TEST_P(RleBmpTest, IsReadOrRefusedNamingTheFile) {
+    const RleCase& c = GetParam();
+    TempFolder folder;
+    const auto path = folder.Write("skin.bmp", c.bmp);
+    const PictureRead read = ReadPictureFile(path);
+    if (c.pixels.empty()) {
+        EXPECT_EQ(read.picture, nullptr);
+        EXPECT_EQ(read.problem, PictureReadProblem::Damaged);
+        EXPECT_EQ(read.refusal, path.string() + c.refusal);
+        return;
+    }
+    ASSERT_NE(read.picture, nullptr) << read.refusal;
+    ASSERT_EQ(read.picture->Image().size(), QSize(4, 2));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(read.picture->Image().pixel(i % 4, i / 4), c.pixels[static_cast<std::size_t>(i)])
+            << "pixel " << i % 4 << ", " << i / 4;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RleBmpTest, ::testing::ValuesIn(kRleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "platform/pngdecoder.h"
 
+#include "platform/pngreader.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -124,10 +126,8 @@ std::string WritePng(const QImage& image, const Shape& shape = {}) {
     return png;
 }
 
-QImage QtDecode(const std::string& png) {
-    QImage image;
-    image.loadFromData(QByteArray::fromStdString(png), "PNG");
-    return image;
+QImage LibpngDecode(const std::string& png) {
+    return DecodePng(png, 1'000'000).image;
 }
 
 }  // namespace
@@ -148,6 +148,8 @@ const DecodeCase kDecodeCases[] = {
     {"OneRow",                   29,  1, {}},
     {"IdatOfSevenBytes",         31, 17, {.idatBytes = 7}},
     {"HarmlessChunksAround",     16, 12, {.harmlessChunks = true}},
+    // Neither decoder applies a colour space block: the pixels are the file's.
+    {"ColourSpace",              16, 12, {.gamma = true}},
     {"AllPaeth",                 40, 30, {.filterOverride = 4}},
     {"AllAverage",               40, 30, {.filterOverride = 3}},
     // Long rows of one filter: a pixel at a time, each waiting for the one to its left.
@@ -158,22 +160,23 @@ const DecodeCase kDecodeCases[] = {
 
 class PngDecoderTest : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(PngDecoderTest, GivesQtsPixels) {
+// Every kind our decoder takes, it decodes to libpng's very pixels.
+TEST_P(PngDecoderTest, GivesLibpngsPixels) {
     const DecodeCase& c = GetParam();
     const QImage image = Noise(c.width, c.height);
     const std::string png = WritePng(image, c.shape);
-    const QImage qt = QtDecode(png);
-    ASSERT_FALSE(qt.isNull());
-    ASSERT_EQ(qt, image);  // the test's own writer is right
+    const QImage library = LibpngDecode(png);
+    ASSERT_FALSE(library.isNull());
+    ASSERT_EQ(library, image);  // the test's own writer is right
     const auto ours = DecodeCommonPng(png, 1'000'000);
     ASSERT_TRUE(ours.has_value());
-    EXPECT_EQ(ours->format(), qt.format());
-    EXPECT_EQ(*ours, qt);
+    EXPECT_EQ(ours->format(), library.format());
+    EXPECT_EQ(*ours, library);
     // The pixel data moved together inside the file's bytes gives the same picture.
     std::string spent = png;
     const auto inPlace = DecodeCommonPngInPlace(spent, 1'000'000);
     ASSERT_TRUE(inPlace.has_value());
-    EXPECT_EQ(*inPlace, qt);
+    EXPECT_EQ(*inPlace, library);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pngs, PngDecoderTest, ::testing::ValuesIn(kDecodeCases),
@@ -192,7 +195,6 @@ const LeaveCase kLeaveCases[] = {
     {"Grey",                   {.colourType = 0}},
     {"Interlaced",             {.interlace = 1}},
     {"Transparency",           {.transparency = true}},
-    {"ColourSpace",            {.gamma = true}},
     {"RowsMissing",            {.rowsMissing = 1}},
     {"UnknownFilter",          {.filterOverride = 5}},
     {"AboveThePixelCap",       {}, 20 * 10 - 1},
@@ -201,11 +203,11 @@ const LeaveCase kLeaveCases[] = {
 
 class PngDecoderLeavesTest : public ::testing::TestWithParam<LeaveCase> {};
 
-// Anything but the common kind, and anything irregular, is left to Qt's reader.
-TEST_P(PngDecoderLeavesTest, LeavesItToQt) {
+// Anything but the common kind, and anything irregular, is left to libpng.
+TEST_P(PngDecoderLeavesTest, LeavesItToLibpng) {
     const std::string png = WritePng(Noise(20, 10), GetParam().shape);
     EXPECT_FALSE(DecodeCommonPng(png, GetParam().maxPixels).has_value());
-    // Left as they were, for Qt's reader, even after the pixel data was moved together to be
+    // Left as they were, for libpng, even after the pixel data was moved together to be
     // inflated (rows missing, an unknown filter: data of 7-byte blocks, moved each time).
     Shape pieces = GetParam().shape;
     pieces.idatBytes = 7;
@@ -220,7 +222,7 @@ TEST_P(PngDecoderLeavesTest, LeavesItToQt) {
 INSTANTIATE_TEST_SUITE_P(Pngs, PngDecoderLeavesTest, ::testing::ValuesIn(kLeaveCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PngDecoderBrokenTest, ABrokenFileIsLeftToQt) {
+TEST(PngDecoderBrokenTest, ABrokenFileIsLeftToLibpng) {
     const std::string png = WritePng(Noise(20, 10));
     std::string badCrc = png;
     badCrc[8 + 8 + 13] ^= 1;  // the IHDR's checksum
