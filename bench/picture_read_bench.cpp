@@ -26,8 +26,7 @@ struct ReadCase {
     const char* file;
 };
 
-// Our encoder's 8-bit RGB PNG (our own decoder's kind), Qt's PNG with alpha (libpng's), BMP and
-// JPEG.
+// Our encoder's 8-bit RGB PNG, Qt's PNG with alpha, BMP and JPEG.
 const ReadCase kCases[] = {
     {"RgbPng", "photo.png"},
     {"AlphaPng", "photo-alpha.png"},

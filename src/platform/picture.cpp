@@ -7,7 +7,7 @@
 #include "platform/out_of_memory.h"
 #include "platform/parallel.h"
 #include "platform/picturecheck.h"
-#include "platform/pngreader.h"
+#include "platform/pngdecoder.h"
 #include "platform/rgbsurface.h"
 
 #include <QBuffer>

@@ -9,7 +9,6 @@
 #include "platform/picturecheck.h"
 #include "platform/pngdecoder.h"
 #include "platform/pngencoder.h"
-#include "platform/pngreader.h"
 #include "platform/whole_file.h"
 
 #include <QBuffer>
@@ -318,21 +317,16 @@ PictureRead Decode(CheckedPictureFile file, PictureAlpha alpha) noexcept {
                 image = std::move(jpeg.image);
             }
         } else if (file.check.kind == PictureKind::PNG) {
-            // Every PNG is libpng's, which is heard and bounded as libjpeg is; only the common
-            // kind goes through our own decoder first, which gives the same pixels faster.
-            if (auto decoded = DecodeCommonPngInPlace(bytes, MaxPicturePixels())) {
-                image = std::move(*decoded);
-            } else {
-                PngDecode png = DecodePng(bytes, MaxPicturePixels(), PngChecksums::Checked);
-                if (png.refusal == PngDecode::Refusal::Fault)
-                    return Refused(name, png.check);
-                if (png.refusal == PngDecode::Refusal::TooLarge)
-                    return Refused(PictureReadProblem::TooLarge, name + ": " + png.tooLarge);
-                if (!png.Decoded())
-                    return Refused(PictureReadProblem::OutOfMemory,
-                                   "Not enough memory to read " + name + ".");
-                image = std::move(png.image);
-            }
+            // Every PNG is libpng's, which is heard and bounded as libjpeg is.
+            PngDecode png = DecodePng(bytes, MaxPicturePixels(), PngChecksums::Checked);
+            if (png.refusal == PngDecode::Refusal::Fault)
+                return Refused(name, png.check);
+            if (png.refusal == PngDecode::Refusal::TooLarge)
+                return Refused(PictureReadProblem::TooLarge, name + ": " + png.tooLarge);
+            if (!png.Decoded())
+                return Refused(PictureReadProblem::OutOfMemory,
+                               "Not enough memory to read " + name + ".");
+            image = std::move(png.image);
         }
         if (file.check.kind == PictureKind::BMP) {
             std::string error;

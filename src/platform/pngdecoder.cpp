@@ -1,249 +1,239 @@
 #include "platform/pngdecoder.h"
 
 #include "platform/hugepages.h"
-#include "platform/parallel.h"
-#include "platform/png_paeth.h"
+#include "platform/picture.h"
 
-#include <libdeflate.h>
+#include <png.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <string>
-#include <utility>
-#include <vector>
 
 namespace platform {
 
 namespace {
 
-std::uint32_t BigEndian(const unsigned char* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           std::uint32_t{p[3]};
-}
-
-bool IsType(const unsigned char* p, const char* type) {
-    return std::memcmp(p, type, 4) == 0;
-}
-
-/// Ancillary chunks change nothing of the picture libpng gives, which applies no colour space
-/// (gAMA, cHRM, sRGB, iCCP), but for transparency (tRNS), which leaves the file to libpng.
-bool IsHarmless(const unsigned char* type) {
-    return (type[0] & 0x20) != 0 && !IsType(type, "tRNS");
-}
-
-/// Reverses one row's filter in place; `prior` is the row above after its own reversal, all
-/// zeros for the first row. False for an unknown filter type.
-bool Unfilter(int type, unsigned char* row, const unsigned char* prior, std::size_t n) {
-    const std::size_t lead = std::min<std::size_t>(3, n);
-    switch (type) {
-        case 0:
-            return true;
-        case 1:
-            for (std::size_t i = 3; i < n; ++i)
-                row[i] = static_cast<unsigned char>(row[i] + row[i - 3]);
-            return true;
-        case 2:
-            for (std::size_t i = 0; i < n; ++i)
-                row[i] = static_cast<unsigned char>(row[i] + prior[i]);
-            return true;
-        case 3:
-            for (std::size_t i = 0; i < lead; ++i)
-                row[i] = static_cast<unsigned char>(row[i] + (prior[i] >> 1));
-            for (std::size_t i = lead; i < n; ++i)
-                row[i] = static_cast<unsigned char>(row[i] + ((row[i - 3] + prior[i]) >> 1));
-            return true;
-        case 4:
-            for (std::size_t i = 0; i < lead; ++i)
-                row[i] = static_cast<unsigned char>(row[i] + prior[i]);
-            for (std::size_t i = lead; i < n; ++i)
-                row[i] = static_cast<unsigned char>(
-                    row[i] + PaethPredictor(row[i - 3], prior[i], prior[i - 3]));
-            return true;
-        default:
-            return false;
-    }
-}
-
-/// Where a common PNG's pixel data lies: its size and its IDAT blocks' bodies, in order.
-struct CommonPng {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::pair<std::size_t, std::size_t>> data;  // offset and length of each body
+/// Everything the library's callbacks note. Errors and refusing warnings leave through the
+/// library's own jump buffer, so nothing with a destructor may live in a frame between the
+/// `setjmp` in `Run` and the callbacks: only plain values are kept here.
+struct Trap {
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+    std::size_t at = 0;
+    bool error = false;        // an error: `text` says which
+    bool warning = false;      // a warning of damaged data: likewise
+    bool cutShort = false;     // the library asked for bytes past the file's end
+    bool sizeRefused = false;  // the header's size is above the caps
+    bool outOfMemory = false;  // the picture's own pixels could not be had
+    char text[160] = {};
 };
 
-/// Reads the blocks of a common PNG, or gives none for any other file. `dataChecked`: the
-/// checksums of the critical blocks have been checked already, and are not computed again.
-std::optional<CommonPng> Parse(std::string_view bytes, std::int64_t maxPixels, bool dataChecked) {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t size = bytes.size();
-    if (size < 8 || std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) != 0)
-        return std::nullopt;
-    CommonPng png;
-    bool header = false;
-    bool ended = false;
-    bool inData = false;
-    bool afterData = false;
-    for (std::size_t at = 8; !ended;) {
-        if (size - at < 12)
-            return std::nullopt;
-        const std::uint32_t length = BigEndian(data + at);
-        if (length > size - at - 12)
-            return std::nullopt;
-        const unsigned char* type = data + at + 4;
-        const unsigned char* body = data + at + 8;
-        const bool critical = (type[0] & 0x20) == 0;
-        if ((!dataChecked || !critical) &&
-            libdeflate_crc32(0, type, length + 4) != BigEndian(body + length))
-            return std::nullopt;
-        if (!header) {
-            // IHDR first: 8-bit RGB (colour type 2), standard compression and filters,
-            // not interlaced.
-            if (!IsType(type, "IHDR") || length != 13 || body[8] != 8 || body[9] != 2 ||
-                body[10] != 0 || body[11] != 0 || body[12] != 0)
-                return std::nullopt;
-            png.width = BigEndian(body);
-            png.height = BigEndian(body + 4);
-            if (png.width == 0 || png.height == 0 || png.width > (1u << 24) ||
-                png.height > (1u << 24) ||
-                static_cast<std::int64_t>(png.width) * png.height > maxPixels)
-                return std::nullopt;
-            header = true;
-        } else if (IsType(type, "IDAT")) {
-            if (afterData)
-                return std::nullopt;
-            inData = true;
-            png.data.emplace_back(at + 8, length);
-        } else if (IsType(type, "IEND")) {
-            ended = true;
-        } else if (IsHarmless(type)) {
-            afterData = inData;
-        } else {
-            return std::nullopt;
-        }
-        at += 12 + static_cast<std::size_t>(length);
-    }
-    if (!inData)
-        return std::nullopt;
-    return png;
+Trap& TrapOf(png_structp png) {
+    return *static_cast<Trap*>(png_get_error_ptr(png));
 }
 
-/// The picture of the zlib stream of a common PNG of `width` x `height` pixels, or none when
-/// the stream does not give its rows exactly.
-std::optional<QImage> FromStream(const unsigned char* stream, std::size_t streamBytes,
-                                 std::uint32_t width, std::uint32_t height) {
-    const std::size_t n = static_cast<std::size_t>(width) * 3;
-    const std::size_t rowBytes = n + 1;
-    const std::size_t total = rowBytes * height;
-    // Every byte is written by the inflater before it is read.
-    const std::unique_ptr<unsigned char[]> rows(new unsigned char[total]);
-    AdviseHugePages(rows.get(), total);
-    std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
-        libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
-    if (!inflater)
-        return std::nullopt;
-    // No length back: the stream must fill the rows exactly.
-    if (libdeflate_zlib_decompress(inflater.get(), stream, streamBytes, rows.get(), total,
-                                   nullptr) != LIBDEFLATE_SUCCESS)
-        return std::nullopt;
+void Note(Trap& trap, png_const_charp message) {
+    std::strncpy(trap.text, message != nullptr ? message : "", sizeof trap.text - 1);
+    trap.text[sizeof trap.text - 1] = '\0';
+}
 
-    // Each row's filter reads the row above as reversed, so this pass goes row by row.
-    const std::unique_ptr<unsigned char[]> zeros(new unsigned char[n]());
-    for (std::uint32_t y = 0; y < height; ++y) {
-        unsigned char* row = rows.get() + y * rowBytes;
-        const unsigned char* prior = y == 0 ? zeros.get() : row - rowBytes + 1;
-        if (!Unfilter(row[0], row + 1, prior, n))
-            return std::nullopt;
+// libpng's default handlers print on stderr; an error handler that returns falls back to them.
+[[noreturn]] void OnError(png_structp png, png_const_charp message) {
+    Trap& trap = TrapOf(png);
+    trap.error = true;
+    Note(trap, message);
+    png_longjmp(png, 1);
+}
+
+bool EndsWith(const char* text, const char* tail) {
+    const std::size_t n = std::strlen(text);
+    const std::size_t m = std::strlen(tail);
+    return n >= m && std::strcmp(text + n - m, tail) == 0;
+}
+
+/// Warnings that say nothing against the picture: a note on an ancillary block the library then
+/// ignores (a colour profile it finds odd, text, a checksum of such a block: "iCCP: ...",
+/// "tEXt: CRC error"), and pixel data that goes on past the last row, which readers pass over.
+/// A warning on the transparency block stays a refusal: dropping it would change the pixels.
+bool Harmless(const char* message) {
+    const auto ancillaryNote = [&] {
+        return std::strlen(message) > 5 && message[4] == ':' && message[0] >= 'a' &&
+               message[0] <= 'z' && std::strncmp(message, "tRNS", 4) != 0;
+    };
+    return ancillaryNote() || EndsWith(message, "Extra compressed data") ||
+           EndsWith(message, "Too much image data");
+}
+
+void OnWarning(png_structp png, png_const_charp message) {
+    if (message != nullptr && Harmless(message))
+        return;
+    // Anything else stops the decoding there: the library would go on with what it could make
+    // of the data, a picture no other viewer shows.
+    Trap& trap = TrapOf(png);
+    trap.warning = true;
+    Note(trap, message);
+    png_longjmp(png, 1);
+}
+
+void OnRead(png_structp png, png_bytep out, std::size_t count) {
+    Trap& trap = *static_cast<Trap*>(png_get_io_ptr(png));
+    if (count > trap.size - trap.at) {
+        trap.cutShort = true;
+        png_error(png, "the file ends before its picture");
     }
+    std::memcpy(out, trap.data + trap.at, count);
+    trap.at += count;
+}
 
-    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
-    if (image.isNull())
-        return std::nullopt;
+/// Decodes into `image`: false when the library or a callback took the way out, which `trap`
+/// explains. The picture lives in the caller's frame.
+bool Run(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums checksums,
+         Trap& trap, QImage& image) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    // The header's size is refused by the library before it allocates a row, and no block
+    // beside the pixels (text, a profile, inflated or not) may take more than a file's check
+    // lets it hold.
+    png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
+    png_set_chunk_malloc_max(png, kMaxPngSideBlock);
+    if (checksums == PngChecksums::Checked)
+        png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_DEFAULT);
+    png_set_read_fn(png, &trap, OnRead);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (static_cast<std::int64_t>(width) * height > maxPixels) {
+        trap.sizeRefused = true;
+        return false;
+    }
+    const int colour = png_get_color_type(png, info);
+    const bool alpha =
+        (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    // Palette and grey below 8 bits become 8-bit samples, tRNS the alpha channel.
+    png_set_expand(png);
+    // 16-bit samples rounded to the nearest 8-bit level, not cut: 0x80FF is 128, not 129.
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    // A row of QRgb as it lies in memory on this machine: blue, green, red, alpha.
+    png_set_bgr(png);
+    if (!alpha)
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != std::size_t{width} * 4)
+        png_error(png, "its rows do not come out as four bytes a pixel");
+    image = QImage(static_cast<int>(width), static_cast<int>(height),
+                   alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull()) {
+        trap.outOfMemory = true;
+        return false;
+    }
+    // Written once, row after row: whole pages spare most of the page faults.
     AdviseHugePages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
-    // Row pointers are taken once, so no thread detaches the image.
     uchar* const bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    const int bands = std::min(static_cast<int>(height), WorkerCount() * 2);
-    ParallelFor(bands, [&](int band) {
-        const std::uint32_t first =
-            static_cast<std::uint32_t>(std::uint64_t{height} * band / bands);
-        const std::uint32_t last =
-            static_cast<std::uint32_t>(std::uint64_t{height} * (band + 1) / bands);
-        for (std::uint32_t y = first; y < last; ++y) {
-            const unsigned char* rgb = rows.get() + y * rowBytes + 1;
-            auto* out = reinterpret_cast<QRgb*>(bits + y * stride);
-            for (std::uint32_t x = 0; x < width; ++x)
-                out[x] = qRgb(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]);
-        }
-    });
-    return image;
+    const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y)
+            png_read_row(png, bits + y * stride, nullptr);
+    }
+    // Reads on to the end block: the library warns of anything wrong on the way.
+    png_read_end(png, nullptr);
+    return true;
+}
+
+std::string Quoted(const char* text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+PngDecode Fault(PngDecode decode, PictureCheck::Fault fault, std::string reason) {
+    decode.image = QImage();
+    decode.refusal = PngDecode::Refusal::Fault;
+    decode.check.fault = fault;
+    decode.check.reason = std::move(reason);
+    return decode;
+}
+
+bool Says(const Trap& trap, const char* words) {
+    return std::strstr(trap.text, words) != nullptr;
+}
+
+/// The refusal of a file whose error or warning stopped the decoding, in the words the other
+/// formats' refusals use where the library's message is one of the usual ones.
+PngDecode Refusal(PngDecode decode, const Trap& trap) {
+    using F = PictureCheck::Fault;
+    if (trap.cutShort)
+        return Fault(std::move(decode), F::CutShort, "it ends before its picture");
+    if (Says(trap, "Not enough image data"))
+        return Fault(std::move(decode), F::Damaged,
+                     "its pixel data stops short of its " + std::to_string(decode.check.width) +
+                         " x " + std::to_string(decode.check.height) + " pixels");
+    if (Says(trap, "bad adaptive filter"))
+        return Fault(std::move(decode), F::Damaged,
+                     "a row of its pixel data has an unknown filter");
+    if (Says(trap, "IDAT:"))
+        return Fault(std::move(decode), F::Damaged,
+                     "its pixel data cannot be inflated (" + Quoted(trap.text) + ")");
+    if (Says(trap, "CRC error"))
+        return Fault(std::move(decode), F::Damaged, "the checksum of a block is wrong");
+    return Fault(
+        std::move(decode), F::Damaged,
+        std::string(trap.warning ? "its decoder warns " : "its decoder says ") + Quoted(trap.text));
 }
 
 }  // namespace
 
-std::optional<QImage> DecodeCommonPng(std::string_view bytes, std::int64_t maxPixels) noexcept {
+PngDecode DecodePng(std::string_view bytes, std::int64_t maxPixels,
+                    PngChecksums checksums) noexcept {
+    PngDecode decode;
+    decode.check.kind = PictureKind::PNG;
     try {
-        const std::optional<CommonPng> png = Parse(bytes, maxPixels, false);
-        if (!png)
-            return std::nullopt;
-        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-        if (png->data.size() == 1)
-            return FromStream(data + png->data[0].first, png->data[0].second, png->width,
-                              png->height);
-        std::string stream;
-        for (const auto& [at, length] : png->data)
-            stream.append(bytes.data() + at, length);
-        return FromStream(reinterpret_cast<const unsigned char*>(stream.data()), stream.size(),
-                          png->width, png->height);
+        Trap trap{};
+        trap.data = reinterpret_cast<const unsigned char*>(bytes.data());
+        trap.size = bytes.size();
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &trap, OnError, OnWarning);
+        png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+        if (info == nullptr) {
+            png_destroy_read_struct(&png, nullptr, nullptr);
+            decode.refusal = PngDecode::Refusal::OutOfMemory;
+            return decode;
+        }
+        const bool decoded = Run(png, info, maxPixels, checksums, trap, decode.image);
+        decode.check.width = png_get_image_width(png, info);
+        decode.check.height = png_get_image_height(png, info);
+        png_destroy_read_struct(&png, &info, nullptr);
+        if (decoded && !decode.image.isNull())
+            return decode;
+        if (trap.sizeRefused || Says(trap, "exceeds user limit")) {
+            // The library keeps no size it refused: the header's own, which the file's check
+            // read before it.
+            if (!decode.check.Sized() && bytes.size() >= 24) {
+                const auto big = [&](std::size_t at) {
+                    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+                    return (std::int64_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+                };
+                decode.check.width = big(16);
+                decode.check.height = big(20);
+            }
+            decode.image = QImage();
+            decode.refusal = PngDecode::Refusal::TooLarge;
+            const std::string size = PictureSizeRefusal(decode.check.width, decode.check.height);
+            decode.tooLarge = !size.empty()
+                                  ? size
+                                  : "A picture of " + std::to_string(decode.check.width) + " x " +
+                                        std::to_string(decode.check.height) +
+                                        " pixels is too large: at most " +
+                                        std::to_string(maxPixels) + " pixels are handled.";
+            return decode;
+        }
+        if (trap.outOfMemory || Says(trap, "Out of memory") || Says(trap, "out of memory")) {
+            decode.image = QImage();
+            decode.refusal = PngDecode::Refusal::OutOfMemory;
+            return decode;
+        }
+        return Refusal(std::move(decode), trap);
     } catch (...) {
-        return std::nullopt;
-    }
-}
-
-std::optional<QImage> DecodeCommonPngInPlace(std::string& bytes, std::int64_t maxPixels) noexcept {
-    try {
-        const std::optional<CommonPng> png = Parse(bytes, maxPixels, true);
-        if (!png)
-            return std::nullopt;
-        auto* data = reinterpret_cast<unsigned char*>(bytes.data());
-        const auto& blocks = png->data;
-        // The bodies of consecutive IDAT blocks lie 12 bytes apart (a checksum, a length and a
-        // type), which are kept aside while the bodies are moved together into one stream.
-        constexpr std::size_t kGap = 12;
-        for (std::size_t k = 1; k < blocks.size(); ++k) {
-            if (blocks[k].first != blocks[k - 1].first + blocks[k - 1].second + kGap)
-                return DecodeCommonPng(bytes, maxPixels);
-        }
-        std::string gaps;
-        gaps.reserve(kGap * blocks.size());
-        for (std::size_t k = 1; k < blocks.size(); ++k)
-            gaps.append(bytes, blocks[k].first - kGap, kGap);
-        unsigned char* const stream = data + blocks[0].first;
-        std::size_t streamBytes = blocks[0].second;
-        for (std::size_t k = 1; k < blocks.size(); ++k) {
-            std::memmove(stream + streamBytes, data + blocks[k].first, blocks[k].second);
-            streamBytes += blocks[k].second;
-        }
-        std::optional<QImage> image;
-        try {
-            image = FromStream(stream, streamBytes, png->width, png->height);
-        } catch (...) {
-        }
-        if (image)
-            return image;
-        // Put back as it was, the last body first: each goes back to the right, over where the
-        // ones after it lay while moved together.
-        for (std::size_t k = blocks.size(); k-- > 1;) {
-            streamBytes -= blocks[k].second;
-            std::memmove(data + blocks[k].first, stream + streamBytes, blocks[k].second);
-        }
-        for (std::size_t k = 1; k < blocks.size(); ++k)
-            std::memcpy(data + blocks[k].first - kGap, gaps.data() + kGap * (k - 1), kGap);
-        return std::nullopt;
-    } catch (...) {
-        return std::nullopt;
+        decode.image = QImage();
+        decode.refusal = PngDecode::Refusal::OutOfMemory;
+        return decode;
     }
 }
 

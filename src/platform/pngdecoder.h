@@ -1,27 +1,53 @@
 #pragma once
 
+#include "platform/picturecheck.h"
+
 #include <QImage>
 
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-/// Decodes the common kind of skin bitmap PNG faster than libpng (`DecodePng`): 8-bit RGB, not
-/// interlaced, without transparency; libdeflate inflates the joined IDAT data in one call.
-/// Gives the RGB32 image that libpng gives for the same bytes. None for any other kind of PNG
-/// and for anything irregular (a bad checksum, a chunk out of order, too few or too many
-/// bytes), which libpng then decodes or refuses. The caller checks the size caps
-/// from the header first; `maxPixels` is checked again before anything is allocated.
-/// Never throws.
-std::optional<QImage> DecodeCommonPng(std::string_view bytes, std::int64_t maxPixels) noexcept;
+/// What decoding a PNG file gave: its pixels, or none and why.
+struct PngDecode {
+    enum class Refusal {
+        None,
+        Fault,        ///< cut short or damaged: `check` says how
+        TooLarge,     ///< its header's size is above the caps
+        OutOfMemory,  ///< the system would not give the memory it needs
+    };
+    /// RGB32 when the file has no transparency, else ARGB32 (not premultiplied); null when
+    /// refused.
+    QImage image;
+    Refusal refusal = Refusal::None;
+    /// Kind PNG and the header's size as far as it was read; the fault and its reason when the
+    /// refusal is Fault.
+    PictureCheck check;
+    std::string tooLarge;  ///< the refusal in words when it is TooLarge, a sentence
 
-/// `DecodeCommonPng` for a file whose structure check passed (`CheckPictureBytes`), whose
-/// critical blocks' checksums are therefore not computed again. Its pixel data is moved
-/// together inside `bytes`, which then no longer hold the file, rather than copied: when the
-/// picture is had, `bytes` are spent; when none is, they are put back as they were, for
-/// another decoder. Never throws.
-std::optional<QImage> DecodeCommonPngInPlace(std::string& bytes, std::int64_t maxPixels) noexcept;
+    bool Decoded() const { return refusal == Refusal::None && !image.isNull(); }
+};
+
+/// Whether `DecodePng` computes the checksums of a file's critical blocks again.
+enum class PngChecksums {
+    Compute,
+    /// The file passed `CheckPictureBytes`, which computed them all: not again.
+    Checked,
+};
+
+/// Decodes a whole PNG file of any colour type, depth and interlacing with libpng: palettes
+/// and grey of fewer than 8 bits expanded, 16-bit samples rounded to 8 (v * 255 / 65535 to the
+/// nearest), grey made RGB, a `tRNS` colour key or palette alpha made the alpha channel. Every
+/// cost is bounded before it is paid: a size above the caps (kMaxPictureSide, `maxPixels`) is
+/// refused from the header, and a block beside the pixels may take no more than
+/// kMaxPngSideBlock bytes of memory. The library's errors, and its warnings of damaged data
+/// (pixel data short, a bad stream, a wrong checksum, transparency it cannot use), refuse the
+/// file, CutShort when the bytes end before the picture does, else Damaged; it prints nothing.
+/// Pixel data beyond the last row and notes on ancillary blocks (colour profiles, text) are
+/// passed over, as every viewer passes over them. Never throws.
+PngDecode DecodePng(std::string_view bytes, std::int64_t maxPixels,
+                    PngChecksums checksums = PngChecksums::Compute) noexcept;
 
 }  // namespace platform
