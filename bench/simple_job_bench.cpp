@@ -1,6 +1,8 @@
 // The whole "Simple" job in-process, the way batch mode runs it: a generated 1920 x 1200 skin
 // whose bitmap is a photo-like 1920 x 3000 PNG, resized to 2560 x 1600. Separate stages show
-// where the time goes: reading the bitmap, composing, writing the PNG.
+// where the time goes: reading the bitmap, composing, writing the PNG. The same job on the same
+// picture saved as a JPEG, a palette PNG and a 16-bit RGB PNG shows what the other decoders
+// cost.
 #include "engine/picture/bitmap_files.h"
 #include "engine/picture/output_caps.h"
 #include "engine/picture/pictures.h"
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QImage>
 
 #include <cstdlib>
 #include <filesystem>
@@ -40,8 +43,32 @@ const fs::path& Folder() {
     return folder;
 }
 
-void StartJob() {
-    Variables::InputXMLPath = (Folder() / "in" / "skin.xml").string();
+/// The input folders of the other bitmap kinds, each the large skin beside its picture in that
+/// kind: "in-jpeg" (skin.jpg), "in-palette" (an 8-bit palette PNG) and "in-16bit" (16-bit RGB).
+const char* const kKinds[] = {"in", "in-jpeg", "in-palette", "in-16bit"};
+
+void WriteKinds() {
+    static const bool written = [] {
+        const fs::path in = Folder() / "in";
+        const QImage photo(QString::fromStdString((in / "skin.png").string()));
+        for (const char* kind : {"in-jpeg", "in-palette", "in-16bit"}) {
+            const fs::path dir = Folder() / kind;
+            fs::create_directories(dir);
+            fs::copy_file(in / "skin.xml", dir / "skin.xml", fs::copy_options::overwrite_existing);
+        }
+        photo.save(QString::fromStdString((Folder() / "in-jpeg" / "skin.jpg").string()), "JPEG",
+                   90);
+        photo.convertToFormat(QImage::Format_Indexed8)
+            .save(QString::fromStdString((Folder() / "in-palette" / "skin.png").string()), "PNG");
+        photo.convertToFormat(QImage::Format_RGBX64)
+            .save(QString::fromStdString((Folder() / "in-16bit" / "skin.png").string()), "PNG");
+        return true;
+    }();
+    (void)written;
+}
+
+void StartJob(const char* kind = "in") {
+    Variables::InputXMLPath = (Folder() / kind / "skin.xml").string();
     Variables::OutputXMLPath = (Folder() / "out" / "skin.xml").string();
     Variables::outWidth = 2560;
     Variables::outHeight = 1600;
@@ -74,6 +101,41 @@ void WholeJob(benchmark::State& state) {
         static_cast<double>(fs::file_size(Folder() / "out" / "skin.png")) / 1e6;
 }
 BENCHMARK(WholeJob)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The whole job with the bitmap in each kind: 0 the 8-bit RGB PNG, 1 JPEG, 2 palette PNG,
+// 3 16-bit RGB PNG.
+void WholeJobOfKind(benchmark::State& state) {
+    WriteKinds();
+    const char* kind = kKinds[state.range(0)];
+    state.SetLabel(kind);
+    for (auto _ : state) {
+        StartJob(kind);
+        Variables::Open_Picture("", CheckBitmap());
+        Variables::Scale_Picture();
+        Variables::Save_Picture();
+        if (!Variables::Job_Ok)
+            state.SkipWithError("the job failed");
+    }
+}
+BENCHMARK(WholeJobOfKind)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+void ReadBitmapOfKind(benchmark::State& state) {
+    WriteKinds();
+    const char* kind = kKinds[state.range(0)];
+    state.SetLabel(kind);
+    StartJob(kind);
+    for (auto _ : state)
+        Variables::Open_Picture("", CheckBitmap());
+}
+BENCHMARK(ReadBitmapOfKind)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void ReadBitmap(benchmark::State& state) {
     StartJob();
