@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/ini_read_write.h"
+#include "app/job_run.h"
 #include "app/language.h"
 #include "app/resources.h"
 #include "kit/base/ui_module.h"
@@ -20,9 +21,15 @@ WindowState::WindowState()
     : m_previousQuitHandler(platform::SetQuitHandler({}))
     , m_previousWindowCloser(App::SetWindowCloser({})) {
     Reset();
+    // A handler that writes a running job's inputs reaches past the user's choices: a fault
+    // that nothing on the screen shows, so every window test looks for it.
+    jobrun::SetInputsWrittenHook([](const char* name) {
+        ADD_FAILURE() << "The job state's " << name << " was written while a job ran.";
+    });
 }
 
 WindowState::~WindowState() {
+    jobrun::SetInputsWrittenHook({});
     Reset();
     if (m_clockSet)
         platform::SetClock(std::move(m_previousClock));
