@@ -4,7 +4,7 @@
 #include "app/gui/menu_bar.h"
 #include "app/resources.h"
 #include "platform/base/dispatch.h"
-#include "platform/job/parallel.h"
+#include "platform/job/qt_pool.h"
 #include "platform/job/signals.h"
 #include "platform/process/application.h"
 #include "platform/process/display_probe.h"

@@ -3,6 +3,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/base/out_of_memory.h"
 #include "platform/job/parallel.h"
+#include "platform/job/qt_pool.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/hugepages.h"
 #include "platform/pictures/picturecheck.h"

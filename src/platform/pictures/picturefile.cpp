@@ -6,6 +6,7 @@
 #include "platform/files/folderitem.h"
 #include "platform/files/whole_file.h"
 #include "platform/job/parallel.h"
+#include "platform/job/qt_pool.h"
 #include "platform/pictures/jpegdecoder.h"
 #include "platform/pictures/picturecheck.h"
 #include "platform/pictures/pngdecoder.h"
