@@ -7,7 +7,7 @@
 #include "platform/job/parallel.h"
 #include "platform/job/thread.h"
 
-#include <dlfcn.h>
+#include <xcb/xcb.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -57,20 +57,12 @@ void Post(std::function<void()> action) {
 /// Sends what the loop painted to the display now. Qt's X connection sends its queued
 /// requests only when the loop is about to block, which a loop served from a job's yields
 /// never is: without this, the wheel and a clicked page would be painted but reach the screen
-/// only with the next immediate repaint. The X library's flush is taken from the copy that
-/// Qt's X platform loaded, so that the program links no X library and runs where there is none.
+/// only with the next immediate repaint.
 void FlushDisplay() {
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
-        return;
-    using XcbFlush = int (*)(xcb_connection_t*);
-    static const XcbFlush flush = []() -> XcbFlush {
-        void* library = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
-        return library ? reinterpret_cast<XcbFlush>(::dlsym(library, "xcb_flush")) : nullptr;
-    }();
-    if (flush)
-        flush(x11->connection());
+    if (x11 && x11->connection())
+        xcb_flush(x11->connection());
 }
 
 /// The widgets' requests to repaint, sent now, and what they painted, sent to the display.

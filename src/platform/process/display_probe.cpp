@@ -346,14 +346,4 @@ bool XDisplayReachable(const std::string& display) {
     return TcpAccepts(host, 6000 + std::stoi(number));
 }
 
-bool WaylandDisplayReachable(const std::string& display, const std::string& runtimeDir) {
-    if (display.empty())
-        return false;
-    if (display.front() == '/')
-        return LocalAccepts(display, false);
-    if (runtimeDir.empty())
-        return false;
-    return LocalAccepts(runtimeDir + "/" + display, false);
-}
-
 }  // namespace platform

@@ -92,8 +92,5 @@ WindowPlatform ChooseWindowPlatform(
 /// "host:N" through TCP port 6000 + N (at most a few seconds). Only a connection is made:
 /// nothing is sent. It tells a display that is not there from one that refuses.
 bool XDisplayReachable(const std::string& display);
-/// True when a Wayland compositor accepts a connection for `display` (WAYLAND_DISPLAY's form)
-/// with `runtimeDir` as XDG_RUNTIME_DIR.
-bool WaylandDisplayReachable(const std::string& display, const std::string& runtimeDir);
 
 }  // namespace platform

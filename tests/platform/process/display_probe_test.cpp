@@ -78,21 +78,6 @@ TEST(XDisplayReachable, ReachesAServerOnAnotherHostThroughItsPort) {
     EXPECT_FALSE(platform::XDisplayReachable("127.0.0.1:" + std::to_string(n + 1)));
 }
 
-TEST(WaylandDisplayReachable, ReachesTheSocketInTheRuntimeFolderOrAtItsPath) {
-    testsupport::TempFolder runtime;
-    const SocketServer compositor = LocalListener((runtime / "wl-test").string(), false);
-    ASSERT_TRUE(compositor.Listens());
-    EXPECT_TRUE(platform::WaylandDisplayReachable("wl-test", runtime.Path().string()));
-    EXPECT_TRUE(platform::WaylandDisplayReachable((runtime / "wl-test").string(), ""));
-    EXPECT_FALSE(platform::WaylandDisplayReachable("wl-other", runtime.Path().string()));
-    EXPECT_FALSE(platform::WaylandDisplayReachable("wl-test", ""));  // no runtime folder
-    EXPECT_FALSE(platform::WaylandDisplayReachable("", runtime.Path().string()));
-    // A file that is no socket accepts nothing.
-    testsupport::TempFolder other;
-    other.Write("wl-file", "");
-    EXPECT_FALSE(platform::WaylandDisplayReachable("wl-file", other.Path().string()));
-}
-
 // Short, so the silent cases end soon; the verdict, not the time, is what the tests check.
 constexpr std::chrono::milliseconds kShortLimit{500};
 
