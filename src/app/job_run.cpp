@@ -15,14 +15,14 @@
 #include "engine/xml/variables.h"
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
-#include "platform/atomic_file.h"
-#include "platform/checked.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/exceptions.h"
-#include "platform/out_of_memory.h"
-#include "platform/text.h"
-#include "platform/thread.h"
+#include "platform/base/checked.h"
+#include "platform/base/clock.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/out_of_memory.h"
+#include "platform/base/text.h"
+#include "platform/files/atomic_file.h"
+#include "platform/job/thread.h"
+#include "platform/ui/dialogs.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/xml/analysis.h"
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 #include <cstdint>
 #include <functional>

@@ -8,7 +8,7 @@
 #include "kit/base/ui_module.h"
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
-#include "platform/thread.h"
+#include "platform/job/thread.h"
 #include "platform/widgets/menubar_view.h"
 
 #include <QApplication>
