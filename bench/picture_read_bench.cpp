@@ -2,9 +2,9 @@
 // the file's claims first costs of it: the structure check (every block's length and checksum)
 // runs on every file before its decoder.
 #include "photo_like.h"
-#include "platform/picture.h"
-#include "platform/picturecheck.h"
-#include "platform/picturefile.h"
+#include "platform/pictures/picture.h"
+#include "platform/pictures/picturecheck.h"
+#include "platform/pictures/picturefile.h"
 
 #include <benchmark/benchmark.h>
 
