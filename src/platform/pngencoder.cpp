@@ -4,6 +4,7 @@
 #include "platform/out_of_memory.h"
 #include "platform/parallel.h"
 #include "platform/png_paeth.h"
+#include "platform/signals.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -438,6 +439,8 @@ void PutBandedStream(const PngSink& sink, const QImage& image, PngDeflater defla
             const std::unique_ptr<unsigned char[]> filtered(new unsigned char[bufferBytes]);
             OutBuffer out;
             for (int band = nextBand++; band < bands; band = nextBand++) {
+                // A close or a stop signal ends the file within a band, not at its end.
+                ThrowIfStopped();
                 const int first = static_cast<int>(static_cast<long long>(height) * band / bands);
                 const int last =
                     static_cast<int>(static_cast<long long>(height) * (band + 1) / bands);
