@@ -124,7 +124,8 @@ TEST_F(JobFaultsTest, AFullDiskAtTheBitmapKeepsTheEarlierPairOrANewSkinAlone) {
 
 // The window closed at a step of the job (the close box, as the user changes their mind) ends
 // the job at that step exactly as a stop signal does: the earlier pair stays whole, no hidden
-// file is left, no message waits for an answer, and the window goes once the job has ended.
+// file is left, no message waits for an answer, and the window is hidden at once and closes
+// once the job has ended.
 struct CloseCase {
     const char* name;
     const char* file;  // the close comes as the job begins the first file whose name ends so
@@ -148,18 +149,24 @@ TEST_P(JobCloseTest, ACloseEndsTheJobAtItsStepAndKeepsTheEarlierPair) {
     dialogs->shown.clear();
     testsupport::RecordingMainWindow::jobRunningAtClose.reset();
     QPointer<testsupport::RecordingMainWindow> window = w.data();
+    std::optional<bool> shownAfterTheClose;
     {
-        platform::ScopedWriteFault close({1, platform::WriteFaultStage::None, 0,
-                                          [window](const fs::path&) {
-                                              if (window)
-                                                  window->Close(false);
-                                          }},
+        const auto closeTheWindow = [window, &shownAfterTheClose](const fs::path&) {
+            if (!window)
+                return;
+            window->Close(false);
+            shownAfterTheClose = window && window->isVisible();
+        };
+        platform::ScopedWriteFault close({1, platform::WriteFaultStage::None, 0, closeTheWindow},
                                          c.file);
+        w->show();  // as the user has it
         w->Job_Button_Action();
         for (int i = 0; i < 400 && window; ++i)
             QCoreApplication::processEvents();
         EXPECT_TRUE(close.Fired());
     }
+    // The user sees the window go at once, while the job reaches its next step.
+    EXPECT_EQ(shownAfterTheClose, std::optional<bool>(false));
     EXPECT_FALSE(window) << "the window did not close";
     EXPECT_EQ(testsupport::RecordingMainWindow::jobRunningAtClose, std::optional<bool>(false));
     EXPECT_FALSE(Variables::ThreadRunning);
