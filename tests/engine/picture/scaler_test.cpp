@@ -1,10 +1,10 @@
 #include "engine/picture/scaler.h"
 
-#include "platform/exceptions.h"
-#include "platform/graphics.h"
-#include "platform/rgbsurface.h"
-#include "platform/signals.h"
-#include "platform/thread.h"
+#include "platform/base/exceptions.h"
+#include "platform/job/signals.h"
+#include "platform/job/thread.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/rgbsurface.h"
 
 #include <gtest/gtest.h>
 
