@@ -199,11 +199,14 @@ int StartQtPool(QtPoolStart start, QtPoolRoom room) {
         return wanted;
     int threads = wanted;
     if (!surely) {
+        // First the X connection's reader, without which no window works; then one thread
+        // for the pool, without which the window cannot paint itself; then the session bus;
+        // the rest for the pool.
         const int free = ThreadsThatCanStart(wanted + kQtServiceThreads);
-        threads = std::max(0, free - kQtServiceThreads);
+        threads = free < 2 ? 0 : std::max(1, free - kQtServiceThreads);
         // The menu bar would ask the session bus for a global menu, and wait for ever for its
         // connection's thread.
-        if (free < kQtServiceThreads)
+        if (free - threads < kQtServiceThreads)
             QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     }
     // A pool that is never given work never tries to start a thread, so it holds no thread

@@ -39,11 +39,12 @@ inline constexpr int kQtServiceThreads = 2;
 /// with QtPoolStart::Always) the pool's threads are all started here, with modest stacks, and
 /// never expire: the pool never needs to start a thread again. Only as many as the process can
 /// start at once are asked for, less the threads left for Qt's own services
-/// (kQtServiceThreads); where not even those are free, the menu bar is kept in the window
-/// (Qt::AA_DontUseNativeMenuBar) rather than asking the session bus, whose thread would never
-/// start. Should one fail all the same, the pool counts on the threads that did start. With
-/// none, the pool is never given work (QtPoolHasThreads). Under a limit on the address space,
-/// threads share two heaps, so that their heaps' reservations leave the pictures room. Later
+/// (kQtServiceThreads), but for one that the pool takes first where only two are free (the
+/// window cannot paint without it); where the session bus's thread is not left, the menu bar
+/// is kept in the window (Qt::AA_DontUseNativeMenuBar) rather than asking that bus, which
+/// would wait for ever. Should one fail all the same, the pool counts on the threads that did
+/// start. With none, the pool is never given work (QtPoolHasThreads). Under a limit on the address
+/// space, threads share two heaps, so that their heaps' reservations leave the pictures room. Later
 /// calls give the first call's answer, whatever they ask.
 int PrepareQtPool(QtPoolStart start = QtPoolStart::WhenLimited,
                   QtPoolRoom room = QtPoolRoom::PictureWork);
