@@ -119,6 +119,8 @@ void StopAJob(SignalSmoke& test, bool popUp, Stop stop) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked)
                 .count();
         std::printf("the main window was gone %.0f ms after Ctrl+Q\n", goneMs);
+        // Hidden at once, whatever step of the job cannot be cut.
+        EXPECT_LE(goneMs, 500.0);
         EXPECT_TRUE(program.Process().waitForFinished(10000));
         EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.Process().exitCode(), 0);
