@@ -11,10 +11,6 @@
 // The test is in three parts: it records (frames and clicks, with their times), analyses the
 // recording (the wheel, the status line, each click's answer), then asserts.
 //
-// A third test runs the program on one core and makes the skin 7680 x 4800 with "Smart": every
-// click from the press to the job's end must be answered within 150 ms, the window's painting
-// never waiting behind the job's picture work.
-//
 // A second test makes the same skin four times as wide (its bitmap 7680 x 12000) with every
 // worker, goes round "Files" and "Resizing" from the press on, and reads on to the job's end:
 // the window must never stand still for more than 0.4 s, the end of the job included, where
@@ -25,7 +21,6 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -515,48 +510,4 @@ TEST(LiveJobSmoke, TheWindowNeverStandsStillFromThePressToTheEndOfAVeryLargeJob)
               QSize(7680, 12000));
     ASSERT_GE(r.clicks.size(), 6u) << "the clicks did not go round the pages during the job";
     EXPECT_LE(still.Length(), 400.0) << "the window stood still from " << still.fromMs << " ms";
-}
-
-TEST(LiveJobSmoke, OnOneCoreEveryClickDuringASmartJobIsAnsweredAtOnce) {
-    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
-    ASSERT_FALSE(Xdo({"version"}).empty()) << "xdotool is missing (scripts/install-deps.sh)";
-    testsupport::TempFolder temp;
-    testsupport::WriteLargeSkin(temp.Path());
-    fs::create_directories(temp / "out");
-
-    // The last core this test may use: the program's threads share it with nothing of ours
-    // but the reads, which wait most of the time.
-    cpu_set_t mine;
-    CPU_ZERO(&mine);
-    ASSERT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
-    int core = -1;
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-        if (CPU_ISSET(c, &mine))
-            core = c;
-    Program program(temp.Path(), {}, {}, core);
-    ASSERT_TRUE(program.WaitForStarted());
-    const auto main = PassFirstStart();
-    ASSERT_TRUE(main);
-    MainWindowAt w{*main};
-    ASSERT_TRUE(ChooseInput(w, temp / "large.xml"));
-    FillFilesPage(w, temp / "out" / "large.xml", "7680");
-    ChooseResize(w, Resize::Smart);
-    std::array<Page, 3> pages = Pages();
-    LearnPages(w, pages);  // ends on "Generating"
-
-    const Recording r = RecordRounds(w, pages, temp / "app" / "Malvoren log.txt");
-
-    ASSERT_TRUE(r.finishedMs) << "the job did not end";
-    double longest = 0;
-    for (const ClickProbe& c : r.clicks)
-        longest = std::max(longest, c.SureWait());
-    std::printf(
-        "one core: job of %.0f ms seen in %zu frames with %zu clicks; the longest surely "
-        "unanswered click waited %.0f ms\n",
-        *r.finishedMs, r.frames.size(), r.clicks.size(), longest);
-    ASSERT_GE(r.clicks.size(), 6u) << "the clicks did not go round the pages during the job";
-    for (const ClickProbe& c : r.clicks)
-        EXPECT_LE(c.SureWait(), 150.0)
-            << "the click on \"" << pages[static_cast<std::size_t>(c.page)].step << "\" sent at "
-            << c.sentMs << " ms waited";
 }

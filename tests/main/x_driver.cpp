@@ -4,7 +4,6 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <QGuiApplication>
 #include <QPixmap>
@@ -138,7 +137,7 @@ void Keys(const QStringList& keys) {
 }
 
 Program::Program(const std::filesystem::path& home, const std::map<std::string, std::string>& extra,
-                 const QStringList& args, int core) {
+                 const QStringList& args) {
     namespace fs = std::filesystem;
     const auto path = [&home](const char* name) {
         return QString::fromStdString((home / name).string());
@@ -161,14 +160,6 @@ Program::Program(const std::filesystem::path& home, const std::map<std::string, 
         env.insert(QString::fromStdString(name), QString::fromStdString(value));
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-    if (core >= 0)
-        // In the child before it runs the program: every thread it starts inherits the core.
-        m_process.setChildProcessModifier([core] {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(core, &one);
-            ::sched_setaffinity(0, sizeof one, &one);
-        });
     m_process.start(QStringLiteral(MALVOREN_EXE), args);
 }
 

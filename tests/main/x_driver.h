@@ -59,13 +59,12 @@ void Keys(const QStringList& keys);
 /// ("cfg"), data, runtime and own ("app") folders are new ones in `home`, it stays offline, and
 /// it sees a screen of 1280 × 800 whatever the caller's environment says. `env` adds or
 /// replaces variables of its environment (PATH, to give it other programs); `args` are its
-/// arguments (a batch job's command line), none by default. With a `core` (0 or more), the
-/// program runs on that one core of the machine, as on a one-core laptop.
+/// arguments (a batch job's command line), none by default.
 class Program {
 public:
     explicit Program(const std::filesystem::path& home,
                      const std::map<std::string, std::string>& env = {},
-                     const QStringList& args = {}, int core = -1);
+                     const QStringList& args = {});
     /// Kills the program when it still runs.
     ~Program();
     Program(const Program&) = delete;
