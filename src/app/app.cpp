@@ -37,6 +37,11 @@ MainWindowOpener& Opener() {
     return opener;
 }
 
+JobQuitNotice& QuitNotice() {
+    static JobQuitNotice notice;
+    return notice;
+}
+
 WindowCloser& Closer() {
     static WindowCloser closer;
     return closer;
@@ -104,6 +109,7 @@ void ResetState() {
     Debug = false;
     Opener() = nullptr;
     Closer() = nullptr;
+    QuitNotice() = nullptr;
     HandOver() = nullptr;
 }
 
@@ -113,6 +119,12 @@ void SetWindowHandOver(WindowHandOver handOver) {
 
 void SetMainWindowOpener(MainWindowOpener opener) {
     Opener() = std::move(opener);
+}
+
+JobQuitNotice SetJobQuitNotice(JobQuitNotice notice) {
+    auto previous = std::move(QuitNotice());
+    QuitNotice() = std::move(notice);
+    return previous;
 }
 
 WindowCloser SetWindowCloser(WindowCloser closer) {
@@ -159,6 +171,8 @@ void Quit(int status) {
         if (!platform::JobRunning() || g_quitAfterJob)
             return;
         g_quitAfterJob = true;
+        if (QuitNotice())
+            QuitNotice()();
         platform::WhenJobEnds([status] {
             g_quitAfterJob = false;
             if (platform::StopSignal() != 0 && platform::LastJobWasCutShort())

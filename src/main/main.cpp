@@ -148,8 +148,14 @@ int main(int argc, char** argv) {
         platform::QuietQtMessages();
 
     // Before any picture work: Qt's image routines must never wait for a thread of its pool
-    // that cannot be started.
-    platform::PrepareQtPool();
+    // that cannot be started. The window's threads are started at once, so that a limit met
+    // later (a group whose tasks run out) finds no thread left to start; the window keeps one
+    // of them free of the job's work for its painting.
+    if (batch)
+        platform::PrepareQtPool();
+    else
+        platform::PrepareQtPool(platform::QtPoolStart::Always,
+                                platform::QtPoolRoom::PictureWorkAndWindow);
 
     FileTypes1::Initialize();
     // The application object is never destroyed: its teardown does nothing a finished run
@@ -164,6 +170,10 @@ int main(int argc, char** argv) {
     platform::SetUpWindowMode();
     // Quitting, from the menu or the main window's close box, asks every window of ours.
     App::SetWindowCloser([] { return platform::CloseAllWindows(platform::Window::Main()); });
+    App::SetJobQuitNotice([] {
+        if (platform::Window* main = platform::Window::Main())
+            main->HideWhileTheJobEnds();
+    });
     platform::SetQuitHandler([] { App::Quit(App::kExitOk); });
     // Notices that the user may switch off go to the message window from now on.
     InstallMessageWindow();

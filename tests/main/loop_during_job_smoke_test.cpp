@@ -1,10 +1,12 @@
 // The real program under an X server (xvfb-run): a pop-up or a dialog that the user opens during
 // a job and holds open does not hold the job. A "Simple" job of a 1920 x 1200 skin on a
 // 1920 x 3000 bitmap made 7680 x 4800 runs once untouched, to know how long it takes here, then
-// again while the user holds open, from just after the press, the menu button's pop-up or the
-// file dialog of the pre-resized picture's "..." for ten seconds. The job must reach its end
-// (its log line) while the pop-up or the dialog is still open; the delay is printed. Shots of
-// the screen with the loop open go to the build tree's "rendered" folder.
+// again while the user holds open, from just after the press or a moment later (while the press's
+// own work may still run), the menu button's pop-up or the file dialog of the pre-resized
+// picture's "..." for ten seconds. The job must reach its end
+// (its log line) while the pop-up or the dialog is still open; the delay is printed (on a machine
+// at rest it stays under a second; a busy one stretches every job too much to hold it to that).
+// Shots of the screen with the loop open go to the build tree's "rendered" folder.
 #include "main/x_driver.h"
 #include "support/large_skin.h"
 #include "support/temp_folder.h"
@@ -61,12 +63,16 @@ struct LoopCase {
     int stepX;          // the step bar's step to show first (0: stay on "Generating")
     int x, y;           // then the click that opens the loop, in content coordinates
     const char* title;  // the window it opens ("" for a pop-up, which has none)
+    int afterMs;        // how long after the press the loop is opened
 };
 
 // clang-format off
 const LoopCase kCases[] = {
-    {"MenuButtonPopUp",           0,   40,  32, ""},
-    {"PreResizedPictureFileDialog", 360, 311, 235, "select a resized picture Skin file"},
+    {"MenuButtonPopUp",                        0,   40,  32, "",                                   0},
+    {"PreResizedPictureFileDialog",            360, 311, 235, "select a resized picture Skin file", 0},
+    // While the press's own work (the skin read, checked and analysed) may still run.
+    {"MenuButtonPopUpWhileThePressIsAtWork",   0,   40,  32, "",                                   400},
+    {"FileDialogWhileThePressIsAtWork",        360, 311, 235, "select a resized picture Skin file", 250},
 };
 // clang-format on
 
@@ -107,6 +113,8 @@ TEST_P(LoopDuringJobSmoke, TheJobEndsWhileTheLoopIsHeldOpen) {
     const std::set<std::string> before = Ids();
     const auto start = Clock::now();
     DoTheJob(w);
+    if (c.afterMs > 0)
+        QThread::msleep(static_cast<unsigned long>(c.afterMs));
     if (c.stepX != 0)
         w.Click(c.stepX, 32);
     w.Click(c.x, c.y);

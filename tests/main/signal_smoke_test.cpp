@@ -3,7 +3,8 @@
 // job as a failure would, leaving the earlier pair of the output's name whole and no hidden
 // file, then quits the same way, also while the menu button's pop-up is held open; over a box or
 // dialog that waits for an answer (the first start's box before the main loop, batch mode's box
-// after a failed job, the file dialog) one signal ends it too. Screenshots go to the build tree's
+// after a failed job, the file dialog) one signal ends it too. The window's own quit (Ctrl+Q)
+// during the job ends it at its next step the same way. Screenshots go to the build tree's
 // "rendered" folder.
 #include "main/x_driver.h"
 #include "support/large_skin.h"
@@ -12,9 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QProcess>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -55,9 +59,18 @@ TEST_F(SignalSmoke, WithNoJobTheWindowQuitsAndWritesItsSettings) {
     EXPECT_TRUE(fs::is_regular_file(Settings()));
 }
 
-/// A large job stopped by SIGTERM once it has begun to write; with `popUp`, the menu button's
-/// pop-up was opened just after the press and is still open.
-void StopAJob(SignalSmoke& test, bool popUp) {
+/// How a job is stopped once it has begun to write.
+enum class Stop {
+    Signal,  // SIGTERM
+    Quit,    // Ctrl+Q, the menu's "Quit", as the close box: the window's own close
+};
+
+/// A large job stopped once it has begun to write; with `popUp`, the menu button's pop-up was
+/// opened just after the press and is still open. The job ends at its next step and leaves the
+/// earlier pair; a stop that comes as the pair is being renamed (the job's last moment) may find
+/// the new pair in place instead, whole. Either way no hidden file is left and the program ends
+/// in order, its settings written.
+void StopAJob(SignalSmoke& test, bool popUp, Stop stop) {
     const fs::path skins = test.temp / "skins";
     fs::create_directories(skins);
     testsupport::WriteLargeSkin(skins);
@@ -93,21 +106,54 @@ void StopAJob(SignalSmoke& test, bool popUp) {
         EXPECT_GT(Ids().size(), before.size()) << "the pop-up was not open";
         Shot("signal_smoke_", "2_pop_up_during_the_job");
     }
-    EXPECT_EQ(SignalSmoke::StopWith(program, SIGTERM), 143);  // 128 + 15
-    EXPECT_EQ(testsupport::ReadAll(skins / "out.xml"), "the earlier skin");
-    EXPECT_EQ(testsupport::ReadAll(skins / "out.png"), "the earlier bitmap");
+    if (stop == Stop::Signal) {
+        EXPECT_EQ(SignalSmoke::StopWith(program, SIGTERM), 143);  // 128 + 15
+    } else {
+        // The pop-up takes the keys while it is open: Escape closes it first.
+        if (popUp)
+            Keys({"Escape"});
+        const auto asked = std::chrono::steady_clock::now();
+        Keys({"ctrl+q"});
+        EXPECT_TRUE(WaitUntilGone(main->id));
+        const double goneMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked)
+                .count();
+        std::printf("the main window was gone %.0f ms after Ctrl+Q\n", goneMs);
+        // Hidden at once, whatever step of the job cannot be cut.
+        EXPECT_LE(goneMs, 500.0);
+        EXPECT_TRUE(program.Process().waitForFinished(10000));
+        EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.Process().exitCode(), 0);
+    }
+    const std::string skin = testsupport::ReadAll(skins / "out.xml");
+    const std::string bitmap = testsupport::ReadAll(skins / "out.png");
+    if (skin == "the earlier skin") {
+        EXPECT_EQ(bitmap, "the earlier bitmap");
+    } else {
+        // The stop came as the new pair was renamed into place: it is whole.
+        std::printf("the stop came as the pair was renamed: the new pair stands\n");
+        EXPECT_NE(skin.find("3840"), std::string::npos);
+        EXPECT_EQ(QImageReader(QString::fromStdString((skins / "out.png").string())).size(),
+                  QSize(3840, 6000));
+    }
     EXPECT_EQ(testsupport::HiddenNames(skins), std::vector<std::string>{});
     // Written by the orderly way out, which the watchdog's is not.
     EXPECT_TRUE(fs::is_regular_file(test.Settings()));
 }
 
 TEST_F(SignalSmoke, DuringAJobTheJobEndsAndTheWindowQuits) {
-    StopAJob(*this, false);
+    StopAJob(*this, false, Stop::Signal);
 }
 
 // The job goes on under the pop-up's loop and ends at the signal, so the program quits in order.
 TEST_F(SignalSmoke, DuringAJobUnderAPopUpHeldOpenTheJobEndsAndTheWindowQuits) {
-    StopAJob(*this, true);
+    StopAJob(*this, true, Stop::Signal);
+}
+
+// The window's own quit ends the job as the signal does, at its next step, the picture and file
+// steps included.
+TEST_F(SignalSmoke, DuringAJobTheQuitEndsTheJobAndTheWindowGoes) {
+    StopAJob(*this, false, Stop::Quit);
 }
 
 }  // namespace

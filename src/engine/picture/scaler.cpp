@@ -1,6 +1,7 @@
 #include "engine/picture/scaler.h"
 
 #include "platform/job/parallel.h"
+#include "platform/job/signals.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/rgbsurface.h"
 
@@ -12,6 +13,8 @@
 namespace Variables {
 
 namespace {
+
+constexpr int kRowsBetweenStopChecks = 32;
 
 struct AxisSamples {
     std::vector<int> first;
@@ -74,6 +77,10 @@ platform::PicturePtr ScalePicture1(const platform::PicturePtr& pic, std::int32_t
         const int firstRow = 1 + static_cast<int>(static_cast<long long>(rows) * band / bands);
         const int lastRow = 1 + static_cast<int>(static_cast<long long>(rows) * (band + 1) / bands);
         for (int i = firstRow; i < lastRow; ++i) {
+            // A close or a stop signal ends the job within a few rows: a band of a large
+            // picture on one core takes longer than a close may wait.
+            if ((i - firstRow) % kRowsBetweenStopChecks == 0)
+                platform::ThrowIfStopped();
             const std::uint32_t* top = sourceRows[ys.first[i]];
             const std::uint32_t* bottom = sourceRows[ys.second[i]];
             std::uint32_t* out = targetRows[i];

@@ -618,6 +618,13 @@ void AtomicFile::Commit() {
     PairCommit* pair = nullptr;
     if (::fstat(m_dir, &folder) == 0)
         pair = PairCommit::Of(folder.st_dev, folder.st_ino, m_name);
+    // A stop (a close, a signal) that comes before a pair's renames have begun ends the job
+    // there and leaves the earlier pair; once they have begun, the pair is never split.
+    if (pair && !pair->Begun() && StopRequested()) {
+        Discard();
+        m_failed = EINTR;
+        throw ThreadEndException();
+    }
     if (pair) {
         try {
             pair->Begin();

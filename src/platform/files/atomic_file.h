@@ -62,7 +62,9 @@ void SweepLeftovers(const std::filesystem::path& target) noexcept;
 /// temporary file is locked until it is renamed or removed. A stop signal that ends the job
 /// (`StopRequested`, signals.h) ends the file too, as it is made or at its next write: the
 /// temporary file goes and ThreadEndException is thrown. Sealing and the rename are never cut
-/// short, so that files renamed one after the other are never split by a signal.
+/// short, so that files renamed one after the other are never split by a signal; a file of a
+/// `PairCommit` whose renames have not begun is ended at its commit instead, and the earlier
+/// pair stays.
 class AtomicFile {
 public:
     /// Creates the temporary file. Throws FileWriteException (a missing or read-only folder, a
@@ -80,7 +82,8 @@ public:
     /// FileWriteException (a full disk); the temporary file is then gone.
     void Seal();
     /// Seals the file when that is not done yet, then renames it over the target. Throws
-    /// FileWriteException (a full disk, a folder standing where the target should be).
+    /// FileWriteException (a full disk, a folder standing where the target should be), or
+    /// ThreadEndException (a stop before the first rename of its pair).
     void Commit();
 
     const std::filesystem::path& Target() const noexcept { return m_target; }

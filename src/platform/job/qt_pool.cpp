@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -181,20 +182,33 @@ bool ThreadsSurelyStart() {
     return !CgroupLimitsTasks();
 }
 
-int StartQtPool(QtPoolStart start) {
+int StartQtPool(QtPoolStart start, QtPoolRoom room) {
     FitHeapsToAddressLimit();
     QThreadPool* pool = QThreadPool::globalInstance();
     if (!pool)
         return 0;
     pool->setStackSize(static_cast<uint>(kPoolStackBytes));
     pool->setExpiryTimeout(-1);
-    const int wanted = std::max(pool->maxThreadCount(), 1);
+    const int wanted =
+        std::max(pool->maxThreadCount(), 1) + (room == QtPoolRoom::PictureWorkAndWindow ? 1 : 0);
+    pool->setMaxThreadCount(wanted);
     const bool surely = ThreadsSurelyStart();
     // Nothing keeps a thread from starting: the pool starts its own as work comes, and keeps
     // them, and a job does not wait for them at start-up.
     if (surely && start == QtPoolStart::WhenLimited)
         return wanted;
-    const int threads = surely ? wanted : ThreadsThatCanStart(wanted);
+    int threads = wanted;
+    if (!surely) {
+        // First the X connection's reader, without which no window works; then one thread
+        // for the pool, without which the window cannot paint itself; then the session bus;
+        // the rest for the pool.
+        const int free = ThreadsThatCanStart(wanted + kQtServiceThreads);
+        threads = free < 2 ? 0 : std::max(1, free - kQtServiceThreads);
+        // The menu bar would ask the session bus for a global menu, and wait for ever for its
+        // connection's thread.
+        if (free - threads < kQtServiceThreads)
+            QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    }
     // A pool that is never given work never tries to start a thread, so it holds no thread
     // that never started.
     if (threads == 0)
@@ -227,9 +241,9 @@ int StartQtPool(QtPoolStart start) {
 
 }  // namespace
 
-int PrepareQtPool(QtPoolStart start) {
+int PrepareQtPool(QtPoolStart start, QtPoolRoom room) {
     static std::once_flag once;
-    std::call_once(once, [start] { g_qtPoolThreads.store(StartQtPool(start)); });
+    std::call_once(once, [start, room] { g_qtPoolThreads.store(StartQtPool(start, room)); });
     return g_qtPoolThreads.load();
 }
 

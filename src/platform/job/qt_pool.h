@@ -14,18 +14,40 @@ enum class QtPoolStart {
     Always,
 };
 
+/// Whom the pool serves besides Qt's own splitting of a picture's work.
+enum class QtPoolRoom {
+    /// Batch mode: the job's long work runs where it is asked for.
+    PictureWork,
+    /// Window mode: the job's long work aside (RunAside) holds one of the pool's threads for
+    /// its whole length, while the window's painting splits its large fills and blends over the
+    /// pool and waits for every part. One thread more than the picture work needs keeps one
+    /// free for the window at any moment of a job, on one core too.
+    PictureWorkAndWindow,
+};
+
+/// Threads left for Qt's own services where a limit counts them: the X connection's reader
+/// and the session bus's connection, which the window's menu bar asks for. Qt waits for
+/// them as they start, for ever when they cannot.
+inline constexpr int kQtServiceThreads = 2;
+
 /// Prepares Qt's global thread pool once, before any picture work, and gives the number of
-/// threads it holds (or may start). Qt's smooth scaling, large format conversions and large
+/// threads it holds (or may start). With `room` PictureWorkAndWindow it holds one more than
+/// Qt's choice (one per core). Qt's smooth scaling, large format conversions and large
 /// fills split their work over that pool and wait for every part; a part queued for a thread
 /// the pool could not start (a process at its thread or process limit, an address space too
-/// small for another stack) would be waited for for ever. So where a limit is in force the
-/// pool's threads are all started here, with modest stacks, and never expire: the pool never
-/// needs to start a thread again. Only as many as the process can start at once are asked
-/// for; should one fail all the same, the pool counts on the threads that did start. With
-/// none, the pool is never given work (QtPoolHasThreads). Under a limit on the address space,
-/// threads share two heaps, so that their heaps' reservations leave the pictures room. Later
+/// small for another stack) would be waited for for ever. So where a limit is in force (or
+/// with QtPoolStart::Always) the pool's threads are all started here, with modest stacks, and
+/// never expire: the pool never needs to start a thread again. Only as many as the process can
+/// start at once are asked for, less the threads left for Qt's own services
+/// (kQtServiceThreads), but for one that the pool takes first where only two are free (the
+/// window cannot paint without it); where the session bus's thread is not left, the menu bar
+/// is kept in the window (Qt::AA_DontUseNativeMenuBar) rather than asking that bus, which
+/// would wait for ever. Should one fail all the same, the pool counts on the threads that did
+/// start. With none, the pool is never given work (QtPoolHasThreads). Under a limit on the address
+/// space, threads share two heaps, so that their heaps' reservations leave the pictures room. Later
 /// calls give the first call's answer, whatever they ask.
-int PrepareQtPool(QtPoolStart start = QtPoolStart::WhenLimited);
+int PrepareQtPool(QtPoolStart start = QtPoolStart::WhenLimited,
+                  QtPoolRoom room = QtPoolRoom::PictureWork);
 
 /// False once PrepareQtPool found that no thread can be started, true before it has run.
 bool QtPoolHasThreads() noexcept;

@@ -1,6 +1,7 @@
 #include "platform/job/signals.h"
 
 #include "platform/base/dispatch.h"
+#include "platform/base/exceptions.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -26,8 +27,11 @@ std::atomic<int> g_wakeFd{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 int g_readFd = -1;
-// Read by the threads that write a job's files (AtomicFile) while the job's thread holds it.
+// Read by the threads that write a job's files (AtomicFile) and do its pixel work while the
+// job's thread holds it.
 std::atomic<int> g_spans{0};
+// Set on the loop's thread by a close or a quit; read by every thread of the job's work.
+std::atomic<bool> g_stopAsked{false};
 
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -220,8 +224,25 @@ StoppableSpan::~StoppableSpan() {
     --g_spans;
 }
 
+void AskStop() noexcept {
+    g_stopAsked.store(true);
+}
+
+void ClearStopAsked() noexcept {
+    g_stopAsked.store(false);
+}
+
+bool StopAsked() noexcept {
+    return g_stopAsked.load();
+}
+
 bool StopRequested() noexcept {
-    return g_spans > 0 && StopSignal() != 0;
+    return g_spans > 0 && (StopSignal() != 0 || g_stopAsked.load());
+}
+
+void ThrowIfStopped() {
+    if (StopRequested())
+        throw ThreadEndException();
 }
 
 bool StoppableWorkUnderWay() noexcept {

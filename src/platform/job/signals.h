@@ -62,10 +62,23 @@ public:
     StoppableSpan& operator=(const StoppableSpan&) = delete;
 };
 
-/// True inside a `StoppableSpan` once a stop signal was received: the next yield throws, and so
-/// does the next file a job begins or writes to (AtomicFile), so that long picture work without
-/// yields ends at its file. Any thread may ask.
+/// Asks the work of the open spans to end at its next step exactly as a stop signal does, but
+/// without ending the program: the close of the window whose job runs, a quit during a job.
+/// Lasts until `ClearStopAsked` (the job runner clears it at a job's start and end).
+void AskStop() noexcept;
+void ClearStopAsked() noexcept;
+bool StopAsked() noexcept;
+
+/// The one stop condition of a job, whatever asked for it: true inside a `StoppableSpan` once a
+/// stop signal was received or a stop was asked for (`AskStop`). The next yield throws, and so
+/// do the next band of the long pixel loops and of the PNG encoder, a scaling about to start,
+/// and the next file a job begins, writes to or commits (AtomicFile, PairCommit), so that long
+/// picture work without yields ends within a band. Any thread may ask.
 bool StopRequested() noexcept;
+/// Throws ThreadEndException when StopRequested(): what a step calls between two stretches of
+/// work that yield nowhere. Any thread may call it; on a worker, what runs the work passes the
+/// exception on to the job.
+void ThrowIfStopped();
 /// True while a `StoppableSpan` is open: work that a stop signal ends on its own way is under
 /// way, and a quit waits for it.
 bool StoppableWorkUnderWay() noexcept;

@@ -10,7 +10,6 @@
 namespace platform {
 namespace {
 
-bool g_kill = false;
 bool g_inHook = false;
 bool g_lastJobCut = false;
 
@@ -22,10 +21,11 @@ std::function<void()>& Hook() {
 }  // namespace
 
 void Yield() {
-    if (g_kill || StopRequested())
+    // A kill asked for outside a span (none should be) ends the job all the same.
+    if (StopAsked() || StopRequested())
         throw ThreadEndException();
     ServeEvents();
-    if (g_kill || StopRequested())
+    if (StopAsked() || StopRequested())
         throw ThreadEndException();
 }
 
@@ -44,11 +44,11 @@ void ServeEvents() {
 }
 
 void RequestKill() noexcept {
-    g_kill = true;
+    AskStop();
 }
 
 void ClearKill() noexcept {
-    g_kill = false;
+    ClearStopAsked();
 }
 
 bool LastJobWasCutShort() noexcept {
@@ -60,7 +60,7 @@ bool InsideYield() noexcept {
 }
 
 bool KillRequested() noexcept {
-    return g_kill;
+    return StopAsked();
 }
 
 std::function<void()> SetYieldHook(std::function<void()> hook) {

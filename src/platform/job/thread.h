@@ -21,6 +21,9 @@ void Yield();
 /// meanwhile ends the job at its next yield.
 void ServeEvents();
 
+/// The job's kill: the stop that a close or a quit asks for (`AskStop`, signals.h), read by
+/// Yield() and by every step that checks `StopRequested`, on any thread, so that a close ends
+/// the job within a band of its picture work, as a stop signal does.
 void RequestKill() noexcept;
 void ClearKill() noexcept;
 bool KillRequested() noexcept;

@@ -4,6 +4,7 @@
 #include "platform/base/out_of_memory.h"
 #include "platform/job/parallel.h"
 #include "platform/job/qt_pool.h"
+#include "platform/job/signals.h"
 #include "platform/pictures/picture.h"
 
 #include <QFont>
@@ -205,6 +206,7 @@ void Graphics::Paint(const std::function<void(QPainter&)>& draw, std::int64_t pi
         // A large painting runs aside, while a job's window is served. It paints through a
         // view of the pixels made here (bits() detaches them here, on this thread), so the
         // work aside never touches the picture's own image, which the loop may copy meanwhile.
+        ThrowIfStopped();
         uchar* const bits = image.bits();
         QImage view(bits, image.width(), image.height(), image.bytesPerLine(), image.format());
         RunAside([&] {
@@ -471,10 +473,13 @@ void Graphics::DrawPicture(const Picture& picture, int destX, int destY, int des
     // Reading a large region costs as much as writing a large result: a small drawing from a
     // large picture runs aside too.
     const std::int64_t read = std::int64_t{visible.width()} * visible.height();
-    if (std::max(read, (right - left) * (bottom - top)) >= kAsidePixels)
+    if (std::max(read, (right - left) * (bottom - top)) >= kAsidePixels) {
+        // A scaling is not cut short once begun: a stop asked for meanwhile waits for its end.
+        ThrowIfStopped();
         RunAside(scale);
-    else
+    } else {
         scale();
+    }
     if (scaled.isNull())
         throw OutOfMemoryException("Not enough memory to scale a picture.");
     Paint(
@@ -530,10 +535,12 @@ void Graphics::DrawPictureAtRatio(const Picture& picture, double left, double to
                 source = part.scaled(dw, dh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             };
             const std::int64_t read = std::int64_t{part.width()} * part.height();
-            if (std::max(read, std::int64_t{dw} * dh) >= kAsidePixels)
+            if (std::max(read, std::int64_t{dw} * dh) >= kAsidePixels) {
+                ThrowIfStopped();
                 RunAside(scale);
-            else
+            } else {
                 scale();
+            }
         }
     }
     if (source.isNull())

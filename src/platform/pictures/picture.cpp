@@ -4,6 +4,7 @@
 #include "platform/base/out_of_memory.h"
 #include "platform/job/parallel.h"
 #include "platform/job/qt_pool.h"
+#include "platform/job/signals.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/hugepages.h"
 #include "platform/pictures/jpegdecoder.h"
@@ -84,10 +85,12 @@ Picture::Picture(int width, int height) {
         m_image.fill(0xFFFFFFFFu);
     };
     // Filling a large picture takes a while: a job's window is served meanwhile.
-    if (width > 0 && height > 0 && std::int64_t{width} * height >= kAsidePixels)
+    if (width > 0 && height > 0 && std::int64_t{width} * height >= kAsidePixels) {
+        ThrowIfStopped();
         RunAside(make);
-    else
+    } else {
         make();
+    }
 }
 
 Picture::Picture(int width, int height, Unset)
@@ -282,10 +285,13 @@ QImage Picture::ScaledImage(int width, int height) const {
             scaled = scaled.convertToFormat(QImage::Format_RGB32);
     };
     const std::int64_t read = std::int64_t{Width()} * Height();
-    if (std::max(read, std::int64_t{width} * height) >= kAsidePixels)
+    if (std::max(read, std::int64_t{width} * height) >= kAsidePixels) {
+        // A scaling is not cut short once begun: a stop asked for meanwhile waits for its end.
+        ThrowIfStopped();
         RunAside(scale);
-    else
+    } else {
         scale();
+    }
     if (scaled.isNull())
         throw OutOfMemoryException("Not enough memory to scale a picture.");
     return scaled;

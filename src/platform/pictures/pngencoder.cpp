@@ -3,6 +3,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/base/out_of_memory.h"
 #include "platform/job/parallel.h"
+#include "platform/job/signals.h"
 #include "platform/pictures/png_paeth.h"
 
 #include <libdeflate.h>
@@ -438,6 +439,8 @@ void PutBandedStream(const PngSink& sink, const QImage& image, PngDeflater defla
             const std::unique_ptr<unsigned char[]> filtered(new unsigned char[bufferBytes]);
             OutBuffer out;
             for (int band = nextBand++; band < bands; band = nextBand++) {
+                // A close or a stop signal ends the file within a band, not at its end.
+                ThrowIfStopped();
                 const int first = static_cast<int>(static_cast<long long>(height) * band / bands);
                 const int last =
                     static_cast<int>(static_cast<long long>(height) * (band + 1) / bands);

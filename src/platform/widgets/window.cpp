@@ -462,6 +462,7 @@ bool Window::Close(bool appQuitting) {
         // close once the loop is back.
         RequestKill();
         PostClose(appQuitting);
+        HideWhileTheJobEnds();
         return false;
     }
     if (Dispatch([&] { return Event_CancelClose(appQuitting); }))
@@ -700,6 +701,17 @@ bool RunMenuCommand(MenuItem& item) {
         return true;
     }
     return false;
+}
+
+void Window::HideWhileTheJobEnds() {
+    // Only a close that nothing can refuse: no handler that may say no, no other window of
+    // ours whose refusal would stop a quit and leave this one hidden for good.
+    if (!m_ownsJob || m_closed || CancelClose)
+        return;
+    for (Window* other : OpenWindows())
+        if (other != this && !other->IsClosed() && other->isVisible())
+            return;
+    hide();
 }
 
 bool CloseAllWindows(Window* last) {

@@ -153,6 +153,12 @@ public:
     bool IsClosed() const noexcept { return m_closed; }
     /// Marks the window whose close must end the running job first (the main window).
     void SetOwnsJob(bool owns) noexcept { m_ownsJob = owns; }
+    /// The close asked for during the job goes through once the job has ended, at its next
+    /// step; a step that cannot be cut (a large scaling) may take a moment more. The window
+    /// that owns the job is hidden at once meanwhile, so that the user sees it go, unless
+    /// something could still refuse the close (a CancelClose handler, another open window of
+    /// ours that a quit asks first).
+    void HideWhileTheJobEnds();
 
     /// Binds a menu command to the window by the item's name; the handler returns true when
     /// it handled the command.

@@ -297,6 +297,26 @@ public:
     INI_Read_Write::MainWindowFields SettingsFields() const;
 
 private:
+    /// What "Do the Job" took from the window at the press, for the job's first step.
+    struct Press {
+        jobrun::JobFields fields;
+        bool macEnhance = false;
+        bool outdoorPicture = false;
+        bool moreOptions = false;
+        bool simple = false;
+        bool smart = false;
+        bool browser = false;
+        bool border = false;
+    };
+    /// The paths and sizes as the fields hold them now.
+    jobrun::JobFields ReadJobFields() const;
+    /// Shows a refusal: its page, a bubble at the culprit (with `focus`, the culprit takes the
+    /// keyboard, its text selected), a proposed height; the wheel stops.
+    void RefuseJob(const jobrun::Refusal& refusal, bool focus);
+    /// The job's first step, what the press began: reads the skin the press named, analyses a
+    /// typed one, chooses the method and fills the job's request. False, with the refusal or
+    /// the message shown, when no job can run.
+    bool PrepareJob();
     void SetJobControlsEnabled(bool enabled);
     void SetStatus(const std::string& text);
     platform::Control& CulpritControl(jobrun::Culprit culprit);
@@ -306,6 +326,7 @@ private:
     /// What the job started last reads: a copy of the choices taken when "Do the Job" starts
     /// it, so that nothing the user does meanwhile changes it.
     jobrun::Request m_jobRequest;
+    Press m_press;
 
     // Opening and closing (main_window_settings.cpp).
 public:

@@ -14,6 +14,7 @@
 #include "kit/toggles/ui_label.h"
 #include "messages/messages.h"
 #include "messages/run_once.h"
+#include "platform/base/exceptions.h"
 #include "platform/base/text.h"
 #include "platform/files/folderitem.h"
 #include "platform/job/thread.h"
@@ -112,30 +113,51 @@ void MainWindow::Job_Button_Action() {
     Chase_Wheel().SetVisible(true);
     Chase_Wheel().Refresh(true);
 
-    const auto refuse = [this](const jobrun::Refusal& r, bool focus) {
-        Breadcrumbs().SetValue(r.page);
-        platform::Control& c = CulpritControl(r.culprit);
-        ShowToolTip(r.text.empty() ? Language::Message(r.message) : r.text, c, 0);
-        if (focus) {
-            c.SetFocus();
-            if (auto* field = dynamic_cast<UI_TextField*>(&c))
-                field->SelectAll();
-        }
-        if (r.proposedHeight)
-            Height_Output_EditField().SetText(std::to_string(*r.proposedHeight));
-        Chase_Wheel().SetVisible(false);
-    };
-
-    const auto readFields = [this] {
-        return jobrun::JobFields{InputXML_EditField().Text(), OutputXML_EditField().Text(),
-                                 Width_Output_EditField().Text(), Height_Output_EditField().Text()};
-    };
-    jobrun::JobFields fields = readFields();
+    // The checks that read no file: a refusal points at its field at once.
+    const jobrun::JobFields fields = ReadJobFields();
     if (const auto refusal = jobrun::CheckPathsAndSizes(fields)) {
-        refuse(*refusal, true);
+        RefuseJob(*refusal, true);
         return;
     }
+    // The rest of the press (the skin read, checked and analysed, its bitmap decoded for the
+    // previews, the method chosen) runs as the job's first step, on the job's own stack: a
+    // pop-up or a dialog the user opens meanwhile never holds it, and the wheel turns from
+    // the press on. What the press chose is taken now, whatever the user changes meanwhile.
+    m_press = Press{fields,
+                    Mac_CheckBox().Value(),
+                    Outdoor_Checkbox().Value(),
+                    Options_CheckBox().Value(),
+                    Resize_Skin_CheckBox().Value(),
+                    SmartResize_CheckBox().Value(),
+                    Browser_Resize_CheckBox().Value(),
+                    Border_Checkbox().Value()};
+    Job_Button().SetEnabled(false);
+    Input_Button().SetEnabled(false);
+    Job_Button().Refresh(true);
+    Job_Thread().Run();
+}
 
+jobrun::JobFields MainWindow::ReadJobFields() const {
+    return jobrun::JobFields{InputXML_EditField().Text(), OutputXML_EditField().Text(),
+                             Width_Output_EditField().Text(), Height_Output_EditField().Text()};
+}
+
+void MainWindow::RefuseJob(const jobrun::Refusal& r, bool focus) {
+    Breadcrumbs().SetValue(r.page);
+    platform::Control& c = CulpritControl(r.culprit);
+    ShowToolTip(r.text.empty() ? Language::Message(r.message) : r.text, c, 0);
+    if (focus) {
+        c.SetFocus();
+        if (auto* field = dynamic_cast<UI_TextField*>(&c))
+            field->SelectAll();
+    }
+    if (r.proposedHeight)
+        Height_Output_EditField().SetText(std::to_string(*r.proposedHeight));
+    Chase_Wheel().SetVisible(false);
+}
+
+bool MainWindow::PrepareJob() {
+    jobrun::JobFields fields = m_press.fields;
     // The press reads the skin once, and the job works on those lines: a path of the file
     // system, a file there, and its text readable.
     std::shared_ptr<const Variables::SkinSnapshot> skin;
@@ -148,6 +170,9 @@ void MainWindow::Job_Button_Action() {
         refusedSkin = e.what();
     } catch (const Variables::SkinTooLargeException& e) {
         refusedSkin = e.what();
+    } catch (const platform::ThreadEndException&) {
+        // A close during the read: the job ends here.
+        throw;
     } catch (const std::exception&) {
         // The file is there but cannot be read as text: the same message as when it cannot
         // be opened, instead of an unhandled-failure report.
@@ -168,8 +193,7 @@ void MainWindow::Job_Button_Action() {
                 platform::MsgBox(Language::Message(3) + Language::Message(4) +
                                  Language::Message(5) + Language::Message(6));
         }
-        Chase_Wheel().SetVisible(false);
-        return;
+        return false;
     }
 
     // A path typed into the field, or edited after a choice, names a skin the window has not
@@ -177,17 +201,26 @@ void MainWindow::Job_Button_Action() {
     // the height it implies when the skin is kept in scale), from the lines just read.
     if (fields.inputXml != m_choices.inputXml) {
         const platform::FolderItem typed{fs::path(fields.inputXml)};
-        const std::optional<Variables::Analysis> analysis = OpenXML(&typed, skin);
-        fields = readFields();
+        // The analysis of the press is the user's, as that of a chosen skin (the browser text
+        // style goes to the choices), not the running job's.
+        struct PressAnalysis {
+            bool running = Variables::ThreadRunning;
+            PressAnalysis() { Variables::ThreadRunning = false; }
+            ~PressAnalysis() { Variables::ThreadRunning = running; }
+        };
+        std::optional<Variables::Analysis> analysis;
+        {
+            const PressAnalysis press;
+            analysis = OpenXML(&typed, skin);
+        }
+        fields = ReadJobFields();
         // No analysis (said by the analysis itself), or another skin chosen in its place: the
         // window now shows what it holds, and the user presses again.
-        if (!analysis || fields.inputXml != m_choices.inputXml || fields.inputXml != skin->path) {
-            Chase_Wheel().SetVisible(false);
-            return;
-        }
+        if (!analysis || fields.inputXml != m_choices.inputXml || fields.inputXml != skin->path)
+            return false;
         if (const auto refusal = jobrun::CheckPathsAndSizes(fields)) {
-            refuse(*refusal, true);
-            return;
+            RefuseJob(*refusal, true);
+            return false;
         }
     }
 
@@ -196,15 +229,15 @@ void MainWindow::Job_Button_Action() {
     m_choices.inHeight = mainwindow::LeadingInt(Height_Input_EditField().Text());
     m_choices.outWidth = mainwindow::LeadingInt(fields.widthOutput);
     m_choices.outHeight = mainwindow::LeadingInt(fields.heightOutput);
-    m_choices.macEnhance = Mac_CheckBox().Value();
-    m_choices.outdoorPicture = Outdoor_Checkbox().Value();
-    m_choices.moreOptions = Options_CheckBox().Value();
+    m_choices.macEnhance = m_press.macEnhance;
+    m_choices.outdoorPicture = m_press.outdoorPicture;
+    m_choices.moreOptions = m_press.moreOptions;
 
     mainwindow::MethodInput in;
-    in.simple = Resize_Skin_CheckBox().Value();
-    in.smart = SmartResize_CheckBox().Value();
-    in.browser = Browser_Resize_CheckBox().Value();
-    in.border = Border_Checkbox().Value();
+    in.simple = m_press.simple;
+    in.smart = m_press.smart;
+    in.browser = m_press.browser;
+    in.border = m_press.border;
     in.inWidth = m_choices.inWidth;
     in.inHeight = m_choices.inHeight;
     in.outWidth = m_choices.outWidth;
@@ -212,8 +245,8 @@ void MainWindow::Job_Button_Action() {
     in.browserHeights = m_skinBrowserHeights;
     const mainwindow::MethodChoice choice = mainwindow::ChooseMethod(in);
     if (choice.refusal) {
-        refuse(*choice.refusal, false);
-        return;
+        RefuseJob(*choice.refusal, false);
+        return false;
     }
     if (choice.warnSmallBrowser)
         platform::MsgBox(Language::Message(56));
@@ -226,8 +259,7 @@ void MainWindow::Job_Button_Action() {
     m_jobRequest.suppressedMessages = INI_Read_Write::RunOnce;
 
     LastSkin = fields.outputXml;
-    SetJobControlsEnabled(false);
-    Job_Thread().Run();
+    return true;
 }
 
 void MainWindow::Job_Thread_Run() {
@@ -237,6 +269,12 @@ void MainWindow::Job_Thread_Run() {
         MainWindow& w;
         ~Reenable() { w.SetJobControlsEnabled(true); }
     } reenable{*this};
+
+    if (!PrepareJob()) {
+        Chase_Wheel().SetVisible(false);
+        return;
+    }
+    SetJobControlsEnabled(false);
 
     SetStatus("Process start");
     jobrun::Mode window;

@@ -1,6 +1,8 @@
 #include "engine/picture/scaler.h"
 
 #include "platform/base/exceptions.h"
+#include "platform/job/signals.h"
+#include "platform/job/thread.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/rgbsurface.h"
 
@@ -107,6 +109,19 @@ TEST(BoxFilterTest, HugeEnlargementReadsTheLastColumnInsteadOfBeyondIt) {
     // trunc(2.01) = 2, which is past the last column and reads column 1: red 10.
     PicturePtr result = Variables::ScalePicture1(Gradient(2), 100, 100);
     EXPECT_EQ(result->RGBSurface().Pixel(98, 98), RGB(10, 10, 77));
+}
+
+// A close of the job's window (or a stop signal) during the filter ends the job within a band
+// of rows; outside a job's span the same kill changes nothing.
+TEST(BoxFilterTest, AStopAskedForEndsTheFilterWithinABand) {
+    const PicturePtr source = Gradient(20);
+    platform::RequestKill();
+    EXPECT_NE(Variables::ScalePicture1(source, 40, 40), nullptr);
+    {
+        const platform::StoppableSpan job;
+        EXPECT_THROW(Variables::ScalePicture1(source, 40, 40), platform::ThreadEndException);
+    }
+    platform::ClearKill();
 }
 
 TEST(BoxFilterTest, NoSourceGivesNoPictureAndBadSizesThrow) {

@@ -840,6 +840,45 @@ TEST_P(PairCommitTest, TheNamesHoldOnePairAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(Endings, PairCommitTest, ::testing::ValuesIn(kPairEnds),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A stop (the window's close, as a signal would) that comes with both files sealed but before
+// the pair's first rename ends the job there: the earlier pair stays. One that comes after the
+// first rename never splits the pair: the skin follows the bitmap.
+TEST(PairCommitTest, AStopBeforeTheRenamesKeepsTheEarlierPairAndNoneAfterSplitsIt) {
+    for (const bool afterTheFirstRename : {false, true}) {
+        SCOPED_TRACE(afterTheFirstRename ? "after the first rename" : "before the renames");
+        TempFolder dir;
+        dir.Write("out.png", "earlier bitmap");
+        dir.Write("out.xml", "earlier skin");
+        ClearStopAsked();
+        {
+            const StoppableSpan job;
+            AtomicFile skin(dir / "out.xml");
+            skin.Write("new skin");
+            skin.Seal();
+            PairCommit pair(dir / "out.png", dir / "out.xml");
+            KeptAside earlier(dir / "out.png");
+            pair.Keep(earlier);
+            AtomicFile bitmap(dir / "out.png");
+            bitmap.Write("new bitmap");
+            bitmap.Seal();
+            if (afterTheFirstRename) {
+                bitmap.Commit();
+                AskStop();
+                EXPECT_NO_THROW(skin.Commit());
+                earlier.Release();
+            } else {
+                AskStop();
+                EXPECT_THROW(bitmap.Commit(), ThreadEndException);
+                EXPECT_FALSE(pair.Begun());
+            }
+            ClearStopAsked();
+        }
+        EXPECT_EQ(ReadAll(dir / "out.png"), afterTheFirstRename ? "new bitmap" : "earlier bitmap");
+        EXPECT_EQ(ReadAll(dir / "out.xml"), afterTheFirstRename ? "new skin" : "earlier skin");
+        EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png", "out.xml"}));
+    }
+}
+
 // A job stopped before its pair's renames, after another job finished the same output, leaves
 // that job's file: it was never the file this job replaced. After its own first rename the
 // name holds its own file, which the earlier one replaces again.

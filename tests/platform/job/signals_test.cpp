@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -35,10 +36,12 @@ TEST_F(SignalsTest, ASignalEndsTheWorkAtItsNextYieldOnlyInsideTheSpan) {
     NoteStopSignal(SIGTERM);
     // Painting and the settings written on the way out go on.
     EXPECT_NO_THROW(Yield());
+    EXPECT_NO_THROW(ThrowIfStopped());
     {
         const StoppableSpan job;
         EXPECT_TRUE(StopRequested());
         EXPECT_THROW(Yield(), ThreadEndException);
+        EXPECT_THROW(ThrowIfStopped(), ThreadEndException);
         {
             const StoppableSpan nested;
             EXPECT_THROW(Yield(), ThreadEndException);
@@ -47,6 +50,34 @@ TEST_F(SignalsTest, ASignalEndsTheWorkAtItsNextYieldOnlyInsideTheSpan) {
         EXPECT_THROW(Yield(), ThreadEndException);
     }
     EXPECT_FALSE(StopRequested());
+    EXPECT_NO_THROW(Yield());
+}
+
+// A close of the job's window asks for the same stop as a signal: every step that reads the
+// stop condition sees it, on any thread, until the runner clears it; it ends no program.
+TEST_F(SignalsTest, AStopAskedForByACloseIsTheSameConditionAsASignal) {
+    ClearStopAsked();
+    {
+        const StoppableSpan job;
+        AskStop();
+        EXPECT_TRUE(StopRequested());
+        EXPECT_TRUE(KillRequested());
+        EXPECT_EQ(StopSignal(), 0);
+        EXPECT_THROW(ThrowIfStopped(), ThreadEndException);
+        bool seenAside = false;
+        std::thread worker([&] { seenAside = StopRequested(); });
+        worker.join();
+        EXPECT_TRUE(seenAside);
+        ClearKill();
+        EXPECT_FALSE(StopRequested());
+        EXPECT_NO_THROW(ThrowIfStopped());
+        RequestKill();
+        EXPECT_TRUE(StopAsked());
+        EXPECT_THROW(Yield(), ThreadEndException);
+    }
+    // Outside a job's span only the yields of a job see it.
+    EXPECT_FALSE(StopRequested());
+    ClearStopAsked();
     EXPECT_NO_THROW(Yield());
 }
 

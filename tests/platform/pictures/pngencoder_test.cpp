@@ -1,5 +1,9 @@
 #include "platform/pictures/pngencoder.h"
 
+#include "platform/base/exceptions.h"
+#include "platform/job/signals.h"
+#include "platform/job/thread.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -190,5 +194,38 @@ TEST(PngEncoderTest, SinkFailureStopsTheEncoding) {
     const std::string whole = EncodePng(image);
     // What was received is the start of the file, nothing else.
     EXPECT_EQ(received, whole.substr(0, received.size()));
+    EXPECT_LT(received.size(), whole.size());
+}
+
+// A close or a stop signal during the encoding ends it within a band: the bands under way end,
+// no later band is deflated, and the file is left at its start.
+TEST(PngEncoderTest, AStopEndsTheEncodingWithinABand) {
+    // Noise that deflates to more than one chunk of 1 MiB.
+    QImage image(1200, 1000, QImage::Format_RGB32);
+    std::uint32_t state = 777;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            image.setPixel(x, y, 0xFF000000u | (state >> 8));
+        }
+    PngEncoderOptions options;
+    options.threads = 1;
+    options.minBandBytes = 1;
+    const std::string whole = EncodePng(image, options);
+    ClearKill();
+    std::string received;
+    const StoppableSpan job;
+    const auto asking = [&](std::string_view bytes) {
+        received.append(bytes);
+        // The signature and the header come first; the first band's chunk after them.
+        if (received.size() > 33)
+            RequestKill();
+    };
+    EXPECT_THROW(EncodePng(image, asking, options), ThreadEndException);
+    ClearKill();
+    EXPECT_EQ(received, whole.substr(0, received.size()));
+    // The first chunk came once 1 MiB of the stream was there; the stop ended the encoding at
+    // the next band: nothing after that chunk, not the rest of the stream nor its end.
+    EXPECT_LE(received.size(), 33u + 12u + (1u << 20));
     EXPECT_LT(received.size(), whole.size());
 }

@@ -14,8 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +121,63 @@ TEST_F(JobFaultsTest, AFullDiskAtTheBitmapKeepsTheEarlierPairOrANewSkinAlone) {
         EXPECT_EQ(names.size(), earlier ? 2u : 1u);
     }
 }
+
+// The window closed at a step of the job (the close box, as the user changes their mind) ends
+// the job at that step exactly as a stop signal does: the earlier pair stays whole, no hidden
+// file is left, no message waits for an answer, and the window is hidden at once and closes
+// once the job has ended.
+struct CloseCase {
+    const char* name;
+    const char* file;  // the close comes as the job begins the first file whose name ends so
+};
+// clang-format off
+const CloseCase kCloses[] = {
+    {"AsTheOutputSkinIsBegun", ".xml"},
+    {"AsTheBitmapIsBegun",     ".png"},
+};
+// clang-format on
+
+class JobCloseTest : public testsupport::MainWindowFixture,
+                     public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(JobCloseTest, ACloseEndsTheJobAtItsStepAndKeepsTheEarlierPair) {
+    const CloseCase& c = GetParam();
+    const std::string input = Skin("in.xml", 1024, 768);
+    PrepareSimple(input, "1280", "960");
+    temp.Write("out/out.xml", "the earlier skin");
+    temp.Write("out/out.png", "the earlier bitmap");
+    dialogs->shown.clear();
+    testsupport::RecordingMainWindow::jobRunningAtClose.reset();
+    QPointer<testsupport::RecordingMainWindow> window = w.data();
+    std::optional<bool> shownAfterTheClose;
+    {
+        const auto closeTheWindow = [window, &shownAfterTheClose](const fs::path&) {
+            if (!window)
+                return;
+            window->Close(false);
+            shownAfterTheClose = window && window->isVisible();
+        };
+        platform::ScopedWriteFault close({1, platform::WriteFaultStage::None, 0, closeTheWindow},
+                                         c.file);
+        w->show();  // as the user has it
+        w->Job_Button_Action();
+        for (int i = 0; i < 400 && window; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(close.Fired());
+    }
+    // The user sees the window go at once, while the job reaches its next step.
+    EXPECT_EQ(shownAfterTheClose, std::optional<bool>(false));
+    EXPECT_FALSE(window) << "the window did not close";
+    EXPECT_EQ(testsupport::RecordingMainWindow::jobRunningAtClose, std::optional<bool>(false));
+    EXPECT_FALSE(Variables::ThreadRunning);
+    EXPECT_EQ(testsupport::ReadAll(temp / "out" / "out.xml"), "the earlier skin");
+    EXPECT_EQ(testsupport::ReadAll(temp / "out" / "out.png"), "the earlier bitmap");
+    EXPECT_EQ(testsupport::HiddenNames(temp / "out"), std::vector<std::string>{});
+    EXPECT_EQ(dialogs->shown, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, JobCloseTest, ::testing::ValuesIn(kCloses),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(JobFaultsTest, AFolderAtTheOutputSkinsNameIsRefusedOnTheFilesPage) {
     const std::string input = Skin("in.xml", 1024, 768);

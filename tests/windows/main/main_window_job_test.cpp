@@ -14,6 +14,7 @@
 #include "kit/toggles/ui_label.h"
 #include "messages/messages.h"
 #include "messages/run_once.h"
+#include "platform/files/atomic_file.h"
 #include "platform/job/thread.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/launcher.h"
@@ -101,7 +102,8 @@ TEST_F(MainWindowJobTest, RefusalsPointAtTheCulpritOnItsPage) {
         fs::remove(ConfigFile());
         w->bubbles.clear();
         w->Job_Button_Action();
-        EXPECT_FALSE(w->JobRunning());
+        // The refusals that read the skin come from the job's first step.
+        FinishJob();
         // The settings file is written on every press, refused or not.
         EXPECT_TRUE(fs::exists(ConfigFile()));
         EXPECT_EQ(w->PagePanel1().Value(), c.page);
@@ -134,7 +136,7 @@ TEST_F(MainWindowJobTest, ABrowserPressAfterASmartJobJudgesTheSkinsOwnBrowser) {
     w->Height_Output_EditField().SetText("700");
     w->bubbles.clear();
     w->Job_Button_Action();
-    EXPECT_FALSE(w->JobRunning());
+    FinishJob();
     ASSERT_EQ(w->bubbles.size(), 1u);
     EXPECT_EQ(w->bubbles[0].text, Language::Message(53));
     EXPECT_EQ(w->bubbles[0].control, &w->Height_Output_EditField());
@@ -264,14 +266,19 @@ TEST_F(MainWindowJobTest, AFailureNoStepCatchesStillEndsTheJobAndTellsTheUser) {
     EXPECT_NE(dialogs->shown[0].find("disk gone"), std::string::npos);
 }
 
-// The press reads the skin, and the job resizes those lines: a skin removed between the press
-// and the job's start changes nothing of it, and nobody is asked for another.
+// The job reads its skin once, as its first step, and resizes those lines: a skin removed after
+// that (here as the job begins its output skin) changes nothing of it, and nobody is asked for
+// another.
 TEST_F(MainWindowJobTest, ASkinRemovedAfterThePressIsResizedFromTheLinesReadThen) {
     Prepare("1024", "768");
-    w->Job_Button_Action();
-    fs::remove(input);
     dialogs->shown.clear();
+    const platform::ScopedWriteFault remove(
+        {1, platform::WriteFaultStage::None, 0, [this](const fs::path&) { fs::remove(input); }},
+        ".xml");
+    w->Job_Button_Action();
     FinishJob();
+    EXPECT_TRUE(remove.Fired());
+    EXPECT_FALSE(fs::exists(input));
     EXPECT_TRUE(Variables::Job_Ok);
     EXPECT_TRUE(dialogs->shown.empty());
     // Same size: the skin's own line, as read.
@@ -303,16 +310,23 @@ TEST_F(MainWindowJobTest, ATypedInputPathIsAnalysedAtThePress) {
     EXPECT_EQ(w->Width_input_EditField().Text(), "1200");
 }
 
+// The press's reading is the job's first step: a skin gone is said there, and the job ends
+// before its log's header, its controls free again.
 TEST_F(MainWindowJobTest, ADeletedInputIsNamedInAMessageAndNoJobStarts) {
     Prepare("1024", "768");
     fs::remove(input);
     dialogs->shown.clear();
     w->Job_Button_Action();
-    EXPECT_FALSE(w->JobRunning());
+    EXPECT_TRUE(w->Chase_Wheel().Visible());  // from the press on
+    EXPECT_FALSE(w->Job_Button().Enabled());
+    FinishJob();
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0], "\"" + input + "\"\n" + Language::Message(1));
     EXPECT_FALSE(w->Chase_Wheel().Visible());
     EXPECT_TRUE(w->bubbles.empty());
+    EXPECT_TRUE(w->Job_Button().Enabled());
+    EXPECT_TRUE(w->Input_Button().Enabled());
+    EXPECT_EQ(Log().find("----New Job----"), std::string::npos);
 }
 
 }  // namespace
