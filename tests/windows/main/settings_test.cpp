@@ -106,15 +106,29 @@ protected:
     }
 };
 
+// 1366 × 768 at 200 % is 683 × 384 of Qt's pixels: the window and its bar (376 + B rows) do not
+// fit, and the bar starts at the screen's top rather than above it.
+TEST_F(MainWindowSettingsTest, OnASmallScreenTheMenuBarStartsOnTheScreen) {
+    state.SetEnv("MALVOREN_SCREEN", "683x384");
+    fs::create_directories(temp / "cfg");
+    Open(std::nullopt);
+    EXPECT_EQ(w->Left(), (683 - 560) / 2);
+    EXPECT_EQ(w->Top(), w->BarHeight());
+}
+
 TEST_F(MainWindowSettingsTest, FirstStartWithoutASettingsFile) {
     fs::create_directories(temp / "cfg");
     temp.Write("Malvoren log.txt", "\nold record");
     Open(std::nullopt);
     ASSERT_FALSE(dialogs->shown.empty());
     EXPECT_EQ(dialogs->shown[0], "Press F8 on keyboard to change language.");
-    // Centred on the 1280 × 800 screen: (1280 − 560) / 2 = 360, (800 − 376) / 2 = 212.
+    // Centred on the 1280 × 800 screen with its menu bar of B rows above the content:
+    // (1280 − 560) / 2 = 360 across; the bar from (800 − 376 − B) / 2 down, the content B
+    // lower.
+    const int bar = w->BarHeight();
+    ASSERT_GT(bar, 0);
     EXPECT_EQ(w->Left(), 360);
-    EXPECT_EQ(w->Top(), 212);
+    EXPECT_EQ(w->Top(), (800 - 376 - bar) / 2 + bar);
     EXPECT_EQ(w->Width_Output_EditField().Text(), "");
     EXPECT_EQ(w->Height_Output_EditField().Text(), "");
     EXPECT_FALSE(w->Resize_Skin_CheckBox().Value());
