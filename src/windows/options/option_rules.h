@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/color.h"
-#include "platform/screen.h"
+#include "platform/base/color.h"
+#include "platform/ui/screen.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/picture.h"
-#include "platform/screen.h"
+#include "platform/pictures/picture.h"
+#include "platform/ui/screen.h"
 #include "platform/widgets/window.h"
 
 #include <array>

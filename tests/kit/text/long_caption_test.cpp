@@ -11,7 +11,7 @@
 #include "kit/toggles/ui_checkbox.h"
 #include "kit/toggles/ui_label.h"
 #include "kit/toggles/ui_radiobutton.h"
-#include "platform/picture.h"
+#include "platform/pictures/picture.h"
 #include "platform/widgets/window.h"
 #include "support/inspection.h"
 
