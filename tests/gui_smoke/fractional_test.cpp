@@ -103,6 +103,9 @@ protected:
 TEST_F(FractionalSmoke, EveryRimOfAControlIsOnTheScreen) {
     auto* w = new RimWindow;
     w->Build();
+    // Faces as wide as the controls, as the windows set their buttons.
+    w->odd->MyStyle.WidthMode = 0;
+    w->even->MyStyle.WidthMode = 0;
     w->popup->AddRow("English");
     w->popup->SetListIndex(0);
     w->Show();

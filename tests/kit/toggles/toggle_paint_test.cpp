@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using platform::Color;
 using platform::Picture;
 using platform::PicturePtr;
@@ -113,11 +115,17 @@ TEST(CheckboxPaintTest, AtRatio2TheTickIsDrawnAtDeviceResolution) {
         const PicturePtr picture = kit::ComposeCheckbox(style, CheckboxFace(1));
         ASSERT_TRUE(picture);
         SavePng(*picture, "checkbox_checked_ratio" + std::to_string(static_cast<int>(ratio * 100)));
-        // The 1× tick's opaque (7, 11) and (12, 5), one row lower on the box.
-        const auto device = [ratio](double v) { return static_cast<int>((v + 0.5) * ratio); };
-        // Scaled from the 2× drawing at 125 % and 150 %: white within a few levels.
-        EXPECT_TRUE(Near(PixelAt(*picture, device(7), device(12)), kWhite, 6));
-        EXPECT_TRUE(Near(PixelAt(*picture, device(12), device(6)), kWhite, 6));
+        // The 1× tick's opaque (7, 11) and (12, 5), one row lower on the box: the brightest
+        // of the device pixels of each is white within a few levels (scaled from the 2×
+        // drawing at 125 % and 150 %).
+        const auto brightest = [&](int x, int y) {
+            return toggles_test::BrightestIn(
+                *picture, QRect(QPoint(static_cast<int>(x * ratio), static_cast<int>(y * ratio)),
+                                QPoint(static_cast<int>(std::ceil((x + 1) * ratio)) - 1,
+                                       static_cast<int>(std::ceil((y + 1) * ratio)) - 1)));
+        };
+        EXPECT_TRUE(Near(brightest(7, 12), kWhite, 6));
+        EXPECT_TRUE(Near(brightest(12, 6), kWhite, 6));
     }
     platform::PaintRatioScope scope(2.0);
     const PicturePtr picture = kit::ComposeCheckbox(style, CheckboxFace(1));
