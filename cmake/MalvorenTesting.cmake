@@ -44,7 +44,7 @@ endfunction()
 #   an X server that xvfb-run starts (-a: a free display number), under the CTest label
 #   gui-smoke; with COMMAND, runs that command on such a server instead. The screen is SCREEN
 #   (1280x800 unless told), and MALVOREN_SCREEN says the same, so the tool's screen sizes agree
-#   with the server. SCALE, a whole number, sets Qt's scale factor (a screen at 200 % for 2),
+#   with the server. SCALE sets Qt's scale factor (a screen at 200 % for 2, at 150 % for 1.5),
 #   as a desktop scaled by its user does; MALVOREN_SCREEN then gives the screen in Qt's
 #   pixels, as the tool measures it. testsupport::Screenshot takes what the display shows and
 #   testsupport::SaveForInspection writes it to the build tree's "rendered" folder.
@@ -90,9 +90,14 @@ function(malvoren_add_gui_smoke_test name)
     set(toolScreen ${ARG_SCREEN})
     if(ARG_SCALE)
         list(APPEND unset "QT_SCALE_FACTOR=set:${ARG_SCALE}")
+        # The scale in hundredths, so that 1.25 and 1.5 divide as whole numbers do.
+        string(REGEX MATCH "^([0-9]+)(\\.([0-9]?[0-9]?))?$" scale "${ARG_SCALE}")
+        set(hundredths "${CMAKE_MATCH_3}00")
+        string(SUBSTRING "${hundredths}" 0 2 hundredths)
+        math(EXPR percent "${CMAKE_MATCH_1} * 100 + ${hundredths}")
         string(REGEX MATCH "^([0-9]+)x([0-9]+)$" size "${ARG_SCREEN}")
-        math(EXPR w "${CMAKE_MATCH_1} / ${ARG_SCALE}")
-        math(EXPR h "${CMAKE_MATCH_2} / ${ARG_SCALE}")
+        math(EXPR w "${CMAKE_MATCH_1} * 100 / ${percent}")
+        math(EXPR h "${CMAKE_MATCH_2} * 100 / ${percent}")
         set(toolScreen "${w}x${h}")
     endif()
     set_tests_properties(${name} PROPERTIES

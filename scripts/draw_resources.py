@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Draws the pictures shipped in resources/, and the tool's icon for the desktop's application
-menu in desktop/icons/ (run by hand; the outputs are committed).
+menu in desktop/icons/ (run by hand; the outputs are committed). With --tick, writes only the
+check box's tick at twice the resolution into src/kit/toggles/checkbox_tick_2x.cpp.
 
 Only the standard library: shapes are sampled 4 x 4 times per pixel for smooth edges and the
 PNG files are written with zlib. The five menu icons are strips: the 16 x 16 icon on the left,
 its mask on the right (black opaque, white transparent, greys partly transparent).
 """
+import base64
 import math
 import os
 import struct
@@ -263,6 +265,49 @@ def app_icon(size):
         write_png(os.path.join(OUT, "malvoren-%d.png" % size), size, size, out, alpha=True)
 
 
+def stroke(points, width):
+    """A polyline `width` wide with round ends and joins."""
+    half = width / 2
+
+    def near_segment(x, y, a, b):
+        (ax, ay), (bx, by) = a, b
+        dx, dy = bx - ax, by - ay
+        t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+        px, py = ax + t * dx, ay + t * dy
+        return (x - px) ** 2 + (y - py) ** 2 <= half * half
+
+    return lambda x, y: any(near_segment(x, y, a, b) for a, b in zip(points, points[1:]))
+
+
+# The check box's tick on its 17 x 17 grid: the shape of the 1x tick the kit ships, whose
+# pixels stay as they are at 100 %.
+TICK_POINTS = [(3.7, 8.1), (7.2, 11.6), (13.3, 5.2)]
+TICK_WIDTH = 2.6
+
+
+def checkbox_tick_2x():
+    """The tick drawn at twice the resolution, for screens at more than 100 %: written as the
+    Base64 text of a 34 x 34 PNG with alpha into the kit's source, as the 1x one is."""
+    scale = 2
+    points = [(x * scale, y * scale) for x, y in TICK_POINTS]
+    rows = render(17 * scale, 17 * scale, [Layer((255, 255, 255), stroke(points, TICK_WIDTH * scale))])
+    pixels = [[(255, 255, 255, int(round(a * 255))) for (_, _, _, a) in row] for row in rows]
+    path = os.path.join(os.path.dirname(HERE), "build", "checkbox_tick_2x.png")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    write_png(path, 17 * scale, 17 * scale, pixels, alpha=True)
+    with open(path, "rb") as f:
+        text = base64.b64encode(f.read()).decode("ascii")
+    os.remove(path)
+    lines = [text[i:i + 76] for i in range(0, len(text), 76)]
+    body = "\n".join('    "%s\\r"' % line for line in lines[:-1])
+    body += ("\n" if body else "") + '    "%s";' % lines[-1]
+    source = os.path.join(os.path.dirname(HERE), "src", "kit", "toggles", "checkbox_tick_2x.cpp")
+    with open(source, "w") as f:
+        f.write("// Written by scripts/draw_resources.py --tick; draw it again there rather than edit.\n")
+        f.write('#include "kit/toggles/checkbox_tick.h"\n\nnamespace kit {\n\n')
+        f.write("const char kCheckboxTick2xBase64[] =\n" + body + "\n\n}  // namespace kit\n")
+
+
 def flat(name, width, height, color=(0x33, 0x35, 0x38)):
     write_png(os.path.join(OUT, name), width, height, [[color] * width for _ in range(height)])
 
@@ -271,6 +316,9 @@ def main():
     if sys.argv[1:] == ["--icon"]:
         for size in (48, 128, 256):
             app_icon(size)
+        return 0
+    if sys.argv[1:] == ["--tick"]:
+        checkbox_tick_2x()
         return 0
     os.makedirs(OUT, exist_ok=True)
     icon_strip("OpenFolder.png", open_folder())

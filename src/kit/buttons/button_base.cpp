@@ -214,8 +214,10 @@ void ButtonBase::PaintInto(platform::Graphics& g) {
     g0.Bold = st.TextBold != 0;
 
     const double captionWidth = Text.empty() ? 0.0 : g0.StringWidth(Text);
+    // A widening control stops at its container's edge: past it nobody would see it.
+    const int room = parentWidget() ? parentWidget()->width() - x() : Width();
     const ButtonWidths widths =
-        ButtonDrawnWidth(st.WidthMode, st.TextPadding, Width(), captionWidth);
+        ButtonDrawnWidth(st.WidthMode, st.TextPadding, Width(), captionWidth, room);
     // Widening moves the control's size, which repaints it whole afterwards: the box cut at
     // the old width shows only until then.
     if (widths.control != Width())
@@ -275,17 +277,22 @@ void ButtonBase::PaintInto(platform::Graphics& g) {
         gc.Bold = cap.bold;
         gc.Italic = cap.italic;
         gc.Underline = cap.underline;
-        const double sw = gc.StringWidth(Text);
+        // A caption longer than its clip is cut with an ellipsis, as the pop-up cuts its own,
+        // and placed by what is shown: centred, its start stays in view.
+        const double full = gc.StringWidth(Text);
+        const bool cut = full > gc.Width();
+        const double sw = cut ? gc.Width() : full;
+        const double wrap = cut ? gc.Width() : 0.0;
         const int x = ButtonCaptionLeft(CaptionAlign, gc.Width(), sw, border, CaptionDelta);
         const int y = CaptionBaseline(controlHeight, gc.TextHeight(), gc.TextAscent(), border);
         if (st.HasTextShadow != 0) {
             gc.ForeColor = st.TextShadowColor;
-            gc.DrawString(Text, x + cap.dx, y + cap.dy, 0, false);
+            gc.DrawString(Text, x + cap.dx, y + cap.dy, wrap, cut);
         }
         gc.ForeColor = cap.color;
         if (looks.caption == Look::Normal && !enabled && GreysCaption())
             gc.ForeColor = mixColor(ToGray(st.TextColor), ToGray(st.FillColor1), 0.3f);
-        gc.DrawString(Text, x, y, 0, false);
+        gc.DrawString(Text, x, y, wrap, cut);
     }
 
     PaintOver(g0);

@@ -18,17 +18,23 @@ Look SelectMenuButtonLook(bool mouseDown, bool mouseOver) noexcept {
     return mouseOver ? Look::Over : Look::Normal;
 }
 
-ButtonWidths ButtonDrawnWidth(int widthMode, int padding, int controlWidth,
-                              double captionWidth) noexcept {
+ButtonWidths ButtonDrawnWidth(int widthMode, int padding, int controlWidth, double captionWidth,
+                              int room) noexcept {
     const double needed = std::ceil(captionWidth) + 2.0 * padding;
     switch (widthMode) {
         case 0:
             return {controlWidth, controlWidth};
-        case 1:
-            return {static_cast<int>(std::trunc(needed)), controlWidth};
+        case 1: {
+            // A face wider than the control would only be cut at its edge, right rim and all,
+            // and a caption of thousands of pixels would make a picture no screen can take.
+            const double drawn = std::min(needed, static_cast<double>(controlWidth));
+            return {static_cast<int>(std::trunc(drawn)), controlWidth};
+        }
         default: {
-            const int width =
-                controlWidth < needed ? static_cast<int>(std::trunc(needed)) : controlWidth;
+            const double limit = std::max(controlWidth, room);
+            const int width = controlWidth < needed
+                                  ? static_cast<int>(std::trunc(std::min(needed, limit)))
+                                  : controlWidth;
             return {width, width};
         }
     }

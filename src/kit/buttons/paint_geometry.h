@@ -42,10 +42,12 @@ struct ButtonWidths {
     int control = 0;
 };
 /// Width mode 0: the control's width. 1: the caption's width rounded up plus twice the padding,
-/// the control untouched. Any other mode: the control widens (never narrows) to that width and
-/// the box takes the control's width.
-ButtonWidths ButtonDrawnWidth(int widthMode, int padding, int controlWidth,
-                              double captionWidth) noexcept;
+/// at most the control's width (a longer caption is cut, never drawn past the control's edge),
+/// the control untouched. Any other mode: the control widens (never narrows) to that width, but
+/// not past `room` (the widest it may grow, up to its container's edge), and the box takes the
+/// control's width. So a face is never wider than its control, whatever the caption.
+ButtonWidths ButtonDrawnWidth(int widthMode, int padding, int controlWidth, double captionWidth,
+                              int room) noexcept;
 
 /// The rectangles of one button paint, in control coordinates.
 struct ButtonBoxes {

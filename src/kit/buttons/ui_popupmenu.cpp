@@ -176,12 +176,13 @@ void UI_PopupMenu::Event_MouseExit() {
 }
 
 void UI_PopupMenu::Event_GotFocus() {
-    if (!MouseOver)
+    // With an arrow zone the focus ring comes and goes whatever the pointer does.
+    if (!MouseOver || MyStyle.ArrowZoneWidth > 0)
         Refresh(false);
 }
 
 void UI_PopupMenu::Event_LostFocus() {
-    if (!MouseOver)
+    if (!MouseOver || MyStyle.ArrowZoneWidth > 0)
         Refresh(false);
     LostFocus.Raise();
 }

@@ -1,3 +1,4 @@
+#include "kit/base/control_drawing.h"
 #include "kit/base/pellivor.h"
 #include "kit/base/ui_module.h"
 #include "kit/buttons/paint_geometry.h"
@@ -137,8 +138,10 @@ void PaintCaption(platform::Graphics& g0, const UI_PopupMenuStyle& st, const kit
     gc.Underline = (pressed ? st.TextSelUnderline : st.TextUnderline) != 0;
     const int y =
         kit::CaptionBaseline(controlHeight, gc.TextHeight(), gc.TextAscent(), st.BorderWidth);
-    const int x = kit::PopupCaptionLeft(gc.Width(), gc.StringWidth(caption));
     const int m = boxes.maxTextWidth;
+    // Centred by what is shown: a caption condensed into the room keeps its start in view.
+    const double full = gc.StringWidth(caption);
+    const int x = kit::PopupCaptionLeft(gc.Width(), m > 0 ? std::min(full, double(m)) : full);
     if (st.HasTextShadow != 0) {
         gc.ForeColor = st.TextShadowColor;
         gc.DrawString(caption, x, y + st.TextShadowDY, m, true);
@@ -171,6 +174,11 @@ void UI_PopupMenu::PaintInto(platform::Graphics& g) {
         g0.DrawPicture(*arrows, boxes.arrows.x, boxes.arrows.y);
     if (mListIndex >= 0 && mListIndex < ListCount())
         PaintCaption(g0, st, boxes, look.look == kit::Look::Pressed, Text(), H);
+    // With an arrow zone the focus changes no look: a keyboard user sees the ring instead, as
+    // on every other Tab stop.
+    if (st.ArrowZoneWidth > 0 && IsWindowFocus() && look.look != kit::Look::Pressed)
+        kit::DrawFocusRing(g0, boxes.box.x, boxes.box.y, boxes.box.w, boxes.box.h, st.CornerRadius,
+                           kit::kFocusRingWidth);
 
     g.DrawPicture(*buffer, 0, 0);
 }

@@ -26,6 +26,10 @@ std::vector<StepPlacement> PlaceSteps(const std::vector<std::int32_t>& widths, s
     return out;
 }
 
+std::int32_t StepCaptionRoom(std::int32_t stepWidth, std::int32_t depth) noexcept {
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(stepWidth) - 2LL * depth);
+}
+
 std::int32_t StepAt(const std::vector<std::int32_t>& widths, std::int32_t depth,
                     std::int32_t x) noexcept {
     std::int64_t left = 0;

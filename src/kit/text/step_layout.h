@@ -26,6 +26,10 @@ struct StepPlacement {
 };
 std::vector<StepPlacement> PlaceSteps(const std::vector<std::int32_t>& widths, std::int32_t depth);
 
+/// The width a step's caption may take: the step less its notch and its point (`depth` each),
+/// so that it stays on its own step's face. May be 0 or less for a very narrow step.
+std::int32_t StepCaptionRoom(std::int32_t stepWidth, std::int32_t depth) noexcept;
+
 /// The step whose hit range holds x, or −1: range i starts at the sum of the earlier
 /// widths less `depth` for each, and is widths[i] wide; in an overlap the earlier step wins.
 std::int32_t StepAt(const std::vector<std::int32_t>& widths, std::int32_t depth,

@@ -297,18 +297,29 @@ void UI_Breadcrumbs::Event_Paint(platform::Graphics& g) {
             SetFont(pg, s.TextFont, s.TextSize, s.TextBold != 0, s.TextItalic != 0,
                     s.TextUnderline != 0);
         const int dy = selected ? s.TextSelShadowDY : s.TextShadowDY;
-        const auto spare = static_cast<std::int32_t>(stepWidth - pg.StringWidth(caption));
+        // A caption wider than its step's face (a long translation) is cut with an ellipsis
+        // between the step's notch and its point, rather than written over its neighbours.
+        const int room = kit::StepCaptionRoom(stepWidth, d);
+        const double full = pg.StringWidth(caption);
+        const bool cut = full > room;
+        const double shown = cut ? std::max(0, room) : full;
+        const auto spare = static_cast<std::int32_t>(stepWidth - shown);
         const auto cx = static_cast<std::int32_t>(at.x + static_cast<float>(spare / 2));
+        if (cut && room <= 0)
+            continue;
         if (s.HasTextShadow != 0) {
             pg.ForeColor = s.TextShadowColor;
-            pg.DrawString(caption, cx, y0 + dy);
+            pg.DrawString(caption, cx, y0 + dy, cut ? room : 0, cut);
         }
         pg.ForeColor = selected ? s.TextSelColor : s.TextColor;
-        pg.DrawString(caption, cx, y0);
+        pg.DrawString(caption, cx, y0, cut ? room : 0, cut);
     }
-    // The arrow keys act on the bar: a keyboard user must see that it has the focus.
-    if (window()->focusWidget() == this)
-        kit::DrawFocusRing(pg, 0, 0, w, h, s.CornerRadius, kBarFocusRingWidth);
+    // The arrow keys act on the bar: a keyboard user must see that it has the focus. The ring
+    // goes round the steps, which may end a few pixels short of the control's width.
+    if (window()->focusWidget() == this) {
+        const int barWidth = n > 0 ? std::min(w, places.back().left + stepWidth) : w;
+        kit::DrawFocusRing(pg, 0, 0, barWidth, h, s.CornerRadius, kBarFocusRingWidth);
+    }
     g.DrawPicture(*bar, 0, 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "kit/base/pellivor.h"
 #include "kit/base/ui_module.h"
+#include "kit/toggles/checkbox_tick.h"
 #include "kit/toggles/toggle_layout.h"
 #include "platform/pictures/graphics.h"
 
@@ -170,6 +171,13 @@ PicturePtr ComposeCheckbox(const CheckboxStyle& style, const CheckboxFace& face)
         PicturePtr tick;
         if (style.MarkFillKind >= 4)
             tick = UI_Module::GetTexture(style.MarkFillTexture);
+        // On a scaled screen the built-in tick comes from its drawing at twice the resolution:
+        // the 1× picture enlarged would blur.
+        if (tick && g.Ratio() > 1.0 &&
+            style.MarkFillTexture == UI_Module::TextureIndex("checkbox-tick")) {
+            if (PicturePtr sharp = CheckboxTickAt2x())
+                tick = sharp;
+        }
         if (tick) {
             if (style.MarkFillKind == 4)
                 g.DrawPicture(*tick, (s - tick->Width()) / 2, p + (s - tick->Height()) / 2);

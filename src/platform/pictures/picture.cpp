@@ -313,6 +313,23 @@ QImage Picture::DrawableImage(const QRect& region) const {
     return composed;
 }
 
+QImage KeepFarEdges(const QImage& image, int width, int height) {
+    if (image.width() <= width && image.height() <= height)
+        return image;
+    const int w = std::clamp(width, 1, image.width());
+    const int h = std::clamp(height, 1, image.height());
+    QImage kept(w, h, image.format());
+    QPainter painter(&kept);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // The pixels up to the one before the far edge, then the far edge itself on the last one.
+    painter.drawImage(QPoint(0, 0), image, QRect(0, 0, w - 1, h - 1));
+    painter.drawImage(QPoint(w - 1, 0), image, QRect(image.width() - 1, 0, 1, h - 1));
+    painter.drawImage(QPoint(0, h - 1), image, QRect(0, image.height() - 1, w - 1, 1));
+    painter.drawImage(QPoint(w - 1, h - 1), image,
+                      QRect(image.width() - 1, image.height() - 1, 1, 1));
+    return kept;
+}
+
 void DrawOnScreen(QPainter& painter, const QPoint& at, const Picture& picture) {
     const QImage& image = picture.Image();
     const double ratio = picture.Ratio();
@@ -320,8 +337,17 @@ void DrawOnScreen(QPainter& painter, const QPoint& at, const Picture& picture) {
         painter.drawImage(at, image);
         return;
     }
-    painter.drawImage(QRectF(at, QSizeF(image.width() / ratio, image.height() / ratio)), image,
-                      QRectF(image.rect()));
+    // A widget whose origin falls between device pixels (at 150 %, x = 11 is 16.5) is given the
+    // device pixels from the rounded origin to the rounded end, which may be one fewer than the
+    // picture's rounded-up size: its far column or row, where a control's right or bottom rim
+    // lies, would fall outside the widget and be lost. The pixel just inside it goes instead.
+    const QTransform& device = painter.deviceTransform();
+    const QPointF start = device.map(QPointF(at));
+    const QPointF end = device.map(QPointF(at) + QPointF(picture.Width(), picture.Height()));
+    const QImage shown = KeepFarEdges(image, qRound(end.x()) - qRound(start.x()),
+                                      qRound(end.y()) - qRound(start.y()));
+    painter.drawImage(QRectF(at, QSizeF(shown.width() / ratio, shown.height() / ratio)), shown,
+                      QRectF(shown.rect()));
 }
 
 }  // namespace platform

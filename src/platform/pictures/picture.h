@@ -157,7 +157,13 @@ private:
 };
 
 /// Draws `picture`'s pixels with their top left at the logical point `at` of `painter`, at the
-/// picture's logical size: at a ratio above 1 its device pixels land one to one on the screen's.
+/// picture's logical size: at a ratio above 1 its device pixels land one to one on the screen's,
+/// and where the painter's device pixels for that size are one fewer than the picture's (an
+/// origin between device pixels), the far edges are kept (KeepFarEdges).
 void DrawOnScreen(QPainter& painter, const QPoint& at, const Picture& picture);
+
+/// `image` cut to at most `width` × `height` pixels by leaving out the columns and rows just
+/// inside its right and bottom edges, so that those edges stay; the image itself when it fits.
+QImage KeepFarEdges(const QImage& image, int width, int height);
 
 }  // namespace platform

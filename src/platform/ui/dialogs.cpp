@@ -38,6 +38,18 @@ DialogButton NoAnswer(const MessageDialogSpec& spec) noexcept {
     return DialogButton::Action;
 }
 
+DialogButton DefaultOf(const MessageDialogSpec& spec) noexcept {
+    switch (spec.defaultButton) {
+        case DialogButton::Alternate:
+            return spec.alternateCaption.empty() ? DialogButton::Action : DialogButton::Alternate;
+        case DialogButton::Cancel:
+            return spec.cancelCaption.empty() ? DialogButton::Action : DialogButton::Cancel;
+        case DialogButton::Action:
+            break;
+    }
+    return DialogButton::Action;
+}
+
 Dialogs& CurrentDialogs() {
     return *Provider();
 }
@@ -73,13 +85,15 @@ void MsgBox(const std::string& text) {
     CurrentDialogs().MsgBox(text);
 }
 
-bool YesNoBox(const std::string& question, const std::string& title) {
+bool YesNoBox(const std::string& question, const std::string& title, DefaultAnswer defaultAnswer) {
     MessageDialogSpec spec;
     spec.title = title;
     spec.message = question;
     spec.actionCaption = "Yes";
     spec.cancelCaption = "No";
     spec.icon = DialogIcon::Question;
+    spec.defaultButton =
+        defaultAnswer == DefaultAnswer::No ? DialogButton::Cancel : DialogButton::Action;
     return CurrentDialogs().ShowMessageDialog(spec) == DialogButton::Action;
 }
 
@@ -109,7 +123,7 @@ DialogButton HeadlessDialogs::ShowMessageDialog(const MessageDialogSpec& spec) {
     if (!spec.explanation.empty())
         std::cerr << '\n' << spec.explanation;
     std::cerr << std::endl;
-    return DialogButton::Action;
+    return DefaultOf(spec);
 }
 
 std::optional<std::string> HeadlessDialogs::GetOpenFile(const FileDialogSpec& spec) {
@@ -135,7 +149,7 @@ void ScriptedDialogs::MsgBox(const std::string& text) {
 DialogButton ScriptedDialogs::ShowMessageDialog(const MessageDialogSpec& spec) {
     shown.push_back(spec.message);
     dialogs.push_back(spec);
-    return PopOr(m_buttons, DialogButton::Action);
+    return PopOr(m_buttons, DefaultOf(spec));
 }
 
 std::optional<std::string> ScriptedDialogs::GetOpenFile(const FileDialogSpec& spec) {

@@ -25,6 +25,9 @@ struct MessageDialogSpec {
     std::string alternateCaption;  // empty: no alternate button
     std::string cancelCaption;     // empty: no cancel button
     DialogIcon icon = DialogIcon::Note;
+    /// The button that Return presses and that a run with no one to ask takes. A button the
+    /// dialog lacks means the action button.
+    DialogButton defaultButton = DialogButton::Action;
 };
 
 /// An open or save file dialog.
@@ -72,6 +75,10 @@ public:
 /// a stop signal): its cancel button, else its alternate button, else its action button.
 DialogButton NoAnswer(const MessageDialogSpec& spec) noexcept;
 
+/// The button a message dialog's Return presses: its default button when it has that button,
+/// else its action button.
+DialogButton DefaultOf(const MessageDialogSpec& spec) noexcept;
+
 /// The provider in force. Until one is installed this is the headless provider.
 Dialogs& CurrentDialogs();
 /// Installs `provider` (nullptr restores the headless one) and returns the previous one.
@@ -87,9 +94,15 @@ bool PlatformIsHeadless();
 /// Shorthand for CurrentDialogs().MsgBox(text).
 void MsgBox(const std::string& text);
 
-/// A question with "Yes" (the action, default button) and "No" (the cancel button) through
-/// the installed provider: true for "Yes". Headless, the default "Yes" is taken.
-bool YesNoBox(const std::string& question, const std::string& title = {});
+/// Which answer of a Yes/No question Return gives.
+enum class DefaultAnswer { Yes, No };
+
+/// A question with "Yes" (the action button) and "No" (the cancel button) through the
+/// installed provider: true for "Yes". The default answer, "Yes" unless told, is what Return
+/// gives and what a headless run takes; a question whose "Yes" throws work away defaults to
+/// "No".
+bool YesNoBox(const std::string& question, const std::string& title = {},
+              DefaultAnswer defaultAnswer = DefaultAnswer::Yes);
 
 /// Lets the event loop run for `milliseconds` (the framework's DoEvents): a nested loop that
 /// a single-shot timer on the timer driver ends, so timers, network replies and user input
@@ -97,8 +110,8 @@ bool YesNoBox(const std::string& question, const std::string& title = {});
 /// processes the pending events once and returns. Without an application object it returns.
 void DoEvents(int milliseconds);
 
-/// No one to ask: texts go to standard error, message dialogs take their action (default)
-/// button, file dialogs and colour choosers are cancelled.
+/// No one to ask: texts go to standard error, message dialogs take their default button, file
+/// dialogs and colour choosers are cancelled.
 class HeadlessDialogs : public Dialogs {
 public:
     void MsgBox(const std::string& text) override;

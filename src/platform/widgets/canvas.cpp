@@ -144,7 +144,7 @@ void Canvas::Press(QMouseEvent& event) {
     SetEventModifiers(event.modifiers());
     SetContextualClick(event.button() == Qt::RightButton ||
                        (event.modifiers() & Qt::ControlModifier));
-    m_lastPointer = event.position().toPoint();
+    m_lastPointer = PixelAt(event.position());
     m_pressTaken = Dispatch([&] { return Event_MouseDown(m_lastPointer.x(), m_lastPointer.y()); });
     if (m_pressTaken)
         m_dragRepeat.SetMode(Timer::kModeMultiple);
@@ -158,13 +158,13 @@ void Canvas::mousePressEvent(QMouseEvent* event) {
 void Canvas::mouseDoubleClickEvent(QMouseEvent* event) {
     // The second press of a double click is a press like the first, then the double click.
     Press(*event);
-    const QPoint at = event->position().toPoint();
+    const QPoint at = PixelAt(event->position());
     Dispatch([&] { Event_DoubleClick(at.x(), at.y()); });
 }
 
 void Canvas::mouseMoveEvent(QMouseEvent* event) {
     SetEventModifiers(event->modifiers());
-    m_lastPointer = event->position().toPoint();
+    m_lastPointer = PixelAt(event->position());
     const int x = m_lastPointer.x();
     const int y = m_lastPointer.y();
     if (event->buttons() != Qt::NoButton) {
@@ -183,7 +183,7 @@ void Canvas::mouseReleaseEvent(QMouseEvent* event) {
         return;
     m_pressTaken = false;
     m_dragRepeat.SetMode(Timer::kModeOff);
-    const QPoint at = event->position().toPoint();
+    const QPoint at = PixelAt(event->position());
     Dispatch([&] { Event_MouseUp(at.x(), at.y()); });
 }
 
@@ -199,7 +199,7 @@ void Canvas::leaveEvent(QEvent* event) {
 
 void Canvas::wheelEvent(QWheelEvent* event) {
     SetEventModifiers(event->modifiers());
-    const QPoint at = event->position().toPoint();
+    const QPoint at = PixelAt(event->position());
     const int dx = WheelSteps(event->angleDelta().x());
     const int dy = WheelSteps(event->angleDelta().y());
     if (Dispatch([&] { return Event_MouseWheel(at.x(), at.y(), dx, dy); }))

@@ -5,6 +5,8 @@
 #include <QCursor>
 #include <QWidget>
 
+#include <cmath>
+
 namespace platform {
 namespace {
 
@@ -125,6 +127,11 @@ bool Control::HasFocus() const {
 
 void Control::Refresh(bool eraseBackground) {
     RepaintWidget(m_self, eraseBackground);
+}
+
+QPoint PixelAt(const QPointF& position) noexcept {
+    return QPoint(static_cast<int>(std::floor(position.x())),
+                  static_cast<int>(std::floor(position.y())));
 }
 
 void RepaintWidget(QWidget& widget, bool now) {

@@ -2,6 +2,8 @@
 
 #include "platform/base/event.h"
 
+#include <QPoint>
+
 #include <string>
 
 class QWidget;
@@ -103,6 +105,11 @@ private:
 /// to be painted) before returning and shows it on the screen, false asks for a paint at the
 /// loop's next turn. A widget not shown, or one that is painting, only asks.
 void RepaintWidget(QWidget& widget, bool now);
+
+/// The logical pixel a pointer position falls in. On a scaled screen a position lies between
+/// logical pixels (at 200 %, x = 10.5 is the right half of pixel 10): it is taken down, never
+/// rounded to the next pixel.
+QPoint PixelAt(const QPointF& position) noexcept;
 
 /// The control that `widget` is or stands in (itself or its nearest ancestor that is a
 /// control, below its window), or nullptr.

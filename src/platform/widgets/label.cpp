@@ -125,7 +125,7 @@ void Label::mousePressEvent(QMouseEvent* event) {
     SetEventModifiers(event->modifiers());
     SetContextualClick(event->button() == Qt::RightButton ||
                        (event->modifiers() & Qt::ControlModifier));
-    const QPoint at = event->position().toPoint();
+    const QPoint at = PixelAt(event->position());
     m_pressTaken = Dispatch([&] { return Event_MouseDown(at.x(), at.y()); });
     SetContextualClick(false);
     if (m_pressTaken) {
@@ -146,7 +146,7 @@ void Label::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     SetEventModifiers(event->modifiers());
-    const QPoint at = event->position().toPoint();
+    const QPoint at = PixelAt(event->position());
     Dispatch([&] { Event_MouseDrag(at.x(), at.y()); });
 }
 
@@ -157,7 +157,7 @@ void Label::mouseReleaseEvent(QMouseEvent* event) {
     }
     m_pressTaken = false;
     SetEventModifiers(event->modifiers());
-    const QPoint at = event->position().toPoint();
+    const QPoint at = PixelAt(event->position());
     Dispatch([&] { Event_MouseUp(at.x(), at.y()); });
 }
 

@@ -139,6 +139,11 @@ Listbox::Listbox(QWidget* parent)
 
 Listbox::~Listbox() = default;
 
+void Listbox::Refresh(bool eraseBackground) {
+    Control::Refresh(eraseBackground);
+    RepaintWidget(*viewport(), eraseBackground);
+}
+
 QTableWidgetItem& Listbox::Item(int row, int column) const {
     QTableWidgetItem* it = (row >= 0 && row < rowCount() && column >= 0 && column < columnCount())
                                ? item(row, column)
@@ -531,7 +536,7 @@ bool Listbox::viewportEvent(QEvent* event) {
 
 void Listbox::mousePressEvent(QMouseEvent* event) {
     SetEventModifiers(event->modifiers());
-    const QPoint inViewport = event->position().toPoint();
+    const QPoint inViewport = PixelAt(event->position());
     const QPoint at = viewport()->mapTo(this, inViewport);
     if (Dispatch([&] { return Event_MouseDown(at.x(), at.y()); })) {
         event->accept();
@@ -565,7 +570,7 @@ void Listbox::mousePressEvent(QMouseEvent* event) {
 
 void Listbox::mouseMoveEvent(QMouseEvent* event) {
     SetEventModifiers(event->modifiers());
-    const QPoint at = viewport()->mapTo(this, event->position().toPoint());
+    const QPoint at = viewport()->mapTo(this, PixelAt(event->position()));
     Dispatch([&] { Event_MouseMove(at.x(), at.y()); });
     QTableWidget::mouseMoveEvent(event);
 }

@@ -37,6 +37,10 @@ public:
     explicit Listbox(QWidget* parent = nullptr);
     ~Listbox() override;
 
+    /// Repaints the rows as well as the list's frame and heading: they live in the viewport,
+    /// which a repaint of the list alone leaves as it was.
+    void Refresh(bool eraseBackground = true) override;
+
     int ColumnCount() const { return columnCount(); }
     void SetColumnCount(int count);
     /// The widths of the columns as a comma-separated text: pixels ("50"), a percentage of the

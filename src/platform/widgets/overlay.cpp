@@ -153,7 +153,7 @@ void OverlayWindow::paintEvent(QPaintEvent*) {
 }
 
 void OverlayWindow::mousePressEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = PixelAt(event->position());
     Dispatch([&] { return MouseDown.Raise(at.x(), at.y()); });
 }
 

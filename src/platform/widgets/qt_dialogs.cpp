@@ -191,7 +191,8 @@ MessageDialogWindow::MessageDialogWindow(const MessageDialogSpec& spec, bool pla
     if (!spec.cancelCaption.empty())
         m_cancel = add(spec.cancelCaption, "cancelButton", kCancelCode);
     m_action = add(spec.actionCaption, "actionButton", kActionCode);
-    m_action->setDefault(true);
+    m_default = Button(DefaultOf(spec));
+    m_default->setDefault(true);
     outer->addLayout(buttons);
 }
 
@@ -265,7 +266,9 @@ void MessageDialogWindow::FitIntoScreen() {
 
 DialogButton MessageDialogWindow::Run() {
     FitIntoScreen();
-    m_action->setFocus();
+    // The focused button is the one Return presses: the default one, which may keep the
+    // user's work where the action would throw it away.
+    m_default->setFocus();
     switch (exec()) {
         case kActionCode:
             return DialogButton::Action;

@@ -56,6 +56,8 @@ private:
     QPushButton* m_action = nullptr;
     QPushButton* m_alternate = nullptr;
     QPushButton* m_cancel = nullptr;
+    /// The button Return presses: the spec's default one.
+    QPushButton* m_default = nullptr;
 };
 
 /// "bmp;jpg;png" as a Qt name filter: "Files (*.bmp *.jpg *.png)", or with the type's name

@@ -52,7 +52,7 @@ void UpDownArrows::mousePressEvent(QMouseEvent* event) {
         return;
     }
     SetEventModifiers(event->modifiers());
-    m_pressed = ArrowAt(event->position().toPoint());
+    m_pressed = ArrowAt(PixelAt(event->position()));
     m_over = m_pressed != Arrow::None;
     if (m_pressed == Arrow::None)
         return;
@@ -66,7 +66,7 @@ void UpDownArrows::mousePressEvent(QMouseEvent* event) {
 void UpDownArrows::mouseMoveEvent(QMouseEvent* event) {
     if (m_pressed == Arrow::None)
         return;
-    const bool over = ArrowAt(event->position().toPoint()) == m_pressed;
+    const bool over = ArrowAt(PixelAt(event->position())) == m_pressed;
     if (over != m_over) {
         m_over = over;
         update();

@@ -621,7 +621,7 @@ void Window::PaintContent(QWidget& target) {
 }
 
 void Window::mousePressEvent(QMouseEvent* event) {
-    const QPoint at = Content()->mapFrom(this, event->position().toPoint());
+    const QPoint at = Content()->mapFrom(this, PixelAt(event->position()));
     SetEventModifiers(event->modifiers());
     const bool contextual =
         event->button() == Qt::RightButton || (event->modifiers() & Qt::ControlModifier);
@@ -636,7 +636,7 @@ void Window::mousePressEvent(QMouseEvent* event) {
 void Window::mouseMoveEvent(QMouseEvent* event) {
     if (!m_pressTaken || event->buttons() == Qt::NoButton)
         return;
-    const QPoint at = Content()->mapFrom(this, event->position().toPoint());
+    const QPoint at = Content()->mapFrom(this, PixelAt(event->position()));
     SetEventModifiers(event->modifiers());
     Dispatch([&] { Event_MouseDrag(at.x(), at.y()); });
 }
@@ -645,7 +645,7 @@ void Window::mouseReleaseEvent(QMouseEvent* event) {
     if (!m_pressTaken)
         return;
     m_pressTaken = false;
-    const QPoint at = Content()->mapFrom(this, event->position().toPoint());
+    const QPoint at = Content()->mapFrom(this, PixelAt(event->position()));
     SetEventModifiers(event->modifiers());
     Dispatch([&] { Event_MouseUp(at.x(), at.y()); });
 }
@@ -657,7 +657,7 @@ void Window::wheelEvent(QWheelEvent* event) {
     const int dx = -m_wheelRest.x() / kStep;
     const int dy = -m_wheelRest.y() / kStep;
     m_wheelRest += QPoint(dx * kStep, dy * kStep);
-    const QPoint at = Content()->mapFrom(this, event->position().toPoint());
+    const QPoint at = Content()->mapFrom(this, PixelAt(event->position()));
     SetEventModifiers(event->modifiers());
     if ((dx != 0 || dy != 0) &&
         Dispatch([&] { return Event_MouseWheel(at.x(), at.y(), dx, dy); })) {

@@ -107,6 +107,10 @@ public:
     /// Asks for a repaint of the content (its Paint event runs again).
     void Refresh();
 
+    /// The height of the menu bar drawn inside the window above the content, 0 without one:
+    /// what the window shows above Top.
+    int BarHeight() const noexcept { return m_barHeight; }
+
     bool HasBackColor() const noexcept { return m_hasBackColor; }
     void SetHasBackColor(bool has);
     Color BackColor() const noexcept { return m_backColor; }
@@ -262,7 +266,6 @@ private:
     /// Sets the title bar's buttons from the frame kind, the close box and resizeability.
     void ApplyTitleButtons();
     void PostClose(bool appQuitting);
-    int BarHeight() const noexcept { return m_barHeight; }
     /// Places the frame so that the content area is `content` (screen coordinates).
     void SetContentGeometry(const QRect& content);
     /// Places the bar and the content area inside the frame.

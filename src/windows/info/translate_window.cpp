@@ -331,7 +331,8 @@ void Translate_Window::OpenLangPushButton_Action() {
 bool Translate_Window::Event_CancelClose(bool appQuitting) {
     if (m_textHasChanged &&
         !platform::YesNoBox("You have changed some values without saving them." + Variables::RC +
-                            Variables::RC + "Do you really want to close the window?"))
+                                Variables::RC + "Do you really want to close the window?",
+                            {}, platform::DefaultAnswer::No))
         return true;
     return platform::Window::Event_CancelClose(appQuitting);
 }

@@ -13,6 +13,32 @@ std::string Field(std::string_view reply, long long n) {
     return platform::NthField(reply, "*", n);
 }
 
+// The UTF-8 bytes of the blanks that a text file's editor or a copy from a web page leaves
+// around an address besides the ASCII ones: no-break spaces, the zero-width ones, the
+// typographic spaces, the ideographic space and the byte order mark. None belongs in an address.
+constexpr std::string_view kUnicodeBlanks[] = {
+    "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005",
+    "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u200B", "\u200C", "\u200D",
+    "\u2028", "\u2029", "\u202F", "\u205F", "\u2060", "\u3000", "\uFEFF",
+};
+
+bool IsAsciiBlank(char c) noexcept {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// The length of the blank that `text` begins (or, with `atEnd`, ends) with; 0 when none.
+std::size_t BlankAt(std::string_view text, bool atEnd) noexcept {
+    if (text.empty())
+        return 0;
+    if (IsAsciiBlank(atEnd ? text.back() : text.front()))
+        return 1;
+    for (const std::string_view blank : kUnicodeBlanks) {
+        if (atEnd ? text.ends_with(blank) : text.starts_with(blank))
+            return blank.size();
+    }
+    return 0;
+}
+
 }  // namespace
 
 Description ReadDescription(std::string_view reply, std::string_view lang,
@@ -21,7 +47,7 @@ Description ReadDescription(std::string_view reply, std::string_view lang,
     d.version = Field(reply, 1);
     // A server's text file may carry blanks or a line end around the address; the address
     // itself never holds one, so they are dropped before it is checked and opened.
-    d.address = platform::Trim(Field(reply, 2));
+    d.address = TrimAddress(Field(reply, 2));
     const std::string end(lineEnd);
     d.notes = end + Field(reply, 3);
     if (platform::TextEquals(lang, "Français") && platform::InStr(Field(reply, 4), "FR") > 0)
@@ -29,6 +55,14 @@ Description ReadDescription(std::string_view reply, std::string_view lang,
     else if (platform::TextEquals(lang, "Italiano") && platform::InStr(Field(reply, 6), "IT") > 0)
         d.notes = end + Field(reply, 7);
     return d;
+}
+
+std::string TrimAddress(std::string_view text) {
+    while (const std::size_t n = BlankAt(text, false))
+        text.remove_prefix(n);
+    while (const std::size_t n = BlankAt(text, true))
+        text.remove_suffix(n);
+    return std::string(text);
 }
 
 bool HasDowngradeMarker(std::string_view notes) noexcept {
@@ -178,7 +212,7 @@ std::optional<std::string> DownloadAddressProblem(std::string_view address) {
     const std::string text(address);
     if (platform::IsWebAddress(text))
         return std::nullopt;
-    if (platform::Trim(text).empty())
+    if (TrimAddress(text).empty())
         return "The update server gave no address to download the new version from.";
     return "The update server's download address is not a web address, so it was not opened:" +
            Variables::RC + ServerTextForShow(address, kAddressShownChars, 1);

@@ -42,7 +42,7 @@ struct LocalVersion {
 struct Description {
     /// Field 1, unchanged: the offered version, shown in the dialog as it stands.
     std::string version;
-    /// Field 2: the download address, without the blanks (spaces, tabs, line ends) around it.
+    /// Field 2: the download address, without the blanks around it (TrimAddress).
     std::string address;
     /// The chosen release notes, beginning with the line terminator.
     std::string notes;
@@ -90,6 +90,11 @@ std::string ServerTextForShow(std::string_view text, std::size_t maxChars, std::
 /// notes are shown as ServerTextForShow gives them (kVersionShownChars on one line;
 /// kNotesShownChars, kNotesShownLines).
 platform::MessageDialogSpec UpdateDialog(const Description& description, std::string_view key);
+
+/// `text` without the blanks at its ends: ASCII spaces, tabs and line ends, and the Unicode
+/// blanks an editor or a web page leaves (no-break, zero-width, typographic and ideographic
+/// spaces, the byte order mark). Blanks inside are kept.
+std::string TrimAddress(std::string_view text);
 
 /// What "Download" says when it cannot open the offered address: one that is empty (blanks
 /// only), or that is not an http or https address with a host (as the launcher would refuse

@@ -149,8 +149,11 @@ void MainWindow::Recap_Editfield_Open() {
 
 void MainWindow::Recap_Editfield_ChangeScroll(std::int32_t steps) {
     // A rebuilt recap keeps its scroll as far as the new text reaches: a shorter one would
-    // otherwise show only its last lines, with the bar's value beyond its range.
-    const std::int32_t before = Sarvelin1().Value();
+    // otherwise show only its last lines, with the bar's value beyond its range. The scroll
+    // kept is the one the recap shows: the bar reads a value above its minimum until its
+    // first paint (its arrows went off after its knob was placed), and the first recap would
+    // open scrolled down by it.
+    const std::int32_t before = Recap_Editfield().ScrollPosition();
     Sarvelin1().SetMaximum(steps);
     Sarvelin1().SetValue(std::clamp(before, Sarvelin1().Minimum(), std::max(0, steps)));
 }

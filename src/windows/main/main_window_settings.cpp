@@ -98,8 +98,8 @@ void MainWindow::ApplySettingsFile() {
     SetLeft(stored.window.left);
     SetTop(stored.window.top);
     // A position saved on any of the user's monitors is kept; the main screen's origin counts.
-    const mainwindow::Placement at =
-        mainwindow::PlaceOnMonitors(Left(), Top(), Width(), Height(), platform::Monitors());
+    const mainwindow::Placement at = mainwindow::PlaceOnMonitors(Left(), Top(), Width(), Height(),
+                                                                 BarHeight(), platform::Monitors());
     SetLeft(at.left);
     SetTop(at.top);
 

@@ -1,5 +1,7 @@
 #include "windows/main/settings_rules.h"
 
+#include <algorithm>
+
 namespace mainwindow {
 
 Placement PlaceOnScreen(int left, int top, int width, int height, int screenWidth, int screenHeight,
@@ -33,7 +35,7 @@ bool KeptOn(const platform::ScreenRect& screen, int left, int top, int width, in
 
 }  // namespace
 
-Placement PlaceOnMonitors(int left, int top, int width, int height,
+Placement PlaceOnMonitors(int left, int top, int width, int height, int barHeight,
                           const std::vector<platform::Monitor>& monitors) {
     if (monitors.empty())
         return Placement{left, top};
@@ -45,8 +47,12 @@ Placement PlaceOnMonitors(int left, int top, int width, int height,
     Placement p{left, top};
     if (!AxisKept(left, main.full.left, main.full.width, width, 20))
         p.left = main.available.left + (main.available.width - width) / 2;
-    if (!AxisKept(top, main.full.top, main.full.height, height, 50))
-        p.top = main.available.top + (main.available.height - height) / 2;
+    if (!AxisKept(top, main.full.top, main.full.height, height, 50)) {
+        // The bar is part of what the user sees of the window: a small screen (1366 × 768 at
+        // 200 %) that cannot hold it all shows the bar and the top of the content.
+        const int outer = height + barHeight;
+        p.top = main.available.top + std::max(0, (main.available.height - outer) / 2) + barHeight;
+    }
     return p;
 }
 

@@ -26,8 +26,11 @@ Placement PlaceOnScreen(int left, int top, int width, int height, int screenWidt
 /// main screen first): a position that PlaceOnScreen keeps on any monitor, measured from that
 /// monitor's origin, is kept; else each axis follows PlaceOnScreen's rule on the main screen
 /// from its origin, and is centred in the main screen's available area where it fails. With
-/// one monitor at 0, 0 whose available area starts there it is PlaceOnScreen.
-Placement PlaceOnMonitors(int left, int top, int width, int height,
+/// one monitor at 0, 0 whose available area starts there and no menu bar it is PlaceOnScreen.
+/// `barHeight` is the menu bar that the window draws above its content (`top` is the
+/// content's): a window centred down is centred with its bar, and its bar never starts above
+/// the available area, even where the whole window is taller than the area.
+Placement PlaceOnMonitors(int left, int top, int width, int height, int barHeight,
                           const std::vector<platform::Monitor>& monitors);
 
 /// Whether the update check runs on this start, given the last check `last`, `today` and

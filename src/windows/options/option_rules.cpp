@@ -4,6 +4,7 @@
 #include "platform/base/checked.h"
 #include "platform/base/text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -183,6 +184,26 @@ bool InCloseArea(const std::array<std::int32_t, 4>& close, int x, int y) noexcep
     const long long left = close[0];
     const long long top = close[1];
     return left <= x && x <= left + close[2] && top <= y && y <= top + close[3];
+}
+
+ScrollRange PreviewScrollRange(const platform::ScreenRect& window,
+                               const platform::ScreenRect& area) noexcept {
+    const auto beyond = [](long long windowEnd, long long areaEnd) {
+        return static_cast<int>(std::clamp<long long>(windowEnd - areaEnd, 0, 1 << 30));
+    };
+    return {beyond(static_cast<long long>(window.left) + window.width,
+                   static_cast<long long>(area.left) + area.width),
+            beyond(static_cast<long long>(window.top) + window.height,
+                   static_cast<long long>(area.top) + area.height)};
+}
+
+int PreviewPageStep(const platform::ScreenRect& window, const platform::ScreenRect& area,
+                    int overlap) noexcept {
+    const long long top = std::max(window.top, area.top);
+    const long long bottom = std::min(static_cast<long long>(window.top) + window.height,
+                                      static_cast<long long>(area.top) + area.height);
+    const long long inView = bottom - top;
+    return static_cast<int>(std::clamp<long long>(inView - overlap, overlap, 1 << 30));
 }
 
 }  // namespace optionrules

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/color.h"
+#include "platform/ui/screen.h"
 
 #include <array>
 #include <cstdint>
@@ -97,5 +98,23 @@ struct PreviewAreas {
 PreviewAreas ScanPreviewAreas(const std::vector<std::string>& lines);
 /// Whether a press at (x, y) falls inside the close area, all four edges included.
 bool InCloseArea(const std::array<std::int32_t, 4>& close, int x, int y) noexcept;
+
+/// How far the preview's picture may scroll inside its window, in window pixels, when the
+/// window lies at `window` (its place on the desktop and its size) and `area` is the main
+/// screen's available area: as far as the window reaches past the area's right and bottom
+/// edges, so that the skin's last column and row can be brought to those edges and no further
+/// (no empty band past the skin's edge shows on the screen). 0 where the window ends within.
+struct ScrollRange {
+    int x = 0;
+    int y = 0;
+    bool operator==(const ScrollRange&) const = default;
+};
+ScrollRange PreviewScrollRange(const platform::ScreenRect& window,
+                               const platform::ScreenRect& area) noexcept;
+
+/// How far Page Up and Page Down scroll: the rows of the window in view within `area`, less
+/// `overlap` rows kept in sight from the page before; at least `overlap`.
+int PreviewPageStep(const platform::ScreenRect& window, const platform::ScreenRect& area,
+                    int overlap) noexcept;
 
 }  // namespace optionrules

@@ -156,7 +156,9 @@ void SettingsWindow::Lang_PopupMenu_Open() {
 }
 
 void SettingsWindow::Lang_PopupMenu_Close() {
-    const std::string chosen = m_lang->Text();
+    // No row chosen (the language in force has no file just now: a drive not mounted, a file
+    // renamed) is no choice: the stored name stays, so the language comes back with its file.
+    const std::string chosen = m_lang->ListIndex() < 0 ? INI_Read_Write::Lang : m_lang->Text();
     // What the main window's captions come from; with no window that noted it, the language as
     // last loaded.
     const mainwindowlink::CaptionLanguage before = mainwindowlink::NotedCaptionLanguage().value_or(

@@ -10,6 +10,7 @@
 #include "platform/ui/screen.h"
 #include "windows/options/option_rules.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -20,6 +21,15 @@ namespace {
 
 // How far one arrow key or one step of the wheel scrolls the picture, in pixels.
 constexpr int kScrollStep = 40;
+
+// Rows that a compositor which never tells a window its place (Wayland) may keep for its panels
+// above or below it: the scroll range counts them, so that the skin's last row can be brought
+// into view below a panel the program cannot see (GNOME's and Weston's are 32 rows, KDE's 44).
+constexpr int kUnreportedPanelRows = 64;
+
+bool PlaceIsReported() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 }  // namespace
 
@@ -42,8 +52,11 @@ void Skin_Preview_Window::Layout() {
 }
 
 void Skin_Preview_Window::Event_Open() {
-    SetLeft(0);
-    SetTop(0);
+    // The main screen's top left, wherever it lies on the desktop (a primary right of another
+    // monitor starts at x = 1280, not 0).
+    const platform::ScreenRect area = platform::AvailableArea();
+    SetLeft(area.left);
+    SetTop(area.top);
     // A preview larger than the screen opens all the same; the user drags it to see the rest.
     // On a scaled screen the window is the skin's size in the screen's own pixels, so the
     // user sees the skin as the DJ program will draw it there.
@@ -99,6 +112,22 @@ bool Skin_Preview_Window::Event_MouseDown(int x, int y) {
 void Skin_Preview_Window::Event_MouseDrag(int x, int y) {
     SetLeft(Left() + x - X_pos);
     SetTop(Top() + y - Y_pos);
+    // The range follows the window's place: a window dragged left has less beyond the
+    // screen's right edge to scroll through.
+    ScrollTo(m_scrollX, m_scrollY);
+}
+
+void Skin_Preview_Window::moveEvent(QMoveEvent* event) {
+    platform::Window::moveEvent(event);
+    // The desktop moved the window (a drag it took over): the range follows as well.
+    ScrollTo(m_scrollX, m_scrollY);
+}
+
+platform::ScreenRect Skin_Preview_Window::Place() const {
+    platform::ScreenRect place{Left(), Top(), Width(), Height()};
+    if (!PlaceIsReported())
+        place.top += kUnreportedPanelRows;
+    return place;
 }
 
 void Skin_Preview_Window::Event_MouseUp(int, int) {
@@ -107,7 +136,8 @@ void Skin_Preview_Window::Event_MouseUp(int, int) {
 
 bool Skin_Preview_Window::Event_KeyDown(const std::string& key) {
     namespace keycode = platform::keycode;
-    const platform::ScreenRect area = platform::AvailableArea();
+    // A page is what the screen shows of the window, less one step kept in sight.
+    const int page = optionrules::PreviewPageStep(Place(), platform::AvailableArea(), kScrollStep);
     const auto is = [&key](char code) { return key.size() == 1 && key[0] == code; };
     if (is(keycode::kLeft))
         ScrollTo(m_scrollX - kScrollStep, m_scrollY);
@@ -118,9 +148,9 @@ bool Skin_Preview_Window::Event_KeyDown(const std::string& key) {
     else if (is(keycode::kDown))
         ScrollTo(m_scrollX, m_scrollY + kScrollStep);
     else if (is(keycode::kPageUp))
-        ScrollTo(m_scrollX, m_scrollY - area.height);
+        ScrollTo(m_scrollX, m_scrollY - page);
     else if (is(keycode::kPageDown))
-        ScrollTo(m_scrollX, m_scrollY + area.height);
+        ScrollTo(m_scrollX, m_scrollY + page);
     else if (is(keycode::kHome))
         ScrollTo(0, 0);
     else
@@ -134,9 +164,10 @@ bool Skin_Preview_Window::Event_MouseWheel(int, int, int deltaX, int deltaY) {
 }
 
 void Skin_Preview_Window::ScrollTo(int x, int y) {
-    const platform::ScreenRect area = platform::AvailableArea();
-    const int scrollX = std::clamp(x, 0, std::max(0, Width() - area.width));
-    const int scrollY = std::clamp(y, 0, std::max(0, Height() - area.height));
+    const optionrules::ScrollRange range =
+        optionrules::PreviewScrollRange(Place(), platform::AvailableArea());
+    const int scrollX = std::clamp(x, 0, range.x);
+    const int scrollY = std::clamp(y, 0, range.y);
     if (scrollX == m_scrollX && scrollY == m_scrollY)
         return;
     m_scrollX = scrollX;
@@ -167,8 +198,8 @@ bool Skin_Preview_Window::Event_ContextualMenuAction(platform::MenuItem& item) {
         case 3:
             // A desktop that places the windows itself (Wayland) leaves the window where it
             // is; the picture goes back to its top left all the same.
-            SetLeft(0);
-            SetTop(0);
+            SetLeft(platform::AvailableArea().left);
+            SetTop(platform::AvailableArea().top);
             ScrollTo(0, 0);
             break;
         default:

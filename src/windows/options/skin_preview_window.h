@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/pictures/picture.h"
+#include "platform/ui/screen.h"
 #include "platform/widgets/window.h"
 
 #include <array>
@@ -8,14 +9,14 @@
 #include <string>
 
 /// The last output skin at its real size: a borderless window as large as the output, at the
-/// screen's top left, showing the composed picture. A red box marks where the host places its
-/// logo, the skin's close button closes the window, a press anywhere else drags it (through the
-/// desktop where it moves windows), and a small contextual menu toggles the logo box and puts
-/// the window back. A preview larger than the main screen's available area also scrolls its
-/// picture inside the window, by the wheel and the arrow, page and Home keys, so that every
-/// part can be seen where the desktop keeps a window's top on the screen (Wayland). Each press
-/// of "Preview Skin" makes a new one. On a scaled screen the window shows the skin pixel for
-/// pixel in the screen's own pixels: at ratio r it is (W / r) × (H / r) of Qt's pixels, and the
+/// main screen's top left (its available area's origin), showing the composed picture. A red box
+/// marks where the host places its logo, the skin's close button closes the window, a press
+/// anywhere else drags it (through the desktop where it moves windows), and a small contextual menu
+/// toggles the logo box and puts the window back. A preview larger than the main screen's available
+/// area also scrolls its picture inside the window, by the wheel and the arrow, page and Home keys,
+/// so that every part can be seen where the desktop keeps a window's top on the screen (Wayland).
+/// Each press of "Preview Skin" makes a new one. On a scaled screen the window shows the skin pixel
+/// for pixel in the screen's own pixels: at ratio r it is (W / r) × (H / r) of Qt's pixels, and the
 /// paint and the skin's areas are in the skin's pixels.
 class Skin_Preview_Window : public platform::Window {
 public:
@@ -53,8 +54,12 @@ protected:
     bool Event_ConstructContextualMenu(platform::MenuItem& base, int x, int y) override;
     bool Event_ContextualMenuAction(platform::MenuItem& item) override;
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
+    /// Where the window lies on the desktop, as far as the program can know: a desktop that
+    /// never says (Wayland) may have put it below a panel, which is counted in.
+    platform::ScreenRect Place() const;
     /// Scrolls the picture to (x, y), kept within what the screen leaves out.
     void ScrollTo(int x, int y);
 

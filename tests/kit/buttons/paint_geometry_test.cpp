@@ -44,24 +44,29 @@ TEST(ButtonWidth, WidthModes) {
         const char* name;
         int mode, padding, control;
         double caption;
-        int drawn, controlAfter;
+        int room, drawn, controlAfter;
     };
     // clang-format off
     const Case cases[] = {
         // Ceil(17.2) = 18; 18 + 2 * 15 = 48.
-        {"Mode0TakesTheControlWidth",        0,   15, 100, 17.2, 100, 100},
-        {"Mode1CaptionPlusPadding",          1,   15, 100, 17.2,  48, 100},
-        {"Mode1CanBeWiderThanTheControl",    1,   15,  30, 17.2,  48,  30},
-        {"Mode1EmptyCaption",                1,   15, 100,  0.0,  30, 100},
-        {"Mode1WholeWidthNotRoundedUp",      1,   15, 100, 18.0,  48, 100},
-        {"Mode2WidensANarrowControl",        2,   15,  40, 17.2,  48,  48},
-        {"Mode2NeverNarrows",                2,   15,  60, 17.2,  60,  60},
-        {"Mode255BehavesAsMode2",          255,   15,  40, 17.2,  48,  48},
-        {"Mode200BehavesAsMode2",          200,   15,  60, 17.2,  60,  60},
+        {"Mode0TakesTheControlWidth",        0,   15, 100,    17.2, 500, 100, 100},
+        {"Mode1CaptionPlusPadding",          1,   15, 100,    17.2, 500,  48, 100},
+        // 48 > 30: the face stops at the control's edge, its right rim inside.
+        {"Mode1NeverWiderThanTheControl",    1,   15,  30,    17.2, 500,  30,  30},
+        {"Mode1LongCaptionTakesTheControl",  1,   15, 200, 19232.4, 500, 200, 200},
+        {"Mode1EmptyCaption",                1,   15, 100,     0.0, 500,  30, 100},
+        {"Mode1WholeWidthNotRoundedUp",      1,   15, 100,    18.0, 500,  48, 100},
+        {"Mode2WidensANarrowControl",        2,   15,  40,    17.2, 500,  48,  48},
+        {"Mode2NeverNarrows",                2,   15,  60,    17.2, 500,  60,  60},
+        // Ceil(19232.4) + 30 = 19263, more than the 300 pixels up to the container's edge.
+        {"Mode2WidensOnlyToTheRoom",         2,   15,  40, 19232.4, 300, 300, 300},
+        {"Mode2NoRoomKeepsTheControlWidth",  2,   15,  40, 19232.4,  10,  40,  40},
+        {"Mode255BehavesAsMode2",          255,   15,  40,    17.2, 500,  48,  48},
+        {"Mode200BehavesAsMode2",          200,   15,  60,    17.2, 500,  60,  60},
     };
     // clang-format on
     for (const Case& c : cases) {
-        const auto w = kit::ButtonDrawnWidth(c.mode, c.padding, c.control, c.caption);
+        const auto w = kit::ButtonDrawnWidth(c.mode, c.padding, c.control, c.caption, c.room);
         EXPECT_EQ(w.drawn, c.drawn) << c.name;
         EXPECT_EQ(w.control, c.controlAfter) << c.name;
     }

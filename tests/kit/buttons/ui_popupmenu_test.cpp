@@ -339,6 +339,9 @@ TEST_F(PopupTest, ADisabledPopupTakesNoInput) {
     EXPECT_FALSE(popup->IsMouseDown());
 }
 
+// Without an arrow zone the focus gives the pointer-over look, which the pointer already shows:
+// no repaint then. With one (the built-in 25 pixels) the focus is a ring, drawn whatever the
+// pointer does.
 TEST_F(PopupTest, FocusRepaintsUnlessThePointerIsOverAndLosingItIsReported) {
     Build();
     w->Show();
@@ -357,12 +360,20 @@ TEST_F(PopupTest, FocusRepaintsUnlessThePointerIsOverAndLosingItIsReported) {
     EXPECT_EQ(lost, 1);
     Enter(popup);
     ASSERT_TRUE(popup->IsMouseOver());
+    ASSERT_GT(popup->MyStyle.ArrowZoneWidth, 0);
+    before = popup->refreshes;
+    popup->SetFocus();
+    EXPECT_EQ(popup->refreshes, before + 1);
+    holder->SetFocus();
+    EXPECT_EQ(popup->refreshes, before + 2);
+    EXPECT_EQ(lost, 2);
+    popup->MyStyle.ArrowZoneWidth = 0;
     before = popup->refreshes;
     popup->SetFocus();
     EXPECT_EQ(popup->refreshes, before);
     holder->SetFocus();
     EXPECT_EQ(popup->refreshes, before);
-    EXPECT_EQ(lost, 2);
+    EXPECT_EQ(lost, 3);
 }
 
 TEST_F(PopupTest, EnterLeaveAndPush) {

@@ -178,4 +178,46 @@ TEST_F(StepBarTest, OneStepIsRoundedAtBothEndsAndFillsTheWidth) {
     EXPECT_EQ(PixelAt(p, 100, 14), Hex(0x313236));
 }
 
+// A translation of "Files" far wider than its step (125 pixels, its face 125 − 2 × 12 = 101 wide
+// between the notch and the point) is cut to the face: every pixel right of step 0's face is
+// as with the short caption, and the long caption still shows on its own step.
+TEST_F(StepBarTest, ALongCaptionIsFittedToItsStep) {
+    B().SetValue(1);
+    const platform::PicturePtr shortCaption = B().Render().Copy();
+    B().Tabs[0] = "Fichiers et dossiers de la peau a redimensionner maintenant";
+    const platform::Picture& p = B().Render();
+    SavePng(p, "breadcrumbs_long_caption");
+    int changedOnItsStep = 0;
+    for (int y = 0; y < 29; ++y) {
+        for (int x = 0; x < 465; ++x) {
+            const bool differs = PixelAt(p, x, y) != PixelAt(*shortCaption, x, y);
+            if (x >= 116) {
+                EXPECT_FALSE(differs) << x << "," << y;
+            } else if (differs) {
+                ++changedOnItsStep;
+            }
+        }
+    }
+    EXPECT_GT(changedOnItsStep, 50);
+}
+
+// The focus ring goes round the steps, which end at 462 of the bar's 465 pixels: the two
+// columns past them stay the window's, as without the focus.
+TEST_F(StepBarTest, TheFocusRingIsOnTheBar) {
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    B().SetFocus();
+    ASSERT_EQ(w->focusWidget(), &B());
+    const platform::Picture& p = B().Render();
+    SavePng(p, "breadcrumbs_focus");
+    for (int y : {0, 14, 28}) {
+        EXPECT_EQ(PixelAt(p, 463, y), Hex(0x333538)) << y;
+        EXPECT_EQ(PixelAt(p, 464, y), Hex(0x333538)) << y;
+    }
+    // The ring's band on the last step's right end, 2 pixels wide: the step's outline colour
+    // is gone from column 462, covered by the ring's blue.
+    EXPECT_NE(PixelAt(p, 462, 14), Hex(0x202224));
+    EXPECT_GT(PixelAt(p, 462, 14).b, PixelAt(p, 462, 14).r);
+}
+
 }  // namespace

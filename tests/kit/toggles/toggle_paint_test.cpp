@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using platform::Color;
 using platform::Picture;
 using platform::PicturePtr;
@@ -100,6 +102,43 @@ TEST(CheckboxPaintTest, CheckedDrawsTheTickOnTheBox) {
     // Its transparent corner leaves the box as it was.
     EXPECT_EQ(PixelAt(*picture, 8, 1), kBorder);
     EXPECT_EQ(PixelAt(*picture, 8, 18), kShadow);
+}
+
+// At 200 % the tick comes from its drawing at twice the resolution: its edges fall on the
+// screen's own pixels, so many aligned 2 × 2 blocks of the tick's area hold two levels (the 1×
+// tick enlarged would hold none), while its core stays white where the 1× tick is opaque.
+TEST(CheckboxPaintTest, AtRatio2TheTickIsDrawnAtDeviceResolution) {
+    const kit::CheckboxStyle style = BuiltInCheckbox();
+    for (const double ratio : {1.25, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        platform::PaintRatioScope scope(ratio);
+        const PicturePtr picture = kit::ComposeCheckbox(style, CheckboxFace(1));
+        ASSERT_TRUE(picture);
+        SavePng(*picture, "checkbox_checked_ratio" + std::to_string(static_cast<int>(ratio * 100)));
+        // The 1× tick's opaque (7, 11) and (12, 5), one row lower on the box: the brightest
+        // of the device pixels of each is white within a few levels (scaled from the 2×
+        // drawing at 125 % and 150 %).
+        const auto brightest = [&](int x, int y) {
+            return toggles_test::BrightestIn(
+                *picture, QRect(QPoint(static_cast<int>(x * ratio), static_cast<int>(y * ratio)),
+                                QPoint(static_cast<int>(std::ceil((x + 1) * ratio)) - 1,
+                                       static_cast<int>(std::ceil((y + 1) * ratio)) - 1)));
+        };
+        EXPECT_TRUE(Near(brightest(7, 12), kWhite, 6));
+        EXPECT_TRUE(Near(brightest(12, 6), kWhite, 6));
+    }
+    platform::PaintRatioScope scope(2.0);
+    const PicturePtr picture = kit::ComposeCheckbox(style, CheckboxFace(1));
+    int mixed = 0;
+    for (int y = 2 * 4; y < 2 * 14; y += 2) {
+        for (int x = 2 * 2; x < 2 * 15; x += 2) {
+            const Color c = PixelAt(*picture, x, y);
+            if (PixelAt(*picture, x + 1, y) != c || PixelAt(*picture, x, y + 1) != c ||
+                PixelAt(*picture, x + 1, y + 1) != c)
+                ++mixed;
+        }
+    }
+    EXPECT_GT(mixed, 15);
 }
 
 TEST(CheckboxPaintTest, IndeterminateDrawsAFaintDot) {

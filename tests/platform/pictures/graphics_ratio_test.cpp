@@ -8,6 +8,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,4 +200,43 @@ TEST(GraphicsRatioTest, OnlyThePartOfALargePictureThatIsSeenIsScaled) {
     EXPECT_NO_THROW(p->Graphics().DrawPicture(*large, -100, 0));
     for (int y = 0; y < 4; ++y)
         EXPECT_EQ(DeviceRow(*p, y), "bbbbbbbb") << y;
+}
+
+// A control at a half-device-pixel origin at 150 %: 29 logical rows from 16.5 to 60 take the
+// device rows 17 to 59, 43 of them, while its picture has ceil(43.5) = 44. The far edges (the
+// control's bottom and right rims) stay; the row and the column just inside them go.
+TEST(KeepFarEdgesTest, TheFarEdgesStayWhenTheScreenGivesOnePixelFewer) {
+    // 5 × 4: each pixel's value is 10 × column + row, so every kept pixel says where it came from.
+    QImage image(5, 4, QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+            image.setPixel(x, y, qRgb(10 * x + y, 0, 0));
+    const auto columnsOf = [](const QImage& kept, int y) {
+        std::vector<int> row;
+        for (int x = 0; x < kept.width(); ++x)
+            row.push_back(qRed(kept.pixel(x, y)));
+        return row;
+    };
+    // clang-format off
+    struct Case { const char* rule; int w, h; std::vector<int> top, bottom; };
+    const Case cases[] = {
+        {"FitsUntouched",        5, 4, {0, 10, 20, 30, 40}, {3, 13, 23, 33, 43}},
+        {"OneColumnFewer",       4, 4, {0, 10, 20, 40},     {3, 13, 23, 43}},
+        {"OneRowFewer",          5, 3, {0, 10, 20, 30, 40}, {3, 13, 23, 33, 43}},
+        {"BothFewer",            4, 3, {0, 10, 20, 40},     {3, 13, 23, 43}},
+        {"LargerTargetUntouched", 6, 5, {0, 10, 20, 30, 40}, {3, 13, 23, 33, 43}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const QImage kept = KeepFarEdges(image, c.w, c.h);
+        EXPECT_EQ(kept.width(), std::min(c.w, 5));
+        EXPECT_EQ(kept.height(), std::min(c.h, 4));
+        EXPECT_EQ(columnsOf(kept, 0), c.top);
+        EXPECT_EQ(columnsOf(kept, kept.height() - 1), c.bottom);
+    }
+    // The row before the last goes: rows 0, 1 and 3 of the first column remain.
+    const QImage kept = KeepFarEdges(image, 5, 3);
+    EXPECT_EQ(qRed(kept.pixel(0, 1)), 1);
+    EXPECT_EQ(qRed(kept.pixel(0, 2)), 3);
 }

@@ -126,6 +126,24 @@ TEST_F(CanvasTest, ATakenPressGetsDragsRepeatedWhileTheButtonRestsThenTheRelease
                                                 "first.MouseUp(6,7)", "first.MouseMove(8,9)"}));
 }
 
+// On a scaled screen the pointer lies between logical pixels: at 200 %, x = 4.5 is the right
+// half of pixel 4, and a press there is a press on pixel 4, as are the drag and the release.
+TEST_F(CanvasTest, APressBetweenLogicalPixelsIsThePixelItFallsIn) {
+    ScopedManualTimers timers;
+    Canvas* c = w->first;
+    const auto send = [c](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                          Qt::MouseButtons held) {
+        QMouseEvent e(type, at, c->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(c, &e);
+    };
+    send(QEvent::MouseButtonPress, {4.5, 5.75}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {6.99, 7.5}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {6.5, 7.25}, Qt::LeftButton, Qt::NoButton);
+    send(QEvent::MouseMove, {8.5, 9.5}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(w->log, (std::vector<std::string>{"first.MouseDown(4,5)", "first.MouseDrag(6,7)",
+                                                "first.MouseUp(6,7)", "first.MouseMove(8,9)"}));
+}
+
 TEST_F(CanvasTest, AnUntakenPressGetsNoDragAndNoRelease) {
     ScopedManualTimers timers;
     w->takePress = false;

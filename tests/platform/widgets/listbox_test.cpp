@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QTest>
 
 #include <string>
@@ -183,6 +184,35 @@ INSTANTIATE_TEST_SUITE_P(Paints, ListboxPaintTest, ::testing::ValuesIn(kPaintCas
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// A row's colour may follow another cell of the row (the translation editor's rows after
+// Open): a refresh repaints every row whole, in the viewport where the rows live, without
+// waiting for the pointer to pass.
+TEST_F(ListboxTest, ARefreshRepaintsEveryRowWhole) {
+    struct PaintedRegion : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } region;
+    QApplication::processEvents();
+    w->list->viewport()->installEventFilter(&region);
+    for (const bool now : {true, false}) {
+        SCOPED_TRACE(now ? "Now" : "Later");
+        region.painted = QRegion();
+        w->list->Refresh(now);
+        QApplication::processEvents();
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 1; column < 3; ++column) {
+                const QRect cell = w->list->visualRect(w->list->model()->index(row, column));
+                EXPECT_TRUE(region.painted.contains(cell)) << row << "," << column;
+            }
+        }
+    }
+    w->list->viewport()->removeEventFilter(&region);
+}
 
 TEST_F(ListboxTest, PerCellBoldAndTextColour) {
     EXPECT_TRUE(w->list->CellBold(0, 1));

@@ -282,6 +282,41 @@ TEST(QtDialogsTest, YesNoBoxAnswersYesAndNo) {
     EXPECT_TRUE(YesNoBox("Save the changes?"));
 }
 
+// Return gives the question's default answer: "Yes" unless the question says "No", which a
+// question whose "Yes" throws work away does. A run with no one to ask takes the same answer.
+TEST(QtDialogsTest, ReturnGivesTheQuestionsDefaultAnswer) {
+    struct Case {
+        const char* name;
+        DefaultAnswer answer;
+        bool yes;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"YesUnlessTold",         DefaultAnswer::Yes, true},
+        {"NoKeepsTheUsersWork",   DefaultAnswer::No,  false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        {
+            const SetDialogsBack back(std::make_unique<QtDialogs>());
+            QString focused;
+            AnswerNextDialog<MessageDialogWindow>([&focused](MessageDialogWindow& box) {
+                if (QWidget* f = box.focusWidget())
+                    focused = f->objectName();
+                QTest::keyClick(&box, Qt::Key_Return);
+            });
+            EXPECT_EQ(YesNoBox("Close?", {}, c.answer), c.yes) << c.name;
+            EXPECT_EQ(focused, c.yes ? "actionButton" : "cancelButton") << c.name;
+        }
+        const SetDialogsBack headless(std::make_unique<HeadlessDialogs>());
+        EXPECT_EQ(YesNoBox("Close?", {}, c.answer), c.yes) << c.name;
+    }
+    // A default the dialog has no button for is its action.
+    MessageDialogSpec plain;
+    plain.defaultButton = DialogButton::Cancel;
+    EXPECT_EQ(DefaultOf(plain), DialogButton::Action);
+}
+
 TEST(QtDialogsTest, FileDialogTakesCaptionsTypeNameAndItsWindow) {
     testsupport::TempFolder temp;
     QWidget owner;

@@ -334,10 +334,16 @@ TEST_F(TranslateWindowTest, ClosingAsksOnlyAfterAnEdit) {
     EXPECT_EQ(dialogs->dialogs[0].message, question);
     EXPECT_EQ(dialogs->dialogs[0].actionCaption, "Yes");
     EXPECT_EQ(dialogs->dialogs[0].cancelCaption, "No");
+    // Return answers "No": the key that ends most typing must not throw the edits away.
+    EXPECT_EQ(dialogs->dialogs[0].defaultButton, platform::DialogButton::Cancel);
     EXPECT_EQ(Cell(2, kTranslation), "Fichier");  // the edit stays
+    // Unanswered, the question takes its default: the window stays, with the edit.
+    EXPECT_FALSE(window->Close());
+    EXPECT_EQ(Cell(2, kTranslation), "Fichier");
+    ASSERT_EQ(dialogs->dialogs.size(), 2u);
     Save("Français", "fr.lng");
     EXPECT_TRUE(window->Close());
-    EXPECT_EQ(dialogs->dialogs.size(), 1u);  // no second question
+    EXPECT_EQ(dialogs->dialogs.size(), 2u);  // no question once saved
 }
 
 TEST_F(TranslateWindowTest, QuittingAsksTooAndYesLetsItClose) {

@@ -84,6 +84,14 @@ const ReadAddressCase kReadAddressCases[] = {
     {"LineEndsAround",       "3.10*\r\nhttp://example.org/dl\r\n*n", "http://example.org/dl",  true},
     {"LastFieldWithLineEnd", "3.10*http://example.org/dl\n",         "http://example.org/dl",  true},
     {"BlanksOnlyReadEmpty",  "3.10* \t\r\n*n",                       "",                       false},
+    // Blanks the address shown looks valid with: a no-break space (C2 A0), a zero-width space
+    // (E2 80 8B), an ideographic space (E3 80 80), a byte order mark (EF BB BF), mixed.
+    {"NoBreakSpaceBefore",   "3.10*\u00A0http://example.org/dl*n",   "http://example.org/dl",  true},
+    {"ZeroWidthSpaceBefore", "3.10*\u200Bhttp://example.org/dl*n",   "http://example.org/dl",  true},
+    {"IdeographicSpaceBefore","3.10*\u3000http://example.org/dl*n",  "http://example.org/dl",  true},
+    {"MixedBlanksAround",    "3.10*\uFEFF \u00A0http://e.org/dl\u200B\r\n*n", "http://e.org/dl", true},
+    {"UnicodeBlanksOnly",    "3.10*\u3000\u00A0*n",                  "",                       false},
+    {"InnerNoBreakSpaceKept","3.10*http://exa\u00A0mple.org*n",      "http://exa\u00A0mple.org", false},
     // Only the ends are trimmed: a blank inside is still no address.
     {"InnerBlankKept",       "3.10* http://exa mple.org *n",         "http://exa mple.org",    false},
     {"NoSchemeStillRefused", "3.10* example.org/dl *n",              "example.org/dl",         false},

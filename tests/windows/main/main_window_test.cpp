@@ -557,6 +557,37 @@ TEST_F(MainWindowTest, TheRecapScrollRangeComesFromTheLabel) {
     EXPECT_EQ(w->Recap_Editfield().ScrollPosition(), 4);
 }
 
+// The first recap of a window opens at its top, short or long: the scroll bar has not painted
+// yet, and what it reads before then must not scroll the recap.
+TEST_F(MainWindowTest, TheFirstRecapOpensAtItsTop) {
+    struct Case {
+        const char* name;
+        int folders;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"ShortRecapFits",          1},
+        // 60 folders of 16 characters wrap the output line over several lines of 486 pixels.
+        {"LongOutputPathScrolls",  60},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Build();  // a new window each time: its bar has never painted
+        std::string path;
+        for (int i = 0; i < c.folders; ++i)
+            path += "/skin folder " + std::to_string(1000 + i);
+        w->InputXML_EditField().SetText("/skins/Skin.xml");
+        w->OutputXML_EditField().SetText(path + "/out.xml");
+        w->Breadcrumbs().SetValue(3);
+        w->Recap_Editfield().Render();
+        if (c.folders > 1) {
+            EXPECT_GT(w->Sarvelin1().Maximum(), 0) << c.name;
+        }
+        EXPECT_EQ(w->Recap_Editfield().ScrollPosition(), 0) << c.name;
+        EXPECT_EQ(w->Sarvelin1().Value(), 0) << c.name;
+    }
+}
+
 // A recap rebuilt shorter while it was scrolled to its end: the bar's value is brought into
 // the new range and the label follows it, so the text is not left scrolled past its end, and
 // the knob stays within the track (222 pixels, no arrows).

@@ -48,37 +48,48 @@ TEST(SettingsRules, PlacementOnSeveralMonitors) {
     };
     // One monitor at the origin: the rule of one screen.
     const std::vector<Monitor> one = {{{0, 0, 1280, 800}, {0, 0, 1280, 775}}};
+    // 1366 × 768 at 200 %: 683 × 384 of Qt's pixels, a 24-row panel at the top.
+    const std::vector<Monitor> small = {{{0, 0, 683, 384}, {0, 24, 683, 360}}};
     struct Case {
         const char* rule;
         const std::vector<Monitor>* monitors;
-        int left, top;
+        int left, top, bar;
         Placement expected;
     };
     // clang-format off
     const Case cases[] = {
-        {"FreshStartCentresOnThePrimary",       &primaryRight, 0, 0,       {1960, 332}},
-        {"SavedOnThePrimaryKept",               &primaryRight, 1500, 200,  {1500, 200}},
-        {"SavedOnTheOtherKept",                 &primaryRight, 100, 60,    {100, 60}},
-        {"SavedAtTheOthersFarCornerKept",       &primaryRight, 720, 648,   {720, 648}},
+        {"FreshStartCentresOnThePrimary",       &primaryRight, 0, 0, 0, {1960, 332}},
+        {"SavedOnThePrimaryKept",               &primaryRight, 1500, 200, 0, {1500, 200}},
+        {"SavedOnTheOtherKept",                 &primaryRight, 100, 60, 0, {100, 60}},
+        {"SavedAtTheOthersFarCornerKept",       &primaryRight, 720, 648, 0, {720, 648}},
         // 1280 − 1280 = 0 < 20 on the primary; 1280 > 1280 − 560 on the other.
-        {"AcrossTheSeamCentredOnThePrimary",    &primaryRight, 1000, 100,  {1960, 100}},
-        {"OffEveryMonitorCentredOnThePrimary",  &primaryRight, 5000, 2000, {1960, 332}},
-        {"AboveThePrimaryCentredDown",          &primaryRight, 1500, -300, {1500, 332}},
+        {"AcrossTheSeamCentredOnThePrimary",    &primaryRight, 1000, 100, 0, {1960, 100}},
+        {"OffEveryMonitorCentredOnThePrimary",  &primaryRight, 5000, 2000, 0, {1960, 332}},
+        {"AboveThePrimaryCentredDown",          &primaryRight, 1500, -300, 0, {1500, 332}},
         // 3500 − 1280 = 2220 > 1920 − 560 = 1360: only the left fails.
-        {"RightOfEverythingCentredAcross",      &primaryRight, 3500, 100,  {1960, 100}},
-        {"LeftOfTheOriginOnTheOtherKept",       &otherLeft,    -1000, 100, {-1000, 100}},
+        {"RightOfEverythingCentredAcross",      &primaryRight, 3500, 100, 0, {1960, 100}},
+        {"LeftOfTheOriginOnTheOtherKept",       &otherLeft,    -1000, 100, 0, {-1000, 100}},
         // Off the other by its foot, off the primary by its left: both axes by the primary.
-        {"BelowTheOtherCentredOnThePrimary",    &otherLeft,    -1000, 900, {360, 228}},
-        {"FreshStartBelowThePanel",             &otherLeft,    0, 0,       {360, 228}},
-        {"OneMonitorKeptWhereSaved",            &one,          100, 60,    {100, 60}},
-        {"OneMonitorLeftUnder20CentresAcross",  &one,          10, 60,     {360, 60}},
-        {"OneMonitorBelowItCentresDown",        &one,          100, 425,   {100, 199}},
-        {"OneMonitorAtTheRightEdgeKept",        &one,          720, 424,   {720, 424}},
+        {"BelowTheOtherCentredOnThePrimary",    &otherLeft,    -1000, 900, 0, {360, 228}},
+        {"FreshStartBelowThePanel",             &otherLeft,    0, 0, 0, {360, 228}},
+        {"OneMonitorKeptWhereSaved",            &one,          100, 60, 0, {100, 60}},
+        {"OneMonitorLeftUnder20CentresAcross",  &one,          10, 60, 0, {360, 60}},
+        {"OneMonitorBelowItCentresDown",        &one,          100, 425, 0, {100, 199}},
+        {"OneMonitorAtTheRightEdgeKept",        &one,          720, 424, 0, {720, 424}},
+        // A 19-row menu bar above the content: centred with it, 32 + (768 − 376 − 19) / 2 = 218
+        // for the bar, the content 19 lower at 237.
+        {"FreshStartCentredWithTheMenuBar",     &otherLeft,    0, 0, 19,     {360, 237}},
+        // 376 + 19 > 360: the bar starts at the area's top (24), the content at 24 + 19 = 43;
+        // across (683 − 560) / 2 = 61.
+        {"SmallScreenShowsTheMenuBar",          &small,        0, 0, 19,     {61, 43}},
+        // A position saved on a monitor is kept as it was, bar or no bar.
+        {"SavedPositionKeptWithABar",           &primaryRight, 1500, 200, 19, {1500, 200}},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
-        EXPECT_EQ(mainwindow::PlaceOnMonitors(c.left, c.top, 560, 376, *c.monitors), c.expected);
+        EXPECT_EQ(mainwindow::PlaceOnMonitors(c.left, c.top, 560, 376, c.bar, *c.monitors),
+                  c.expected);
     }
 }
 

@@ -106,15 +106,29 @@ protected:
     }
 };
 
+// 1366 × 768 at 200 % is 683 × 384 of Qt's pixels: the window and its bar (376 + B rows) do not
+// fit, and the bar starts at the screen's top rather than above it.
+TEST_F(MainWindowSettingsTest, OnASmallScreenTheMenuBarStartsOnTheScreen) {
+    state.SetEnv("MALVOREN_SCREEN", "683x384");
+    fs::create_directories(temp / "cfg");
+    Open(std::nullopt);
+    EXPECT_EQ(w->Left(), (683 - 560) / 2);
+    EXPECT_EQ(w->Top(), w->BarHeight());
+}
+
 TEST_F(MainWindowSettingsTest, FirstStartWithoutASettingsFile) {
     fs::create_directories(temp / "cfg");
     temp.Write("Malvoren log.txt", "\nold record");
     Open(std::nullopt);
     ASSERT_FALSE(dialogs->shown.empty());
     EXPECT_EQ(dialogs->shown[0], "Press F8 on keyboard to change language.");
-    // Centred on the 1280 × 800 screen: (1280 − 560) / 2 = 360, (800 − 376) / 2 = 212.
+    // Centred on the 1280 × 800 screen with its menu bar of B rows above the content:
+    // (1280 − 560) / 2 = 360 across; the bar from (800 − 376 − B) / 2 down, the content B
+    // lower.
+    const int bar = w->BarHeight();
+    ASSERT_GT(bar, 0);
     EXPECT_EQ(w->Left(), 360);
-    EXPECT_EQ(w->Top(), 212);
+    EXPECT_EQ(w->Top(), (800 - 376 - bar) / 2 + bar);
     EXPECT_EQ(w->Width_Output_EditField().Text(), "");
     EXPECT_EQ(w->Height_Output_EditField().Text(), "");
     EXPECT_FALSE(w->Resize_Skin_CheckBox().Value());
@@ -167,9 +181,11 @@ TEST_F(MainWindowSettingsTest, TheSiblingToolsItemShowsInTheBar) {
 }
 
 TEST_F(MainWindowSettingsTest, PlacementOnTheMainScreen) {
-    // The window is 560 × 376 on a 1280 × 800 screen: centred across at (1280 − 560) / 2 =
-    // 360, down at (800 − 376) / 2 = 212; the last place kept is 1280 − 560 = 720 across and
-    // 800 − 376 = 424 down.
+    // The window is 560 × 376 on a 1280 × 800 screen, with its menu bar of B rows above the
+    // content: centred across at (1280 − 560) / 2 = 360, down with its bar at
+    // (800 − 376 − B) / 2, the content B lower (kCentredDown); the last place kept is
+    // 1280 − 560 = 720 across and 800 − 376 = 424 down.
+    constexpr int kCentredDown = -1;
     struct Case {
         const char* rule;
         const char* settings;
@@ -178,18 +194,20 @@ TEST_F(MainWindowSettingsTest, PlacementOnTheMainScreen) {
     const Case cases[] = {
         {"KeptWhereSaved", "[Position]\nX=100\nY=60", 100, 60},
         {"X10CentresAcross", "[Position]\nX=10\nY=60", 360, 60},
-        {"Y30CentresDown", "[Position]\nX=100\nY=30", 100, 212},
+        {"Y30CentresDown", "[Position]\nX=100\nY=30", 100, kCentredDown},
         {"OnAScreenToTheRightComesBackAcross", "[Position]\nX=1500\nY=60", 360, 60},
-        {"OnAScreenBelowComesBackDown", "[Position]\nX=100\nY=900", 100, 212},
+        {"OnAScreenBelowComesBackDown", "[Position]\nX=100\nY=900", 100, kCentredDown},
         {"AtTheLastPlaceKept", "[Position]\nX=720\nY=424", 720, 424},
-        {"OnePastTheLastPlaceCentres", "[Position]\nX=721\nY=425", 360, 212},
-        {"NoNumberCentres", "[Position]\nX=left\nY=", 360, 212},
+        {"OnePastTheLastPlaceCentres", "[Position]\nX=721\nY=425", 360, kCentredDown},
+        {"NoNumberCentres", "[Position]\nX=left\nY=", 360, kCentredDown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
         Open(std::string(c.settings));
+        const int bar = w->BarHeight();
+        ASSERT_GT(bar, 0);
         EXPECT_EQ(w->Left(), c.left);
-        EXPECT_EQ(w->Top(), c.top);
+        EXPECT_EQ(w->Top(), c.top == kCentredDown ? (800 - 376 - bar) / 2 + bar : c.top);
         EXPECT_TRUE(dialogs->shown.empty());
     }
 }

@@ -215,3 +215,39 @@ TEST(PreviewAreasTest, CloseAreaBoundsAreInclusive) {
 }
 
 }  // namespace
+
+// The preview's scroll range follows the window's place: the skin's far edges can be brought to
+// the available area's far edges, and no further.
+TEST(PreviewScrollTest, TheRangeIsWhatTheWindowHasBeyondTheArea) {
+    using optionrules::ScrollRange;
+    // A 1600 × 1200 skin; the main screen 1280 × 800 with a 32-row panel atop, at x = 1280
+    // (a monitor left of it): the area is (1280, 32, 1280, 768), its far edges at 2560 and 800.
+    const platform::ScreenRect area{1280, 32, 1280, 768};
+    struct Case {
+        const char* rule;
+        platform::ScreenRect window;
+        ScrollRange range;
+        int page;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // 1280 + 1600 − 2560 = 320 across, 32 + 1200 − 800 = 432 down; a page is the 768 rows
+        // in view less 40.
+        {"AtTheAreasOrigin",          {1280, 32, 1600, 1200},  {320, 432}, 728},
+        // Dragged 100 left: 220 across, so that no band past the skin's right edge shows.
+        {"DraggedLeft",               {1180, 32, 1600, 1200},  {220, 432}, 728},
+        // Kept 64 rows lower by a panel: 64 more to scroll, a page of 768 − 64 − 40 = 664.
+        {"BelowAPanel",               {1280, 96, 1600, 1200},  {320, 496}, 664},
+        // Dragged up 500: its foot at 732, within the area; 732 − 32 = 700 rows in view.
+        {"DraggedUp",                 {1280, -468, 1600, 1200}, {320, 0}, 660},
+        {"SmallerThanTheArea",        {1300, 40, 640, 480},    {0, 0}, 440},
+        // A sliver in view: the page is one step at least.
+        {"ASliverInView",             {1280, 790, 640, 480},   {0, 470}, 40},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EXPECT_EQ(optionrules::PreviewScrollRange(c.window, area), c.range);
+        EXPECT_EQ(optionrules::PreviewPageStep(c.window, area, 40), c.page);
+    }
+}

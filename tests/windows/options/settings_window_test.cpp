@@ -12,6 +12,7 @@
 #include "messages/run_once.h"
 #include "platform/base/text.h"
 #include "platform/widgets/label.h"
+#include "support/inspection.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 #include "windows/options/main_window_link.h"
@@ -20,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QPointer>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -95,6 +98,39 @@ TEST_F(SettingsWindowTest, ApplyWritesElementZeroAndTheFolderChoiceThenCloses) {
     EXPECT_TRUE(alive.isNull());
 }
 
+// Every Tab stop of the dialog shows that it has the focus, the language pop-up (whose arrow
+// zone keeps its look) with a ring.
+TEST_F(SettingsWindowTest, EveryTabStopShowsTheFocus) {
+    Language::AvailableLang = {"English*/l/en.lng", "Francais*/l/fr.lng"};
+    INI_Read_Write::Lang = "English";
+    auto& d = SettingsWindow::OpenNew();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    struct Stop {
+        const char* name;
+        platform::Canvas& control;
+    };
+    const Stop stops[] = {
+        {"Default", d.Default_CheckBox()}, {"MessageWindow", d.Message_Window_CheckBox()},
+        {"Apply", d.Apply_Button()},       {"WindowOpen", d.Window_Open_CheckBox()},
+        {"Language", d.Lang_PopupMenu()},  {"AutoUpdate", d.AutoUpdate_CheckBox()},
+    };
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        platform::Canvas& other = &stop.control == &d.Apply_Button()
+                                      ? static_cast<platform::Canvas&>(d.AutoUpdate_CheckBox())
+                                      : d.Apply_Button();
+        other.SetFocus();
+        ASSERT_NE(d.focusWidget(), &stop.control);
+        const QImage before = stop.control.Render().Image().copy();
+        stop.control.SetFocus();
+        ASSERT_EQ(d.focusWidget(), &stop.control);
+        const QImage focused = stop.control.Render().Image().copy();
+        testsupport::SaveForInspection(stop.control.Render(),
+                                       std::string("settings_focus_") + stop.name, 4);
+        EXPECT_NE(focused, before);
+    }
+}
+
 TEST_F(SettingsWindowTest, TheLastEqualLanguageRowIsSelected) {
     Language::AvailableLang = {"English*/l/en.lng", "Francais*/l/fr.lng", "english*/l/en2.lng"};
     INI_Read_Write::Lang = "ENGLISH";
@@ -160,6 +196,9 @@ const KeptLanguageCase kKeptLanguages[] = {
     // No file names English: no row is selected, and the reload names the built-in English.
     {"EnglishWithoutAFile", "English", true},
     {"EnglishWithNoFileAtAll", "English", false},
+    // The user's language whose file is away (a drive not mounted): no row names it, and the
+    // stored name stays, so the language comes back with its file.
+    {"ALanguageWhoseFileIsAway", "Klingon", true},
 };
 class KeptLanguageTest : public SettingsWindowTest,
                          public ::testing::WithParamInterface<KeptLanguageCase> {};

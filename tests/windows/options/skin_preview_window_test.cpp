@@ -254,6 +254,48 @@ TEST_F(SkinPreviewTest, APreviewLargerThanTheScreenScrollsToItsEveryPart) {
     EXPECT_TRUE(p.isNull());
 }
 
+// Two monitors, the primary on the right with a panel atop: the preview opens at the primary's
+// usable top left, and "Initial Position" puts it back there.
+TEST_F(SkinPreviewTest, ItOpensAndGoesBackToTheMainScreensUsableOrigin) {
+    ScopedEnv screens{"MALVOREN_SCREENS", "1920x1080+1280+0,1280x1024+0+0"};
+    auto& p = Skin_Preview_Window::OpenNew();
+    EXPECT_EQ(p.Left(), 1280);
+    EXPECT_EQ(p.Top(), 0);
+    SendMouse(p, QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(p, QEvent::MouseMove, QPoint(130, 90), Qt::NoButton, Qt::LeftButton);
+    SendMouse(p, QEvent::MouseButtonRelease, QPoint(130, 90), Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(p.Left(), 1310);
+    popups->QueueChoice("Initial Position");
+    SendMouse(p, QEvent::MouseButtonPress, QPoint(300, 300), Qt::RightButton, Qt::RightButton);
+    EXPECT_EQ(p.Left(), 1280);
+    EXPECT_EQ(p.Top(), 0);
+}
+
+// A skin wider than the screen, scrolled to its right edge, then dragged left: the range
+// shrinks with the window's place, so the skin's edge stays at the screen's and no empty band
+// past it comes into view.
+TEST_F(SkinPreviewTest, AfterADragTheRangeFollowsThePlace) {
+    ScopedEnv screen{"MALVOREN_SCREEN", "1280x800"};
+    Variables::outWidth = 1600;
+    Variables::outHeight = 800;
+    auto& p = Skin_Preview_Window::OpenNew();
+    const auto key = [&p](Qt::Key k) {
+        QKeyEvent event(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(&p, &event);
+    };
+    for (int i = 0; i < 10; ++i)
+        key(Qt::Key_Right);
+    EXPECT_EQ(p.ScrollX(), 320);  // 1600 − 1280
+    // Dragged 100 to the left: 1500 − 1280 = 220 left to scroll.
+    SendMouse(p, QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(p, QEvent::MouseMove, QPoint(0, 100), Qt::NoButton, Qt::LeftButton);
+    SendMouse(p, QEvent::MouseButtonRelease, QPoint(0, 100), Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(p.Left(), -100);
+    EXPECT_EQ(p.ScrollX(), 220);
+    key(Qt::Key_Right);
+    EXPECT_EQ(p.ScrollX(), 220);
+}
+
 TEST_F(SkinPreviewTest, InitialPositionAlsoScrollsBackToTheTop) {
     ScopedEnv screen{"MALVOREN_SCREEN", "640x400"};
     auto& p = Skin_Preview_Window::OpenNew();

@@ -1,0 +1,143 @@
+// Kit controls and the option dialogs on a screen at a fractional scale (Qt's scale factor from
+// the test's registration: 1.25 or 1.5). A control whose left or top edge falls between device
+// pixels keeps every rim: its first and last columns and rows on the screen are its border.
+// Each window is taken from the display and written to the build tree's "rendered" folder.
+#include "kit/buttons/ui_button.h"
+#include "kit/buttons/ui_popupmenu.h"
+#include "kit/text/ui_colorpicker.h"
+#include "platform/widgets/window.h"
+#include "support/inspection.h"
+#include "support/screenshot.h"
+#include "windows/info/about_window.h"
+#include "windows/options/browser_options_window.h"
+#include "windows/options/settings_window.h"
+#include "windows/support/main_window_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QTest>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr QRgb kRim = 0x202224;
+
+QRgb At(const QImage& shot, int x, int y) {
+    return shot.pixel(x, y) & 0xFFFFFF;
+}
+
+std::string Percent() {
+    return std::to_string(static_cast<int>(std::lround(qApp->devicePixelRatio() * 100)));
+}
+
+/// Buttons and a pop-up at odd and even logical origins: at 150 % an odd origin is half a
+/// device pixel.
+class RimWindow : public platform::Window {
+public:
+    UI_Button* odd = nullptr;
+    UI_Button* even = nullptr;
+    UI_PopupMenu* popup = nullptr;
+
+protected:
+    void Layout() override {
+        SetTitle("rims");
+        SetWidth(300);
+        SetHeight(120);
+        SetHasBackColor(true);
+        SetBackColor(platform::RGB(0x33, 0x35, 0x38));
+        const auto button = [this](int left, int top, const char* caption) {
+            return &AddControl<UI_Button>(this, [=](UI_Button& b) {
+                b.SetLeft(left);
+                b.SetTop(top);
+                b.SetWidth(88);
+                b.SetHeight(29);
+                b.SetCaption(caption);
+            });
+        };
+        odd = button(11, 11, "Odd");
+        even = button(120, 10, "Even");
+        popup = &AddControl<UI_PopupMenu>(this, [](UI_PopupMenu& p) {
+            p.SetLeft(111);
+            p.SetTop(61);
+            p.SetWidth(103);
+            p.SetHeight(29);
+        });
+    }
+};
+
+/// The device rows and columns of `control` on the shot: from its rounded start to its rounded
+/// end, as the display gives them to it.
+QRect DeviceRect(QWidget& window, QWidget& control) {
+    const double r = qApp->devicePixelRatio();
+    const QPoint at = control.mapTo(&window, QPoint(0, 0));
+    const int left = static_cast<int>(std::lround(at.x() * r));
+    const int top = static_cast<int>(std::lround(at.y() * r));
+    const int right = static_cast<int>(std::lround((at.x() + control.width()) * r));
+    const int bottom = static_cast<int>(std::lround((at.y() + control.height()) * r));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+class FractionalSmoke : public testsupport::MainWindowFixture {
+protected:
+    FractionalSmoke()
+        : MainWindowFixture(Opening::ByTest) {}
+
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run me under xvfb-run";
+        ASSERT_GT(qApp->devicePixelRatio(), 1.0);
+    }
+
+    static QImage Take(QWidget& window, const std::string& name) {
+        const QImage shot = testsupport::Screenshot(window);
+        EXPECT_FALSE(shot.isNull()) << name;
+        testsupport::SaveForInspection(shot, name + "_" + Percent(), 3);
+        return shot;
+    }
+};
+
+TEST_F(FractionalSmoke, EveryRimOfAControlIsOnTheScreen) {
+    auto* w = new RimWindow;
+    w->Build();
+    // Faces as wide as the controls, as the windows set their buttons.
+    w->odd->MyStyle.WidthMode = 0;
+    w->even->MyStyle.WidthMode = 0;
+    w->popup->AddRow("English");
+    w->popup->SetListIndex(0);
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const QImage shot = Take(*w, "fractional_rims");
+    for (QWidget* control : {static_cast<QWidget*>(w->odd), static_cast<QWidget*>(w->even),
+                             static_cast<QWidget*>(w->popup)}) {
+        const QRect d = DeviceRect(*w, *control);
+        SCOPED_TRACE(control->mapTo(w, QPoint(0, 0)).x());
+        // Away from the rounded corners: the middle of each edge. The buttons and the pop-up
+        // have no shadow in the built-in looks, so the bottom row is the rim too.
+        const int midX = d.center().x();
+        const int midY = d.center().y();
+        EXPECT_EQ(At(shot, d.left(), midY), kRim) << "left";
+        EXPECT_EQ(At(shot, d.right(), midY), kRim) << "right";
+        EXPECT_EQ(At(shot, midX, d.top()), kRim) << "top";
+        EXPECT_EQ(At(shot, midX, d.bottom()), kRim) << "bottom";
+    }
+    w->Close();
+}
+
+TEST_F(FractionalSmoke, TheOptionDialogsAndAbout) {
+    auto& browser = Browser_Options_Window::Instance();
+    Take(browser, "fractional_options_browser");
+    browser.Close();
+    auto& settings = SettingsWindow::OpenNew();
+    Take(settings, "fractional_options_settings");
+    settings.Close();
+    auto& about = About_Window::Instance();
+    about.Show();
+    Take(about, "fractional_about");
+    about.Close();
+}
+
+}  // namespace
