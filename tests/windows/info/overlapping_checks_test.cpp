@@ -4,9 +4,9 @@
 // whichever dialog the user answers first.
 #include "app/ini_read_write.h"
 #include "kit/buttons/ui_button.h"
-#include "platform/dialogs.h"
-#include "platform/launcher.h"
-#include "platform/timer.h"
+#include "platform/base/timer.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/launcher.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "support/scoped_env.h"
 #include "update_server.h"

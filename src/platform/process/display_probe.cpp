@@ -1,0 +1,564 @@
+#include "platform/process/display_probe.h"
+
+#include "platform/job/signals.h"
+#include "platform/process/x_library_check.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wayland-client-core.h>
+#include <xcb/xcb.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+bool StartsWith(const std::string& text, const char* head) {
+    return text.rfind(head, 0) == 0;
+}
+
+// A display on another host that does not answer is given this long; one on this machine
+// answers at once or refuses.
+constexpr int kConnectTimeoutMs = 3000;
+
+/// Connects a socket of `family` to `address` and closes it again; true when the other end
+/// accepted within kConnectTimeoutMs.
+bool Accepts(int family, const sockaddr* address, socklen_t length) {
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    bool accepted = ::connect(fd, address, length) == 0;
+    if (!accepted && errno == EINPROGRESS) {
+        pollfd waiting{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof error;
+        accepted = ::poll(&waiting, 1, kConnectTimeoutMs) == 1 &&
+                   ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+    ::close(fd);
+    return accepted;
+}
+
+/// A local socket at `path`; an abstract one (Linux) when `abstract`.
+bool LocalAccepts(const std::string& path, bool abstract) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::size_t offset = abstract ? 1 : 0;
+    if (path.empty() || path.size() + offset >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path + offset, path.data(), path.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
+                                               path.size() + (abstract ? 0 : 1));
+    return Accepts(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), length);
+}
+
+bool TcpAccepts(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return false;
+    bool accepted = false;
+    for (const addrinfo* a = found; a && !accepted; a = a->ai_next)
+        accepted = Accepts(a->ai_family, a->ai_addr, a->ai_addrlen);
+    ::freeaddrinfo(found);
+    return accepted;
+}
+
+// The handshakes, run in the child. libxcb keeps the server's reason for a refusal to itself,
+// so whether anything accepted at all is asked apart, to tell a missing display from one that
+// refuses.
+DisplayVerdict XcbHandshake(const std::string& name) {
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(name.c_str(), &screen);
+    const int error = xcb_connection_has_error(connection);
+    DisplayVerdict verdict = DisplayVerdict::Usable;
+    if (error == 0) {
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        const std::string_view reply(reinterpret_cast<const char*>(setup),
+                                     8 + std::size_t{setup->length} * 4);
+        if (screen < 0 || screen >= xcb_setup_roots_length(setup)) {
+            verdict = DisplayVerdict::NoSuchScreen;
+        } else if (!XSetupServes(reply, screen)) {
+            verdict = DisplayVerdict::Unusable;
+        } else {
+            // A server that completes the set-up and then closes or never answers lets Qt in,
+            // to fail at its first request.
+            xcb_generic_error_t* failure = nullptr;
+            xcb_get_input_focus_reply_t* answer =
+                xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), &failure);
+            if (!answer)
+                verdict = DisplayVerdict::Refused;
+            std::free(answer);
+            std::free(failure);
+        }
+    } else if (error == XCB_CONN_CLOSED_PARSE_ERR) {
+        verdict = DisplayVerdict::BadName;
+    } else if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
+        verdict = DisplayVerdict::NoSuchScreen;
+    } else {
+        verdict = XDisplayReachable(name) ? DisplayVerdict::Refused : DisplayVerdict::Unreachable;
+    }
+    xcb_disconnect(connection);
+    return verdict;
+}
+
+// The pipe the child reports on, for the X library's handler of a broken connection, which
+// must not return (the library would end the process with a status of its own).
+int g_reportFd = -1;
+
+void Report(std::uint8_t verdict) {
+    const ssize_t written = ::write(g_reportFd, &verdict, 1);
+    ::_exit(written == 1 ? 0 : 1);
+}
+
+void ReportBrokenConnection() {
+    Report(static_cast<std::uint8_t>(DisplayVerdict::Refused));
+}
+
+// Qt's X plugin connects through the X library (Xlib on top of libxcb), which reads the set-up
+// reply by rules of its own and asks the server for more (big requests, the resource
+// database) before it returns: what it refuses, Qt cannot open.
+DisplayVerdict XHandshake(const std::string& name) {
+    const DisplayVerdict verdict = XcbHandshake(name);
+    if (verdict != DisplayVerdict::Usable)
+        return verdict;
+    return XLibraryOpens(name, ReportBrokenConnection) ? DisplayVerdict::Usable
+                                                       : DisplayVerdict::Unusable;
+}
+
+DisplayVerdict WaylandHandshake(const std::string& name) {
+    wl_display* display = wl_display_connect(name.c_str());
+    if (!display)
+        return DisplayVerdict::Unreachable;
+    const int answered = wl_display_roundtrip(display);
+    wl_display_disconnect(display);
+    return answered < 0 ? DisplayVerdict::Refused : DisplayVerdict::Usable;
+}
+
+// The child only reports: a stop signal meant for the program (Ctrl+C reaches the whole
+// group) ends it at once instead of waking the parent's loop through the shared pipe.
+void InChildDefaultStopSignals() {
+    for (const int s : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction old {};
+        if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            ::signal(s, SIG_DFL);
+    }
+}
+
+// Waits for the child's one byte until `limit`; nothing when it did not come in time or a stop
+// signal came first (`stopped`).
+std::optional<std::uint8_t> AwaitVerdict(int fd, std::chrono::milliseconds limit, bool& stopped) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        if (StopSignal() != 0) {
+            stopped = true;
+            return std::nullopt;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return std::nullopt;
+        pollfd waiting{fd, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return std::nullopt;
+        std::uint8_t byte = 0;
+        const ssize_t got = ::read(fd, &byte, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != 1)
+            return std::nullopt;  // the child died without a word: the handshake killed it
+        return byte;
+    }
+}
+
+}  // namespace
+
+std::string DisplayCheck::Why() const {
+    const bool x = kind == DisplayKind::X11;
+    const std::string where = (x ? "DISPLAY=" : "WAYLAND_DISPLAY=") + name;
+    const std::string server = x ? "the X server at " : "the Wayland compositor at ";
+    switch (verdict) {
+        case DisplayVerdict::Usable:
+            return "";
+        case DisplayVerdict::Unnamed:
+            return x ? "DISPLAY names no display" : "WAYLAND_DISPLAY names no display";
+        case DisplayVerdict::BadName:
+            return where + " is no display name";
+        case DisplayVerdict::Unreachable:
+            return (x ? "no X server answers at " : "no Wayland compositor answers at ") + where;
+        case DisplayVerdict::Refused:
+            return x ? server + where +
+                           " refused this program or closed the connection (no authority to "
+                           "use it?)"
+                     : server + where + " closed the connection";
+        case DisplayVerdict::NoSuchScreen: {
+            const std::size_t dot = name.rfind('.');
+            const std::size_t colon = name.rfind(':');
+            const bool screenGiven =
+                dot != std::string::npos && colon != std::string::npos && dot > colon;
+            return server + where + " has no screen " +
+                   (screenGiven ? name.substr(dot + 1) : std::string("0"));
+        }
+        case DisplayVerdict::Silent:
+            return server + where + " did not answer within " +
+                   std::to_string(kDisplayAnswerTime.count() / 1000) + " seconds";
+        case DisplayVerdict::Stopped:
+            return "the check of " + where + " was stopped";
+        case DisplayVerdict::NotChecked:
+            return where + " could not be checked (no process could be started for it)";
+        case DisplayVerdict::Unusable:
+            return server + where + " answered in a way Qt cannot use" +
+                   (x ? " (its set-up does not hold together, or it has no usable screen)" : "");
+    }
+    return "";
+}
+
+DisplayCheck CheckDisplay(DisplayKind kind, const std::string& name,
+                          std::chrono::milliseconds limit) {
+    DisplayCheck check{kind, name, DisplayVerdict::Unnamed};
+    if (name.empty())
+        return check;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        check.verdict = DisplayVerdict::NotChecked;
+        return check;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        InChildDefaultStopSignals();
+        ::close(fds[0]);
+        // The libraries' own complaints would be a second line beside the program's.
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        g_reportFd = fds[1];
+        Report(static_cast<std::uint8_t>(kind == DisplayKind::X11 ? XHandshake(name)
+                                                                  : WaylandHandshake(name)));
+    }
+    ::close(fds[1]);
+    if (child < 0) {
+        ::close(fds[0]);
+        check.verdict = DisplayVerdict::NotChecked;
+        return check;
+    }
+    bool stopped = false;
+    const std::optional<std::uint8_t> verdict = AwaitVerdict(fds[0], limit, stopped);
+    ::close(fds[0]);
+    // Killed whatever it does now: a child still in its handshake would wait for ever.
+    ::kill(child, SIGKILL);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    if (stopped)
+        check.verdict = DisplayVerdict::Stopped;
+    else if (!verdict || *verdict > static_cast<std::uint8_t>(DisplayVerdict::Unusable))
+        check.verdict = DisplayVerdict::Silent;
+    else
+        check.verdict = static_cast<DisplayVerdict>(*verdict);
+    return check;
+}
+
+DisplayEnvironment CurrentDisplayEnvironment() {
+    DisplayEnvironment env;
+    env.qpa = Env("QT_QPA_PLATFORM");
+    env.x11 = Env("DISPLAY");
+    env.wayland = Env("WAYLAND_DISPLAY");
+    env.sessionType = Env("XDG_SESSION_TYPE");
+    env.desktop = Env("XDG_CURRENT_DESKTOP") + ":" + Env("XDG_SESSION_DESKTOP");
+    return env;
+}
+
+std::string WindowPlatform::Refusal() const {
+    if (!qpa.empty() || stopped)
+        return "";
+    std::string reasons;
+    for (const DisplayCheck& check : checks) {
+        if (!reasons.empty())
+            reasons += ", and ";
+        reasons += check.Why();
+    }
+    if (reasons.empty())
+        reasons = "no display of a platform it can use is named";
+    return "malvoren: the main window cannot open: " + reasons + ".";
+}
+
+WindowPlatform ChooseWindowPlatform(
+    const DisplayEnvironment& env,
+    const std::function<DisplayCheck(DisplayKind, const std::string&)>& check) {
+    WindowPlatform chosen;
+    std::vector<std::string> order;
+    if (!env.qpa.empty()) {
+        std::size_t start = 0;
+        while (start <= env.qpa.size()) {
+            const std::size_t end = env.qpa.find(';', start);
+            const std::string entry =
+                env.qpa.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (!entry.empty())
+                order.push_back(entry);
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+    } else if (env.x11.empty() && env.wayland.empty()) {
+        chosen.qpa = "offscreen";  // over SSH, from a script: the run is headless
+        return chosen;
+    } else {
+        // Qt's own preference, made explicit, so that it never meets a display left out here.
+        std::string desktop = env.desktop;
+        for (char& c : desktop)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const bool waylandFirst =
+            env.sessionType == "wayland" && desktop.find("gnome") == std::string::npos;
+        if (waylandFirst)
+            order.push_back("wayland");
+        if (!env.x11.empty())
+            order.push_back("xcb");
+        if (!waylandFirst && !env.wayland.empty())
+            order.push_back("wayland");
+    }
+    for (const std::string& entry : order) {
+        const bool x = StartsWith(entry, "xcb");
+        const bool wayland = StartsWith(entry, "wayland");
+        if (!x && !wayland) {
+            chosen.qpa = entry;  // needs no display of ours to check: the user's choice
+            return chosen;
+        }
+        // Qt's Wayland plugin falls back on the usual socket name, as libwayland does.
+        const std::string name = x ? env.x11 : (env.wayland.empty() ? "wayland-0" : env.wayland);
+        const DisplayKind kind = x ? DisplayKind::X11 : DisplayKind::Wayland;
+        DisplayCheck result = check(kind, name);
+        if (result.verdict == DisplayVerdict::Refused || result.verdict == DisplayVerdict::Unusable)
+            result = check(kind, name);
+        chosen.checks.push_back(result);
+        if (result.verdict == DisplayVerdict::Stopped) {
+            chosen.stopped = true;
+            return chosen;
+        }
+        if (result.verdict == DisplayVerdict::Usable) {
+            chosen.qpa = entry;
+            return chosen;
+        }
+    }
+    return chosen;
+}
+
+namespace {
+
+// A reader of the set-up reply that never reads past its end.
+class SetupReader {
+public:
+    explicit SetupReader(std::string_view bytes)
+        : m_bytes(bytes) {}
+    bool Has(std::size_t at, std::size_t count) const {
+        return at <= m_bytes.size() && count <= m_bytes.size() - at;
+    }
+    template <typename T>
+    T At(std::size_t at) const {
+        T value{};
+        std::memcpy(&value, m_bytes.data() + at, sizeof value);  // in the client's byte order
+        return value;
+    }
+
+private:
+    std::string_view m_bytes;
+};
+
+constexpr std::size_t kSetupHead = 40;  // the fixed part of a set-up reply
+constexpr std::size_t kPixmapFormatSize = 8;
+constexpr std::size_t kScreenSize = 40;
+constexpr std::size_t kDepthSize = 8;
+constexpr std::size_t kVisualSize = 24;
+
+std::size_t Padded(std::size_t n) {
+    return (n + 3) / 4 * 4;
+}
+
+}  // namespace
+
+bool XSetupServes(std::string_view setup, int screen) {
+    const SetupReader reply(setup);
+    if (screen < 0 || !reply.Has(0, kSetupHead) || reply.At<std::uint8_t>(0) != 1)
+        return false;
+    // The reply's own length, in 4-byte units after its first 8 bytes, bounds the walk.
+    const std::size_t length = 8 + std::size_t{reply.At<std::uint16_t>(6)} * 4;
+    if (length > setup.size() || length < kSetupHead)
+        return false;
+    const SetupReader within(setup.substr(0, length));
+    const std::size_t vendorLength = within.At<std::uint16_t>(24);
+    const std::size_t maxRequest = within.At<std::uint16_t>(26);
+    const std::size_t screens = within.At<std::uint8_t>(28);
+    const std::size_t formats = within.At<std::uint8_t>(29);
+    if (maxRequest == 0 || static_cast<std::size_t>(screen) >= screens)
+        return false;
+    std::size_t at = kSetupHead + Padded(vendorLength) + formats * kPixmapFormatSize;
+    for (std::size_t s = 0; s < screens; ++s) {
+        if (!within.Has(at, kScreenSize))
+            return false;
+        const auto root = within.At<std::uint32_t>(at);
+        const auto width = within.At<std::uint16_t>(at + 20);
+        const auto height = within.At<std::uint16_t>(at + 22);
+        const auto rootVisual = within.At<std::uint32_t>(at + 32);
+        const auto rootDepth = within.At<std::uint8_t>(at + 38);
+        const std::size_t depths = within.At<std::uint8_t>(at + 39);
+        at += kScreenSize;
+        bool rootVisualListed = false;
+        for (std::size_t d = 0; d < depths; ++d) {
+            if (!within.Has(at, kDepthSize))
+                return false;
+            const auto depth = within.At<std::uint8_t>(at);
+            const std::size_t visuals = within.At<std::uint16_t>(at + 2);
+            at += kDepthSize;
+            if (!within.Has(at, visuals * kVisualSize))
+                return false;
+            for (std::size_t v = 0; v < visuals; ++v) {
+                if (depth == rootDepth && within.At<std::uint32_t>(at) == rootVisual)
+                    rootVisualListed = true;
+                at += kVisualSize;
+            }
+        }
+        if (s == static_cast<std::size_t>(screen) &&
+            (root == 0 || width == 0 || height == 0 || rootDepth == 0 || !rootVisualListed))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+struct StartGuardState {
+    std::string line;
+    int status = 2;
+    QtMessageHandler previous = nullptr;
+    // Standard error as it was: the libraries' own complaints while Qt connects (Xlib's
+    // "Broken initial reply") go to /dev/null meanwhile, so that a failure says one line.
+    int standardError = -1;
+};
+
+StartGuardState* g_startGuard = nullptr;
+std::mutex g_startGuardMutex;
+
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::vector<HeldMessage>* g_held = nullptr;
+
+void StartGuardHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    const std::lock_guard<std::mutex> lock(g_startGuardMutex);
+    if (!g_startGuard)
+        return;
+    if (type == QtFatalMsg) {
+        // Qt would abort next: the one line the check gives for a display that cannot serve,
+        // then the status it gives.
+        const std::string out = g_startGuard->line + "\n";
+        const int fd =
+            g_startGuard->standardError >= 0 ? g_startGuard->standardError : STDERR_FILENO;
+        const ssize_t written = ::write(fd, out.data(), out.size());
+        (void)written;
+        std::fflush(nullptr);
+        ::_exit(g_startGuard->status);
+    }
+    g_held->push_back({type, QByteArray(context.category ? context.category : ""), text});
+}
+
+}  // namespace
+
+PlatformStartGuard::PlatformStartGuard(std::string line, int status) {
+    const std::lock_guard<std::mutex> lock(g_startGuardMutex);
+    g_startGuard = new StartGuardState{std::move(line), status, nullptr, -1};
+    g_held = new std::vector<HeldMessage>;
+    std::fflush(stderr);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        g_startGuard->standardError = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (g_startGuard->standardError >= 0)
+            ::dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+    g_startGuard->previous = qInstallMessageHandler(StartGuardHandler);
+}
+
+PlatformStartGuard::~PlatformStartGuard() {
+    std::vector<HeldMessage> held;
+    QtMessageHandler previous = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(g_startGuardMutex);
+        previous = g_startGuard->previous;
+        qInstallMessageHandler(previous);
+        if (g_startGuard->standardError >= 0) {
+            std::fflush(stderr);
+            ::dup2(g_startGuard->standardError, STDERR_FILENO);
+            ::close(g_startGuard->standardError);
+        }
+        held = std::move(*g_held);
+        delete g_held;
+        g_held = nullptr;
+        delete g_startGuard;
+        g_startGuard = nullptr;
+    }
+    // No platform failed: what Qt said meanwhile is said now, as it would have been.
+    if (!previous)
+        return;
+    for (const HeldMessage& m : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, m.category.constData());
+        previous(m.type, context, m.text);
+    }
+}
+
+bool XDisplayReachable(const std::string& display) {
+    // [protocol/][host]:number[.screen]
+    const std::size_t colon = display.rfind(':');
+    if (colon == std::string::npos)
+        return false;
+    std::string host = display.substr(0, colon);
+    const std::string rest = display.substr(colon + 1);
+    const std::size_t digits = rest.find_first_not_of("0123456789");
+    const std::string number = rest.substr(0, digits);
+    if (number.empty() || number.size() > 6 || (digits != std::string::npos && rest[digits] != '.'))
+        return false;
+    // A socket path of its own, as some X servers give it.
+    if (!host.empty() && host.front() == '/')
+        return LocalAccepts(display, false) || LocalAccepts(host, false);
+    std::string protocol;
+    if (const std::size_t slash = host.find('/'); slash != std::string::npos) {
+        protocol = host.substr(0, slash);
+        host = host.substr(slash + 1);
+    }
+    if (host.empty() || host == "unix" || protocol == "unix") {
+        const std::string socket = "/tmp/.X11-unix/X" + number;
+        return LocalAccepts(socket, false) || LocalAccepts(socket, true);
+    }
+    return TcpAccepts(host, 6000 + std::stoi(number));
+}
+
+}  // namespace platform
