@@ -45,6 +45,10 @@ bool NeedsNoDisplay(const std::string& qpa) {
     return StartsWith(qpa, "offscreen") || StartsWith(qpa, "minimal");
 }
 
+// The line that a failure of Qt's platform on the display that passed its check gives, instead
+// of Qt's abort; empty when no display was checked.
+std::string g_platformFailure;
+
 // Chooses Qt's platform for the main window before the application object is made: Qt's
 // display plugins abort the process on a display that refuses it and wait for ever on one that
 // never answers. The display is tried with the real handshake first; one that cannot serve
@@ -66,6 +70,13 @@ std::optional<int> ChooseWindowPlatform(bool afterBatch) {
         return App::kExitFailed;
     }
     ::setenv("QT_QPA_PLATFORM", chosen.qpa.c_str(), 1);
+    if (!chosen.checks.empty()) {
+        platform::DisplayCheck failed = chosen.checks.back();
+        failed.verdict = platform::DisplayVerdict::Unusable;
+        platform::WindowPlatform refused;
+        refused.checks = {failed};
+        g_platformFailure = refused.Refusal();
+    }
     return std::nullopt;
 }
 
@@ -162,8 +173,12 @@ int main(int argc, char** argv) {
     // needs, and under the offscreen platform it even loads the font configuration only to
     // free it again, about 90 ms after a batch job's files are already in place. It stays
     // reachable through this pointer, so leak checkers do not report it.
+    std::optional<platform::PlatformStartGuard> platformGuard;
+    if (!g_platformFailure.empty())
+        platformGuard.emplace(g_platformFailure, App::kExitNoDisplay);
     static QApplication* const app = new QApplication(argc, argv);
     (void)app;
+    platformGuard.reset();
     // Every window, ours and the toolkit's dialogs, carries the tool's icon.
     resources::InstallWindowIcon();
     MenuBar1::Instance();

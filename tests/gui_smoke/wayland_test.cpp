@@ -102,6 +102,35 @@ TEST_F(WaylandSmoke, EachKindOfWindowKeepsItsSizeThroughAMaximise) {
     box.hide();
 }
 
+// A window of fixed size maximised right after another window of ours closed (the start-up
+// notice's "Ok", then the main window's maximise button at once or a moment later), as the
+// title bar's button asks: it keeps its size, and a repaint commits it without a protocol
+// error.
+TEST_F(WaylandSmoke, AMaximiseRightAfterAnotherWindowClosedKeepsTheSize) {
+    for (const int delayMs : {0, 1, 30, 200, 700}) {
+        SCOPED_TRACE("maximised " + std::to_string(delayMs) + " ms after the close");
+        auto* main = new platform::Window;
+        main->SetTitle("Main");
+        main->SetWidth(560);
+        main->SetHeight(376);
+        main->SetResizeable(false);
+        main->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+        auto* notice = new platform::Window(platform::Window::Frame::Floating);
+        notice->SetWidth(367);
+        notice->SetHeight(120);
+        notice->SetResizeable(false);
+        notice->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(notice));
+        notice->Close();
+        if (delayMs > 0)
+            QTest::qWait(delayMs);
+        ExpectItKeepsItsSize(*main, "main window");
+        main->Close();
+        QTest::qWait(50);
+    }
+}
+
 std::vector<std::string>& Warnings() {
     static std::vector<std::string> warnings;
     return warnings;

@@ -196,7 +196,7 @@ struct Outcome {
     const char* name;
     bool offline;
     std::optional<std::string> reply;  // none: the server hangs up without an answer
-    bool dialog;                       // the update dialog comes, and Escape answers it
+    bool dialog;                       // the update dialog comes, and a click, Escape answer it
     const char* latestVersion;
     const char* later;
     bool checkRecorded;  // LastUpdate moved from 2000-01-01 to today
@@ -266,7 +266,9 @@ TEST(CloseAfterCheckSmoke, EveryOutcomeOfTheStartupCheckLetsTheCloseBoxQuit) {
                 ASSERT_TRUE(dialog) << "no update dialog";
                 if (run == 1)
                     Shot("close_after_check_", "offered_dialog");
-                // Escape goes to the focused window: the dialog, once it has taken the focus.
+                // The offer comes unasked and takes no key until the user turns to it: a click
+                // into its text, then Escape goes to it once it has the focus.
+                ClickIn(*dialog, dialog->width / 2, 24);
                 for (int i = 0; i < 50; ++i) {
                     const std::string focus = Xdo({"getwindowfocus"});
                     if (focus.rfind(dialog->id, 0) == 0)
@@ -414,6 +416,62 @@ TEST(CloseAfterCheckSmoke, CloseRequestMadeDuringTheCheckIsServedWhenTheAnswerCo
     EXPECT_TRUE(WaitUntilGone(notice->id)) << "the close request made during the check waits";
     ASSERT_TRUE(CloseBox(main->id));
     EXPECT_TRUE(program.Process().waitForFinished(10000));
+}
+
+// The start-up offer comes while the user types into the main window: the keys typed as it
+// appears land in the field that has the focus, Return does not press its "Download", and it
+// stays until it is answered. A close of the main window then ends the program, the offer
+// unanswered (no check recorded).
+TEST(CloseAfterCheckSmoke, TheStartupOfferTakesNoKeyMeantForTheWindow) {
+    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
+#ifndef MALVOREN_HAVE_XCB
+    GTEST_SKIP() << "no xcb headers: the close box cannot be pressed";
+#endif
+    testsupport::TempFolder temp;
+    fs::create_directories(temp / "cfg" / "Malvoren Tool");
+    std::ofstream(temp / "cfg" / "Malvoren Tool" / "Config.ini")
+        << "[Version]\nLang=English\nLatest_Version=0\nAutoUpdate=1\n"
+           "LastUpdate=2000-01-01\nLater=0\n";
+    // The answer comes a while after the window opened, as from a slow server.
+    UpdateServer server("999.0.0*http://127.0.0.1/dl*Notes", 2500);
+    Program program(temp.Path(),
+                    {{"MALVOREN_UPDATE_URL", server.Address()}, {"MALVOREN_OFFLINE", "0"}});
+    ASSERT_TRUE(program.WaitForStarted());
+    const auto main = WaitForWindow("Malvoren Tool", 560);
+    ASSERT_TRUE(main) << "no main window";
+    const MainWindowAt window{*main};
+    QThread::msleep(300);
+    window.Click(159, 299);  // the width field on the Files page
+    Keys({"ctrl+a"});
+    Type("12");
+    // The offer: neither the main window (560 wide) nor the notice (367).
+    std::optional<XWindow> offer;
+    for (int i = 0; i < 200 && !offer; ++i) {
+        for (const XWindow& w : VisibleWindows()) {
+            if (w.width > 0 && w.width != 560 && w.width != 367 && w.width < 1280)
+                offer = w;
+        }
+        if (!offer)
+            QThread::msleep(25);
+    }
+    ASSERT_TRUE(offer) << "no update offer";
+    Type("80");
+    Keys({"Return"});
+    QThread::msleep(500);
+    Shot("close_after_check_", "offer_while_typing");
+    bool stillShown = false;
+    for (const XWindow& w : VisibleWindows())
+        stillShown = stillShown || w.id == offer->id;
+    EXPECT_TRUE(stillShown) << "Return answered the offer";
+
+    ASSERT_TRUE(CloseBox(main->id)) << "the main window takes no close request";
+    ASSERT_TRUE(program.Process().waitForFinished(kEndAfterCloseMs));
+    EXPECT_EQ(program.Process().exitCode(), 0);
+    const std::string config = testsupport::ReadAll(temp / "cfg" / "Malvoren Tool" / "Config.ini");
+    EXPECT_EQ(Setting(config, "OutputW"), "1280") << config;
+    // Neither "Download" nor "Later": the check's time stays as it was.
+    EXPECT_EQ(Setting(config, "LastUpdate"), "2000-01-01") << config;
+    EXPECT_EQ(Setting(config, "Later"), "0") << config;
 }
 
 }  // namespace

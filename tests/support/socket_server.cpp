@@ -13,7 +13,7 @@
 namespace testsupport {
 
 SocketServer::SocketServer(int family, const sockaddr* address, socklen_t length, Kind kind,
-                           std::string file)
+                           std::string file, Serve serve)
     : m_fd(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0))
     , m_kind(kind) {
     if (m_fd >= 0 && (::bind(m_fd, address, length) != 0 || ::listen(m_fd, 8) != 0)) {
@@ -23,13 +23,15 @@ SocketServer::SocketServer(int family, const sockaddr* address, socklen_t length
     }
     m_file = std::move(file);
     // The thread starts in the object's final place: the factories' results are built in place.
-    if (m_fd >= 0 && kind == Kind::Closing) {
+    if (m_fd >= 0 && kind != Kind::Silent) {
         const int fd = m_fd;
-        m_acceptor = std::thread([fd] {
-            for (;;) {
+        m_acceptor = std::thread([fd, serve = std::move(serve)] {
+            for (int index = 0;; ++index) {
                 const int client = ::accept(fd, nullptr, nullptr);
                 if (client < 0)
                     return;  // shut down
+                if (serve)
+                    serve(client, index);
                 ::close(client);
             }
         });
@@ -56,6 +58,14 @@ SocketServer::~SocketServer() {
 }
 
 SocketServer SocketServer::Local(const std::string& path, bool abstract, Kind kind) {
+    return Local(path, abstract, kind, {});
+}
+
+SocketServer SocketServer::Local(const std::string& path, bool abstract, Serve serve) {
+    return Local(path, abstract, Kind::Serving, std::move(serve));
+}
+
+SocketServer SocketServer::Local(const std::string& path, bool abstract, Kind kind, Serve serve) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::size_t offset = abstract ? 1 : 0;
@@ -64,7 +74,7 @@ SocketServer SocketServer::Local(const std::string& path, bool abstract, Kind ki
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + size +
                                                (abstract ? 0 : 1));
     return SocketServer(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), length, kind,
-                        abstract ? std::string() : path);
+                        abstract ? std::string() : path, std::move(serve));
 }
 
 SocketServer SocketServer::Loopback(int port, Kind kind) {

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -15,10 +16,16 @@ public:
     enum class Kind {
         Silent,   ///< listens; a connection waits in its backlog and never hears a byte
         Closing,  ///< accepts each connection and closes it at once
+        Serving,  ///< accepts each connection and hands it to a function of the test's
     };
+    /// Serves connection number `index` (from 0) on `fd`, in the server's thread; the
+    /// connection is closed when it returns.
+    using Serve = std::function<void(int fd, int index)>;
     /// A local socket at `path` (a file, removed when the server goes), or the abstract socket
     /// of that name when `abstract`.
     static SocketServer Local(const std::string& path, bool abstract, Kind kind = Kind::Silent);
+    /// As Local, each connection served by `serve`.
+    static SocketServer Local(const std::string& path, bool abstract, Serve serve);
     /// A TCP socket on 127.0.0.1 at `port`.
     static SocketServer Loopback(int port, Kind kind = Kind::Silent);
 
@@ -32,8 +39,9 @@ public:
     bool Listens() const noexcept { return m_fd >= 0; }
 
 private:
-    SocketServer(int family, const sockaddr* address, socklen_t length, Kind kind,
-                 std::string file);
+    static SocketServer Local(const std::string& path, bool abstract, Kind kind, Serve serve);
+    SocketServer(int family, const sockaddr* address, socklen_t length, Kind kind, std::string file,
+                 Serve serve = {});
 
     int m_fd = -1;
     Kind m_kind = Kind::Silent;

@@ -1,6 +1,7 @@
 #include "platform/process/display_probe.h"
 
 #include "platform/job/signals.h"
+#include "platform/process/x_library_check.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -12,6 +13,10 @@
 #include <wayland-client-core.h>
 #include <xcb/xcb.h>
 
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -19,8 +24,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -86,15 +93,30 @@ bool TcpAccepts(const std::string& host, int port) {
 // The handshakes, run in the child. libxcb keeps the server's reason for a refusal to itself,
 // so whether anything accepted at all is asked apart, to tell a missing display from one that
 // refuses.
-DisplayVerdict XHandshake(const std::string& name) {
+DisplayVerdict XcbHandshake(const std::string& name) {
     int screen = 0;
     xcb_connection_t* connection = xcb_connect(name.c_str(), &screen);
     const int error = xcb_connection_has_error(connection);
     DisplayVerdict verdict = DisplayVerdict::Usable;
     if (error == 0) {
-        const int screens = xcb_setup_roots_length(xcb_get_setup(connection));
-        if (screen < 0 || screen >= screens)
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        const std::string_view reply(reinterpret_cast<const char*>(setup),
+                                     8 + std::size_t{setup->length} * 4);
+        if (screen < 0 || screen >= xcb_setup_roots_length(setup)) {
             verdict = DisplayVerdict::NoSuchScreen;
+        } else if (!XSetupServes(reply, screen)) {
+            verdict = DisplayVerdict::Unusable;
+        } else {
+            // A server that completes the set-up and then closes or never answers lets Qt in,
+            // to fail at its first request.
+            xcb_generic_error_t* failure = nullptr;
+            xcb_get_input_focus_reply_t* answer =
+                xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), &failure);
+            if (!answer)
+                verdict = DisplayVerdict::Refused;
+            std::free(answer);
+            std::free(failure);
+        }
     } else if (error == XCB_CONN_CLOSED_PARSE_ERR) {
         verdict = DisplayVerdict::BadName;
     } else if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
@@ -104,6 +126,30 @@ DisplayVerdict XHandshake(const std::string& name) {
     }
     xcb_disconnect(connection);
     return verdict;
+}
+
+// The pipe the child reports on, for the X library's handler of a broken connection, which
+// must not return (the library would end the process with a status of its own).
+int g_reportFd = -1;
+
+void Report(std::uint8_t verdict) {
+    const ssize_t written = ::write(g_reportFd, &verdict, 1);
+    ::_exit(written == 1 ? 0 : 1);
+}
+
+void ReportBrokenConnection() {
+    Report(static_cast<std::uint8_t>(DisplayVerdict::Refused));
+}
+
+// Qt's X plugin connects through the X library (Xlib on top of libxcb), which reads the set-up
+// reply by rules of its own and asks the server for more (big requests, the resource
+// database) before it returns: what it refuses, Qt cannot open.
+DisplayVerdict XHandshake(const std::string& name) {
+    const DisplayVerdict verdict = XcbHandshake(name);
+    if (verdict != DisplayVerdict::Usable)
+        return verdict;
+    return XLibraryOpens(name, ReportBrokenConnection) ? DisplayVerdict::Usable
+                                                       : DisplayVerdict::Unusable;
 }
 
 DisplayVerdict WaylandHandshake(const std::string& name) {
@@ -190,6 +236,9 @@ std::string DisplayCheck::Why() const {
             return "the check of " + where + " was stopped";
         case DisplayVerdict::NotChecked:
             return where + " could not be checked (no process could be started for it)";
+        case DisplayVerdict::Unusable:
+            return server + where + " answered in a way Qt cannot use" +
+                   (x ? " (its set-up does not hold together, or it has no usable screen)" : "");
     }
     return "";
 }
@@ -212,10 +261,9 @@ DisplayCheck CheckDisplay(DisplayKind kind, const std::string& name,
         const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (null >= 0)
             ::dup2(null, STDERR_FILENO);
-        const auto verdict = static_cast<std::uint8_t>(
-            kind == DisplayKind::X11 ? XHandshake(name) : WaylandHandshake(name));
-        const ssize_t written = ::write(fds[1], &verdict, 1);
-        ::_exit(written == 1 ? 0 : 1);
+        g_reportFd = fds[1];
+        Report(static_cast<std::uint8_t>(kind == DisplayKind::X11 ? XHandshake(name)
+                                                                  : WaylandHandshake(name)));
     }
     ::close(fds[1]);
     if (child < 0) {
@@ -232,7 +280,7 @@ DisplayCheck CheckDisplay(DisplayKind kind, const std::string& name,
     }
     if (stopped)
         check.verdict = DisplayVerdict::Stopped;
-    else if (!verdict || *verdict > static_cast<std::uint8_t>(DisplayVerdict::NotChecked))
+    else if (!verdict || *verdict > static_cast<std::uint8_t>(DisplayVerdict::Unusable))
         check.verdict = DisplayVerdict::Silent;
     else
         check.verdict = static_cast<DisplayVerdict>(*verdict);
@@ -306,7 +354,10 @@ WindowPlatform ChooseWindowPlatform(
         }
         // Qt's Wayland plugin falls back on the usual socket name, as libwayland does.
         const std::string name = x ? env.x11 : (env.wayland.empty() ? "wayland-0" : env.wayland);
-        const DisplayCheck result = check(x ? DisplayKind::X11 : DisplayKind::Wayland, name);
+        const DisplayKind kind = x ? DisplayKind::X11 : DisplayKind::Wayland;
+        DisplayCheck result = check(kind, name);
+        if (result.verdict == DisplayVerdict::Refused || result.verdict == DisplayVerdict::Unusable)
+            result = check(kind, name);
         chosen.checks.push_back(result);
         if (result.verdict == DisplayVerdict::Stopped) {
             chosen.stopped = true;
@@ -318,6 +369,170 @@ WindowPlatform ChooseWindowPlatform(
         }
     }
     return chosen;
+}
+
+namespace {
+
+// A reader of the set-up reply that never reads past its end.
+class SetupReader {
+public:
+    explicit SetupReader(std::string_view bytes)
+        : m_bytes(bytes) {}
+    bool Has(std::size_t at, std::size_t count) const {
+        return at <= m_bytes.size() && count <= m_bytes.size() - at;
+    }
+    template <typename T>
+    T At(std::size_t at) const {
+        T value{};
+        std::memcpy(&value, m_bytes.data() + at, sizeof value);  // in the client's byte order
+        return value;
+    }
+
+private:
+    std::string_view m_bytes;
+};
+
+constexpr std::size_t kSetupHead = 40;  // the fixed part of a set-up reply
+constexpr std::size_t kPixmapFormatSize = 8;
+constexpr std::size_t kScreenSize = 40;
+constexpr std::size_t kDepthSize = 8;
+constexpr std::size_t kVisualSize = 24;
+
+std::size_t Padded(std::size_t n) {
+    return (n + 3) / 4 * 4;
+}
+
+}  // namespace
+
+bool XSetupServes(std::string_view setup, int screen) {
+    const SetupReader reply(setup);
+    if (screen < 0 || !reply.Has(0, kSetupHead) || reply.At<std::uint8_t>(0) != 1)
+        return false;
+    // The reply's own length, in 4-byte units after its first 8 bytes, bounds the walk.
+    const std::size_t length = 8 + std::size_t{reply.At<std::uint16_t>(6)} * 4;
+    if (length > setup.size() || length < kSetupHead)
+        return false;
+    const SetupReader within(setup.substr(0, length));
+    const std::size_t vendorLength = within.At<std::uint16_t>(24);
+    const std::size_t maxRequest = within.At<std::uint16_t>(26);
+    const std::size_t screens = within.At<std::uint8_t>(28);
+    const std::size_t formats = within.At<std::uint8_t>(29);
+    if (maxRequest == 0 || static_cast<std::size_t>(screen) >= screens)
+        return false;
+    std::size_t at = kSetupHead + Padded(vendorLength) + formats * kPixmapFormatSize;
+    for (std::size_t s = 0; s < screens; ++s) {
+        if (!within.Has(at, kScreenSize))
+            return false;
+        const auto root = within.At<std::uint32_t>(at);
+        const auto width = within.At<std::uint16_t>(at + 20);
+        const auto height = within.At<std::uint16_t>(at + 22);
+        const auto rootVisual = within.At<std::uint32_t>(at + 32);
+        const auto rootDepth = within.At<std::uint8_t>(at + 38);
+        const std::size_t depths = within.At<std::uint8_t>(at + 39);
+        at += kScreenSize;
+        bool rootVisualListed = false;
+        for (std::size_t d = 0; d < depths; ++d) {
+            if (!within.Has(at, kDepthSize))
+                return false;
+            const auto depth = within.At<std::uint8_t>(at);
+            const std::size_t visuals = within.At<std::uint16_t>(at + 2);
+            at += kDepthSize;
+            if (!within.Has(at, visuals * kVisualSize))
+                return false;
+            for (std::size_t v = 0; v < visuals; ++v) {
+                if (depth == rootDepth && within.At<std::uint32_t>(at) == rootVisual)
+                    rootVisualListed = true;
+                at += kVisualSize;
+            }
+        }
+        if (s == static_cast<std::size_t>(screen) &&
+            (root == 0 || width == 0 || height == 0 || rootDepth == 0 || !rootVisualListed))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+struct StartGuardState {
+    std::string line;
+    int status = 2;
+    QtMessageHandler previous = nullptr;
+    // Standard error as it was: the libraries' own complaints while Qt connects (Xlib's
+    // "Broken initial reply") go to /dev/null meanwhile, so that a failure says one line.
+    int standardError = -1;
+};
+
+StartGuardState* g_startGuard = nullptr;
+std::mutex g_startGuardMutex;
+
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::vector<HeldMessage>* g_held = nullptr;
+
+void StartGuardHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    const std::lock_guard<std::mutex> lock(g_startGuardMutex);
+    if (!g_startGuard)
+        return;
+    if (type == QtFatalMsg) {
+        // Qt would abort next: the one line the check gives for a display that cannot serve,
+        // then the status it gives.
+        const std::string out = g_startGuard->line + "\n";
+        const int fd =
+            g_startGuard->standardError >= 0 ? g_startGuard->standardError : STDERR_FILENO;
+        const ssize_t written = ::write(fd, out.data(), out.size());
+        (void)written;
+        std::fflush(nullptr);
+        ::_exit(g_startGuard->status);
+    }
+    g_held->push_back({type, QByteArray(context.category ? context.category : ""), text});
+}
+
+}  // namespace
+
+PlatformStartGuard::PlatformStartGuard(std::string line, int status) {
+    const std::lock_guard<std::mutex> lock(g_startGuardMutex);
+    g_startGuard = new StartGuardState{std::move(line), status, nullptr, -1};
+    g_held = new std::vector<HeldMessage>;
+    std::fflush(stderr);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        g_startGuard->standardError = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (g_startGuard->standardError >= 0)
+            ::dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+    g_startGuard->previous = qInstallMessageHandler(StartGuardHandler);
+}
+
+PlatformStartGuard::~PlatformStartGuard() {
+    std::vector<HeldMessage> held;
+    QtMessageHandler previous = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(g_startGuardMutex);
+        previous = g_startGuard->previous;
+        qInstallMessageHandler(previous);
+        if (g_startGuard->standardError >= 0) {
+            std::fflush(stderr);
+            ::dup2(g_startGuard->standardError, STDERR_FILENO);
+            ::close(g_startGuard->standardError);
+        }
+        held = std::move(*g_held);
+        delete g_held;
+        g_held = nullptr;
+        delete g_startGuard;
+        g_startGuard = nullptr;
+    }
+    // No platform failed: what Qt said meanwhile is said now, as it would have been.
+    if (!previous)
+        return;
+    for (const HeldMessage& m : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, m.category.constData());
+        previous(m.type, context, m.text);
+    }
 }
 
 bool XDisplayReachable(const std::string& display) {

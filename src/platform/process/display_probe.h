@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// The check of a display before Qt's platform plugin meets it. Qt's X and Wayland plugins
@@ -26,6 +27,9 @@ enum class DisplayVerdict {
     Silent,        ///< accepted and never answered within the time allowed
     Stopped,       ///< a stop signal came while the check waited
     NotChecked,    ///< the check could not be run (no process could be made)
+    Unusable,      ///< answered, but not as Qt's own connection needs (X: a set-up reply that
+                   ///< does not hold together, a screen without its root visual, one that the
+                   ///< X library Qt connects through refuses)
 };
 
 /// One display of one kind and what its check found.
@@ -45,9 +49,11 @@ inline constexpr std::chrono::milliseconds kDisplayAnswerTime{3000};
 
 /// The handshake with the display `name` of `kind` (DISPLAY's or WAYLAND_DISPLAY's form), run in
 /// a child process that is killed after `limit`: the caller never waits longer, whatever the
-/// other end does. Run it before any thread exists (before the application object), as a
-/// child of a threaded process may find a lock taken for ever. A stop signal during the wait
-/// ends it with `Stopped`.
+/// other end does. X is tried as Qt's plugin will connect: libxcb's set-up, whose reply is
+/// read field by field within its length (the screen asked for, its size, its root window and
+/// root visual), a round trip, then the X library's own connection with a round trip. Run it before
+/// any thread exists (before the application object), as a child of a threaded process may find a
+/// lock taken for ever. A stop signal during the wait ends it with `Stopped`.
 DisplayCheck CheckDisplay(DisplayKind kind, const std::string& name,
                           std::chrono::milliseconds limit = kDisplayAnswerTime);
 
@@ -79,13 +85,36 @@ struct WindowPlatform {
 };
 
 /// Tries the displays `env` names, through `check`, in the order Qt would try them, and stops
-/// at the first that serves. QT_QPA_PLATFORM, when set, gives the order (a list "a;b" is tried
-/// in turn) and a platform that needs no display is taken as it is; unset, a Wayland session
-/// (XDG_SESSION_TYPE=wayland, except on GNOME, where Qt takes X) tries Wayland first, every
-/// other session X first. No display named and no platform asked for: "offscreen".
+/// at the first that serves. A display that refuses or answers unusably is tried once more
+/// before it counts as refusing: a busy server may turn a client away for a moment.
+/// QT_QPA_PLATFORM, when set, gives the order (a list "a;b" is tried in turn) and a platform that
+/// needs no display is taken as it is; unset, a Wayland session (XDG_SESSION_TYPE=wayland, except
+/// on GNOME, where Qt takes X) tries Wayland first, every other session X first. No display named
+/// and no platform asked for: "offscreen".
 WindowPlatform ChooseWindowPlatform(
     const DisplayEnvironment& env,
     const std::function<DisplayCheck(DisplayKind, const std::string&)>& check);
+
+/// True when `setup`, an X server's whole set-up reply (from its status byte on), holds together
+/// within its length and its screen number `screen` is one Qt can open a window on: the screen
+/// is listed, has a root window, a size and a depth, and its root visual is among the visuals
+/// of its root depth. Only bytes within `setup` are read, whatever its fields claim.
+bool XSetupServes(std::string_view setup, int screen);
+
+/// While it lives, a fatal message from Qt (its platform plugin could not connect to the display
+/// that passed the check, so no platform could be made) ends the process with `line` on
+/// standard error and `status`, instead of Qt's abort; Qt's warnings about it are dropped then.
+/// Warnings that come while it lives without a fatal one are passed on when it goes; what the
+/// libraries write to standard error themselves meanwhile (Xlib's "Broken initial reply") is
+/// dropped. Make it just before the application object and drop it once the object is made.
+/// One at a time.
+class PlatformStartGuard {
+public:
+    PlatformStartGuard(std::string line, int status);
+    ~PlatformStartGuard();
+    PlatformStartGuard(const PlatformStartGuard&) = delete;
+    PlatformStartGuard& operator=(const PlatformStartGuard&) = delete;
+};
 
 /// True when an X server accepts a connection for `display` (DISPLAY's form): ":N" (host empty
 /// or "unix") through the socket /tmp/.X11-unix/XN or the abstract socket of that name,

@@ -81,8 +81,22 @@ bool PlatformIsHeadless() {
            platformName.startsWith(QLatin1String("minimal"));
 }
 
+void Dialogs::MsgBoxFor(QWidget*, const std::string& text) {
+    MsgBox(text);
+}
+
+void Dialogs::OpenMessageDialog(const MessageDialogSpec& spec, Answered answered) {
+    const DialogButton pressed = ShowMessageDialog(spec);
+    if (answered)
+        answered(pressed);
+}
+
 void MsgBox(const std::string& text) {
     CurrentDialogs().MsgBox(text);
+}
+
+void MsgBox(const std::string& text, QWidget* owner) {
+    CurrentDialogs().MsgBoxFor(owner, text);
 }
 
 bool YesNoBox(const std::string& question, const std::string& title, DefaultAnswer defaultAnswer) {
@@ -144,6 +158,12 @@ std::optional<Color> HeadlessDialogs::SelectColor(const std::string&, Color) {
 
 void ScriptedDialogs::MsgBox(const std::string& text) {
     shown.push_back(text);
+    boxOwners.push_back(nullptr);
+}
+
+void ScriptedDialogs::MsgBoxFor(QWidget* owner, const std::string& text) {
+    shown.push_back(text);
+    boxOwners.push_back(owner);
 }
 
 DialogButton ScriptedDialogs::ShowMessageDialog(const MessageDialogSpec& spec) {

@@ -3,6 +3,7 @@
 #include "platform/base/color.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,16 @@ struct MessageDialogSpec {
     /// The button that Return presses and that a run with no one to ask takes. A button the
     /// dialog lacks means the action button.
     DialogButton defaultButton = DialogButton::Action;
+    /// The window whose work asks (a check's window, the main window for the start-up and the
+    /// job): the dialog is its child, stands over it and goes with it. nullptr: the main window
+    /// when one is open, else none. Never whichever window happens to be active, which may be
+    /// another piece of work's window that closes, and deletes its children, while this
+    /// dialog waits.
+    QWidget* owner = nullptr;
+    /// False for a dialog the user did not ask for (the start-up update offer): it appears
+    /// without taking the keyboard or blocking its window, and has no default button until the
+    /// user turns to it, so that keys meant for the window never answer it.
+    bool takesKeyboard = true;
 };
 
 /// An open or save file dialog.
@@ -57,7 +68,17 @@ public:
     virtual ~Dialogs() = default;
     /// A plain modal message box with an OK button.
     virtual void MsgBox(const std::string& text) = 0;
+    /// As MsgBox, the box belonging to `owner` (see MessageDialogSpec::owner).
+    virtual void MsgBoxFor(QWidget* owner, const std::string& text);
+    /// Shows the dialog and waits for its answer.
     virtual DialogButton ShowMessageDialog(const MessageDialogSpec& spec) = 0;
+    using Answered = std::function<void(DialogButton pressed)>;
+    /// Shows the dialog and returns at once; `answered` runs later from the main loop with the
+    /// answer (NoAnswer for Escape, the close box or a stop signal), never inside another
+    /// dialog's wait, so that several such dialogs can be answered in any order. It does not
+    /// run when the dialog's owner went first. Providers that cannot wait answer at once
+    /// (the default: ShowMessageDialog, then `answered`).
+    virtual void OpenMessageDialog(const MessageDialogSpec& spec, Answered answered);
     /// The chosen file's path, or nothing when cancelled.
     virtual std::optional<std::string> GetOpenFile(const FileDialogSpec& spec) = 0;
     virtual std::optional<std::string> GetSaveFile(const FileDialogSpec& spec) = 0;
@@ -93,6 +114,8 @@ bool PlatformIsHeadless();
 
 /// Shorthand for CurrentDialogs().MsgBox(text).
 void MsgBox(const std::string& text);
+/// Shorthand for CurrentDialogs().MsgBoxFor(owner, text).
+void MsgBox(const std::string& text, QWidget* owner);
 
 /// Which answer of a Yes/No question Return gives.
 enum class DefaultAnswer { Yes, No };
@@ -127,10 +150,14 @@ public:
 class ScriptedDialogs : public Dialogs {
 public:
     void MsgBox(const std::string& text) override;
+    void MsgBoxFor(QWidget* owner, const std::string& text) override;
     DialogButton ShowMessageDialog(const MessageDialogSpec& spec) override;
     std::optional<std::string> GetOpenFile(const FileDialogSpec& spec) override;
     std::optional<std::string> GetSaveFile(const FileDialogSpec& spec) override;
     std::optional<Color> SelectColor(const std::string& prompt, Color initial) override;
+
+    /// The owner given with every message box, in order (nullptr for a box without one).
+    std::vector<QWidget*> boxOwners;
 
     /// True makes the provider stand for a run that no one can answer (batch mode without a
     /// display): IsHeadless() then says so, while answers still come from the queues.

@@ -17,8 +17,10 @@ namespace {
 constexpr const char* kGuardName = "malvorenFixedSizeGuard";
 constexpr Qt::WindowStates kLarge = Qt::WindowMaximized | Qt::WindowFullScreen;
 
-// How long a desktop may take to answer a request to maximise, in milliseconds.
-constexpr int kAnswerWait = 3000;
+// How long a desktop may take to answer a request to maximise, in milliseconds: a desktop that
+// ignores it never answers, while a Wayland compositor on a busy machine may answer after
+// seconds, and its maximised configure must still find the limits lifted.
+constexpr int kAnswerWait = 10000;
 
 // MALVOREN_ASK_MAXIMISE=1 (tests under a real desktop, where nothing can click the title
 // bar's button): each window of fixed size, once it is on the screen, asks the desktop to
@@ -45,6 +47,12 @@ public:
     }
 
     bool Undoing() const noexcept { return m_relaxed; }
+    bool KeepForLater(QSize size) {
+        if (!m_relaxed)
+            return false;
+        m_fixed = size;
+        return true;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -57,10 +65,15 @@ protected:
         // for our own request runs ahead of the desktop.
         if (event->type() == QEvent::WindowStateChange && event->spontaneous() && m_handle &&
             m_relaxed) {
-            if (m_handle->windowStates() & kLarge)
+            if (m_handle->windowStates() & kLarge) {
                 m_unanswered.stop();
-            else
+                m_answered = true;
+            } else if (m_answered) {
                 Refix();
+            }
+            // A normal state reported before the compositor answered the maximise is one it
+            // sent earlier (the activation that follows another window's close): the
+            // maximised configure is still on its way and must find the limits lifted.
         }
         if (event->type() == QEvent::Expose && !m_asked && AskMaximise() && m_handle &&
             m_handle->isExposed() && m_window.minimumSize() == m_window.maximumSize()) {
@@ -78,6 +91,7 @@ private:
     void Refix() {
         m_unanswered.stop();
         m_relaxed = false;
+        m_answered = false;
         m_window.setFixedSize(m_fixed);
         if (m_asked) {
             std::printf("malvoren: \"%s\" kept its size, %d x %d\n",
@@ -132,6 +146,8 @@ private:
     QSize m_fixed;
     QTimer m_unanswered;
     bool m_relaxed = false;
+    // The compositor has reported the maximised state since the limits were lifted.
+    bool m_answered = false;
     bool m_asked = false;
 };
 
@@ -155,6 +171,11 @@ Qt::WindowFlags WithTitleButtons(Qt::WindowFlags flags, TitleButtons buttons) {
 void KeepFixedSize(QWidget& window) {
     if (!GuardOf(window))
         new FixedSizeGuard(window);
+}
+
+bool KeepSizeForLater(QWidget& window, QSize size) {
+    FixedSizeGuard* guard = GuardOf(window);
+    return guard && guard->KeepForLater(size);
 }
 
 bool UndoingMaximise(const QWidget& window) {

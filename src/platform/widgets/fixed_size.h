@@ -30,6 +30,12 @@ Qt::WindowFlags WithTitleButtons(Qt::WindowFlags flags, TitleButtons buttons);
 /// when it has its size back.
 void KeepFixedSize(QWidget& window);
 
+/// While KeepFixedSize undoes a maximise of `window`, records `size` as the size it takes back
+/// with the normal state and returns true: until then the window keeps the size the desktop
+/// gave, since a Wayland client that commits another size in the maximised state is
+/// disconnected. False, recording nothing, at any other time.
+bool KeepSizeForLater(QWidget& window, QSize size);
+
 /// Whether `window` is between a maximise request that KeepFixedSize refuses and the desktop's
 /// report of the normal state (tests).
 bool UndoingMaximise(const QWidget& window);

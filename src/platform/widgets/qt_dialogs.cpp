@@ -18,7 +18,9 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -32,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace platform {
 namespace {
@@ -72,6 +75,15 @@ QStyle::StandardPixmap IconFor(DialogIcon icon) {
 
 QWidget* ParentFor(QWidget* requested) {
     return requested ? requested : QApplication::activeWindow();
+}
+
+// The window a message dialog belongs to: its owner's, else the main window, which runs the
+// job and the start-up. Never the active window: that may be another check's window, which
+// closes and deletes its children while this dialog still waits.
+QWidget* OwnerWindow(QWidget* owner) {
+    if (owner)
+        return owner->window();
+    return Window::Main();
 }
 
 // After a stop signal no one is waited for: the program is on its way out.
@@ -192,8 +204,58 @@ MessageDialogWindow::MessageDialogWindow(const MessageDialogSpec& spec, bool pla
         m_cancel = add(spec.cancelCaption, "cancelButton", kCancelCode);
     m_action = add(spec.actionCaption, "actionButton", kActionCode);
     m_default = Button(DefaultOf(spec));
-    m_default->setDefault(true);
     outer->addLayout(buttons);
+    if (spec.takesKeyboard) {
+        m_default->setDefault(true);
+        return;
+    }
+    // Until the user turns to it, no button answers Return or Space, the window is shown
+    // without being activated, and a key that reaches it all the same (a desktop that gives
+    // every new window the focus) goes on to the control its owner's focus was in.
+    m_turnedTo = false;
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        child->installEventFilter(this);
+        if (auto* button = qobject_cast<QPushButton*>(child))
+            button->setAutoDefault(false);
+    }
+}
+
+void MessageDialogWindow::TurnTo() {
+    if (m_turnedTo)
+        return;
+    m_turnedTo = true;
+    for (QPushButton* b : {m_action, m_alternate, m_cancel}) {
+        if (b)
+            b->setAutoDefault(true);
+    }
+    m_default->setDefault(true);
+}
+
+bool MessageDialogWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (m_turnedTo)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            TurnTo();
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride: {
+            QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+            QWidget* target = owner ? owner->focusWidget() : nullptr;
+            if (target && event->type() != QEvent::ShortcutOverride) {
+                const std::unique_ptr<QEvent> copy(event->clone());
+                QCoreApplication::sendEvent(target, copy.get());
+            }
+            return true;
+        }
+        default:
+            break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QPushButton* MessageDialogWindow::Button(DialogButton which) const noexcept {
@@ -264,12 +326,8 @@ void MessageDialogWindow::FitIntoScreen() {
          std::max(area.top, std::min(centre.y() - height() / 2, bottom)));
 }
 
-DialogButton MessageDialogWindow::Run() {
-    FitIntoScreen();
-    // The focused button is the one Return presses: the default one, which may keep the
-    // user's work where the action would throw it away.
-    m_default->setFocus();
-    switch (exec()) {
+DialogButton MessageDialogWindow::AnswerFor(int code) const noexcept {
+    switch (code) {
         case kActionCode:
             return DialogButton::Action;
         case kAlternateCode:
@@ -282,6 +340,40 @@ DialogButton MessageDialogWindow::Run() {
     }
 }
 
+DialogButton MessageDialogWindow::Run() {
+    FitIntoScreen();
+    TurnTo();
+    // The focused button is the one Return presses: the default one, which may keep the
+    // user's work where the action would throw it away.
+    m_default->setFocus();
+    const DialogButton gone = NoAnswer();
+    const QPointer<MessageDialogWindow> self(this);
+    const int code = exec();
+    // Deleted while it waited (its owner went): answered as its close box would.
+    return self ? AnswerFor(code) : gone;
+}
+
+void MessageDialogWindow::Open(Dialogs::Answered answered) {
+    FitIntoScreen();
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (m_turnedTo) {
+        setWindowModality(parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+        m_default->setFocus();
+    } else {
+        setWindowModality(Qt::NonModal);
+    }
+    connect(this, &QDialog::finished, this, [this, answered = std::move(answered)](int code) {
+        if (!answered)
+            return;
+        // From the main loop, never from inside this dialog's end: what the answer does (a
+        // close of the owner, another dialog) then runs as from any other event.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [answered, pressed = AnswerFor(code)] { answered(pressed); }, Qt::QueuedConnection);
+    });
+    show();
+}
+
 void QtDialogs::EndAll() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<QDialog*>(widget);
@@ -292,13 +384,21 @@ void QtDialogs::EndAll() {
 }
 
 void QtDialogs::MsgBox(const std::string& text) {
+    MsgBoxFor(nullptr, text);
+}
+
+void QtDialogs::MsgBoxFor(QWidget* owner, const std::string& text) {
     if (Stopping()) {
         HeadlessDialogs().MsgBox(text);
         return;
     }
     MessageDialogSpec spec;
     spec.message = text;
-    MessageDialogWindow(spec, true, QApplication::activeWindow()).Run();
+    spec.owner = owner;
+    // On the heap: the owner deletes it with itself, should the owner go while it waits.
+    QPointer<MessageDialogWindow> box = new MessageDialogWindow(spec, true, OwnerWindow(owner));
+    box->Run();
+    delete box;
 }
 
 DialogButton QtDialogs::ShowMessageDialog(const MessageDialogSpec& spec) {
@@ -306,7 +406,21 @@ DialogButton QtDialogs::ShowMessageDialog(const MessageDialogSpec& spec) {
         HeadlessDialogs().ShowMessageDialog(spec);
         return NoAnswer(spec);
     }
-    return MessageDialogWindow(spec, false, QApplication::activeWindow()).Run();
+    QPointer<MessageDialogWindow> dialog =
+        new MessageDialogWindow(spec, false, OwnerWindow(spec.owner));
+    const DialogButton pressed = dialog->Run();
+    delete dialog;
+    return pressed;
+}
+
+void QtDialogs::OpenMessageDialog(const MessageDialogSpec& spec, Answered answered) {
+    if (Stopping()) {
+        HeadlessDialogs().ShowMessageDialog(spec);
+        if (answered)
+            answered(NoAnswer(spec));
+        return;
+    }
+    (new MessageDialogWindow(spec, false, OwnerWindow(spec.owner)))->Open(std::move(answered));
 }
 
 std::optional<std::string> QtDialogs::GetOpenFile(const FileDialogSpec& spec) {

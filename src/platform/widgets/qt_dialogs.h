@@ -7,6 +7,7 @@
 
 #include <string>
 
+class QEvent;
 class QPushButton;
 class QTextEdit;
 
@@ -20,7 +21,9 @@ class QtDialogs : public Dialogs {
 public:
     void EndAll() override;
     void MsgBox(const std::string& text) override;
+    void MsgBoxFor(QWidget* owner, const std::string& text) override;
     DialogButton ShowMessageDialog(const MessageDialogSpec& spec) override;
+    void OpenMessageDialog(const MessageDialogSpec& spec, Answered answered) override;
     std::optional<std::string> GetOpenFile(const FileDialogSpec& spec) override;
     std::optional<std::string> GetSaveFile(const FileDialogSpec& spec) override;
     std::optional<Color> SelectColor(const std::string& prompt, Color initial) override;
@@ -38,6 +41,14 @@ public:
 
     /// Shows the window modally and returns the answer.
     DialogButton Run();
+    /// Shows the window and returns at once: window-modal to its owner (application-modal
+    /// without one), or, for a dialog that does not take the keyboard, neither modal nor
+    /// activated. `answered` runs from the main loop once the window has ended; the window is
+    /// deleted then.
+    void Open(Dialogs::Answered answered);
+    /// True once the user turned to a dialog that does not take the keyboard (a press in it);
+    /// from then on it has its default button. A dialog that takes the keyboard always has.
+    bool TurnedTo() const noexcept { return m_turnedTo; }
 
     const MessageDialogSpec& Spec() const noexcept { return m_spec; }
     /// The button for `which`, or nullptr when the dialog does not show it.
@@ -50,7 +61,13 @@ public:
     /// does before it shows the window (measurements call it alone).
     void FitIntoScreen();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void TurnTo();
+    DialogButton AnswerFor(int code) const noexcept;
+
     MessageDialogSpec m_spec;
     QTextEdit* m_text = nullptr;
     QPushButton* m_action = nullptr;
@@ -58,6 +75,7 @@ private:
     QPushButton* m_cancel = nullptr;
     /// The button Return presses: the spec's default one.
     QPushButton* m_default = nullptr;
+    bool m_turnedTo = true;
 };
 
 /// "bmp;jpg;png" as a Qt name filter: "Files (*.bmp *.jpg *.png)", or with the type's name

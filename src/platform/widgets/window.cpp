@@ -167,9 +167,13 @@ void Window::SetContentGeometry(const QRect& content) {
     // the menu bar above the content.
     const QRect inside(content.x(), content.y() - BarHeight(), content.width(),
                        content.height() + BarHeight());
-    // While a refused maximise is undone the window takes the desktop's size; its own comes
-    // back with the normal state.
-    if (!m_resizeable && !UndoingMaximise(*this))
+    // While a refused maximise is undone the window keeps the desktop's size; the size asked
+    // for here comes with the normal state.
+    if (!m_resizeable && KeepSizeForLater(*this, inside.size())) {
+        move(inside.topLeft());
+        return;
+    }
+    if (!m_resizeable)
         setFixedSize(inside.size());
     setGeometry(inside);
     // A hidden window gets its resize event only when shown: arrange now, so that the

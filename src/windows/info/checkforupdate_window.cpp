@@ -120,7 +120,7 @@ void CheckForUpdate_Window::PushButton1_Action() {
         m_progressWheel1->Refresh(true);
         Check();
     } else {
-        platform::MsgBox(Language::Message(51));
+        platform::MsgBox(Language::Message(51), this);
     }
 }
 
@@ -169,18 +169,34 @@ void CheckForUpdate_Window::Answered(const platform::HttpReply& reply) {
     }
     // Recorded before the dialog, as the comparison's time is.
     StoreSettings(AfterWindowCheck(before, verdict, marker, Answer::None, platform::Now()));
+    // The dialog is this window's: another check's window, closing after its own dialog, never
+    // takes it along. It waits without holding the loop, so that two checks' dialogs can be
+    // answered in any order.
+    platform::MessageDialogSpec spec = UpdateDialog(description, "NewVersion");
+    spec.owner = this;
     const QPointer<CheckForUpdate_Window> self(this);
-    const platform::DialogButton pressed =
-        platform::CurrentDialogs().ShowMessageDialog(UpdateDialog(description, "NewVersion"));
-    if (!self)
-        return;  // closed while the dialog was up (the program quits): nothing left to do
+    platform::CurrentDialogs().OpenMessageDialog(
+        spec, [self, description, before, verdict, marker](platform::DialogButton pressed) {
+            if (!self || self->IsClosed())
+                return;  // closed while the dialog was up (the program quits): nothing left
+            self->AnsweredOffer(description, before, verdict, marker, pressed);
+        });
+}
+
+void CheckForUpdate_Window::AnsweredOffer(const updatecheck::Description& description,
+                                          const updatecheck::Settings& before,
+                                          updatecheck::Verdict verdict, bool marker,
+                                          platform::DialogButton pressed) {
+    using namespace updatecheck;
     if (pressed == platform::DialogButton::Action) {
         StoreSettings(AfterWindowCheck(before, verdict, marker, Answer::Download, platform::Now()));
         platform::ShowURL(description.address);
         if (const auto problem = DownloadAddressProblem(description.address))
-            platform::MsgBox(*problem);
+            platform::MsgBox(*problem, this);
+        const QPointer<CheckForUpdate_Window> self(this);
         platform::DoEvents(100);
-        Close();
+        if (self)
+            Close();
     } else if (pressed == platform::DialogButton::Alternate) {
         StoreSettings(AfterWindowCheck(before, verdict, marker, Answer::Later, platform::Now()));
         Close();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/dialogs.h"
 #include "platform/widgets/window.h"
 #include "windows/info/update_check.h"
 
@@ -51,6 +52,11 @@ protected:
 private:
     void PushButton1_Action();
     void Answered(const platform::HttpReply& reply);
+    /// What the update dialog's answer does: records it, opens the download address for
+    /// "Download", and closes the window.
+    void AnsweredOffer(const updatecheck::Description& description,
+                       const updatecheck::Settings& before, updatecheck::Verdict verdict,
+                       bool marker, platform::DialogButton pressed);
 
     updatecheck::LocalVersion m_local;
     std::unique_ptr<platform::HTTPSocket> m_socket;

@@ -11,6 +11,7 @@
 #include "platform/widgets/window.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <exception>
 #include <memory>
@@ -28,7 +29,22 @@ public:
     platform::HTTPSocket socket;
 };
 
-void Decide(const platform::HttpReply& reply, const LocalVersion& local) {
+void ActOnAnswer(const Description& description, const Settings& before, Verdict verdict,
+                 platform::DialogButton pressed, QWidget* owner) {
+    Answer answer = Answer::None;
+    if (pressed == platform::DialogButton::Action) {
+        answer = Answer::Download;
+        platform::ShowURL(description.address);
+        if (const auto problem = DownloadAddressProblem(description.address))
+            platform::MsgBox(*problem, owner);
+    } else if (pressed == platform::DialogButton::Alternate) {
+        answer = Answer::Later;
+    }
+    StoreSettings(AfterStartupCheck(before, verdict, answer, platform::Now()));
+}
+
+void Decide(const platform::HttpReply& reply, const LocalVersion& local, platform::Window* owner,
+            const std::function<void()>& finished) {
     try {
         if (WhyNoDescription(reply))
             App::DebugLog(NoDescriptionLogLine(reply));
@@ -36,24 +52,36 @@ void Decide(const platform::HttpReply& reply, const LocalVersion& local) {
                                                         INI_Read_Write::Lang, Variables::RC);
         const Verdict verdict = Judge(description, local);
         const Settings before = CurrentSettings();
-        Answer answer = Answer::None;
-        if (verdict == Verdict::Offered) {
-            // Recorded before the dialog, so that a failure in it leaves the offer known.
-            INI_Read_Write::Latest_Version = false;
-            const platform::DialogButton pressed = platform::CurrentDialogs().ShowMessageDialog(
-                UpdateDialog(description, "New Version"));
-            if (pressed == platform::DialogButton::Action) {
-                answer = Answer::Download;
-                platform::ShowURL(description.address);
-                if (const auto problem = DownloadAddressProblem(description.address))
-                    platform::MsgBox(*problem);
-            } else if (pressed == platform::DialogButton::Alternate) {
-                answer = Answer::Later;
-            }
+        if (verdict != Verdict::Offered) {
+            StoreSettings(AfterStartupCheck(before, verdict, Answer::None, platform::Now()));
+            if (finished)
+                finished();
+            return;
         }
-        StoreSettings(AfterStartupCheck(before, verdict, answer, platform::Now()));
+        // Recorded before the dialog, so that a failure in it leaves the offer known.
+        INI_Read_Write::Latest_Version = false;
+        platform::MessageDialogSpec spec = UpdateDialog(description, "New Version");
+        // The main window's, and unasked for: it comes while the user may be typing there.
+        spec.owner = owner;
+        spec.takesKeyboard = false;
+        const QPointer<platform::Window> alive(owner);
+        platform::CurrentDialogs().OpenMessageDialog(
+            spec, [description, before, verdict, alive, hadOwner = owner != nullptr,
+                   finished](platform::DialogButton pressed) {
+                if (hadOwner && (!alive || alive->IsClosed()))
+                    return;  // the window went while the offer waited: nothing to record
+                try {
+                    ActOnAnswer(description, before, verdict, pressed, alive.data());
+                } catch (const std::exception&) {
+                    // As below: the start-up check never troubles the user.
+                }
+                if (finished)
+                    finished();
+            });
     } catch (const std::exception&) {
         // The start-up check never troubles the user: a failure ends it where it happens.
+        if (finished)
+            finished();
     }
 }
 
@@ -110,17 +138,14 @@ void Check(platform::Window* parent, const LocalVersion& local, std::function<vo
             finished();
         return;
     }
-    // The dialog provider places its dialog over the active window, the open main window.
     auto* pending = new PendingCheck(parent);
-    FetchDescription(pending->socket,
-                     [pending, local, finished = std::move(finished)](platform::HttpReply reply) {
-                         // Gone with the answer: the dialog below may outlast it, so nothing here
-                         // reads it afterwards.
-                         pending->deleteLater();
-                         Decide(reply, local);
-                         if (finished)
-                             finished();
-                     });
+    FetchDescription(pending->socket, [pending, parent, local,
+                                       finished = std::move(finished)](platform::HttpReply reply) {
+        // Gone with the answer: the dialog below may outlast it, so nothing here reads it
+        // afterwards. The answer comes only while `parent` lives (its going ends the request).
+        pending->deleteLater();
+        Decide(reply, local, parent, finished);
+    });
 }
 
 }  // namespace updatecheck

@@ -45,9 +45,10 @@ void StoreSettings(const Settings& settings);
 /// reading the update description and returns at once, so that the main window opens and
 /// stays the user's while the request runs. When the answer comes and the release is newer
 /// than `local` or its notes hold the "Downgrade" marker, it asks "Download" or "Later" in the
-/// update dialog (key "New Version") over the open window, opening the download address for
-/// "Download". It then records the settings: no release offered, or not, "Later", and the
-/// time of the check. Every failure ends it quietly where it happens, keeping what was set
+/// update dialog (key "New Version"), which belongs to `parent` and, coming unasked, takes no
+/// key meant for it (see MessageDialogSpec::takesKeyboard); the address opens for "Download".
+/// Once answered it records the settings: no release offered, or not, "Later", and the time
+/// of the check; an offer left unanswered when `parent` goes records nothing more. Every failure ends it quietly where it happens, keeping what was set
 /// before (a reply that cannot be compared leaves `Latest_Version` true and the time of the
 /// last check as it was); a failed request says why in the debug log. The pending check
 /// belongs to `parent` (may be nullptr), whose going ends it. `finished` runs when the check

@@ -472,7 +472,7 @@ void Browser_Options_Window::Event_Open() {
 bool Browser_Options_Window::Event_CancelClose(bool appQuitting) {
     if (optionrules::TextSizeAccepted(m_size->Text()))
         return platform::Window::Event_CancelClose(appQuitting);
-    platform::MsgBox(Language::Message(8));
+    platform::MsgBox(Language::Message(8), this);
     m_size->SetFocus();
     m_size->SelectAll();
     return true;

@@ -6,9 +6,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QGuiApplication>
+
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -182,7 +188,7 @@ TEST_P(ChooseWindowPlatformTest, TriesInQtsOrderAndTakesTheFirstThatServes) {
             const bool serves = x ? c.xServes : c.waylandServes;
             return platform::DisplayCheck{
                 kind, name,
-                serves ? platform::DisplayVerdict::Usable : platform::DisplayVerdict::Refused};
+                serves ? platform::DisplayVerdict::Usable : platform::DisplayVerdict::Unreachable};
         });
     EXPECT_EQ(chosen.qpa, c.qpa);
     EXPECT_EQ(tried, c.tried);
@@ -218,11 +224,296 @@ TEST(WindowPlatform, RefusalNamesEachDisplayAndWhy) {
             "the Wayland compositor at WAYLAND_DISPLAY=w closed the connection"},
         {"NoWayland",   {DisplayKind::Wayland, "w", DisplayVerdict::Unreachable},
             "no Wayland compositor answers at WAYLAND_DISPLAY=w"},
+        {"Unusable",    {DisplayKind::X11, ":41", DisplayVerdict::Unusable},
+            "the X server at DISPLAY=:41 answered in a way Qt cannot use (its set-up does not hold together, or it has no usable screen)"},
         {"Usable",      {DisplayKind::Wayland, "w", DisplayVerdict::Usable}, ""},
         // clang-format on
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.check.Why(), c.why) << c.name;
+}
+
+}  // namespace
+
+namespace {
+
+// An X server's set-up reply as a test builds it, in this machine's byte order (the client's):
+// one screen of 1024 × 768 at depth 24 whose root visual 0x21 is listed, unless a case says
+// otherwise.
+struct SetupShape {
+    int screens = 1;
+    std::uint32_t root = 0x100;
+    std::uint16_t width = 1024;
+    std::uint32_t rootVisual = 0x21;
+    std::uint32_t listedVisual = 0x21;
+    std::uint16_t visuals = 1;  // the visuals the depth claims (one is written)
+    std::size_t cutAfter = 0;   // when non-zero, the reply ends after this many bytes
+};
+
+template <typename T>
+void Put(std::string& bytes, T value) {
+    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+std::string SetupReply(const SetupShape& shape) {
+    std::string b;
+    Put<std::uint8_t>(b, 1);  // success
+    Put<std::uint8_t>(b, 0);
+    Put<std::uint16_t>(b, 11);  // protocol 11.0
+    Put<std::uint16_t>(b, 0);
+    Put<std::uint16_t>(b, 0);  // the length, set below
+    Put<std::uint32_t>(b, 12'345'000);
+    Put<std::uint32_t>(b, 0x00200000);  // resource id base and mask
+    Put<std::uint32_t>(b, 0x001fffff);
+    Put<std::uint32_t>(b, 256);     // motion buffer
+    Put<std::uint16_t>(b, 4);       // vendor length
+    Put<std::uint16_t>(b, 0xffff);  // maximum request length
+    Put<std::uint8_t>(b, static_cast<std::uint8_t>(shape.screens));
+    Put<std::uint8_t>(b, 1);                       // pixmap formats
+    for (std::uint8_t v : {0, 0, 32, 32, 8, 255})  // byte orders, scan lines, key codes
+        Put<std::uint8_t>(b, v);
+    Put<std::uint32_t>(b, 0);
+    b += "fake";
+    for (std::uint8_t v : {24, 32, 32, 0, 0, 0, 0, 0})  // depth 24 at 32 bits per pixel
+        Put<std::uint8_t>(b, v);
+    for (int s = 0; s < shape.screens; ++s) {
+        Put<std::uint32_t>(b, shape.root + static_cast<std::uint32_t>(s));
+        Put<std::uint32_t>(b, 0x20);  // colormap
+        Put<std::uint32_t>(b, 0xffffff);
+        Put<std::uint32_t>(b, 0);
+        Put<std::uint32_t>(b, 0);  // input masks
+        Put<std::uint16_t>(b, shape.width);
+        Put<std::uint16_t>(b, 768);
+        Put<std::uint16_t>(b, 270);  // millimetres
+        Put<std::uint16_t>(b, 203);
+        Put<std::uint16_t>(b, 1);  // colormaps
+        Put<std::uint16_t>(b, 1);
+        Put<std::uint32_t>(b, shape.rootVisual);
+        for (std::uint8_t v : {0, 0, 24, 1})  // backing, save unders, root depth, depths
+            Put<std::uint8_t>(b, v);
+        Put<std::uint8_t>(b, 24);
+        Put<std::uint8_t>(b, 0);
+        Put<std::uint16_t>(b, shape.visuals);
+        Put<std::uint32_t>(b, 0);
+        Put<std::uint32_t>(b, shape.listedVisual);
+        for (std::uint8_t v : {4, 8})  // TrueColor, 8 bits per channel
+            Put<std::uint8_t>(b, v);
+        Put<std::uint16_t>(b, 256);
+        Put<std::uint32_t>(b, 0xff0000);
+        Put<std::uint32_t>(b, 0x00ff00);
+        Put<std::uint32_t>(b, 0x0000ff);
+        Put<std::uint32_t>(b, 0);
+    }
+    if (shape.cutAfter != 0)
+        b.resize(shape.cutAfter);
+    const auto units = static_cast<std::uint16_t>((b.size() - 8) / 4);
+    std::memcpy(b.data() + 6, &units, sizeof units);
+    return b;
+}
+
+bool ReadAll(int fd, char* into, std::size_t count) {
+    while (count > 0) {
+        const ssize_t got = ::read(fd, into, count);
+        if (got <= 0)
+            return false;
+        into += got;
+        count -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool Skip(int fd, std::size_t count) {
+    std::vector<char> sink(count);
+    return count == 0 || ReadAll(fd, sink.data(), count);
+}
+
+// The client's opening: 12 bytes, then its authorisation's name and data, each padded to 4.
+bool ReadOpening(int fd) {
+    char head[12];
+    if (!ReadAll(fd, head, sizeof head))
+        return false;
+    std::uint16_t name = 0;
+    std::uint16_t data = 0;
+    std::memcpy(&name, head + 6, 2);
+    std::memcpy(&data, head + 8, 2);
+    return Skip(fd, (name + 3u) / 4 * 4 + (data + 3u) / 4 * 4);
+}
+
+// Answers every request with an empty reply of its sequence number (no extension present, no
+// property, the focus nowhere), which is all a client asks before its first window.
+void AnswerEveryRequest(int fd) {
+    for (std::uint16_t sequence = 1;; ++sequence) {
+        char head[4];
+        if (!ReadAll(fd, head, sizeof head))
+            return;
+        std::uint16_t units = 0;
+        std::memcpy(&units, head + 2, 2);
+        std::uint32_t length = units;
+        if (length == 0) {  // a big request: its length follows
+            if (!ReadAll(fd, reinterpret_cast<char*>(&length), 4) || length < 2)
+                return;
+            length -= 1;
+        }
+        if (length == 0 || !Skip(fd, std::size_t{length} * 4 - 4))
+            return;
+        char reply[32] = {};
+        reply[0] = 1;
+        std::memcpy(reply + 2, &sequence, 2);
+        if (::write(fd, reply, sizeof reply) != static_cast<ssize_t>(sizeof reply))
+            return;
+    }
+}
+
+// An X server that completes each client's set-up with `setup` and then answers its requests;
+// when `closeAfterSetUp`, it closes each connection after the set-up instead.
+testsupport::SocketServer FakeXServer(int number, std::string setup, bool closeAfterSetUp = false) {
+    return testsupport::SocketServer::Local(
+        "/tmp/.X11-unix/X" + std::to_string(number), true,
+        [setup = std::move(setup), closeAfterSetUp](int fd, int) {
+            if (!ReadOpening(fd) ||
+                ::write(fd, setup.data(), setup.size()) != static_cast<ssize_t>(setup.size()))
+                return;
+            if (!closeAfterSetUp)
+                AnswerEveryRequest(fd);
+        });
+}
+
+// The part of a reply up to its first screen: the fixed 40 bytes, the vendor, one format.
+constexpr std::size_t kBeforeScreens = 40 + 4 + 8;
+
+struct SetupCase {
+    const char* name;
+    SetupShape shape;
+    int screen;
+    bool serves;
+};
+
+const SetupCase kSetupCases[] = {
+    // clang-format off
+    {"WellFormedServes",                   {},                                       0, true},
+    {"SecondScreenOfTwoServes",            {.screens = 2},                           1, true},
+    {"ScreenNotListedDoesNot",             {},                                       1, false},
+    {"ScreensClaimedButCutOffDoNot",       {.cutAfter = kBeforeScreens},             0, false},
+    {"ScreenCutInItsMiddleDoesNot",        {.cutAfter = kBeforeScreens + 20},        0, false},
+    {"VisualsRunningPastTheEndDoNot",      {.visuals = 40},                          0, false},
+    {"RootVisualNotListedDoesNot",         {.listedVisual = 0x22},                   0, false},
+    {"ScreenWithoutWidthDoesNot",          {.width = 0},                             0, false},
+    {"ScreenWithoutRootWindowDoesNot",     {.root = 0},                              0, false},
+    {"SecondScreenCutOffAfterTheFirstDoesNot", {.screens = 2, .cutAfter = kBeforeScreens + 80}, 1, false},
+    // clang-format on
+};
+
+class XSetupServesTest : public ::testing::TestWithParam<SetupCase> {};
+
+TEST_P(XSetupServesTest, ReadsTheReplyWithinItsLengthAndChecksTheScreen) {
+    const SetupCase& c = GetParam();
+    const std::string setup = SetupReply(c.shape);
+    EXPECT_EQ(platform::XSetupServes(setup, c.screen), c.serves);
+    // Whatever the reply claims, only its own bytes are read: one short of its length fails.
+    EXPECT_FALSE(
+        platform::XSetupServes(std::string_view(setup).substr(0, setup.size() - 1), c.screen));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, XSetupServesTest, ::testing::ValuesIn(kSetupCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(XSetupServes, RefusesAFailedOrTooShortReply) {
+    std::string setup = SetupReply({});
+    EXPECT_FALSE(platform::XSetupServes(setup.substr(0, 39), 0));
+    setup[0] = 0;  // failed
+    EXPECT_FALSE(platform::XSetupServes(setup, 0));
+    EXPECT_FALSE(platform::XSetupServes(SetupReply({}), -1));
+}
+
+// The whole handshake against servers of a test's own: a reply that holds together and answers
+// serves; a malformed success (screens claimed, then cut off), one without its root visual and
+// one that closes after its set-up do not.
+TEST(CheckDisplay, XVerdictFollowsTheSetUpAndTheFirstAnswers) {
+    const int n = FreeDisplayNumber();
+    struct Case {
+        const char* name;
+        std::string setup;
+        bool closeAfterSetUp;
+        platform::DisplayVerdict verdict;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"WellFormedAndAnswering", SetupReply({}),                               false, platform::DisplayVerdict::Usable},
+        {"ScreensCutOff",          SetupReply({.cutAfter = kBeforeScreens}),     false, platform::DisplayVerdict::Unusable},
+        {"RootVisualNotListed",    SetupReply({.listedVisual = 0x22}),           false, platform::DisplayVerdict::Unusable},
+        {"ClosesAfterItsSetUp",    SetupReply({}),                               true,  platform::DisplayVerdict::Refused},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        const testsupport::SocketServer server = FakeXServer(n, c.setup, c.closeAfterSetUp);
+        ASSERT_TRUE(server.Listens()) << c.name;
+        EXPECT_EQ(platform::CheckDisplay(platform::DisplayKind::X11, ":" + std::to_string(n),
+                                         std::chrono::milliseconds(3000))
+                      .verdict,
+                  c.verdict)
+            << c.name;
+    }
+}
+
+TEST(ChooseWindowPlatform, ARefusalOrAnUnusableAnswerIsTriedOnceMore) {
+    using platform::DisplayVerdict;
+    struct Case {
+        const char* name;
+        std::vector<DisplayVerdict> answers;  // what the X display's checks find, in turn
+        const char* qpa;
+        int checks;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"RefusedOnceThenServes",  {DisplayVerdict::Refused, DisplayVerdict::Usable},   "xcb", 2},
+        {"UnusableOnceThenServes", {DisplayVerdict::Unusable, DisplayVerdict::Usable},  "xcb", 2},
+        {"RefusedTwice",           {DisplayVerdict::Refused, DisplayVerdict::Refused},  "",    2},
+        {"GoneIsNotTriedAgain",    {DisplayVerdict::Unreachable},                        "",    1},
+        {"SilentIsNotTriedAgain",  {DisplayVerdict::Silent},                             "",    1},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        std::size_t asked = 0;
+        const platform::WindowPlatform chosen = platform::ChooseWindowPlatform(
+            {"xcb", ":1", "", "", ""}, [&](platform::DisplayKind kind, const std::string& name) {
+                const DisplayVerdict verdict = c.answers.at(std::min(asked, c.answers.size() - 1));
+                ++asked;
+                return platform::DisplayCheck{kind, name, verdict};
+            });
+        EXPECT_EQ(chosen.qpa, c.qpa) << c.name;
+        EXPECT_EQ(asked, static_cast<std::size_t>(c.checks)) << c.name;
+        ASSERT_EQ(chosen.checks.size(), 1u) << c.name;  // reported once, as the last try found it
+    }
+}
+
+// Qt's platform made under the guard on `display`, as the program makes its application.
+[[noreturn]] void StartQtUnderTheGuard(const std::string& display, const std::string& line) {
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    platform::PlatformStartGuard guard(line, 2);
+    int argc = 1;
+    char name[] = "malvoren";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    std::exit(0);
+}
+
+// Qt's X plugin meets a display that its own connection cannot use (here one that no check
+// was asked about): under the guard, the process ends with the one line and status 2, never
+// with Qt's abort.
+TEST(PlatformStartGuardDeathTest, QtsPlatformFailureBecomesTheOneLine) {
+    const int n = FreeDisplayNumber();
+    const testsupport::SocketServer server =
+        FakeXServer(n, SetupReply({.cutAfter = kBeforeScreens}));
+    ASSERT_TRUE(server.Listens());
+    const std::string display = ":" + std::to_string(n);
+    const std::string line =
+        "malvoren: the main window cannot open: the X server at DISPLAY=" + display +
+        " answered in a way Qt cannot use.";
+    EXPECT_EXIT(StartQtUnderTheGuard(display, line), ::testing::ExitedWithCode(2),
+                "^malvoren: the main window cannot open: the X server at DISPLAY=:[0-9]+ "
+                "answered in a way Qt cannot use.\n$");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -29,7 +30,9 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 using namespace platform;
 
@@ -559,4 +562,126 @@ TEST(DoEventsTest, UnderTheManualDriverServesPendingEventsOnceWithoutMovingTime)
     EXPECT_EQ(served, 1);
     EXPECT_EQ(timers->NowMs(), before);  // only tests move the manual clock
     EXPECT_EQ(timers->ScheduledCount(), 0u);
+}
+
+// A message dialog stands over the window whose work asks, never over the window that happens
+// to be active: that one may close, and delete its children, while the dialog waits.
+TEST(QtDialogsTest, MessageDialogBelongsToItsOwnerNotToTheActiveWindow) {
+    QWidget owner;
+    owner.show();
+    QWidget active;
+    active.show();
+    active.activateWindow();
+    QApplication::setActiveWindow(&active);
+    MessageDialogSpec spec;
+    spec.message = "A newer version is available.";
+    spec.owner = &owner;
+    QWidget* parent = nullptr;
+    AnswerNextDialog<MessageDialogWindow>([&](MessageDialogWindow& box) {
+        parent = box.parentWidget();
+        ClickButton(box, "OK");
+    });
+    EXPECT_EQ(QtDialogs().ShowMessageDialog(spec), DialogButton::Action);
+    EXPECT_EQ(parent, &owner);
+
+    // No owner and no main window: a dialog of its own, not the active window's.
+    spec.owner = nullptr;
+    parent = &owner;
+    AnswerNextDialog<MessageDialogWindow>([&](MessageDialogWindow& box) {
+        parent = box.parentWidget();
+        ClickButton(box, "OK");
+    });
+    QtDialogs().ShowMessageDialog(spec);
+    EXPECT_EQ(parent, nullptr);
+}
+
+// The owner goes while its dialog waits (the program quits): the dialog goes with it, and the
+// wait ends as the close box would end it, with nothing freed twice.
+TEST(QtDialogsTest, ADialogWhoseOwnerGoesWhileItWaitsAnswersAsItsCloseBox) {
+    auto* owner = new QWidget;
+    owner->show();
+    MessageDialogSpec spec;
+    spec.message = "Download the new version?";
+    spec.actionCaption = "Download";
+    spec.alternateCaption = "Later";
+    spec.owner = owner;
+    AnswerNextDialog<MessageDialogWindow>([owner](MessageDialogWindow&) { delete owner; });
+    EXPECT_EQ(QtDialogs().ShowMessageDialog(spec), DialogButton::Alternate);
+
+    auto* boxOwner = new QWidget;
+    boxOwner->show();
+    AnswerNextDialog<MessageDialogWindow>([boxOwner](MessageDialogWindow&) { delete boxOwner; });
+    QtDialogs().MsgBoxFor(boxOwner, "Unable to open the graphics file.");
+}
+
+// The start-up offer comes unasked, maybe while the user types in the window: it takes no key
+// meant for the window (they go on to the control that had the focus), and Return presses none
+// of its buttons until the user turns to it with a click.
+TEST(QtDialogsTest, AnOfferThatDoesNotTakeTheKeyboardPassesKeysOnUntilClickedInto) {
+    QWidget owner;
+    auto* width = new QLineEdit(&owner);
+    owner.show();
+    width->setFocus();
+    MessageDialogSpec spec;
+    spec.message = "NewVersion 3.10.0 of this application is available for download.";
+    spec.actionCaption = "Download";
+    spec.alternateCaption = "Later";
+    spec.owner = &owner;
+    spec.takesKeyboard = false;
+    std::optional<DialogButton> answer;
+    QtDialogs().OpenMessageDialog(spec, [&](DialogButton pressed) { answer = pressed; });
+    auto* dialog = owner.findChild<MessageDialogWindow*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowModality(), Qt::NonModal);
+    EXPECT_TRUE(dialog->testAttribute(Qt::WA_ShowWithoutActivating));
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        EXPECT_FALSE(b->isDefault()) << b->text().toStdString();
+        EXPECT_FALSE(b->autoDefault()) << b->text().toStdString();
+    }
+
+    // Keys that reach the dialog all the same (a desktop that focuses every new window), on
+    // the dialog and on its focused button alike.
+    QTest::keyClicks(dialog, "19");
+    QTest::keyClicks(dialog->Button(DialogButton::Alternate), "20");
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QTest::keyClick(dialog->Button(DialogButton::Action), Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(width->text(), "1920 ");
+    EXPECT_FALSE(answer.has_value());
+    EXPECT_TRUE(dialog->isVisible());
+
+    // Clicked into, it is an ordinary dialog: Return presses "Download".
+    QTest::mouseClick(dialog->TextView().viewport(), Qt::LeftButton);
+    EXPECT_TRUE(dialog->TurnedTo());
+    EXPECT_TRUE(dialog->Button(DialogButton::Action)->isDefault());
+    QTest::keyClick(dialog, Qt::Key_Return);
+    for (int i = 0; i < 3 && !answer; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(answer, DialogButton::Action);
+}
+
+// An open dialog's answer runs from the main loop after the dialog ended, never inside it; a
+// dialog that takes the keyboard is modal within its owner and has its default button.
+TEST(QtDialogsTest, AnOpenDialogAnswersFromTheLoop) {
+    QWidget owner;
+    owner.show();
+    MessageDialogSpec spec;
+    spec.message = "NewVersion 3.10.0 of this application is available for download.";
+    spec.actionCaption = "Download";
+    spec.alternateCaption = "Later";
+    spec.owner = &owner;
+    std::vector<DialogButton> answers;
+    QtDialogs().OpenMessageDialog(spec, [&](DialogButton pressed) { answers.push_back(pressed); });
+    auto* dialog = owner.findChild<MessageDialogWindow*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(dialog->Button(DialogButton::Action)->isDefault());
+    const QPointer<MessageDialogWindow> alive(dialog);
+    dialog->close();  // the close box: "Later"
+    EXPECT_TRUE(answers.empty());
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(answers, std::vector<DialogButton>{DialogButton::Alternate});
+    EXPECT_FALSE(alive);
 }
