@@ -2,7 +2,7 @@
 // the statuses the program ends with, and the guide's batch section takes relative names as
 // the program's usage says it does.
 #include "app/app.h"
-#include "platform/signals.h"
+#include "platform/job/signals.h"
 
 #include <gtest/gtest.h>
 
