@@ -13,6 +13,7 @@
 #include "platform/process/application.h"
 #include "platform/ui/dialogs.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -76,6 +77,7 @@ void ShowLoadFailure() {
 void ResetLanguage() {
     LangFiles.clear();
     AvailableLang.clear();
+    SavedElsewhere.clear();
     LangFile.clear();
     LangList.reset();
 }
@@ -101,6 +103,13 @@ void SearchAvailableLang() {
         ListLngFiles(own);
     ListLngFiles(languages);
     ListLngFiles(platform::AppFolder());
+    for (const std::filesystem::path& saved : SavedElsewhere) {
+        const bool listed = std::any_of(LangFiles.begin(), LangFiles.end(), [&](const auto& f) {
+            return f.Path().lexically_normal() == saved.lexically_normal();
+        });
+        if (!listed)
+            LangFiles.emplace_back(saved);
+    }
     for (const platform::FolderItem& file : LangFiles) {
         platform::Yield();
         // An item that cannot be read is skipped quietly: one odd item of a user's folder must

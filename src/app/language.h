@@ -23,6 +23,11 @@ inline std::string LangFile;
 /// English text to translation; absent until a language file has been loaded.
 inline std::optional<std::map<std::string, std::string>> LangList;
 
+/// Language files the translation editor saved in this run outside the folders listed below
+/// (the user's language folder could not be written, or the user chose another folder): listed
+/// after them until the program quits, so that a language just saved is offered at once.
+inline std::vector<std::filesystem::path> SavedElsewhere;
+
 /// A language file larger than this is not read.
 inline constexpr std::uintmax_t kMaxLanguageBytes = 16ull * 1024 * 1024;
 
@@ -40,7 +45,8 @@ void ReadLanguage();
 
 /// Lists the ".lng" files of the user's own Languages folder, then of the resources'
 /// "Languages" folder, then of the application's folder (all only when the resources' one
-/// exists), and the names their first lines give. Each language name (case ignored) is listed
+/// exists), then the files of `SavedElsewhere` not listed yet, and the names their first lines
+/// give. Each language name (case ignored) is listed
 /// once, from the first file that gives it, so a user's file replaces a shipped one of its
 /// name. A missing "Languages" folder shows message 39. An item that cannot be read (a folder
 /// named "x.lng", a dangling link, a named pipe, a file over kMaxLanguageBytes) is skipped, and

@@ -151,11 +151,13 @@ int main(int argc, char** argv) {
     if (platform::StopSignal() != 0)
         return platform::StopStatus();
 
-    // A run with arguments is batch mode, run by scripts: its standard error carries the
-    // tool's messages only, not Qt's notes on the environment (XDG_RUNTIME_DIR unset under
-    // sudo or cron, missing fonts). Dropping them beats setting XDG_RUNTIME_DIR ourselves,
-    // which would make a folder the user did not ask for and hide nothing else.
-    if (args.size() > 1)
+    // A run with arguments is batch mode, run by scripts, and a headless run shows no window
+    // (without a display it prints its usage): their standard error carries the tool's
+    // messages only, not Qt's notes on the environment (XDG_RUNTIME_DIR unset under sudo or
+    // cron, missing fonts). Dropping them beats setting XDG_RUNTIME_DIR ourselves, which would
+    // make a folder the user did not ask for and hide nothing else.
+    if (args.size() > 1 || NeedsNoDisplay(Env("QT_QPA_PLATFORM")) ||
+        Env("MALVOREN_HEADLESS") == "1")
         platform::QuietQtMessages();
 
     // Before any picture work: Qt's image routines must never wait for a thread of its pool

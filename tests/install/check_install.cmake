@@ -2,6 +2,7 @@
 #       -DEXAMPLES=<examples/> -DVALIDATE=<desktop-file-validate> [-DGIO=<gio>]
 #       -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/gio_launch.cmake)
 file(REMOVE_RECURSE "${PREFIX}" "${HOME}")
 # As the README installs: stripped.
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --strip --prefix ${PREFIX}
@@ -73,20 +74,9 @@ if(EXISTS "${entry}")
     if(NOT status EQUAL 0 OR NOT out STREQUAL "")
         string(APPEND failures "desktop-file-validate: ${out}\n")
     endif()
-    # GLib's launcher, as GNOME and its kin use it, loads the entry and starts the program, which
-    # without a display says so and ends at once.
+    # GLib's launcher, as GNOME and its kin use it, loads the entry and starts the program.
     if(GIO)
-        execute_process(
-            COMMAND ${CMAKE_COMMAND} -E env
-                --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
-                --unset=MALVOREN_APP_DIR --unset=MALVOREN_RESOURCES_DIR
-                "HOME=${HOME}" "XDG_DATA_HOME=${HOME}/data" "XDG_CONFIG_HOME=${HOME}/config"
-                MALVOREN_OFFLINE=1
-                ${GIO} launch "${entry}"
-            RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-        if(NOT status EQUAL 0)
-            string(APPEND failures "gio launch: ${out}\n")
-        endif()
+        malvoren_gio_launch(${GIO} "${entry}" "${HOME}" failures)
     endif()
 endif()
 

@@ -3,6 +3,7 @@
 # `cmake --install --prefix rel/usr` from WORK: the files land under WORK/rel/usr, and the menu
 # entry names the program by that absolute path, since a desktop refuses a relative Exec.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/gio_launch.cmake)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix rel/usr
@@ -27,17 +28,7 @@ if(EXISTS "${entry}")
         endif()
     endforeach()
     if(GIO)
-        execute_process(
-            COMMAND ${CMAKE_COMMAND} -E env
-                --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
-                --unset=MALVOREN_APP_DIR --unset=MALVOREN_RESOURCES_DIR
-                "HOME=${WORK}" "XDG_DATA_HOME=${WORK}/data" "XDG_CONFIG_HOME=${WORK}/config"
-                MALVOREN_OFFLINE=1
-                ${GIO} launch "${entry}"
-            RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-        if(NOT status EQUAL 0)
-            string(APPEND failures "gio launch: ${out}\n")
-        endif()
+        malvoren_gio_launch(${GIO} "${entry}" "${WORK}" failures)
     endif()
 else()
     string(APPEND failures "no menu entry at ${entry}\n")

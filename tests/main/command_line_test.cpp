@@ -14,7 +14,9 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -31,8 +33,11 @@ struct RunResult {
 // there), the program's folder being `programFolder`, which relative names never reach; settings
 // and data go to folders of their own in it. Without `runtimeDir` the run has no
 // XDG_RUNTIME_DIR, as under sudo or cron.
+// `extraEnv` sets (or, without a value, removes) further variables last.
+using EnvSetting = std::pair<std::string, std::optional<std::string>>;
 RunResult RunTool(const std::vector<std::string>& args, const fs::path& work,
-                  const fs::path& programFolder, bool runtimeDir = true) {
+                  const fs::path& programFolder, bool runtimeDir = true,
+                  const std::vector<EnvSetting>& extraEnv = {}) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
@@ -46,6 +51,12 @@ RunResult RunTool(const std::vector<std::string>& args, const fs::path& work,
     else
         env.remove("XDG_RUNTIME_DIR");
     env.remove("MALVOREN_QT_MESSAGES");
+    for (const auto& [name, value] : extraEnv) {
+        if (value)
+            env.insert(QString::fromStdString(name), QString::fromStdString(*value));
+        else
+            env.remove(QString::fromStdString(name));
+    }
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(QString::fromStdString(work.string()));
     QStringList list;
@@ -130,6 +141,40 @@ TEST_P(CliTest, RunsHeadless) {
 
 INSTANTIATE_TEST_SUITE_P(Grammar, CliTest, ::testing::ValuesIn(kCliCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A headless run keeps Qt's notes on the environment off standard error, as batch mode does:
+// with no argument it prints the tool's own lines and its usage, and nothing of Qt's, whether
+// the tool chose the offscreen platform or the user did. Without XDG_RUNTIME_DIR, as under sudo
+// or cron, Qt has a note to give; asked for with MALVOREN_QT_MESSAGES=1 it shows.
+TEST(HeadlessNotesTest, QtsNotesStayOffStandardError) {
+    struct Case {
+        const char* name;
+        std::vector<EnvSetting> env;
+        bool qtNotes;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"NoDisplayChoosesOffscreen", {}, false},
+        {"OffscreenAskedFor",         {{"QT_QPA_PLATFORM", "offscreen"}}, false},
+        {"MinimalAskedFor",           {{"QT_QPA_PLATFORM", "minimal"}}, false},
+        {"HeadlessAskedFor",          {{"MALVOREN_HEADLESS", "1"}}, false},
+        {"QtsNotesAskedFor",          {{"MALVOREN_QT_MESSAGES", "1"}}, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder work;
+        testsupport::TempFolder program;
+        const RunResult r = RunTool({}, work.Path(), program.Path(), false, c.env);
+        EXPECT_EQ(r.exitStatus, 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(kUsage), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR") != std::string::npos, c.qtNotes) << r.err;
+        if (!c.qtNotes) {
+            EXPECT_EQ(r.err.rfind("malvoren: ", 0), 0u) << r.err;  // the tool's own line first
+        }
+    }
+}
 
 // "--help" and "--version" need no display: the answer on standard output, status 0, nothing
 // on standard error and no job, whatever else the command line holds.

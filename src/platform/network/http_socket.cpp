@@ -108,6 +108,12 @@ public:
             End(HttpFailure::TimedOut, "no complete reply within " +
                                            std::to_string(m_deadline.Period() / 1000) + " seconds");
         };
+        m_stall.SetPeriod(kHttpStallSeconds * 1000);
+        m_stall.Action = [this] {
+            End(HttpFailure::TimedOut, "the server stopped answering: no byte for " +
+                                           std::to_string(kHttpStallSeconds) +
+                                           " seconds once its answer had begun");
+        };
     }
 
     ~Transfer() {
@@ -155,8 +161,8 @@ public:
         // read is the body counted, and a small reply cannot unpack into a huge one.
         curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, static_cast<long>(kHttpConnectSeconds));
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(kHttpStallSeconds));
+        // No stall bound of curl's: it counts from the request on, so a server that takes 40 s
+        // to begin its answer would be given up. Ours (m_stall) starts with the answer.
         // A reply that announces a longer body is refused before the body comes.
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBody));
         curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(kHttpReadBytes));
@@ -205,6 +211,7 @@ private:
     /// Forgets what the previous reply on the way said about itself.
     void NewReply() {
         m_status = 0;
+        m_encoding.clear();
         m_hasLocation = false;
         m_length.reset();
     }
@@ -268,12 +275,24 @@ private:
 
     static int OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self) {
         auto* transfer = static_cast<Transfer*>(self);
-        if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN)
+        if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN) {
             transfer->m_wire += size;
+            transfer->Heard();
+        }
         // Some failures leave the error buffer empty and say why only here.
         if (type == CURLINFO_TEXT)
             transfer->m_lastWords = TrimBlanks(std::string_view(data, std::min(size, kWordsKept)));
         return 0;
+    }
+
+    /// A byte of the answer came: the stall bound counts from now.
+    void Heard() {
+        if (m_ended)
+            return;
+        if (m_stall.Mode() == Timer::kModeSingle)
+            m_stall.Reset();
+        else
+            m_stall.SetMode(Timer::kModeSingle);
     }
 
     /// False, with the failure noted, once what came around the bodies passes its cap.
@@ -312,6 +331,8 @@ private:
         const std::string_view value = TrimBlanks(line.substr(colon + 1));
         if (name.size() == 8 && StartsWithIgnoringCase(name, "location")) {
             m_hasLocation = m_hasLocation || !value.empty();
+        } else if (name.size() == 16 && StartsWithIgnoringCase(name, "content-encoding")) {
+            m_encoding = std::string(value);
         } else if (name.size() == 14 && StartsWithIgnoringCase(name, "content-length")) {
             // Curl reads "2x" as 2 and takes the last of two lengths; a reply whose length is
             // in doubt is no reply to trust.
@@ -419,6 +440,7 @@ private:
             return;
         m_ended = true;
         m_deadline.SetMode(Timer::kModeOff);
+        m_stall.SetMode(Timer::kModeOff);
         m_curlTimer.stop();
         for (auto& [socket, watch] : m_watches) {
             watch.read->setEnabled(false);
@@ -427,7 +449,8 @@ private:
         HttpReply reply;
         reply.failure = failure;
         reply.status = m_status;
-        reply.reason = std::move(reason);
+        reply.encoding = m_encoding;
+        reply.reason = WithoutCredentials(reason);
         if (failure == HttpFailure::None)
             reply.body = std::move(m_body);
         m_owner.Finish(std::move(reply));
@@ -440,6 +463,7 @@ private:
     std::map<curl_socket_t, Watch> m_watches;
     QTimer m_curlTimer;  // curl's own time-outs run on the real clock
     Timer m_deadline;    // the caller's, on the timer driver
+    Timer m_stall;       // the pause allowed once the answer has begun, on the timer driver
     char m_error[CURL_ERROR_SIZE] = {};
     static constexpr std::size_t kWordsKept = 200;
     std::string m_lastWords;  // curl's last informational line
@@ -452,6 +476,7 @@ private:
 
     int m_status = 0;
     bool m_hasLocation = false;
+    std::string m_encoding;
     bool m_inHead = false;  // between a reply's status line and the end of its head
     std::optional<std::string> m_length;
     std::string m_body;
@@ -480,7 +505,7 @@ void HTTPSocket::Get(const std::string& address, int timeoutSeconds, Done done,
     if (!IsWellFormedWebAddress(address)) {
         HttpReply reply;
         reply.failure = HttpFailure::Address;
-        reply.reason = "not an http or https address: \"" + address + "\"";
+        reply.reason = WithoutCredentials("not an http or https address: \"" + address + "\"");
         Finish(std::move(reply));
         return;
     }
@@ -492,6 +517,10 @@ void HTTPSocket::Cancel() noexcept {
     ++m_generation;
     m_transfer.reset();
     m_done = nullptr;
+}
+
+std::uint64_t HTTPSocket::BytesRead() const noexcept {
+    return m_transfer ? m_transfer->BytesRead() : m_bytesRead;
 }
 
 bool HTTPSocket::Pending() const noexcept {
@@ -517,6 +546,44 @@ void HTTPSocket::Finish(HttpReply reply) {
                 Dispatch([&] { done(std::move(reply)); });
         },
         Qt::QueuedConnection);
+}
+
+std::string WithoutCredentials(std::string_view text) {
+    // A user's part ends at the first "@" after the start of its address: its start is the
+    // scheme's "//", else the blank, quote or bracket before it. A "/" between the two means
+    // the "@" stands in a path, not after a user's part.
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at = text.find('@'); at != std::string_view::npos;
+         at = text.find('@', at + 1)) {
+        std::size_t start = at;
+        while (start > copied) {
+            const char c = text[start - 1];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\'' || c == '"' || c == '<' ||
+                c == '(' || c == '[' || c == '=' || c == ',' || c == '/')
+                break;
+            --start;
+        }
+        // Only a user's part that follows the start of a word or of an address ("//").
+        if (start == at ||
+            (start > 0 && text[start - 1] == '/' && (start < 2 || text[start - 2] != '/')))
+            continue;
+        out.append(text.substr(copied, start - copied));
+        out += "***";
+        copied = at;
+    }
+    out.append(text.substr(copied));
+    // curl's own words for the user it sends ("Proxy auth using Basic with user 'bob'").
+    const std::string_view userMark = "with user '";
+    for (std::size_t from = out.find(userMark); from != std::string::npos;
+         from = out.find(userMark, from + 1)) {
+        const std::size_t begin = from + userMark.size();
+        const std::size_t end = out.find('\'', begin);
+        if (end == std::string::npos)
+            break;
+        out.replace(begin, end - begin, "***");
+    }
+    return out;
 }
 
 bool IsConnected() {

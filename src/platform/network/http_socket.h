@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -25,9 +26,12 @@ inline constexpr std::size_t kHttpReadBytes = 16 * 1024;
 /// How many redirections one Get follows.
 inline constexpr int kHttpMaxRedirects = 10;
 
-/// How long a connection (name lookup, TCP, TLS handshake, a proxy's tunnel) may take.
+/// The time-outs are one rule: the caller's whole time-out bounds the call, however slowly the
+/// reply comes; within it, reaching the server (name lookup, TCP, TLS handshake, a proxy's
+/// tunnel) may take kHttpConnectSeconds, and once the server has begun to answer, a pause of
+/// kHttpStallSeconds without a byte ends the call. Before its first byte a server may take the
+/// whole time-out to answer: a busy server that answers late still answers.
 inline constexpr int kHttpConnectSeconds = 20;
-/// How long a transfer may go without a single byte before it counts as stalled.
 inline constexpr int kHttpStallSeconds = 30;
 
 /// Why a Get gave no body.
@@ -35,7 +39,7 @@ enum class HttpFailure {
     None,         // a complete reply came, whatever its status
     Address,      // not an http(s) address: nothing was sent
     Network,      // no name, no connection, a refused certificate, a broken or malformed reply
-    TimedOut,     // the whole time-out, the connect time-out or the stall time-out passed
+    TimedOut,     // the whole time-out, the connect time-out or the stall bound passed
     BodyTooLong,  // the body passed the caller's cap
     HeadTooLong,  // what comes around the body passed kHttpHeadCap
     Redirection,  // too many redirections, or one to another scheme or from https to http
@@ -49,8 +53,12 @@ struct HttpReply {
     /// The body when the reply is complete, else empty.
     std::string body;
     /// Why the call failed, in words for the debug log: the library's error code and text, the
-    /// cap passed, the refused redirection. Empty on success.
+    /// cap passed, the refused redirection, with the credentials of any address in it hidden
+    /// (WithoutCredentials). Empty on success.
     std::string reason;
+    /// The last reply's Content-Encoding ("gzip"), empty when it named none: such a body is
+    /// kept packed as it came.
+    std::string encoding;
 
     bool Ok() const noexcept { return failure == HttpFailure::None; }
 };
@@ -87,8 +95,8 @@ public:
     bool Pending() const noexcept;
 
     /// The bytes the last Get took from the network around and in the bodies, every reply on
-    /// its way counted.
-    std::uint64_t BytesRead() const noexcept { return m_bytesRead; }
+    /// its way counted; while it runs, those so far.
+    std::uint64_t BytesRead() const noexcept;
 
     /// Trusts only the authorities in the PEM file `path` instead of the system's store, from
     /// the next Get on (tests give the one that signed their own server's certificate).
@@ -106,6 +114,11 @@ private:
     std::string m_authorities;
     std::shared_ptr<bool> m_alive;  // deliveries queued on the loop check it
 };
+
+/// `text` with every user name and password that an address in it carries replaced by "***"
+/// ("http://***@proxy:3128/"), also where the address has no scheme ("bob:pw@proxy") or the
+/// library names the user ("with user '***'"): for the debug log, which a user may send on.
+std::string WithoutCredentials(std::string_view text);
 
 /// False when MALVOREN_OFFLINE=1, else true: the tool asks before every update check.
 bool IsConnected();

@@ -25,7 +25,7 @@ constexpr const char* kPcdjThread = "9471";
 
 constexpr const char* kCredits =
     "Resizes skins of VirtualDJ, Numark CUE and PCDJ VJ.\n"
-    "Pictures: Qt image formats, libdeflate, zlib.\n"
+    "Runs on Qt, libjpeg-turbo, libpng, libdeflate, zlib and libcurl.\n"
     "(c) The Malvoren Tool authors.\n"
     "All rights reserved.\n"
     "Questions and ideas are welcome:";

@@ -24,7 +24,8 @@ namespace {
 
 constexpr const char* kNoReply = "Unable to contact the webserver.";
 // The server answered, but not with a description to compare: its version field is too short
-// to compare with this version, or its answer is longer than a description holds.
+// to compare with this version, its answer is longer than a description holds, or its status
+// is no success (an error page, a proxy's refusal).
 constexpr const char* kUnreadable = "Unable to read the webserver's answer.";
 
 }  // namespace
@@ -146,8 +147,8 @@ void CheckForUpdate_Window::Check() {
 void CheckForUpdate_Window::Answered(const platform::HttpReply& reply) {
     using namespace updatecheck;
     if (const std::optional<NoDescription> why = WhyNoDescription(reply)) {
-        App::DebugLog(NoDescriptionLogLine(reply));
-        ShowMessage(*why == NoDescription::TooLong ? kUnreadable : kNoReply);
+        App::DebugLog(FailedCheckLogLine(reply));
+        ShowMessage(*why == NoDescription::NoContact ? kNoReply : kUnreadable);
         return;
     }
     const Description description =
@@ -157,7 +158,8 @@ void CheckForUpdate_Window::Answered(const platform::HttpReply& reply) {
     const Settings before = CurrentSettings();
     if (verdict == Verdict::Failed) {
         // Said in the window, which stays usable, rather than reported as a failure of the
-        // program: the fault is the server's.
+        // program: the fault is the server's. The debug log says what came.
+        App::DebugLog(FailedCheckLogLine(reply));
         StoreSettings(AfterWindowCheck(before, verdict, marker, Answer::None, platform::Now()));
         ShowMessage(kUnreadable);
         return;

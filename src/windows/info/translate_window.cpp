@@ -19,7 +19,11 @@
 #include "platform/widgets/textfield.h"
 #include "windows/layout/stored_layout.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -30,15 +34,33 @@ using translatetable::kEnglishColumn;
 using translatetable::kKeyColumn;
 using translatetable::kTranslationColumn;
 
+// Makes the user's own language folder where it is missing; says why it cannot hold a new file
+// (it cannot be made, or written), or nothing when it can.
+std::optional<std::string> WhyOwnFolderUnwritable(const std::filesystem::path& own) {
+    std::error_code ec;
+    std::filesystem::create_directories(own, ec);
+    if (ec)
+        return ec.message();
+    if (::access(own.c_str(), W_OK | X_OK) != 0)
+        return std::error_code(errno, std::generic_category()).message();
+    return std::nullopt;
+}
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    return home && *home ? home : "/";
+}
+
 // Open and Save start in the user's own language folder, which the program lists beside the
 // shipped languages: the program's folder may not be the user's to write (an installed copy).
-platform::FileDialogSpec LanguageFileDialog() {
+// A folder that cannot be made starts them in the home folder; `why` then says why.
+platform::FileDialogSpec LanguageFileDialog(std::optional<std::string>* why = nullptr) {
     platform::FileDialogSpec spec;
     const platform::FolderItem own = platform::UserLanguagesFolder();
-    std::error_code ec;
-    // A folder that cannot be made starts the dialog in the home folder.
-    std::filesystem::create_directories(own.Path(), ec);
-    spec.initialFolder = own.Path().string();
+    const std::optional<std::string> problem = WhyOwnFolderUnwritable(own.Path());
+    spec.initialFolder = problem ? HomeFolder() : own.Path().string();
+    if (why)
+        *why = problem;
     spec.filter = FileTypes1::Lng().Filter();
     spec.filterName = FileTypes1::Lng().Name;
     return spec;
@@ -270,7 +292,18 @@ void Translate_Window::SaveLangPushButton_Action() {
         m_langEditField->SetFocus();
         return;
     }
-    platform::FileDialogSpec spec = LanguageFileDialog();
+    std::optional<std::string> unwritable;
+    platform::FileDialogSpec spec = LanguageFileDialog(&unwritable);
+    const std::filesystem::path own = platform::UserLanguagesFolder().Path();
+    if (unwritable) {
+        // Said before the dialog: otherwise it opens elsewhere without a word, and the user
+        // looks for the language in the folder the guide names.
+        platform::MsgBox("Your language folder " + own.string() + " cannot be written (" +
+                         *unwritable + ")." + Variables::RC + "The language is saved in " +
+                         spec.initialFolder +
+                         " instead, or where you choose; the list of languages offers it until "
+                         "the tool quits.");
+    }
     spec.suggestedName = translatetable::SuggestedFileName(typed);
     spec.parent = this;
     const std::optional<std::string> chosen = platform::CurrentDialogs().GetSaveFile(spec);
@@ -289,7 +322,10 @@ void Translate_Window::SaveLangPushButton_Action() {
     }
     m_fileOpened = true;
     m_textHasChanged = false;
-    // The settings' list of languages offers the new file from now on, not from the next start.
+    // The settings' list of languages offers the new file from now on, not from the next start,
+    // also when it lies outside the folders that the list is made from.
+    if (std::filesystem::path(path).parent_path().lexically_normal() != own.lexically_normal())
+        Language::SavedElsewhere.emplace_back(path);
     Language::AvailableLang.clear();
     Language::SearchAvailableLang();
 }

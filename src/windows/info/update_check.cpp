@@ -4,6 +4,7 @@
 #include "app/ini_read_write.h"
 #include "messages/line_terminator.h"
 #include "platform/base/clock.h"
+#include "platform/base/text.h"
 #include "platform/base/version.h"
 #include "platform/network/http_socket.h"
 #include "platform/ui/dialogs.h"
@@ -46,11 +47,12 @@ void ActOnAnswer(const Description& description, const Settings& before, Verdict
 void Decide(const platform::HttpReply& reply, const LocalVersion& local, platform::Window* owner,
             const std::function<void()>& finished) {
     try {
-        if (WhyNoDescription(reply))
-            App::DebugLog(NoDescriptionLogLine(reply));
-        const Description description = ReadDescription(reply.Ok() ? reply.body : std::string(),
+        const bool noDescription = WhyNoDescription(reply).has_value();
+        const Description description = ReadDescription(noDescription ? std::string() : reply.body,
                                                         INI_Read_Write::Lang, Variables::RC);
         const Verdict verdict = Judge(description, local);
+        if (noDescription || verdict == Verdict::Failed)
+            App::DebugLog(FailedCheckLogLine(reply));
         const Settings before = CurrentSettings();
         if (verdict != Verdict::Offered) {
             StoreSettings(AfterStartupCheck(before, verdict, Answer::None, platform::Now()));
@@ -100,6 +102,10 @@ void FetchDescription(platform::HTTPSocket& socket,
 std::optional<NoDescription> WhyNoDescription(const platform::HttpReply& reply) {
     switch (reply.failure) {
         case platform::HttpFailure::None:
+            if (reply.status / 100 != 2)
+                return NoDescription::NotFound;
+            if (!reply.encoding.empty() && !platform::TextEquals(reply.encoding, "identity"))
+                return NoDescription::Packed;
             if (reply.body.empty())
                 return NoDescription::NoContact;
             return std::nullopt;
@@ -111,15 +117,25 @@ std::optional<NoDescription> WhyNoDescription(const platform::HttpReply& reply) 
     }
 }
 
-std::string NoDescriptionLogLine(const platform::HttpReply& reply) {
-    std::string line = "Update check: " + platform::UpdateAddress(std::string(kDescriptionPath));
-    if (reply.Ok())
-        return line + ": the server sent an empty reply (HTTP status " +
-               std::to_string(reply.status) + ")";
-    line += ": " + reply.reason;
-    if (reply.status != 0)
-        line += " (HTTP status " + std::to_string(reply.status) + ")";
-    return line;
+std::string FailedCheckLogLine(const platform::HttpReply& reply) {
+    std::string line =
+        "Update check: " +
+        platform::WithoutCredentials(platform::UpdateAddress(std::string(kDescriptionPath))) + ": ";
+    const std::string status = "HTTP status " + std::to_string(reply.status);
+    if (!reply.Ok()) {
+        line += reply.reason;
+        if (reply.status != 0)
+            line += " (" + status + ")";
+        return line;
+    }
+    if (reply.body.empty() && reply.status / 100 == 2)
+        return line + "the server sent an empty reply (" + status + ")";
+    // A complete reply that is no description: an error page, a proxy's refusal, a packed body.
+    line += "the answer is no update description to compare (" + status + ", " +
+            std::to_string(reply.body.size()) + " bytes";
+    if (!reply.encoding.empty())
+        line += ", packed as " + platform::WithoutCredentials(reply.encoding) + ", never unpacked";
+    return line + ")";
 }
 
 Settings CurrentSettings() {

@@ -28,13 +28,19 @@ void FetchDescription(platform::HTTPSocket& socket,
 enum class NoDescription {
     NoContact,  // the server could not be reached, or sent nothing (an empty body)
     TooLong,    // the server answered with more than a description holds
+    NotFound,   // the server answered with another status than success (a 404 page, a proxy's
+                // 407): its body is no description, whatever it reads as
+    Packed,     // the body came packed (Content-Encoding: gzip), which the check never undoes
 };
 
 /// Why `reply` gives no description: nothing when its body is one to read.
 std::optional<NoDescription> WhyNoDescription(const platform::HttpReply& reply);
-/// The line the debug log gets for a reply that gives no description: what failed and why,
-/// as the HTTP client said it (the library's error, the HTTP status, the cap passed).
-std::string NoDescriptionLogLine(const platform::HttpReply& reply);
+/// The line the debug log gets for a check that failed: a reply that gives no description, or
+/// one whose description cannot be compared. It names the address and says why, as the HTTP
+/// client said it (the library's error, the HTTP status, the cap passed, the time-out), or what
+/// came (the HTTP status, the body's size, a packing that is never undone), with any user name
+/// and password replaced by "***".
+std::string FailedCheckLogLine(const platform::HttpReply& reply);
 
 /// The settings values that the checks change, read from and written to the settings module.
 Settings CurrentSettings();

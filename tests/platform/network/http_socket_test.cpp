@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QPointer>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -21,6 +22,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,7 +74,7 @@ HttpReply Fetch(HTTPSocket& socket, const std::string& address, int timeoutSecon
     EXPECT_TRUE(got.has_value()) << "no answer from " << address;
     if (!got) {
         socket.Cancel();
-        return HttpReply{HttpFailure::TimedOut, 0, {}, "the test's guard"};
+        return HttpReply{HttpFailure::TimedOut, 0, {}, "the test's guard", {}};
     }
     return std::move(*got);
 }
@@ -98,6 +101,7 @@ enum class Pace {
     KeepOpen,  // writes it and keeps the connection
     Reset,     // writes it and resets the connection
     Trickle,   // writes it 7 bytes at a time, one piece every 5 ms, then closes
+    Held,      // writes nothing by itself: the test sends the pieces (Send) when it chooses
 };
 
 /// A one-reply HTTP server on 127.0.0.1: once a request's head has arrived it writes `reply`
@@ -116,7 +120,8 @@ public:
                 if (!m_request.contains("\r\n\r\n") || m_answered)
                     return;
                 m_answered = true;
-                if (!m_reply.isEmpty())
+                m_socket = socket;
+                if (!m_reply.isEmpty() && m_pace != Pace::Held)
                     Answer(socket);
             });
         });
@@ -126,6 +131,15 @@ public:
     quint16 Port() const { return m_server.serverPort(); }
     const QByteArray& Request() const { return m_request; }
     bool Answered() const { return m_answered; }
+    /// Held pace: writes `piece` on the connection of the request, and hangs up after it when
+    /// `last`.
+    void Send(const QByteArray& piece, bool last) {
+        ASSERT_TRUE(m_socket);
+        m_socket->write(piece);
+        m_socket->flush();
+        if (last)
+            m_socket->disconnectFromHost();
+    }
 
     int hangUps = 0;
 
@@ -161,6 +175,7 @@ private:
     QByteArray m_reply;
     Pace m_pace;
     QByteArray m_request;
+    QPointer<QTcpSocket> m_socket;
     bool m_answered = false;
     qsizetype m_sent = 0;
 };
@@ -554,6 +569,169 @@ TEST(HttpTest, TimeOutPassesOnTheTimerDriver) {
     EXPECT_EQ(got->failure, HttpFailure::TimedOut);
     EXPECT_EQ(got->reason, "no complete reply within 80 seconds");
     RunUntil([&] { return silent.hangUps == 1; });  // the connection went with the call
+}
+
+// The time-outs as one rule, on the timer driver: the whole 80 s bound a reply however slowly
+// it comes; a server may take its time before its first byte; once it has begun, 30 s without
+// a byte end the call. Each row sends the reply's pieces at the given moments (milliseconds
+// after the request arrived) and says how the call ends.
+struct PieceAt {
+    std::int64_t atMs;
+    const char* bytes;
+};
+struct TimeOutCase {
+    const char* name;
+    std::vector<PieceAt> pieces;  // the last one hangs up after it
+    std::int64_t lookUntilMs;     // the test moves the driver this far when no piece is due
+    HttpFailure failure;
+    const char* reason;  // for a failure, at the moment it came
+    std::int64_t failedAtMs;
+};
+const char kHead[] = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n";
+const TimeOutCase kTimeOutCases[] = {
+    // clang-format off
+    {"AnswerAfterFortySecondsIsWaitedFor",
+        {{40'000, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n2.0.0"}}, 40'000, kOk, "", 0},
+    {"AnswerAfterSeventyNineSecondsIsWaitedFor",
+        {{79'000, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n2.0.0"}}, 79'000, kOk, "", 0},
+    // Pieces 25 s apart, each within the pause allowed: 75 s in all, within the whole 80 s.
+    {"SlowlyComingAnswerIsGatheredWithinTheWholeTime",
+        {{0, kHead}, {25'000, "2."}, {50'000, "0."}, {75'000, "0"}}, 75'000, kOk, "", 0},
+    // The same pace one piece longer: 80 s pass before its end, the whole bound ends it.
+    {"SlowlyComingAnswerEndsAtTheWholeTime",
+        {{0, kHead}, {25'000, "2"}, {50'000, "."}, {75'000, "0"}, {100'000, ".0"}}, 80'000,
+        HttpFailure::TimedOut, "no complete reply within 80 seconds", 80'000},
+    // The head came at 10 s, then nothing: 30 s after the last byte, at 40 s.
+    {"AnswerThatStopsEndsAfterThirtySecondsWithoutAByte",
+        {{10'000, kHead}, {200'000, "2.0.0"}}, 40'000, HttpFailure::TimedOut,
+        "the server stopped answering: no byte for 30 seconds once its answer had begun", 40'000},
+    // clang-format on
+};
+
+class HttpTimeOutTest : public ::testing::TestWithParam<TimeOutCase> {};
+
+TEST_P(HttpTimeOutTest, OneRuleOnTheTimerDriver) {
+    const TimeOutCase& c = GetParam();
+    ScopedManualTimers timers;
+    LocalServer server(QByteArray("held"), Pace::Held);
+    HTTPSocket socket;
+    std::optional<HttpReply> got;
+    socket.Get(server.Address("/v.txt"), 80, [&](HttpReply reply) { got = std::move(reply); });
+    RunUntil([&] { return server.Answered(); });
+    const std::int64_t start = timers->NowMs();
+    const auto now = [&] { return timers->NowMs() - start; };
+    std::optional<std::int64_t> endedAt;
+    // Moves the driver to `ms` a millisecond at a time near each bound, so that an end is seen
+    // at the moment it comes; the loop runs between moves, so curl reads what arrived.
+    const auto advanceTo = [&](std::int64_t ms) {
+        while (!got && now() < ms) {
+            timers->Advance(std::min<std::int64_t>(ms - now(), 1'000));
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            if (got && !endedAt)
+                endedAt = now();
+        }
+    };
+    for (std::size_t i = 0; i < c.pieces.size() && !got; ++i) {
+        advanceTo(std::min(c.pieces[i].atMs, c.lookUntilMs));
+        if (got || c.pieces[i].atMs > c.lookUntilMs)
+            break;
+        const bool last = i + 1 == c.pieces.size();
+        const std::size_t received = socket.BytesRead();
+        server.Send(c.pieces[i].bytes, last);
+        // The piece reaches curl before the driver moves on.
+        RunUntil([&] { return got.has_value() || socket.BytesRead() > received; });
+    }
+    advanceTo(c.lookUntilMs);
+    RunUntil([&] { return got.has_value(); });
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->failure, c.failure) << got->reason;
+    if (c.failure == kOk) {
+        EXPECT_EQ(got->body, "2.0.0");
+    } else {
+        EXPECT_EQ(got->reason, c.reason);
+        ASSERT_TRUE(endedAt);
+        EXPECT_EQ(*endedAt, c.failedAtMs);
+    }
+    EXPECT_EQ(timers->ScheduledCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Http, HttpTimeOutTest, ::testing::ValuesIn(kTimeOutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// User names and passwords in the addresses that a reason or a log line names are hidden,
+// wherever they stand in the text; everything else is kept as it was.
+struct CredentialCase {
+    const char* name;
+    const char* text;
+    const char* shown;
+};
+const CredentialCase kCredentialCases[] = {
+    // clang-format off
+    {"UserAndPasswordInAnAddress",  "http://bob:s3cret@example.org/v.txt",
+                                    "http://***@example.org/v.txt"},
+    {"UserAloneInAnAddress",        "https://bob@example.org:8443/", "https://***@example.org:8443/"},
+    {"AddressInsideCurlsWords",     "curl error 5 (Couldn't resolve proxy name): Could not resolve proxy: http://bob:pw@proxy.invalid:3128",
+                                    "curl error 5 (Couldn't resolve proxy name): Could not resolve proxy: http://***@proxy.invalid:3128"},
+    {"ProxyWithoutAScheme",         "via bob:pw@proxy:3128 refused", "via ***@proxy:3128 refused"},
+    {"QuotedAddress",               "not an http or https address: \"ftp://u:p@host/x\"",
+                                    "not an http or https address: \"ftp://***@host/x\""},
+    {"TwoAddresses",                "redirected from https://a:b@x/ to http://c:d@y/",
+                                    "redirected from https://***@x/ to http://***@y/"},
+    {"CurlNamesTheUser",            "Proxy auth using Basic with user 'bob'",
+                                    "Proxy auth using Basic with user '***'"},
+    {"AtSignInAPathIsKept",         "http://example.org/people/@bob/v.txt",
+                                    "http://example.org/people/@bob/v.txt"},
+    {"AtSignAfterAPathPartIsKept",  "http://example.org/a@b", "http://example.org/a@b"},
+    {"NoAddressNoChange",           "no complete reply within 80 seconds",
+                                    "no complete reply within 80 seconds"},
+    // clang-format on
+};
+
+TEST(HttpCredentialsTest, AreHiddenWhereverTheyStand) {
+    for (const CredentialCase& c : kCredentialCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WithoutCredentials(c.text), c.shown);
+    }
+}
+
+// The reasons a call gives never carry the credentials of its address or of its proxy.
+TEST(HttpCredentialsTest, ReasonsNeverCarryThem) {
+    ScopedManualTimers timers;
+    quint16 port = 0;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+        port = closed.serverPort();
+    }  // nobody listens there any more
+    const std::string where = "127.0.0.1:" + std::to_string(port);
+    {
+        const HttpReply reply = Fetch("http://bob:s3cret@" + where + "/v.txt", 80);
+        EXPECT_EQ(reply.failure, kNetwork);
+        EXPECT_EQ(reply.reason.find("s3cret"), std::string::npos) << reply.reason;
+    }
+    {
+        ScopedEnv proxy{"http_proxy", "http://bob:s3cret@" + where};
+        const HttpReply reply = Fetch("http://updates.malvoren.invalid/v.txt", 80);
+        EXPECT_EQ(reply.failure, kNetwork);
+        EXPECT_EQ(reply.reason.find("s3cret"), std::string::npos) << reply.reason;
+        EXPECT_EQ(reply.reason.find("bob"), std::string::npos) << reply.reason;
+    }
+    {
+        const HttpReply reply = Fetch("ftp://bob:s3cret@" + where + "/v.txt", 80);
+        EXPECT_EQ(reply.failure, HttpFailure::Address);
+        EXPECT_EQ(reply.reason, "not an http or https address: \"ftp://***@" + where + "/v.txt\"");
+    }
+}
+
+// A packed body is kept as it came, and the reply names its packing.
+TEST(HttpTest, PackingOfTheReplyIsNamed) {
+    ScopedManualTimers timers;
+    LocalServer server(Reply("200 OK\r\nContent-Encoding: gzip", "packed"), Pace::Close);
+    const HttpReply reply = Fetch(server.Address("/v.txt"), 80);
+    EXPECT_EQ(reply.failure, kOk) << reply.reason;
+    EXPECT_EQ(reply.encoding, "gzip");
+    EXPECT_EQ(reply.body, "packed");
 }
 
 TEST(HttpTest, MalformedAddressesFailWithoutARequest) {

@@ -16,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRect>
 
 #include <string>
 #include <vector>
@@ -107,6 +109,19 @@ TEST_F(AboutWindowTest, ShowsTheVersionAndStaysEnglish) {
     EXPECT_EQ(w.StaticText3().HelpTag(), "You will need to be loggued into VDJ's forum.");
     EXPECT_TRUE(w.StaticText1().Underline());
     EXPECT_FALSE(w.About_Text().Underline());
+}
+
+// The credits name what the program runs on, each library it links for its work, and the
+// whole text fits its label: wrapped at the label's 229 pixels, its lines stay within its 109.
+TEST_F(AboutWindowTest, CreditsNameWhatTheProgramRunsOnAndFit) {
+    About_Window& w = About_Window::ShowAbout(nullptr);
+    const std::string text = w.About_Text().Text();
+    for (const char* library : {"Qt", "libjpeg-turbo", "libpng", "libdeflate", "zlib", "libcurl"})
+        EXPECT_NE(text.find(library), std::string::npos) << library << " in:\n" << text;
+    const QFontMetrics metrics(w.About_Text().font());
+    const QRect needed = metrics.boundingRect(QRect(0, 0, w.About_Text().Width(), 10'000),
+                                              Qt::TextWordWrap, QString::fromStdString(text));
+    EXPECT_LE(needed.height(), w.About_Text().Height()) << text;
 }
 
 TEST_F(AboutWindowTest, TwiceGivesOneWindowAndOneBeepCloseThenAgainANewOne) {

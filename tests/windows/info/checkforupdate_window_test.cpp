@@ -171,24 +171,45 @@ TEST_F(UpdateWindowTest, SilentServerTimesOutOnTheTimerDriver) {
     EXPECT_EQ(LastCheck(), kEarlierTime);
 }
 
-// Every request that gives no description says why in the debug log, while the window shows
-// which of its two messages fits: the server could not be reached, or its answer is too long
-// to be a description.
+// Every check that fails says why in the debug log, while the window shows which of its two
+// messages fits: the server could not be reached, or its answer is no description to compare
+// (too long, an error page, a proxy's refusal, a packed body). A user name and password in the
+// address never reach the log.
 TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
     struct Case {
         const char* name;
-        std::function<std::string()> serve;  // sets the server up, gives its address
+        std::function<std::string()> serve;  // sets the server up, gives its address as logged
         const char* message;
         std::string logged;  // what the log line says after the address
     };
     std::unique_ptr<infotest::UpdateServer> server;
-    const auto serving = [&](std::string body, bool silent = false) {
+    std::unique_ptr<ScopedEnv> proxy;
+    const auto serving = [&](std::string body, bool silent = false, std::string status = "200 OK",
+                             std::string headers = "") {
         server.reset();  // its address goes with it, before the next one is set
+        proxy.reset();
         server = std::make_unique<infotest::UpdateServer>(std::move(body));
         server->silent = silent;
+        server->status = std::move(status);
+        server->headers = std::move(headers);
         if (silent)
             server->onSilentRequest = [this] { timers->Advance(80'000); };
         return server->Address();
+    };
+    // The address with a user's name and password in it, as the log must never show them.
+    const auto withCredentials = [&](const std::string& address) {
+        const std::string secret = "http://bob:s3cret@" + address.substr(7);
+        ::setenv("MALVOREN_UPDATE_URL", secret.c_str(), 1);
+        return "http://***@" + address.substr(7);
+    };
+    // A forward proxy (http_proxy) that refuses: its 407 is the answer the check reads.
+    const auto behindProxy = [&]() {
+        const std::string proxyAddress = serving("<html>Proxy Authentication Required</html>",
+                                                 false, "407 Proxy Authentication Required",
+                                                 "Proxy-Authenticate: Basic realm=\"proxy\"\r\n");
+        proxy = std::make_unique<ScopedEnv>("http_proxy", proxyAddress);
+        ::setenv("MALVOREN_UPDATE_URL", "http://updates.malvoren.invalid", 1);
+        return std::string("http://updates.malvoren.invalid");
     };
     const Case cases[] = {
         {"nobody listens",
@@ -207,6 +228,31 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
          "the server sent an empty reply (HTTP status 200)"},
         {"a million nines", [&] { return serving(std::string(1'000'000, '9')); }, kUnreadable,
          "the body passed its cap of 65536 bytes"},
+        {"not found", [&] { return serving("<h1>Not Found</h1>", false, "404 Not Found"); },
+         kUnreadable, "the answer is no update description to compare (HTTP status 404, 18 bytes)"},
+        {"server error", [&] { return serving("down", false, "500 Internal Server Error"); },
+         kUnreadable, "the answer is no update description to compare (HTTP status 500, 4 bytes)"},
+        {"proxy refuses", behindProxy, kUnreadable,
+         "the answer is no update description to compare (HTTP status 407, 42 bytes)"},
+        {"packed body",
+         [&] {
+             return serving(std::string("\x1f\x8b\x08\x00packed", 10), false, "200 OK",
+                            "Content-Encoding: gzip\r\n");
+         },
+         kUnreadable,
+         "the answer is no update description to compare (HTTP status 200, 10 bytes, packed as "
+         "gzip, never unpacked)"},
+        {"credentials in a failing address",
+         [&] {
+             server.reset();
+             QTcpServer closed;
+             EXPECT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+             return withCredentials("http://127.0.0.1:" + std::to_string(closed.serverPort()));
+         },
+         kNoReply, "curl error 7 (Couldn't connect to server)"},
+        {"credentials in an answering address",
+         [&] { return withCredentials(serving("<h1>Not Found</h1>", false, "404 Not Found")); },
+         kUnreadable, "the answer is no update description to compare (HTTP status 404, 18 bytes)"},
     };
     testsupport::TempFolder folder;
     ScopedEnv appDir{"MALVOREN_APP_DIR", folder.Path().string()};
@@ -225,9 +271,12 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
             " # Update check: " + address + "/Malvoren/version.txt: " + c.logged;
         EXPECT_EQ(log.substr(0, 11), "2026-01-15 ") << log;
         EXPECT_EQ(log.substr(19, line.size()), line) << log;
+        EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+        EXPECT_EQ(log.find("bob"), std::string::npos) << log;
         window->Close();
     }
     server.reset();
+    proxy.reset();
     App::Debug = false;
 }
 

@@ -247,6 +247,34 @@ TEST_F(TranslateWindowTest, SaveStartsInTheUsersLanguageFolderAndTheSettingsOffe
               std::vector<std::string>{"Nederlands*" + (own / "Nederlands.lng").string()});
 }
 
+// A data folder that cannot hold the user's language folder (here a file stands where a folder
+// should, which stops root as well): Save says so and where the dialog opens instead, and the
+// language saved there is offered at once, though no listed folder holds it.
+TEST_F(TranslateWindowTest, UnwritableLanguageFolderIsSaidAndTheLanguageSavedElsewhereOffered) {
+    const std::filesystem::path blocked = folder.Write("data file", "not a folder");
+    ScopedEnv blockedData{"XDG_DATA_HOME", blocked.string()};
+    const std::filesystem::path home = folder / "home";
+    std::filesystem::create_directories(home);
+    ScopedEnv homeEnv{"HOME", home.string()};
+    Translate(2, "Bestand");
+    const std::filesystem::path saved = Save("Nederlands", "home/Nederlands.lng");
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0], "Your language folder " + blocked.string() +
+                                     "/Malvoren Tool/Languages cannot be written (Not a "
+                                     "directory).\nThe language is saved in " +
+                                     home.string() +
+                                     " instead, or where you choose; the list of languages "
+                                     "offers it until the tool quits.");
+    ASSERT_EQ(dialogs->saveRequests.size(), 1u);
+    EXPECT_EQ(dialogs->saveRequests[0].initialFolder, home.string());
+    EXPECT_TRUE(std::filesystem::is_regular_file(saved));
+    EXPECT_EQ(Language::AvailableLang, std::vector<std::string>{"Nederlands*" + saved.string()});
+    // Listed again by a later listing of this run, once.
+    Language::AvailableLang.clear();
+    Language::SearchAvailableLang();
+    EXPECT_EQ(Language::AvailableLang, std::vector<std::string>{"Nederlands*" + saved.string()});
+}
+
 TEST_F(TranslateWindowTest, BlankNameAsksForOneAndWritesNothing) {
     window->LangEditField().SetText("  ");
     window->SaveLangPushButton_Action();

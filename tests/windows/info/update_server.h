@@ -37,9 +37,9 @@ inline void RunUntil(const std::function<bool()>& condition) {
 }
 
 /// An update server on 127.0.0.1 that MALVOREN_UPDATE_URL names while it lives. It answers
-/// every request with `body` (status 200), or, when told to stay silent, answers nothing and
-/// runs `onSilentRequest` instead (a test moves the timers there, while the request waits).
-/// `hangUps` counts the connections that ended, by either side.
+/// every request with `body` (status 200 unless `status` says otherwise), or, when told to stay
+/// silent, answers nothing and runs `onSilentRequest` instead (a test moves the timers there, while
+/// the request waits). `hangUps` counts the connections that ended, by either side.
 class UpdateServer {
 public:
     explicit UpdateServer(std::string body)
@@ -64,8 +64,10 @@ public:
                     return;
                 }
                 const QByteArray body = QByteArray::fromStdString(m_body);
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-                              QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                socket->write("HTTP/1.1 " + QByteArray::fromStdString(status) +
+                              "\r\nContent-Type: text/plain\r\nContent-Length: " +
+                              QByteArray::number(body.size()) + "\r\n" +
+                              QByteArray::fromStdString(headers) + "Connection: close\r\n\r\n" +
                               body);
                 socket->disconnectFromHost();
             });
@@ -74,6 +76,9 @@ public:
 
     /// The request line of every request, in order ("GET /path HTTP/1.1").
     std::vector<std::string> requests;
+    /// The status line's code and words, and header lines (each ending in CR LF) to add.
+    std::string status = "200 OK";
+    std::string headers;
     bool silent = false;
     std::function<void()> onSilentRequest;
     int hangUps = 0;
