@@ -118,9 +118,6 @@ const std::string kNoBitmapToCompose =
     "File does not exist. Or you don't have enough free memory available.";
 const std::string kNoBitmapToStretch =
     "An error occured Or you don't have enough free memory available.";
-const std::string kNoPictureToWrite =
-    "An error occured when Saving Skin Picture File, please retry the process.\nThere is no "
-    "picture to write.";
 // An output that cannot be written is a failed job that names the file and the reason.
 const std::string kNoFolder = "Unable to write {skins}/gone/out.xml: No such file or directory.";
 const std::string kBitmapIsAFolder =
@@ -299,7 +296,8 @@ const BadInputCase kCases[] = {
     {"NoBitmapSimple",  "simple",  NoBitmap, "out.xml", 1, {kGettingBitmap, kBitmapFailure, kFailed}, ""},
     {"NoBitmapBorder",  "border",  NoBitmap, "out.xml", 1, {kGettingBitmap, kNoBitmapToCompose, kFailed}, ""},
     {"NoBitmapBrowser", "browser", NoBitmap, "out.xml", 1, {kGettingBitmap, kNoBitmapToStretch, kFailed}, ""},
-    {"NoBitmapSmart",   "smart",   NoBitmap, "out.xml", 1, {kGettingBitmap, kBitmapFailure, kNoPictureToWrite, kFailed}, ""},
+    // The job has failed and said so: no bitmap step runs after it to say it again.
+    {"NoBitmapSmart",   "smart",   NoBitmap, "out.xml", 1, {kGettingBitmap, kBitmapFailure, kFailed}, ""},
     // A bitmap cut short, damaged, holding no picture or whose pixel data alone is spoiled is
     // refused before anything is written, with a message that names it: the pixel data is
     // decoded then, once.

@@ -63,11 +63,18 @@ namespace {
 /// earlier job's, and writing there would overwrite that job's output: the step then writes
 /// nothing, logs why and fails the job (the XML step has already shown its message).
 bool OutputNamedThisJob(const std::string& step) {
-    if (XMLSavedThisJob)
-        return true;
-    LogException({step, "No XML was written in this job, so no bitmap is written.", "--"});
-    Job_Ok = false;
-    return false;
+    if (!XMLSavedThisJob) {
+        LogException({step, "No XML was written in this job, so no bitmap is written.", "--"});
+        Job_Ok = false;
+        return false;
+    }
+    // A job that has failed (and said so) commits nothing: the bitmap's rename would put the
+    // skin held beside it in place too, over an earlier pair that must stay whole.
+    if (!Job_Ok) {
+        LogException({step, "The job has failed, so no bitmap is written.", "--"});
+        return false;
+    }
+    return true;
 }
 
 /// True when `target` is a file of the input skin or the bitmap this job opened.

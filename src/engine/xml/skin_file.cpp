@@ -256,6 +256,11 @@ void DropOutputXML() noexcept {
     HeldXML().reset();
 }
 
+void AbandonOutputXML() noexcept {
+    DropOutputXML();
+    XMLSavedThisJob = false;
+}
+
 void LogException(JobLog& log, std::initializer_list<std::string_view> records) noexcept {
     log.Write(kExceptionRecord);
     for (const std::string_view record : records)

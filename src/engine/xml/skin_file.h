@@ -139,6 +139,10 @@ bool HoldsOutputXML() noexcept;
 void PlaceOutputXML();
 /// Removes the held output skin, if any; an earlier file of the name stays as it was.
 void DropOutputXML() noexcept;
+/// A step of the job failed after an earlier step wrote the output skin: that skin is a stage
+/// of the job's work, not its result. It is removed (`DropOutputXML`), and `XMLSavedThisJob`
+/// goes false, so that no bitmap is written for it and the job commits nothing.
+void AbandonOutputXML() noexcept;
 
 /// `path` with everything after the last "." of its file name replaced by `ext` ("/a/skin.xml",
 /// "png" gives "/a/skin.png"; an empty ext keeps the "."), or `path` + "." + `ext` when the
