@@ -6,6 +6,7 @@
 #include "platform/application.h"
 #include "platform/dispatch.h"
 #include "platform/display_probe.h"
+#include "platform/memory_limits.h"
 #include "platform/parallel.h"
 #include "platform/signals.h"
 #include "platform/std_streams.h"
@@ -93,6 +94,8 @@ void StartAgainForTheWindow(const std::vector<std::string>& args, const std::str
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
+    // The window's run reads the memory limit again for itself.
+    platform::RestoreAddressLimitForChild();
     ::execv("/proc/self/exe", argv.data());
     ::unsetenv(kWindowAfterBatch);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -147,6 +150,9 @@ int main(int argc, char** argv) {
     if (args.size() > 1)
         platform::QuietQtMessages();
 
+    // A control group's memory limit counts as a limit on the address space, which the pool's
+    // start-up reads: a job then meets its memory message where the kernel would kill it.
+    platform::FitAddressSpaceToMemoryLimit();
     // Before any picture work: Qt's image routines must never wait for a thread of its pool
     // that cannot be started.
     platform::PrepareQtPool();

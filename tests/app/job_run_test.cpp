@@ -964,12 +964,13 @@ INSTANTIATE_TEST_SUITE_P(Earlier, JobOtherTypeTest,
 
 // ---- An output path as long as the system takes. ----
 
-// The output skin's path is 4,080 bytes (the system's limit is 4,095 and a NUL): its hidden
-// files are named in its folder, so the job writes the pair as it would anywhere.
-TEST_F(RunnerTest, AnOutputPathOf4080BytesIsWritten) {
+// The output skin's path is 4,095 bytes, the longest the system takes (4,096 with its NUL), and
+// so is its bitmap's, "out.png" beside "out.xml": their hidden files are named in their folder,
+// so the job writes the pair as it would anywhere.
+TEST_F(RunnerTest, AnOutputPathOf4095BytesIsWritten) {
     fs::path deep = folder.Path();
     const std::string name = "out.xml";
-    const std::size_t length = 4080;
+    const std::size_t length = 4095;
     while (deep.string().size() + 1 + 200 + 1 + name.size() < length)
         deep /= std::string(200, 'd');
     deep /= std::string(length - deep.string().size() - 2 - name.size(), 'e');

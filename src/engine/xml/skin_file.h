@@ -46,6 +46,14 @@ protected:
     SkinTooLargeException(int errorNumber, const std::string& firstLine);
 };
 
+/// A named pipe, a socket or a device at the skin's name: refused unread as the skin limits
+/// refuse a file, by the same handler, its message saying what stands there.
+class SkinNotAFileException : public SkinTooLargeException {
+public:
+    /// `kind` is what stands there ("a named pipe (FIFO)").
+    SkinNotAFileException(const std::string& path, const std::string& kind);
+};
+
 /// A skin file of more than `kMaxSkinLines` lines: refused before it is split.
 class SkinTooManyLinesException : public SkinTooLargeException {
 public:
