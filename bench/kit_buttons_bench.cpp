@@ -4,8 +4,8 @@
 #include "kit/base/ui_module.h"
 #include "kit/buttons/ui_button.h"
 #include "kit/buttons/ui_popupmenu.h"
-#include "platform/graphics.h"
-#include "platform/picture.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/picture.h"
 
 #include <benchmark/benchmark.h>
 

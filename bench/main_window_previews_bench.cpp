@@ -4,8 +4,8 @@
 // draw from the small copy made when the skin is read; what making it costs is measured too,
 // for that bitmap and for the largest skin a bitmap may hold (16384 × 6103, 100 megapixels).
 #include "photo_like.h"
-#include "platform/graphics.h"
-#include "platform/picture.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/picture.h"
 #include "windows/main/previews.h"
 
 #include <benchmark/benchmark.h>

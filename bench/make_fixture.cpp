@@ -3,8 +3,8 @@
 //   make_fixture --graphics out.png width skinHeight height    flat skin graphics
 #include "graphics_skin.h"
 #include "photo_like.h"
-#include "platform/picture.h"
-#include "platform/picturefile.h"
+#include "platform/pictures/picture.h"
+#include "platform/pictures/picturefile.h"
 
 #include <QGuiApplication>
 

@@ -1,7 +1,7 @@
 #include "photo_like.h"
 
-#include "platform/picture.h"
-#include "platform/picturefile.h"
+#include "platform/pictures/picture.h"
+#include "platform/pictures/picturefile.h"
 
 #include <algorithm>
 #include <cstdint>

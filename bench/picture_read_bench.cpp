@@ -3,9 +3,9 @@
 // runs on every file, the pixel check (a PNG's pixel data inflated row by row) on the PNGs that
 // Qt decodes, such as one with alpha.
 #include "photo_like.h"
-#include "platform/picture.h"
-#include "platform/picturecheck.h"
-#include "platform/picturefile.h"
+#include "platform/pictures/picture.h"
+#include "platform/pictures/picturecheck.h"
+#include "platform/pictures/picturefile.h"
 
 #include <benchmark/benchmark.h>
 

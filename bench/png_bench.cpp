@@ -11,7 +11,7 @@
 // tuned alike keep 1.04 to 1.10. "OursOnGraphics" encodes those graphics.)
 #include "graphics_skin.h"
 #include "photo_like.h"
-#include "platform/pngencoder.h"
+#include "platform/pictures/pngencoder.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>

@@ -11,7 +11,7 @@
 #include "engine/xml/variables.h"
 #include "messages/messages.h"
 #include "photo_like.h"
-#include "platform/picture.h"
+#include "platform/pictures/picture.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // What the fuzz targets share: the input read a byte at a time, a small picture made straight
 // from the bytes (Qt's decoders are not instrumented, so pictures never come from a file), and
 // a scratch folder emptied before every input.
-#include "platform/picture.h"
-#include "platform/rgbsurface.h"
+#include "platform/pictures/picture.h"
+#include "platform/pictures/rgbsurface.h"
 
 #include <unistd.h>
 

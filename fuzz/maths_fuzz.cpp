@@ -1,7 +1,7 @@
 // MathsVal on any text: it either gives a number or throws one of the exceptions its callers
 // catch; anything else (a crash, a sanitizer report, another exception) is a finding.
 #include "engine/xml/maths.h"
-#include "platform/exceptions.h"
+#include "platform/base/exceptions.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,10 +7,10 @@
 #include "engine/picture/scaler.h"
 #include "engine/xml/browser.h"
 #include "fuzz_support.h"
-#include "platform/exceptions.h"
-#include "platform/graphics.h"
-#include "platform/picture.h"
-#include "platform/rgbsurface.h"
+#include "platform/base/exceptions.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/picture.h"
+#include "platform/pictures/rgbsurface.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,10 +8,10 @@
 #include "engine/xml/variables.h"
 #include "fuzz_support.h"
 #include "messages/messages.h"
-#include "platform/dialogs.h"
-#include "platform/picture.h"
-#include "platform/picturefile.h"
-#include "platform/rgbsurface.h"
+#include "platform/pictures/picture.h"
+#include "platform/pictures/picturefile.h"
+#include "platform/pictures/rgbsurface.h"
+#include "platform/ui/dialogs.h"
 
 #include <unistd.h>
 

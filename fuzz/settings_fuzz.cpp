@@ -4,7 +4,7 @@
 #include "engine/xml/variables.h"
 #include "fuzz_support.h"
 #include "messages/messages.h"
-#include "platform/dialogs.h"
+#include "platform/ui/dialogs.h"
 
 #include <unistd.h>
 

@@ -9,7 +9,7 @@
 #include "engine/xml/variables.h"
 #include "fuzz_support.h"
 #include "messages/messages.h"
-#include "platform/dialogs.h"
+#include "platform/ui/dialogs.h"
 
 #include <cstddef>
 #include <cstdint>

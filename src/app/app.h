@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/clock.h"
+#include "platform/base/clock.h"
 
 #include <cstdint>
 #include <functional>

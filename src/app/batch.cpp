@@ -6,9 +6,9 @@
 #include "engine/xml/variables.h"
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
-#include "platform/application.h"
-#include "platform/dialogs.h"
-#include "platform/folderitem.h"
+#include "platform/files/folderitem.h"
+#include "platform/process/application.h"
+#include "platform/ui/dialogs.h"
 
 #include <cmath>
 #include <filesystem>

@@ -2,10 +2,10 @@
 
 #include "engine/xml/skin_file.h"
 #include "messages/line_terminator.h"
-#include "platform/checked.h"
-#include "platform/text.h"
-#include "platform/thread.h"
-#include "platform/version.h"
+#include "platform/base/checked.h"
+#include "platform/base/text.h"
+#include "platform/base/version.h"
+#include "platform/job/thread.h"
 
 #include <cmath>
 #include <filesystem>

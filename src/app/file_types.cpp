@@ -1,6 +1,6 @@
 #include "app/file_types.h"
 
-#include "platform/text.h"
+#include "platform/base/text.h"
 
 namespace FileTypes1 {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/clock.h"
-#include "platform/color.h"
+#include "platform/base/clock.h"
+#include "platform/base/color.h"
 
 #include <cstdint>
 #include <optional>

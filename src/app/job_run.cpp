@@ -15,14 +15,14 @@
 #include "engine/xml/variables.h"
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
-#include "platform/atomic_file.h"
-#include "platform/checked.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/exceptions.h"
-#include "platform/out_of_memory.h"
-#include "platform/text.h"
-#include "platform/thread.h"
+#include "platform/base/checked.h"
+#include "platform/base/clock.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/out_of_memory.h"
+#include "platform/base/text.h"
+#include "platform/files/atomic_file.h"
+#include "platform/job/thread.h"
+#include "platform/ui/dialogs.h"
 
 #include <algorithm>
 #include <climits>
@@ -258,26 +258,30 @@ void InstallRequest(const Request& request) {
     ForEachInput(request, [](const char*, const auto& field, auto& state, bool) { state = field; });
 }
 
-#ifdef MALVOREN_CHECK_JOB_INPUTS
+InputsWrittenHook& InputsWritten() {
+    static InputsWrittenHook hook;
+    return hook;
+}
+
 // At a job's end: a value of the request that something other than the steps wrote while the
-// job ran means a handler reaches past the caller's choices into the job state. Loud, since
-// nothing else would notice.
+// job ran means a handler reaches past the caller's choices into the job state. Told to the
+// installed hook (tests), and to nobody in the program, which goes on with its own request.
 struct InstalledCheck {
     const Request& request;
     ~InstalledCheck() {
+        const InputsWrittenHook& hook = InputsWritten();
+        if (!hook)
+            return;
         const bool smart = platform::TextEquals(request.method, "Smart");
-        ForEachInput(request, [smart](const char* name, const auto& field, const auto& state,
-                                      bool rewritten) {
+        ForEachInput(request, [smart, &hook](const char* name, const auto& field, const auto& state,
+                                             bool rewritten) {
             if (rewritten && smart)
                 return;
-            if (!(state == field)) {
-                std::fprintf(stderr, "The job state's %s was written while a job ran.\n", name);
-                std::abort();
-            }
+            if (!(state == field))
+                hook(name);
         });
     }
 };
-#endif
 
 void WriteHeader() {
     const platform::DateTime start = platform::Now();
@@ -291,6 +295,10 @@ void WriteHeader() {
 }
 
 }  // namespace
+
+void SetInputsWrittenHook(InputsWrittenHook hook) {
+    InputsWritten() = std::move(hook);
+}
 
 void UseAnalysis(Request& request, const Variables::Analysis& analysis) {
     request.inWidth = analysis.inWidth;
@@ -426,9 +434,7 @@ std::string DurationRecord(std::int64_t ticks) {
 
 Outcome RunJob(Request request, const Mode& mode) {
     InstallRequest(request);
-#ifdef MALVOREN_CHECK_JOB_INPUTS
     const InstalledCheck check{request};
-#endif
     Variables::InstallOutdoorPictureStage();
     std::int64_t startTicks = 0;
     if (IsWindow(mode)) {

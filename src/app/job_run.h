@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/xml/analysis.h"
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 #include <cstdint>
 #include <functional>
@@ -84,9 +84,9 @@ struct Request {
     bool openFolderAtEnd = false;
     std::vector<std::int32_t> suppressedMessages{0};
 
-    /// The input skin as read for its analysis, which the job then resizes without reading the
-    /// file again (batch mode); none: the job reads it once, at its start (the window, whose
-    /// user may save the skin between choosing it and starting the job).
+    /// The input skin as read at the press (the window) or for its analysis (batch mode), which
+    /// the job then resizes without reading the file again; none: the job reads it once, at
+    /// its start.
     std::shared_ptr<const Variables::SkinSnapshot> skin;
 
     bool operator==(const Request&) const = default;
@@ -211,16 +211,21 @@ struct Outcome {
 /// Reads the input skin once (unless the request holds it), and every step works on those lines;
 /// a skin that changed while it was read, or that is beyond the skin limits, is refused with
 /// its message before anything is written. Runs the method's steps and leaves the outputs by
-/// one rule. Built
-/// with MALVOREN_CHECK_JOB_INPUTS (the test builds), it ends the program with a message when, at
-/// the job's end, the job state no longer holds the request's values that no step rewrites. The
-/// output skin waits beside its target until the bitmap is in place; when the job fails before
-/// that, an earlier file of the output skin's name stays whole, and a new one is kept only in
-/// window mode. An output that cannot be written is reported as "Unable to write PATH: REASON." and
-/// fails the job; so does memory running out wherever no step reported it, with the memory
-/// message, in both modes. No temporary file is left. Throws what batch mode passes on (a failure
-/// no step handles) and `platform::ThreadEndException` (a killed window job), after the outputs are
-/// left by the same rule.
+/// one rule. At the job's end, each value of the request that no step rewrites and that the
+/// job state no longer holds is told to the hook of `SetInputsWrittenHook`, when one is
+/// installed. The output skin waits beside its target until the bitmap is in place; when the job
+/// fails before that, an earlier file of the output skin's name stays whole, and a new one is kept
+/// only in window mode. An output that cannot be written is reported as "Unable to write PATH:
+/// REASON." and fails the job; so does memory running out wherever no step reported it, with the
+/// memory message, in both modes. No temporary file is left. Throws what batch mode passes on (a
+/// failure no step handles) and `platform::ThreadEndException` (a killed window job), after the
+/// outputs are left by the same rule.
 Outcome RunJob(Request request, const Mode& mode);
+
+/// Hears, at a job's end, the name of each input of the job state (such as "Input_Filename")
+/// that something other than the job's steps wrote while the job ran. Tests install one that
+/// fails them; the program installs none and never checks. An empty hook removes it.
+using InputsWrittenHook = std::function<void(const char* name)>;
+void SetInputsWrittenHook(InputsWrittenHook hook);
 
 }  // namespace jobrun

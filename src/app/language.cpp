@@ -5,13 +5,13 @@
 #include "engine/xml/skin_file.h"
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
-#include "platform/application.h"
-#include "platform/atomic_file.h"
-#include "platform/dialogs.h"
-#include "platform/exceptions.h"
-#include "platform/text.h"
-#include "platform/thread.h"
-#include "platform/whole_file.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/text.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/whole_file.h"
+#include "platform/job/thread.h"
+#include "platform/process/application.h"
+#include "platform/ui/dialogs.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/folderitem.h"
+#include "platform/files/folderitem.h"
 
 #include <cstdint>
 #include <filesystem>

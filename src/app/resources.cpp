@@ -1,9 +1,9 @@
 #include "app/resources.h"
 
-#include "platform/application.h"
-#include "platform/exceptions.h"
-#include "platform/folderitem.h"
-#include "platform/picturefile.h"
+#include "platform/base/exceptions.h"
+#include "platform/files/folderitem.h"
+#include "platform/pictures/picturefile.h"
+#include "platform/process/application.h"
 
 #include <QGuiApplication>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/folderitem.h"
-#include "platform/picture.h"
+#include "platform/files/folderitem.h"
+#include "platform/pictures/picture.h"
 
 #include <string>
 

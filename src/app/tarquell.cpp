@@ -1,10 +1,10 @@
 #include "app/tarquell.h"
 
-#include "platform/application.h"
-#include "platform/dialogs.h"
-#include "platform/launcher.h"
-#include "platform/text.h"
-#include "platform/thread.h"
+#include "platform/base/text.h"
+#include "platform/job/thread.h"
+#include "platform/process/application.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/launcher.h"
 
 namespace Variables {
 

@@ -3,9 +3,9 @@
 // with a message naming it, never a bitmap of bands of both.
 #include "app/app.h"
 #include "engine/xml/variables.h"
-#include "platform/dialogs.h"
-#include "platform/picture.h"
-#include "platform/picturefile.h"
+#include "platform/pictures/picture.h"
+#include "platform/pictures/picturefile.h"
+#include "platform/ui/dialogs.h"
 #include "support/job_state.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"

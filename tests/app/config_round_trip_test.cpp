@@ -1,5 +1,5 @@
 #include "app/ini_read_write.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
 
 #include <gtest/gtest.h>
 

@@ -9,15 +9,15 @@
 #include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
 #include "messages/messages.h"
-#include "platform/atomic_file.h"
-#include "platform/dialogs.h"
-#include "platform/exceptions.h"
-#include "platform/folderitem.h"
-#include "platform/graphics.h"
-#include "platform/picture.h"
-#include "platform/picturefile.h"
-#include "platform/text.h"
-#include "platform/thread.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/text.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/folderitem.h"
+#include "platform/job/thread.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/picture.h"
+#include "platform/pictures/picturefile.h"
+#include "platform/ui/dialogs.h"
 #include "support/as_nobody.h"
 #include "support/job_state.h"
 #include "support/temp_folder.h"
@@ -46,6 +46,20 @@ namespace fs = std::filesystem;
 namespace {
 
 using Kind = jobrun::Mode::Kind;
+
+// Every job of these tests leaves the job state's inputs as its request put them, unless a step
+// rewrites them: a write from elsewhere would reach past the caller's choices.
+class InputsWrittenFailTheTest : public ::testing::Environment {
+public:
+    void SetUp() override {
+        jobrun::SetInputsWrittenHook([](const char* name) {
+            ADD_FAILURE() << "The job state's " << name << " was written while a job ran.";
+        });
+    }
+    void TearDown() override { jobrun::SetInputsWrittenHook({}); }
+};
+[[maybe_unused]] ::testing::Environment* const kInputsWritten =
+    ::testing::AddGlobalTestEnvironment(new InputsWrittenFailTheTest);
 
 // 800 x 600 with a browser of 300 rows, so that every method can run on it.
 const char* const kSkin =
@@ -1140,15 +1154,22 @@ TEST_F(JobRequestTest, TheJobStateHoldsEveryValueOfTheRequestFromTheJobsStart) {
     EXPECT_EQ(JobStateNow(), request);
 }
 
-// The test builds check each job's end: a handler that writes the job state past the caller's
-// choices while the job runs ends the program, naming the value.
-TEST_F(JobRequestTest, AValueWrittenBesideTheJobEndsTheProgram) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+// At each job's end, a handler that wrote the job state past the caller's choices while the job
+// ran is named to the installed hook, once per value; with no hook the job just ends (the
+// program installs none).
+TEST_F(JobRequestTest, AValueWrittenBesideTheJobIsToldToTheHookOnly) {
     const jobrun::Request request = RequestFor({"Simple", "Simple", 1024, 768});
     jobrun::Mode mode = ModeOf(Kind::Window);
     mode.status = [](const std::string&) { Variables::P_Border_Color = platform::RGB(1, 2, 3); };
-    EXPECT_DEATH(jobrun::RunJob(request, mode),
-                 "The job state's P_Border_Color was written while a job ran\\.");
+    std::vector<std::string> heard;
+    jobrun::SetInputsWrittenHook([&](const char* name) { heard.emplace_back(name); });
+    jobrun::RunJob(request, mode);
+    EXPECT_EQ(heard, std::vector<std::string>{"P_Border_Color"});
+
+    jobrun::SetInputsWrittenHook({});
+    EXPECT_TRUE(jobrun::RunJob(request, mode).ok);
+    // The environment's hook again, for the tests after this one.
+    InputsWrittenFailTheTest().SetUp();
 }
 
 // The user types another size, picks a pre-resized picture and turns the browser restyle on at

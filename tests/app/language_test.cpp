@@ -3,8 +3,8 @@
 #include "app/ini_read_write.h"
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
-#include "platform/dialogs.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
+#include "platform/ui/dialogs.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 

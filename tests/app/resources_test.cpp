@@ -1,6 +1,6 @@
 #include "app/resources.h"
 
-#include "platform/picture.h"
+#include "platform/pictures/picture.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 

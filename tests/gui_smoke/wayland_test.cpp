@@ -4,9 +4,9 @@
 // error that ends the process. Then the real program, asked the same for its windows, lives on
 // and closes with its settings written.
 #include "engine/xml/browser.h"
-#include "platform/dialogs.h"
-#include "platform/graphics.h"
-#include "platform/picture.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/picture.h"
+#include "platform/ui/dialogs.h"
 #include "platform/widgets/fixed_size.h"
 #include "platform/widgets/overlay.h"
 #include "platform/widgets/qt_dialogs.h"

@@ -1,8 +1,9 @@
 // The real program under an X server (xvfb-run), driven as a user would with xdotool: a
 // "Smart" job on the example skin to 8192 x 5000, with 7000 typed into the output height while
 // it runs, makes the same skin and bitmap as batch mode does for 8192 x 5000, and the field
-// keeps the 7000 for the next job. Screenshots of the whole screen go to the build tree's
-// "rendered" folder.
+// keeps the 7000 for the next job; a skin whose path is typed into "Input XML" instead of
+// chosen makes its pair, and the program lives on and quits in order. Screenshots of the whole
+// screen go to the build tree's "rendered" folder.
 #include "main/x_driver.h"
 #include "support/temp_folder.h"
 
@@ -104,6 +105,56 @@ TEST(JobRequestSmoke, AHeightTypedDuringASmartJobChangesNothingOfIt) {
     EXPECT_NE(
         testsupport::ReadAll(temp / "window" / "out.xml").find("<customicons x=\"0\" y=\"5000\"/>"),
         std::string::npos);
+}
+
+// The path typed, not chosen: the press analyses that skin as "..." would, the job log names
+// it, and the program goes on after the job and quits with its settings written.
+TEST(JobRequestSmoke, ATypedInputPathMakesItsPairAndTheProgramLivesOn) {
+    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
+    ASSERT_FALSE(Xdo({"version"}).empty()) << "xdotool is missing (scripts/install-deps.sh)";
+    testsupport::TempFolder temp;
+    const fs::path skins = temp / "skins";
+    fs::create_directories(skins);
+    fs::create_directories(temp / "window");
+    for (const char* name : {"tidewater.xml", "tidewater.png"})
+        fs::copy_file(fs::path(MALVOREN_SOURCE_DIR) / "examples" / name, skins / name);
+
+    Program program(temp.Path());
+    ASSERT_TRUE(program.WaitForStarted());
+    const auto main = PassFirstStart();
+    ASSERT_TRUE(main);
+    MainWindowAt w{*main};
+    w.Click(250, 98);  // "Input XML"
+    Type((skins / "tidewater.xml").string());
+    FillFilesPage(w, temp / "window" / "out.xml", "1280");
+    w.Click(137, 336);  // "Keep Skin in scale" off
+    ReplaceHeight(w, "960");
+    ChooseResize(w, Resize::Simple);
+    Shot("5_typed_path_before_the_job");
+    DoTheJob(w);
+
+    const fs::path log = temp / "app" / "Malvoren log.txt";
+    bool finished = false;
+    for (int i = 0; i < 6 && !finished; ++i)
+        finished = WaitForText(log, "Finished in");
+    Shot("6_typed_path_after_the_job");
+    ASSERT_TRUE(finished) << "the job did not end";
+    const std::string text = testsupport::ReadAll(log);
+    EXPECT_NE(text.find("\ntidewater.xml\nInput Skin is 1024x768\nOutput Skin is 1280x960\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(BitmapSize(temp / "window" / "out.png").width(), 1280);
+    EXPECT_EQ(program.Process().state(), QProcess::Running) << "the program ended after the job";
+
+    w.Click(540, 366);  // an empty spot of the window, which takes the keys
+    Keys({"ctrl+q"});
+    ASSERT_TRUE(program.Process().waitForFinished(10000)) << "Ctrl+Q did not quit";
+    EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.Process().exitCode(), 0)
+        << program.Process().readAllStandardError().toStdString();
+    EXPECT_NE(testsupport::ReadAll(temp / "cfg" / "Malvoren Tool" / "Config.ini")
+                  .find("\nOutputW=1280\nOutputH=960\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Pictures that tests render for a person to look at go to one folder of the build tree, never
 // to the working folder: a test run from the source tree must leave it as it was.
-#include "platform/picture.h"
+#include "platform/pictures/picture.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
 #include "support/large_skin.h"
 
-#include "platform/picture.h"
-#include "platform/picturefile.h"
+#include "platform/pictures/picture.h"
+#include "platform/pictures/picturefile.h"
 
 #include <cstdint>
 #include <fstream>

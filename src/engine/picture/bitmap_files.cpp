@@ -5,14 +5,14 @@
 #include "engine/picture/pictures.h"
 #include "engine/xml/skin_file.h"
 #include "engine/xml/variables.h"
-#include "platform/atomic_file.h"
-#include "platform/dialogs.h"
-#include "platform/exceptions.h"
-#include "platform/folderitem.h"
-#include "platform/graphics.h"
-#include "platform/out_of_memory.h"
-#include "platform/picturefile.h"
-#include "platform/text.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/out_of_memory.h"
+#include "platform/base/text.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/folderitem.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/picturefile.h"
+#include "platform/ui/dialogs.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
 #include "engine/picture/bitmap_lookup.h"
 
 #include "engine/xml/skin_file.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
 
 #include <algorithm>
 #include <filesystem>

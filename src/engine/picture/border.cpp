@@ -5,11 +5,11 @@
 #include "engine/picture/pictures.h"
 #include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
-#include "platform/checked.h"
-#include "platform/exceptions.h"
-#include "platform/graphics.h"
-#include "platform/picture.h"
-#include "platform/thread.h"
+#include "platform/base/checked.h"
+#include "platform/base/exceptions.h"
+#include "platform/job/thread.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/picture.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/picture/border_lines.h"
-#include "platform/color.h"
-#include "platform/picture.h"
+#include "platform/base/color.h"
+#include "platform/pictures/picture.h"
 
 namespace Variables {
 

@@ -1,9 +1,9 @@
 #include "engine/picture/border_lines.h"
 
 #include "engine/xml/maths.h"
-#include "platform/checked.h"
-#include "platform/text.h"
-#include "platform/thread.h"
+#include "platform/base/checked.h"
+#include "platform/base/text.h"
+#include "platform/job/thread.h"
 
 namespace border {
 

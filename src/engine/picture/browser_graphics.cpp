@@ -2,12 +2,12 @@
 
 #include "engine/picture/pictures.h"
 #include "engine/xml/browser.h"
-#include "platform/exceptions.h"
-#include "platform/folderitem.h"
-#include "platform/graphics.h"
-#include "platform/picturefile.h"
-#include "platform/rgbsurface.h"
-#include "platform/thread.h"
+#include "platform/base/exceptions.h"
+#include "platform/files/folderitem.h"
+#include "platform/job/thread.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/picturefile.h"
+#include "platform/pictures/rgbsurface.h"
 
 #include <QImage>
 

@@ -1,8 +1,8 @@
 #include "engine/picture/method_lines.h"
 
-#include "platform/checked.h"
-#include "platform/exceptions.h"
-#include "platform/text.h"
+#include "platform/base/checked.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/text.h"
 
 namespace methodlines {
 

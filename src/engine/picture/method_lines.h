@@ -8,7 +8,7 @@
 #include <vector>
 
 /// Line helpers shared by the "Border", "Browser" and "Smart" methods, which rewrite the skin
-/// lines as text. Positions are 1-based byte positions, as in platform/text.h.
+/// lines as text. Positions are 1-based byte positions, as in platform/base/text.h.
 namespace methodlines {
 
 /// The line index and text that a method's loops worked on last; its failure report names

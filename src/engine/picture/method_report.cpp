@@ -7,11 +7,11 @@
 #include "engine/xml/skin_file.h"
 #include "engine/xml/variables.h"
 #include "messages/messages.h"
-#include "platform/checked.h"
-#include "platform/dialogs.h"
-#include "platform/exceptions.h"
-#include "platform/out_of_memory.h"
-#include "platform/picture.h"
+#include "platform/base/checked.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/out_of_memory.h"
+#include "platform/pictures/picture.h"
+#include "platform/ui/dialogs.h"
 
 namespace methodreport {
 

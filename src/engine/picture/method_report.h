@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/picture/method_lines.h"
-#include "platform/picture.h"
+#include "platform/pictures/picture.h"
 
 #include <functional>
 #include <string>

@@ -7,12 +7,12 @@
 #include "engine/picture/smart_resize.h"
 #include "engine/xml/skin_file.h"
 #include "engine/xml/variables.h"
-#include "platform/checked.h"
-#include "platform/exceptions.h"
-#include "platform/memory_limits.h"
-#include "platform/picture.h"
-#include "platform/picturefile.h"
-#include "platform/text.h"
+#include "platform/base/checked.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/memory_limits.h"
+#include "platform/base/text.h"
+#include "platform/pictures/picture.h"
+#include "platform/pictures/picturefile.h"
 
 #include <QSize>
 

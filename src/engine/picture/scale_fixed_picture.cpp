@@ -7,14 +7,14 @@
 #include "engine/xml/geometry_lists.h"
 #include "engine/xml/skin_file.h"
 #include "engine/xml/variables.h"
-#include "platform/checked.h"
-#include "platform/dialogs.h"
-#include "platform/exceptions.h"
-#include "platform/graphics.h"
-#include "platform/out_of_memory.h"
-#include "platform/picture.h"
-#include "platform/text.h"
-#include "platform/thread.h"
+#include "platform/base/checked.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/out_of_memory.h"
+#include "platform/base/text.h"
+#include "platform/job/thread.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/picture.h"
+#include "platform/ui/dialogs.h"
 
 #include <algorithm>
 #include <cmath>

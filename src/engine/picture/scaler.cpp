@@ -1,8 +1,8 @@
 #include "engine/picture/scaler.h"
 
-#include "platform/graphics.h"
-#include "platform/parallel.h"
-#include "platform/rgbsurface.h"
+#include "platform/job/parallel.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/rgbsurface.h"
 
 #include <algorithm>
 #include <memory>

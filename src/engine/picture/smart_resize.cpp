@@ -11,10 +11,10 @@
 #include "engine/xml/skin_file.h"
 #include "engine/xml/variables.h"
 #include "messages/messages.h"
-#include "platform/checked.h"
-#include "platform/dialogs.h"
-#include "platform/text.h"
-#include "platform/thread.h"
+#include "platform/base/checked.h"
+#include "platform/base/text.h"
+#include "platform/job/thread.h"
+#include "platform/ui/dialogs.h"
 
 #include <algorithm>
 #include <iostream>

@@ -7,7 +7,7 @@
 #include "engine/xml/rescale.h"
 #include "engine/xml/skin_file.h"
 #include "engine/xml/variables.h"
-#include "platform/dialogs.h"
+#include "platform/ui/dialogs.h"
 
 #include <optional>
 #include <utility>

@@ -5,13 +5,13 @@
 #include "engine/xml/skin_file.h"
 #include "engine/xml/variables.h"
 #include "messages/messages.h"
-#include "platform/checked.h"
-#include "platform/dialogs.h"
-#include "platform/exceptions.h"
-#include "platform/folderitem.h"
-#include "platform/out_of_memory.h"
-#include "platform/text.h"
-#include "platform/thread.h"
+#include "platform/base/checked.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/out_of_memory.h"
+#include "platform/base/text.h"
+#include "platform/files/folderitem.h"
+#include "platform/job/thread.h"
+#include "platform/ui/dialogs.h"
 
 #include <cfloat>
 #include <cmath>

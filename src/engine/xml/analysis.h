@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/xml/skin_file.h"
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 #include <cstdint>
 #include <memory>

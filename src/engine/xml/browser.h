@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 #include <cstdint>
 #include <string>

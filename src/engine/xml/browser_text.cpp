@@ -2,8 +2,8 @@
 
 #include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
-#include "platform/text.h"
-#include "platform/thread.h"
+#include "platform/base/text.h"
+#include "platform/job/thread.h"
 
 namespace Browser {
 

@@ -4,10 +4,10 @@
 #include "engine/xml/tweaks.h"
 #include "engine/xml/variables.h"
 #include "messages/run_once.h"
-#include "platform/checked.h"
-#include "platform/exceptions.h"
-#include "platform/text.h"
-#include "platform/thread.h"
+#include "platform/base/checked.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/text.h"
+#include "platform/job/thread.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "engine/xml/maths.h"
 #include "engine/xml/rescale.h"
-#include "platform/text.h"
-#include "platform/thread.h"
+#include "platform/base/text.h"
+#include "platform/job/thread.h"
 
 namespace rescale {
 

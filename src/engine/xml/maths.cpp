@@ -1,9 +1,9 @@
 #include "engine/xml/maths.h"
 
-#include "platform/checked.h"
-#include "platform/exceptions.h"
-#include "platform/text.h"
-#include "platform/thread.h"
+#include "platform/base/checked.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/text.h"
+#include "platform/job/thread.h"
 
 #include <cmath>
 #include <cstdio>

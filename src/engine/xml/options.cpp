@@ -2,10 +2,10 @@
 
 #include "engine/xml/rescale.h"
 #include "engine/xml/variables.h"
-#include "platform/checked.h"
-#include "platform/exceptions.h"
-#include "platform/text.h"
-#include "platform/thread.h"
+#include "platform/base/checked.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/text.h"
+#include "platform/job/thread.h"
 
 #include <cmath>
 

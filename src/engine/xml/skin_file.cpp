@@ -1,15 +1,15 @@
 #include "engine/xml/skin_file.h"
 
 #include "engine/xml/variables.h"
-#include "platform/application.h"
-#include "platform/atomic_file.h"
-#include "platform/checked.h"
-#include "platform/dialogs.h"
-#include "platform/folderitem.h"
-#include "platform/out_of_memory.h"
-#include "platform/text.h"
-#include "platform/thread.h"
-#include "platform/whole_file.h"
+#include "platform/base/checked.h"
+#include "platform/base/out_of_memory.h"
+#include "platform/base/text.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/folderitem.h"
+#include "platform/files/whole_file.h"
+#include "platform/job/thread.h"
+#include "platform/process/application.h"
+#include "platform/ui/dialogs.h"
 
 #include <cerrno>
 #include <filesystem>

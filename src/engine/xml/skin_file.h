@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/exceptions.h"
-#include "platform/folderitem.h"
+#include "platform/base/exceptions.h"
+#include "platform/files/folderitem.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "engine/xml/tweaks.h"
 
 #include "engine/xml/variables.h"
-#include "platform/checked.h"
-#include "platform/text.h"
-#include "platform/thread.h"
+#include "platform/base/checked.h"
+#include "platform/base/text.h"
+#include "platform/job/thread.h"
 
 #include <initializer_list>
 #include <string_view>

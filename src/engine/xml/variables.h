@@ -1,7 +1,7 @@
 #pragma once
 
 #include "messages/line_terminator.h"
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 #include <cstdint>
 #include <string>

@@ -7,12 +7,12 @@
 #include "engine/xml/tweaks.h"
 #include "engine/xml/variables.h"
 #include "messages/messages.h"
-#include "platform/checked.h"
-#include "platform/dialogs.h"
-#include "platform/exceptions.h"
-#include "platform/out_of_memory.h"
-#include "platform/text.h"
-#include "platform/thread.h"
+#include "platform/base/checked.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/out_of_memory.h"
+#include "platform/base/text.h"
+#include "platform/job/thread.h"
+#include "platform/ui/dialogs.h"
 
 #include <optional>
 

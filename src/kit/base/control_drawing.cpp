@@ -1,7 +1,7 @@
 #include "kit/base/control_drawing.h"
 
 #include "kit/base/pellivor.h"
-#include "platform/graphics.h"
+#include "platform/pictures/graphics.h"
 #include "platform/widgets/control.h"
 #include "platform/widgets/window.h"
 

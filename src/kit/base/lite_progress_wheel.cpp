@@ -1,7 +1,7 @@
 #include "kit/base/lite_progress_wheel.h"
 
-#include "platform/checked.h"
-#include "platform/graphics.h"
+#include "platform/base/checked.h"
+#include "platform/pictures/graphics.h"
 
 namespace {
 

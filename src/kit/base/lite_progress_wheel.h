@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/color.h"
-#include "platform/timer.h"
-#include "platform/weakref.h"
+#include "platform/base/color.h"
+#include "platform/base/timer.h"
+#include "platform/base/weakref.h"
 #include "platform/widgets/canvas.h"
 
 #include <cstdint>

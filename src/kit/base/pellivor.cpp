@@ -1,9 +1,9 @@
 #include "kit/base/pellivor.h"
 
-#include "platform/exceptions.h"
-#include "platform/graphics.h"
-#include "platform/rgbsurface.h"
-#include "platform/thread.h"
+#include "platform/base/exceptions.h"
+#include "platform/job/thread.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/rgbsurface.h"
 
 #include <algorithm>
 #include <cmath>

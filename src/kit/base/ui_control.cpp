@@ -1,8 +1,8 @@
 #include "kit/base/ui_control.h"
 
 #include "kit/base/control_drawing.h"
-#include "platform/dialogs.h"
-#include "platform/graphics.h"
+#include "platform/pictures/graphics.h"
+#include "platform/ui/dialogs.h"
 #include "platform/widgets/window.h"
 
 #include <algorithm>

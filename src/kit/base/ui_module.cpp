@@ -1,8 +1,8 @@
 #include "kit/base/ui_module.h"
 
-#include "platform/graphics.h"
-#include "platform/text.h"
-#include "platform/thread.h"
+#include "platform/base/text.h"
+#include "platform/job/thread.h"
+#include "platform/pictures/graphics.h"
 
 #include <QTransform>
 

@@ -3,11 +3,11 @@
 #include "kit/base/pellivor.h"
 #include "kit/base/ui_module.h"
 #include "kit/buttons/paint_stages.h"
-#include "platform/clock.h"
-#include "platform/graphics.h"
-#include "platform/picture.h"
-#include "platform/rgbsurface.h"
-#include "platform/thread.h"
+#include "platform/base/clock.h"
+#include "platform/job/thread.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/picture.h"
+#include "platform/pictures/rgbsurface.h"
 
 #include <QApplication>
 #include <QCursor>

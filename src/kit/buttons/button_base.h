@@ -3,7 +3,7 @@
 #include "kit/base/ui_control.h"
 #include "kit/buttons/paint_geometry.h"
 #include "kit/buttons/ui_button_style.h"
-#include "platform/event.h"
+#include "platform/base/event.h"
 
 #include <cstdint>
 #include <string>

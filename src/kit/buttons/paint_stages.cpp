@@ -2,9 +2,9 @@
 
 #include "kit/base/pellivor.h"
 #include "kit/buttons/paint_geometry.h"
-#include "platform/clock.h"
-#include "platform/graphics.h"
-#include "platform/thread.h"
+#include "platform/base/clock.h"
+#include "platform/job/thread.h"
+#include "platform/pictures/graphics.h"
 #include "platform/widgets/control.h"
 
 #include <QWidget>

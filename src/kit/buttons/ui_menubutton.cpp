@@ -1,7 +1,7 @@
 #include "kit/buttons/ui_menubutton.h"
 
 #include "kit/base/control_drawing.h"
-#include "platform/graphics.h"
+#include "platform/pictures/graphics.h"
 
 UI_MenuButton::UI_MenuButton(QWidget* parent)
     : ButtonBase(parent) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kit/buttons/button_base.h"
-#include "platform/picture.h"
+#include "platform/pictures/picture.h"
 
 /// The kit's menu button: the push button's looks, input and events, plus a picture drawn
 /// centred over the control. Its look follows the pointer alone; the focus adds the kit's

@@ -2,11 +2,11 @@
 
 #include "kit/base/ui_module.h"
 #include "kit/buttons/paint_stages.h"
-#include "platform/checked.h"
-#include "platform/clock.h"
-#include "platform/menu.h"
-#include "platform/text.h"
-#include "platform/thread.h"
+#include "platform/base/checked.h"
+#include "platform/base/clock.h"
+#include "platform/base/text.h"
+#include "platform/job/thread.h"
+#include "platform/ui/menu.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

@@ -2,9 +2,9 @@
 
 #include "kit/base/ui_control.h"
 #include "kit/buttons/ui_popupmenu_style.h"
-#include "platform/color.h"
-#include "platform/event.h"
-#include "platform/picture.h"
+#include "platform/base/color.h"
+#include "platform/base/event.h"
+#include "platform/pictures/picture.h"
 
 #include <any>
 #include <cstdint>

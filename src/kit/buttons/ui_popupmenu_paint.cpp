@@ -3,8 +3,8 @@
 #include "kit/buttons/paint_geometry.h"
 #include "kit/buttons/paint_stages.h"
 #include "kit/buttons/ui_popupmenu.h"
-#include "platform/graphics.h"
-#include "platform/picture.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/picture.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "kit/buttons/variables_buttons.h"
 
 #include "kit/buttons/ui_button.h"
-#include "platform/graphics.h"
+#include "platform/pictures/graphics.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 #include "kit/buttons/variables_buttons.h"
-#include "platform/graphics.h"
+#include "platform/pictures/graphics.h"
 
 namespace Variables {
 

@@ -1,7 +1,7 @@
 #include "kit/text/kit_paint.h"
 
 #include "kit/base/pellivor.h"
-#include "platform/graphics.h"
+#include "platform/pictures/graphics.h"
 
 namespace kit {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "kit/base/control_drawing.h"
-#include "platform/color.h"
-#include "platform/picture.h"
+#include "platform/base/color.h"
+#include "platform/pictures/picture.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,10 +4,10 @@
 #include "kit/base/pellivor.h"
 #include "kit/base/ui_module.h"
 #include "kit/text/kit_paint.h"
-#include "platform/clock.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
-#include "platform/text.h"
+#include "platform/base/clock.h"
+#include "platform/base/text.h"
+#include "platform/pictures/graphics.h"
+#include "platform/ui/keys.h"
 #include "platform/widgets/window.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "kit/text/scroll_model.h"
 
-#include "platform/text.h"
+#include "platform/base/text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "kit/text/text_edit.h"
 
-#include "platform/keys.h"
+#include "platform/ui/keys.h"
 
 #include <QString>
 

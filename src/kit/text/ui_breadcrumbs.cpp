@@ -5,8 +5,8 @@
 #include "kit/base/ui_module.h"
 #include "kit/text/kit_paint.h"
 #include "kit/text/step_layout.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
+#include "platform/pictures/graphics.h"
+#include "platform/ui/keys.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/color.h"
-#include "platform/event.h"
-#include "platform/picture.h"
+#include "platform/base/color.h"
+#include "platform/base/event.h"
+#include "platform/pictures/picture.h"
 #include "platform/widgets/canvas.h"
 
 #include <cstdint>

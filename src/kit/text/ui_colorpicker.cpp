@@ -3,8 +3,8 @@
 #include "app/language.h"
 #include "engine/xml/browser_text.h"
 #include "kit/text/step_layout.h"
-#include "platform/dialogs.h"
-#include "platform/graphics.h"
+#include "platform/pictures/graphics.h"
+#include "platform/ui/dialogs.h"
 
 UI_ColorPicker::UI_ColorPicker(QWidget* parent)
     : UI_TextField(parent) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "kit/text/ui_textfield.h"
-#include "platform/color.h"
-#include "platform/event.h"
+#include "platform/base/color.h"
+#include "platform/base/event.h"
 
 /// A text field that holds a colour: its text is six hexadecimal digits RRGGBB, its icon at the
 /// right a swatch of the colour. Typing changes the colour at every key; Return, Enter or a

@@ -4,8 +4,8 @@
 #include "kit/base/pellivor.h"
 #include "kit/base/ui_module.h"
 #include "kit/text/kit_paint.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
+#include "platform/pictures/graphics.h"
+#include "platform/ui/keys.h"
 #include "platform/widgets/window.h"
 
 #include <QApplication>

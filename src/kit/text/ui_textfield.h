@@ -1,10 +1,10 @@
 #pragma once
 
 #include "kit/text/text_edit.h"
-#include "platform/color.h"
-#include "platform/event.h"
-#include "platform/picture.h"
-#include "platform/timer.h"
+#include "platform/base/color.h"
+#include "platform/base/event.h"
+#include "platform/base/timer.h"
+#include "platform/pictures/picture.h"
 #include "platform/widgets/canvas.h"
 
 #include <cstdint>

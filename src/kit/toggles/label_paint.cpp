@@ -1,7 +1,7 @@
 #include "kit/toggles/label_paint.h"
 
 #include "kit/toggles/toggle_layout.h"
-#include "platform/graphics.h"
+#include "platform/pictures/graphics.h"
 
 namespace kit {
 

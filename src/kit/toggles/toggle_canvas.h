@@ -3,8 +3,8 @@
 #include "kit/base/control_drawing.h"
 #include "kit/base/ui_module.h"
 #include "kit/toggles/toggle_layout.h"
-#include "platform/event.h"
-#include "platform/graphics.h"
+#include "platform/base/event.h"
+#include "platform/pictures/graphics.h"
 #include "platform/widgets/canvas.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "kit/base/pellivor.h"
 #include "kit/base/ui_module.h"
 #include "kit/toggles/toggle_layout.h"
-#include "platform/graphics.h"
+#include "platform/pictures/graphics.h"
 
 namespace kit {
 

@@ -3,7 +3,7 @@
 #include "kit/base/control_drawing.h"
 #include "kit/base/ui_module.h"
 #include "kit/toggles/checkbox_tick.h"
-#include "platform/graphics.h"
+#include "platform/pictures/graphics.h"
 
 UI_Checkbox::UI_Checkbox(QWidget* parent)
     : kit::ToggleCanvas<kit::CheckboxStyle>(parent) {

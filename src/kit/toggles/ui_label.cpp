@@ -2,7 +2,7 @@
 
 #include "kit/base/control_drawing.h"
 #include "kit/toggles/toggle_layout.h"
-#include "platform/graphics.h"
+#include "platform/pictures/graphics.h"
 
 UI_Label::UI_Label(QWidget* parent)
     : platform::Canvas(parent) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kit/toggles/label_paint.h"
-#include "platform/event.h"
+#include "platform/base/event.h"
 #include "platform/widgets/canvas.h"
 
 #include <cstdint>

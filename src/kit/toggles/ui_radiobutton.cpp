@@ -1,8 +1,8 @@
 #include "kit/toggles/ui_radiobutton.h"
 
 #include "kit/base/control_drawing.h"
-#include "platform/graphics.h"
-#include "platform/thread.h"
+#include "platform/job/thread.h"
+#include "platform/pictures/graphics.h"
 #include "platform/widgets/window.h"
 
 UI_RadioButton::UI_RadioButton(QWidget* parent)

@@ -3,8 +3,8 @@
 #include "kit/base/control_drawing.h"
 #include "kit/base/ui_module.h"
 #include "kit/toggles/toggle_layout.h"
-#include "platform/graphics.h"
-#include "platform/thread.h"
+#include "platform/job/thread.h"
+#include "platform/pictures/graphics.h"
 
 UI_Tooltip::UI_Tooltip(int left, int top, int width, int height, bool, bool)
     : platform::OverlayWindow(left, top, width, height) {

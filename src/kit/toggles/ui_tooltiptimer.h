@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/timer.h"
-#include "platform/weakref.h"
+#include "platform/base/timer.h"
+#include "platform/base/weakref.h"
 
 #include <cstdint>
 

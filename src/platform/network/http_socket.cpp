@@ -1,7 +1,7 @@
 #include "platform/network/http_socket.h"
 
-#include "platform/dispatch.h"
-#include "platform/timer.h"
+#include "platform/base/dispatch.h"
+#include "platform/base/timer.h"
 
 #include <curl/curl.h>
 

@@ -1,8 +1,8 @@
 #include "platform/widgets/canvas.h"
 
-#include "platform/dispatch.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
+#include "platform/base/dispatch.h"
+#include "platform/pictures/graphics.h"
+#include "platform/ui/keys.h"
 #include "platform/widgets/window.h"
 
 #include <QKeyEvent>

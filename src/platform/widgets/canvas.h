@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/event.h"
-#include "platform/picture.h"
-#include "platform/timer.h"
+#include "platform/base/event.h"
+#include "platform/base/timer.h"
+#include "platform/pictures/picture.h"
 #include "platform/widgets/control.h"
 
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "platform/widgets/combobox.h"
 
-#include "platform/dispatch.h"
-#include "platform/exceptions.h"
-#include "platform/keys.h"
+#include "platform/base/dispatch.h"
+#include "platform/base/exceptions.h"
+#include "platform/ui/keys.h"
 #include "platform/widgets/control_font.h"
 
 #include <QKeyEvent>

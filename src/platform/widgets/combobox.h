@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/event.h"
+#include "platform/base/event.h"
 #include "platform/widgets/control.h"
 
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "platform/widgets/listbox.h"
 
-#include "platform/dispatch.h"
-#include "platform/exceptions.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
-#include "platform/picture.h"
+#include "platform/base/dispatch.h"
+#include "platform/base/exceptions.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/picture.h"
+#include "platform/ui/keys.h"
 #include "platform/widgets/control_font.h"
 
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/color.h"
-#include "platform/event.h"
+#include "platform/base/color.h"
+#include "platform/base/event.h"
 #include "platform/widgets/control.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "platform/widgets/menubar_view.h"
 
-#include "platform/dispatch.h"
-#include "platform/picture.h"
+#include "platform/base/dispatch.h"
+#include "platform/pictures/picture.h"
 #include "platform/widgets/window.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/event.h"
-#include "platform/menu.h"
+#include "platform/base/event.h"
+#include "platform/ui/menu.h"
 
 #include <QObject>
 

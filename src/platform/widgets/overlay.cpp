@@ -1,6 +1,6 @@
 #include "platform/widgets/overlay.h"
 
-#include "platform/dispatch.h"
+#include "platform/base/dispatch.h"
 #include "platform/widgets/window.h"
 
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/event.h"
-#include "platform/picture.h"
+#include "platform/base/event.h"
+#include "platform/pictures/picture.h"
 
 #include <QRegion>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "platform/widgets/textfield.h"
 
-#include "platform/dispatch.h"
-#include "platform/keys.h"
+#include "platform/base/dispatch.h"
+#include "platform/ui/keys.h"
 #include "platform/widgets/control_font.h"
 
 #include <QFocusEvent>

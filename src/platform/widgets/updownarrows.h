@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/event.h"
-#include "platform/timer.h"
+#include "platform/base/event.h"
+#include "platform/base/timer.h"
 #include "platform/widgets/control.h"
 
 #include <QWidget>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/color.h"
-#include "platform/event.h"
-#include "platform/exceptions.h"
+#include "platform/base/color.h"
+#include "platform/base/event.h"
+#include "platform/base/exceptions.h"
 #include "platform/widgets/control.h"
 
 #include <QPointer>

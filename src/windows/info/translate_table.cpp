@@ -2,7 +2,7 @@
 
 #include "engine/xml/skin_file.h"
 #include "messages/line_terminator.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
 
 #include <algorithm>
 #include <unordered_map>

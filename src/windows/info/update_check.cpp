@@ -3,11 +3,11 @@
 #include "app/app.h"
 #include "app/ini_read_write.h"
 #include "messages/line_terminator.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/launcher.h"
+#include "platform/base/clock.h"
+#include "platform/base/version.h"
 #include "platform/network/http_socket.h"
-#include "platform/version.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/launcher.h"
 #include "platform/widgets/window.h"
 
 #include <QObject>

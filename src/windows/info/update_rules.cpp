@@ -3,8 +3,8 @@
 #include "app/language.h"
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
-#include "platform/launcher.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
+#include "platform/ui/launcher.h"
 
 namespace updatecheck {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/clock.h"
-#include "platform/dialogs.h"
+#include "platform/base/clock.h"
+#include "platform/ui/dialogs.h"
 
 #include <cstddef>
 #include <cstdint>

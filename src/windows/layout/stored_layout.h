@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kit/toggles/toggle_canvas.h"
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 #include <string>
 

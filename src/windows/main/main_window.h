@@ -3,7 +3,7 @@
 #include "app/ini_read_write.h"
 #include "app/job_run.h"
 #include "engine/xml/analysis.h"
-#include "platform/color.h"
+#include "platform/base/color.h"
 #include "platform/widgets/window.h"
 #include "windows/main/previews.h"
 

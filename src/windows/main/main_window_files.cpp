@@ -12,10 +12,10 @@
 #include "kit/text/ui_textfield.h"
 #include "kit/toggles/ui_checkbox.h"
 #include "messages/line_terminator.h"
-#include "platform/application.h"
-#include "platform/dialogs.h"
-#include "platform/folderitem.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
+#include "platform/files/folderitem.h"
+#include "platform/process/application.h"
+#include "platform/ui/dialogs.h"
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/label.h"
 #include "windows/main/main_window.h"
@@ -55,13 +55,14 @@ std::optional<Variables::Analysis> MainWindow::OpenXML(
     const platform::FolderItem* item, std::shared_ptr<const Variables::SkinSnapshot> skin) {
     const platform::FileDialogSpec spec = OpenSkinDialog(this);
     std::optional<platform::FolderItem> file;
-    if (item && item->Exists())
+    // With its lines in hand, a skin is analysed whatever became of its file since it was read.
+    if (item && (skin || item->Exists()))
         file = *item;
     else if (auto chosen = platform::CurrentDialogs().GetOpenFile(spec))
         file = platform::FolderItem(*chosen);
     if (!file)
         return std::nullopt;
-    while (!file->IsWriteable()) {
+    while (file->Exists() && !file->IsWriteable()) {
         platform::MsgBox(Language::Lng("This file isn't Writeable.") + Variables::RC +
                          Language::Lng("Please open another file."));
         auto chosen = platform::CurrentDialogs().GetOpenFile(spec);

@@ -14,12 +14,12 @@
 #include "kit/toggles/ui_label.h"
 #include "messages/messages.h"
 #include "messages/run_once.h"
-#include "platform/dialogs.h"
-#include "platform/folderitem.h"
-#include "platform/launcher.h"
-#include "platform/screen.h"
-#include "platform/text.h"
-#include "platform/thread.h"
+#include "platform/base/text.h"
+#include "platform/files/folderitem.h"
+#include "platform/job/thread.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/launcher.h"
+#include "platform/ui/screen.h"
 #include "platform/widgets/pagepanel.h"
 #include "windows/main/job_rules.h"
 #include "windows/main/main_window.h"
@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -125,34 +126,24 @@ void MainWindow::Job_Button_Action() {
         Chase_Wheel().SetVisible(false);
     };
 
-    const jobrun::JobFields fields{InputXML_EditField().Text(), OutputXML_EditField().Text(),
-                                   Width_Output_EditField().Text(),
-                                   Height_Output_EditField().Text()};
+    const auto readFields = [this] {
+        return jobrun::JobFields{InputXML_EditField().Text(), OutputXML_EditField().Text(),
+                                 Width_Output_EditField().Text(), Height_Output_EditField().Text()};
+    };
+    jobrun::JobFields fields = readFields();
     if (const auto refusal = jobrun::CheckPathsAndSizes(fields)) {
         refuse(*refusal, true);
         return;
     }
 
-    m_choices.inputXml = fields.inputXml;
-    m_choices.outputXml = fields.outputXml;
-    m_choices.inWidth = mainwindow::LeadingInt(Width_input_EditField().Text());
-    m_choices.inHeight = mainwindow::LeadingInt(Height_Input_EditField().Text());
-    m_choices.outWidth = mainwindow::LeadingInt(fields.widthOutput);
-    m_choices.outHeight = mainwindow::LeadingInt(fields.heightOutput);
-    m_choices.macEnhance = Mac_CheckBox().Value();
-    m_choices.outdoorPicture = Outdoor_Checkbox().Value();
-    m_choices.moreOptions = Options_CheckBox().Value();
-
-    bool read = false;
+    // The press reads the skin once, and the job works on those lines: a path of the file
+    // system, a file there, and its text readable.
+    std::shared_ptr<const Variables::SkinSnapshot> skin;
     std::optional<std::string> refusedSkin;
     try {
-        // The checks of a job that reads its skin again: a path of the file system, a file
-        // there, and its text readable.
         if (platform::IsAbsolutePath(fields.inputXml) &&
-            platform::FolderItem{fs::path(fields.inputXml)}.Exists()) {
-            Variables::ReadSkinFile(fields.inputXml);
-            read = true;
-        }
+            platform::FolderItem{fs::path(fields.inputXml)}.Exists())
+            skin = Variables::ReadSkin(fields.inputXml);
     } catch (const Variables::SkinChangedException& e) {
         refusedSkin = e.what();
     } catch (const Variables::SkinTooLargeException& e) {
@@ -160,9 +151,9 @@ void MainWindow::Job_Button_Action() {
     } catch (const std::exception&) {
         // The file is there but cannot be read as text: the same message as when it cannot
         // be opened, instead of an unhandled-failure report.
-        read = false;
+        skin = nullptr;
     }
-    if (!read) {
+    if (!skin) {
         const platform::FolderItem input{fs::path(fields.inputXml)};
         if (refusedSkin) {
             // Being saved, or no skin at all: said in the skin's own words, naming it.
@@ -180,6 +171,34 @@ void MainWindow::Job_Button_Action() {
         Chase_Wheel().SetVisible(false);
         return;
     }
+
+    // A path typed into the field, or edited after a choice, names a skin the window has not
+    // analysed: it is taken as "..." takes a chosen one (its size, its name for the job log,
+    // the height it implies when the skin is kept in scale), from the lines just read.
+    if (fields.inputXml != m_choices.inputXml) {
+        const platform::FolderItem typed{fs::path(fields.inputXml)};
+        const std::optional<Variables::Analysis> analysis = OpenXML(&typed, skin);
+        fields = readFields();
+        // No analysis (said by the analysis itself), or another skin chosen in its place: the
+        // window now shows what it holds, and the user presses again.
+        if (!analysis || fields.inputXml != m_choices.inputXml || fields.inputXml != skin->path) {
+            Chase_Wheel().SetVisible(false);
+            return;
+        }
+        if (const auto refusal = jobrun::CheckPathsAndSizes(fields)) {
+            refuse(*refusal, true);
+            return;
+        }
+    }
+
+    m_choices.outputXml = fields.outputXml;
+    m_choices.inWidth = mainwindow::LeadingInt(Width_input_EditField().Text());
+    m_choices.inHeight = mainwindow::LeadingInt(Height_Input_EditField().Text());
+    m_choices.outWidth = mainwindow::LeadingInt(fields.widthOutput);
+    m_choices.outHeight = mainwindow::LeadingInt(fields.heightOutput);
+    m_choices.macEnhance = Mac_CheckBox().Value();
+    m_choices.outdoorPicture = Outdoor_Checkbox().Value();
+    m_choices.moreOptions = Options_CheckBox().Value();
 
     mainwindow::MethodInput in;
     in.simple = Resize_Skin_CheckBox().Value();
@@ -202,6 +221,7 @@ void MainWindow::Job_Button_Action() {
     // The job reads what was pressed, whatever the user changes before it starts or while it
     // runs; the tool's settings too, which the Settings dialog may change meanwhile.
     m_jobRequest = m_choices;
+    m_jobRequest.skin = std::move(skin);
     m_jobRequest.openFolderAtEnd = Variables::Window_Open;
     m_jobRequest.suppressedMessages = INI_Read_Write::RunOnce;
 

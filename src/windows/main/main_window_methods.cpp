@@ -4,7 +4,7 @@
 #include "kit/text/step_layout.h"
 #include "kit/text/ui_colorpicker.h"
 #include "kit/toggles/ui_checkbox.h"
-#include "platform/graphics.h"
+#include "platform/pictures/graphics.h"
 #include "platform/widgets/canvas.h"
 #include "windows/main/main_window.h"
 #include "windows/main/previews.h"

@@ -1,9 +1,9 @@
 #include "windows/main/main_window_rules.h"
 
 #include "engine/xml/browser_text.h"
-#include "platform/checked.h"
-#include "platform/picture.h"
-#include "platform/text.h"
+#include "platform/base/checked.h"
+#include "platform/base/text.h"
+#include "platform/pictures/picture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/job_run.h"
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "windows/main/previews.h"
 
 #include "kit/base/pellivor.h"
-#include "platform/graphics.h"
-#include "platform/parallel.h"
+#include "platform/job/parallel.h"
+#include "platform/pictures/graphics.h"
 #include "windows/main/main_window_rules.h"
 
 #include <QImage>

@@ -4,7 +4,7 @@
 #include "kit/base/lite_progress_wheel.h"
 #include "kit/text/ui_breadcrumbs.h"
 #include "kit/text/ui_textfield.h"
-#include "platform/dialogs.h"
+#include "platform/ui/dialogs.h"
 #include "windows/main/main_window.h"
 
 #include <memory>

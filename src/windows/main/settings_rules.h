@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/ini_read_write.h"
-#include "platform/clock.h"
-#include "platform/screen.h"
+#include "platform/base/clock.h"
+#include "platform/ui/screen.h"
 
 #include <string_view>
 #include <vector>

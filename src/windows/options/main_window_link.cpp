@@ -4,8 +4,8 @@
 #include "app/language.h"
 #include "engine/xml/skin_file.h"
 #include "messages/line_terminator.h"
-#include "platform/text.h"
-#include "platform/whole_file.h"
+#include "platform/base/text.h"
+#include "platform/files/whole_file.h"
 
 namespace mainwindowlink {
 namespace {

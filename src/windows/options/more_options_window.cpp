@@ -9,7 +9,7 @@
 #include "kit/toggles/ui_checkbox.h"
 #include "kit/toggles/ui_label.h"
 #include "messages/run_once.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
 #include "platform/widgets/updownarrows.h"
 #include "windows/layout/stored_layout.h"
 #include "windows/options/main_window_link.h"

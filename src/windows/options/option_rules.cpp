@@ -1,8 +1,8 @@
 #include "windows/options/option_rules.h"
 
 #include "app/ini_read_write.h"
-#include "platform/checked.h"
-#include "platform/text.h"
+#include "platform/base/checked.h"
+#include "platform/base/text.h"
 
 #include <cmath>
 #include <limits>

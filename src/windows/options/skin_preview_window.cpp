@@ -2,12 +2,12 @@
 
 #include "engine/picture/pictures.h"
 #include "engine/xml/variables.h"
-#include "platform/dispatch.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
-#include "platform/menu.h"
-#include "platform/picture.h"
-#include "platform/screen.h"
+#include "platform/base/dispatch.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/picture.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/screen.h"
 #include "windows/options/option_rules.h"
 
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "app/gui/menu_bar.h"
 
 #include "app/tarquell.h"
-#include "platform/dialogs.h"
-#include "platform/launcher.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/launcher.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>

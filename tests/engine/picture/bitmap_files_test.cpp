@@ -3,11 +3,11 @@
 #include "engine/picture/pictures.h"
 #include "engine/xml/engine_fixture.h"
 #include "engine/xml/variables.h"
-#include "platform/exceptions.h"
-#include "platform/folderitem.h"
-#include "platform/graphics.h"
-#include "platform/picturefile.h"
-#include "platform/rgbsurface.h"
+#include "platform/base/exceptions.h"
+#include "platform/files/folderitem.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/picturefile.h"
+#include "platform/pictures/rgbsurface.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>

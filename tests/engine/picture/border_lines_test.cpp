@@ -1,6 +1,6 @@
 #include "engine/picture/border_lines.h"
 
-#include "platform/exceptions.h"
+#include "platform/base/exceptions.h"
 
 #include <gtest/gtest.h>
 

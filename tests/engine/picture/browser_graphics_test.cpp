@@ -3,10 +3,10 @@
 #include "engine/picture/pictures.h"
 #include "engine/xml/browser.h"
 #include "engine/xml/engine_fixture.h"
-#include "platform/exceptions.h"
-#include "platform/graphics.h"
-#include "platform/picturefile.h"
-#include "platform/rgbsurface.h"
+#include "platform/base/exceptions.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/picturefile.h"
+#include "platform/pictures/rgbsurface.h"
 
 #include <gtest/gtest.h>
 

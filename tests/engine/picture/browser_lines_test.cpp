@@ -1,6 +1,6 @@
 #include "engine/picture/browser_lines.h"
 
-#include "platform/exceptions.h"
+#include "platform/base/exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "engine/picture/pictures.h"
 #include "engine/xml/engine_fixture.h"
 #include "engine/xml/variables.h"
-#include "platform/picturefile.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
+#include "platform/pictures/picturefile.h"
 
 #include <filesystem>
 #include <string>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/picture.h"
-#include "platform/picture_test_util.h"
-#include "platform/picturefile.h"
-#include "platform/rgbsurface.h"
+#include "platform/pictures/picture.h"
+#include "platform/pictures/picture_test_util.h"
+#include "platform/pictures/picturefile.h"
+#include "platform/pictures/rgbsurface.h"
 #include "support/inspection.h"
 
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "engine/picture/scaler.h"
 
-#include "platform/exceptions.h"
-#include "platform/graphics.h"
-#include "platform/rgbsurface.h"
+#include "platform/base/exceptions.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/rgbsurface.h"
 
 #include <gtest/gtest.h>
 

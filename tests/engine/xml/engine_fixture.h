@@ -2,7 +2,7 @@
 
 #include "engine/xml/variables.h"
 #include "messages/messages.h"
-#include "platform/dialogs.h"
+#include "platform/ui/dialogs.h"
 #include "support/job_state.h"
 #include "support/temp_folder.h"
 

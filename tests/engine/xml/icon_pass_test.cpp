@@ -1,5 +1,5 @@
 #include "engine/xml/rescale.h"
-#include "platform/exceptions.h"
+#include "platform/base/exceptions.h"
 
 #include <gtest/gtest.h>
 

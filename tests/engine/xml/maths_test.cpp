@@ -1,6 +1,6 @@
 #include "engine/xml/maths.h"
 
-#include "platform/exceptions.h"
+#include "platform/base/exceptions.h"
 
 #include <gtest/gtest.h>
 

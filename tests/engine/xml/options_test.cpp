@@ -5,7 +5,7 @@
 #include "engine/xml/tweaks.h"
 #include "engine/xml/variables.h"
 #include "engine_fixture.h"
-#include "platform/exceptions.h"
+#include "platform/base/exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "engine/xml/variables.h"
 #include "engine_fixture.h"
-#include "platform/exceptions.h"
-#include "platform/text.h"
-#include "platform/thread.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/text.h"
+#include "platform/job/thread.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -3,8 +3,8 @@
 #include "engine/xml/skin_file.h"
 #include "engine/xml/variables.h"
 #include "engine_fixture.h"
-#include "platform/exceptions.h"
-#include "platform/thread.h"
+#include "platform/base/exceptions.h"
+#include "platform/job/thread.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/picture.h"
-#include "platform/rgbsurface.h"
+#include "platform/pictures/picture.h"
+#include "platform/pictures/rgbsurface.h"
 #include "support/inspection.h"
 
 #include <QImage>

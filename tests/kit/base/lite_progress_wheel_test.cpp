@@ -2,11 +2,11 @@
 
 #include "kit/base/mouse.h"
 #include "kit_test_util.h"
-#include "platform/event_yield.h"
-#include "platform/parallel.h"
-#include "platform/rgbsurface.h"
-#include "platform/thread.h"
-#include "platform/timer.h"
+#include "platform/base/timer.h"
+#include "platform/job/event_yield.h"
+#include "platform/job/parallel.h"
+#include "platform/job/thread.h"
+#include "platform/pictures/rgbsurface.h"
 #include "platform/widgets/window.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "kit/base/pellivor.h"
 
 #include "kit_test_util.h"
-#include "platform/exceptions.h"
-#include "platform/graphics.h"
+#include "platform/base/exceptions.h"
+#include "platform/pictures/graphics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "kit/base/ui_control.h"
 
-#include "platform/dialogs.h"
-#include "platform/graphics.h"
-#include "platform/rgbsurface.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/rgbsurface.h"
+#include "platform/ui/dialogs.h"
 #include "platform/widgets/window.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "kit/base/ui_module.h"
 
 #include "kit_test_util.h"
-#include "platform/graphics.h"
-#include "platform/rgbsurface.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/rgbsurface.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "kit/base/ui_module.h"
 #include "kit/buttons/ui_button.h"
 #include "kit/buttons/ui_menubutton.h"
-#include "platform/graphics.h"
+#include "platform/pictures/graphics.h"
 
 #include <gtest/gtest.h>
 

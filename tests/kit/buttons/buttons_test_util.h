@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/color.h"
-#include "platform/picture.h"
-#include "platform/rgbsurface.h"
+#include "platform/base/color.h"
+#include "platform/pictures/picture.h"
+#include "platform/pictures/rgbsurface.h"
 #include "platform/widgets/window.h"
 #include "support/inspection.h"
 

@@ -1,6 +1,6 @@
 #include "kit/buttons/variables_buttons.h"
-#include "platform/graphics.h"
-#include "platform/rgbsurface.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/rgbsurface.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "buttons_test_util.h"
 #include "kit/base/ui_module.h"
 #include "kit/buttons/ui_button.h"
-#include "platform/graphics.h"
+#include "platform/pictures/graphics.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "kit/base/ui_module.h"
 #include "kit/buttons/ui_menubutton.h"
 #include "kit/buttons/ui_popupmenu.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/thread.h"
-#include "platform/timer.h"
+#include "platform/base/clock.h"
+#include "platform/base/timer.h"
+#include "platform/job/thread.h"
+#include "platform/ui/dialogs.h"
 
 #include <gtest/gtest.h>
 

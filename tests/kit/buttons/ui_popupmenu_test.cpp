@@ -2,12 +2,12 @@
 
 #include "buttons_test_util.h"
 #include "kit/base/ui_module.h"
-#include "platform/clock.h"
-#include "platform/exceptions.h"
-#include "platform/graphics.h"
-#include "platform/menu.h"
-#include "platform/thread.h"
-#include "platform/timer.h"
+#include "platform/base/clock.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/timer.h"
+#include "platform/job/thread.h"
+#include "platform/pictures/graphics.h"
+#include "platform/ui/menu.h"
 #include "platform/widgets/menubar_view.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "key_cases.h"
 #include "kit/text/ui_colorpicker.h"
 #include "kit/text/ui_textfield.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
-#include "platform/picture.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/picture.h"
+#include "platform/ui/keys.h"
 #include "platform/widgets/window.h"
 #include "support/inspection.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/keys.h"
+#include "platform/ui/keys.h"
 
 #include <string>
 #include <vector>

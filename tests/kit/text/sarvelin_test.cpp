@@ -1,8 +1,8 @@
 #include "kit/text/sarvelin.h"
 
 #include "field_window.h"
-#include "platform/keys.h"
-#include "platform/timer.h"
+#include "platform/base/timer.h"
+#include "platform/ui/keys.h"
 #include "platform/widgets/window.h"
 
 #include <gtest/gtest.h>

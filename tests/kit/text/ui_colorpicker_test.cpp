@@ -2,8 +2,8 @@
 
 #include "app/language.h"
 #include "field_window.h"
-#include "platform/dialogs.h"
-#include "platform/timer.h"
+#include "platform/base/timer.h"
+#include "platform/ui/dialogs.h"
 #include "platform/widgets/qt_dialogs.h"
 
 #include <gtest/gtest.h>

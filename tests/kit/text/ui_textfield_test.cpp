@@ -2,8 +2,8 @@
 
 #include "field_window.h"
 #include "key_cases.h"
-#include "platform/rgbsurface.h"
-#include "platform/timer.h"
+#include "platform/base/timer.h"
+#include "platform/pictures/rgbsurface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "kit/toggles/label_paint.h"
 
 #include "paint_probe.h"
-#include "platform/graphics.h"
+#include "platform/pictures/graphics.h"
 
 #include <gtest/gtest.h>
 

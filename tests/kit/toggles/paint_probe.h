@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/color.h"
-#include "platform/picture.h"
+#include "platform/base/color.h"
+#include "platform/pictures/picture.h"
 #include "support/inspection.h"
 
 #include <QImage>

@@ -4,7 +4,7 @@
 #include "kit/base/ui_module.h"
 #include "kit/toggles/checkbox_tick.h"
 #include "paint_probe.h"
-#include "platform/graphics.h"
+#include "platform/pictures/graphics.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "kit/base/ui_module.h"
 #include "paint_probe.h"
-#include "platform/graphics.h"
+#include "platform/pictures/graphics.h"
 #include "platform/widgets/window.h"
 
 #include <gtest/gtest.h>

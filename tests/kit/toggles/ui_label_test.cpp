@@ -1,7 +1,7 @@
 #include "kit/toggles/ui_label.h"
 
 #include "paint_probe.h"
-#include "platform/graphics.h"
+#include "platform/pictures/graphics.h"
 #include "platform/widgets/window.h"
 
 #include <gtest/gtest.h>

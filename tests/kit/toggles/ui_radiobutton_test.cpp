@@ -1,8 +1,8 @@
 #include "kit/toggles/ui_radiobutton.h"
 
 #include "paint_probe.h"
-#include "platform/graphics.h"
-#include "platform/thread.h"
+#include "platform/job/thread.h"
+#include "platform/pictures/graphics.h"
 #include "platform/widgets/window.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "kit/toggles/ui_tooltip.h"
 
 #include "paint_probe.h"
-#include "platform/graphics.h"
-#include "platform/timer.h"
+#include "platform/base/timer.h"
+#include "platform/pictures/graphics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/network/http_socket.h"
 
-#include "platform/timer.h"
+#include "platform/base/timer.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 

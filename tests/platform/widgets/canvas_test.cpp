@@ -1,9 +1,9 @@
 #include "platform/widgets/canvas.h"
 
-#include "platform/graphics.h"
-#include "platform/keys.h"
-#include "platform/rgbsurface.h"
-#include "platform/timer.h"
+#include "platform/base/timer.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/rgbsurface.h"
+#include "platform/ui/keys.h"
 #include "platform/widgets/window.h"
 #include "support/inspection.h"
 

@@ -1,6 +1,6 @@
 #include "platform/widgets/combobox.h"
 
-#include "platform/exceptions.h"
+#include "platform/base/exceptions.h"
 #include "platform/widgets/window.h"
 
 #include <gtest/gtest.h>

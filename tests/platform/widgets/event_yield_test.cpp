@@ -1,10 +1,10 @@
-#include "platform/event_yield.h"
+#include "platform/job/event_yield.h"
 
-#include "platform/clock.h"
-#include "platform/exceptions.h"
-#include "platform/parallel.h"
-#include "platform/thread.h"
-#include "platform/timer.h"
+#include "platform/base/clock.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/timer.h"
+#include "platform/job/parallel.h"
+#include "platform/job/thread.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "platform/dispatch.h"
-#include "platform/event_yield.h"
-#include "platform/fiber.h"
-#include "platform/thread.h"
-#include "platform/timer.h"
+#include "platform/base/dispatch.h"
+#include "platform/base/timer.h"
+#include "platform/job/event_yield.h"
+#include "platform/job/fiber.h"
+#include "platform/job/thread.h"
 #include "platform/widgets/window.h"
 
 #include <gtest/gtest.h>

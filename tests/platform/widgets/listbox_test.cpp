@@ -1,7 +1,7 @@
 #include "platform/widgets/listbox.h"
 
-#include "platform/exceptions.h"
-#include "platform/graphics.h"
+#include "platform/base/exceptions.h"
+#include "platform/pictures/graphics.h"
 #include "platform/widgets/window.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "platform/widgets/menubar_view.h"
 
-#include "platform/picture.h"
+#include "platform/pictures/picture.h"
 #include "platform/widgets/window.h"
 
 #include <gtest/gtest.h>

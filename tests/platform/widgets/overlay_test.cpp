@@ -1,6 +1,6 @@
 #include "platform/widgets/overlay.h"
 
-#include "platform/graphics.h"
+#include "platform/pictures/graphics.h"
 #include "platform/widgets/window.h"
 #include "support/inspection.h"
 

@@ -1,9 +1,9 @@
 #include "platform/widgets/qt_dialogs.h"
 
-#include "platform/screen.h"
-#include "platform/signals.h"
-#include "platform/thread.h"
-#include "platform/timer.h"
+#include "platform/base/timer.h"
+#include "platform/job/signals.h"
+#include "platform/job/thread.h"
+#include "platform/ui/screen.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 

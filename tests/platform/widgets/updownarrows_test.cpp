@@ -1,6 +1,6 @@
 #include "platform/widgets/updownarrows.h"
 
-#include "platform/timer.h"
+#include "platform/base/timer.h"
 #include "platform/widgets/window.h"
 
 #include <gtest/gtest.h>

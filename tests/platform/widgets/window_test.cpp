@@ -1,9 +1,9 @@
 #include "platform/widgets/window.h"
 
-#include "platform/dispatch.h"
-#include "platform/event_yield.h"
-#include "platform/signals.h"
-#include "platform/thread.h"
+#include "platform/base/dispatch.h"
+#include "platform/job/event_yield.h"
+#include "platform/job/signals.h"
+#include "platform/job/thread.h"
 #include "probe.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // window, read from the screen by another program. Outside the balloon and its pointer the
 // window beneath must show, not the black of an unblended translucent window.
 #include "kit/toggles/ui_tooltip.h"
-#include "platform/dialogs.h"
+#include "platform/ui/dialogs.h"
 #include "support/inspection.h"
 #include "support/screen_from_outside.h"
 #include "windows/main/main_window.h"

@@ -7,7 +7,7 @@
 #include "kit/text/ui_textfield.h"
 #include "kit/toggles/ui_checkbox.h"
 #include "messages/messages.h"
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "platform/widgets/pagepanel.h"
 #include "support/temp_folder.h"
 #include "windows/support/main_window_fixture.h"

@@ -14,9 +14,9 @@
 #include "kit/toggles/ui_label.h"
 #include "messages/messages.h"
 #include "messages/run_once.h"
-#include "platform/dialogs.h"
-#include "platform/launcher.h"
-#include "platform/thread.h"
+#include "platform/job/thread.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/launcher.h"
 #include "platform/widgets/pagepanel.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
@@ -264,20 +264,43 @@ TEST_F(MainWindowJobTest, AFailureNoStepCatchesStillEndsTheJobAndTellsTheUser) {
     EXPECT_NE(dialogs->shown[0].find("disk gone"), std::string::npos);
 }
 
-TEST_F(MainWindowJobTest, AFailedReReadOfTheSkinIsAFailedJob) {
+// The press reads the skin, and the job resizes those lines: a skin removed between the press
+// and the job's start changes nothing of it, and nobody is asked for another.
+TEST_F(MainWindowJobTest, ASkinRemovedAfterThePressIsResizedFromTheLinesReadThen) {
     Prepare("1024", "768");
     w->Job_Button_Action();
-    // The skin goes between the press and the job's start; the dialog offered is cancelled.
     fs::remove(input);
     dialogs->shown.clear();
-    for (int i = 0; i < 100 && w->JobRunning(); ++i)
-        QCoreApplication::processEvents();
-    ASSERT_FALSE(w->JobRunning());
-    ASSERT_FALSE(dialogs->shown.empty());
-    EXPECT_EQ(dialogs->shown.back(), "Unable to open the XML file.\nThe XML won't be resized.");
-    EXPECT_FALSE(Variables::Job_Ok);
-    EXPECT_FALSE(w->Preview_button().Enabled());
-    EXPECT_TRUE(launcher->requests.empty());
+    FinishJob();
+    EXPECT_TRUE(Variables::Job_Ok);
+    EXPECT_TRUE(dialogs->shown.empty());
+    // Same size: the skin's own line, as read.
+    EXPECT_NE(ReadAll(temp.Path() / "out" / "out.xml")
+                  .find("<skin name=\"T\" version=\"7\" width=\"1024\" height=\"768\">"),
+              std::string::npos);
+}
+
+// A path typed into "Input XML" is a job like a chosen one: the press analyses that skin (its
+// size, its name for the job log, the height it implies in scale), here after another skin was
+// chosen, and the job resizes it.
+TEST_F(MainWindowJobTest, ATypedInputPathIsAnalysedAtThePress) {
+    Prepare("1280", "960");
+    const std::string typed = Skin("typed.xml", 1200, 750);
+    w->InputXML_EditField().SetText(typed);
+    w->ScaleCheckbox().SetValue(true);
+    RunJob();
+    EXPECT_TRUE(Variables::Job_Ok);
+    // In scale: 1280 × 750 / 1200 = 800.
+    EXPECT_EQ(w->Height_Output_EditField().Text(), "800");
+    const std::string log = Log();
+    const std::size_t header = log.rfind("----New Job----");
+    ASSERT_NE(header, std::string::npos);
+    const std::vector<std::string> lines = Lines(log.substr(header));
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[2], "typed.xml");
+    EXPECT_EQ(lines[3], "Input Skin is 1200x750");
+    EXPECT_EQ(lines[4], "Output Skin is 1280x800");
+    EXPECT_EQ(w->Width_input_EditField().Text(), "1200");
 }
 
 TEST_F(MainWindowJobTest, ADeletedInputIsNamedInAMessageAndNoJobStarts) {

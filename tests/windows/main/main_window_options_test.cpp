@@ -9,7 +9,7 @@
 #include "kit/toggles/ui_label.h"
 #include "kit/toggles/ui_tooltip.h"
 #include "messages/messages.h"
-#include "platform/application.h"
+#include "platform/process/application.h"
 #include "platform/widgets/label.h"
 #include "windows/options/browser_options_window.h"
 #include "windows/options/main_window_link.h"

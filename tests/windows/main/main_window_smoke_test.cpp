@@ -5,7 +5,7 @@
 #include "kit/buttons/ui_button.h"
 #include "kit/text/ui_breadcrumbs.h"
 #include "kit/text/ui_textfield.h"
-#include "platform/dialogs.h"
+#include "platform/ui/dialogs.h"
 #include "platform/widgets/pagepanel.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "support/inspection.h"

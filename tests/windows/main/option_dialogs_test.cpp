@@ -13,7 +13,7 @@
 #include "kit/toggles/ui_checkbox.h"
 #include "kit/toggles/ui_radiobutton.h"
 #include "messages/run_once.h"
-#include "platform/dialogs.h"
+#include "platform/ui/dialogs.h"
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/combobox.h"
 #include "platform/widgets/textfield.h"

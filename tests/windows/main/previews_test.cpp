@@ -1,8 +1,8 @@
 #include "windows/main/previews.h"
 
-#include "platform/graphics.h"
-#include "platform/parallel.h"
-#include "platform/picture.h"
+#include "platform/job/parallel.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/picture.h"
 #include "support/inspection.h"
 
 #include <gtest/gtest.h>

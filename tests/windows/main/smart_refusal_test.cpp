@@ -13,7 +13,7 @@
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
 #include "messages/run_once.h"
-#include "platform/dialogs.h"
+#include "platform/ui/dialogs.h"
 #include "platform/widgets/pagepanel.h"
 #include "windows/main/main_window.h"
 #include "windows/main/refusal_sink.h"

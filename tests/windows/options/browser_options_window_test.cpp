@@ -12,7 +12,7 @@
 #include "kit/toggles/ui_radiobutton.h"
 #include "messages/messages.h"
 #include "messages/run_once.h"
-#include "platform/rgbsurface.h"
+#include "platform/pictures/rgbsurface.h"
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/combobox.h"
 #include "platform/widgets/textfield.h"

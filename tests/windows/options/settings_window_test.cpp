@@ -10,7 +10,7 @@
 #include "kit/toggles/ui_checkbox.h"
 #include "messages/messages.h"
 #include "messages/run_once.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
 #include "platform/widgets/label.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"

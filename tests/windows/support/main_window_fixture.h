@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/launcher.h"
+#include "platform/ui/launcher.h"
 #include "support/temp_folder.h"
 #include "windows/main/main_window.h"
 #include "windows/support/window_fixture.h"

@@ -2,12 +2,13 @@
 
 #include "app/app.h"
 #include "app/ini_read_write.h"
+#include "app/job_run.h"
 #include "app/language.h"
 #include "app/resources.h"
 #include "kit/base/ui_module.h"
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
-#include "platform/thread.h"
+#include "platform/job/thread.h"
 #include "platform/widgets/menubar_view.h"
 
 #include <QApplication>
@@ -20,9 +21,15 @@ WindowState::WindowState()
     : m_previousQuitHandler(platform::SetQuitHandler({}))
     , m_previousWindowCloser(App::SetWindowCloser({})) {
     Reset();
+    // A handler that writes a running job's inputs reaches past the user's choices: a fault
+    // that nothing on the screen shows, so every window test looks for it.
+    jobrun::SetInputsWrittenHook([](const char* name) {
+        ADD_FAILURE() << "The job state's " << name << " was written while a job ran.";
+    });
 }
 
 WindowState::~WindowState() {
+    jobrun::SetInputsWrittenHook({});
     Reset();
     if (m_clockSet)
         platform::SetClock(std::move(m_previousClock));

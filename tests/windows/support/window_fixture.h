@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/app.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
+#include "platform/base/clock.h"
+#include "platform/ui/dialogs.h"
 #include "platform/widgets/window.h"
 #include "support/job_state.h"
 

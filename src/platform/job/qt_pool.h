@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+/// When PrepareQtPool starts the pool's threads.
+enum class QtPoolStart {
+    /// Only where a limit may keep a thread from starting (on the address space, the tasks of
+    /// the user, the control group's tasks); elsewhere the pool starts them as work comes,
+    /// as Qt does, and keeps them.
+    WhenLimited,
+    /// Always (tests of the start itself).
+    Always,
+};
+
+/// Prepares Qt's global thread pool once, before any picture work, and gives the number of
+/// threads it holds (or may start). Qt's smooth scaling, large format conversions and large
+/// fills split their work over that pool and wait for every part; a part queued for a thread
+/// the pool could not start (a process at its thread or process limit, an address space too
+/// small for another stack) would be waited for for ever. So where a limit is in force the
+/// pool's threads are all started here, with modest stacks, and never expire: the pool never
+/// needs to start a thread again. Only as many as the process can start at once are asked
+/// for; should one fail all the same, the pool counts on the threads that did start. With
+/// none, the pool is never given work (QtPoolHasThreads). Under a limit on the address space,
+/// threads share two heaps, so that their heaps' reservations leave the pictures room. Later
+/// calls give the first call's answer, whatever they ask.
+int PrepareQtPool(QtPoolStart start = QtPoolStart::WhenLimited);
+
+/// False once PrepareQtPool found that no thread can be started, true before it has run.
+bool QtPoolHasThreads() noexcept;
+
+/// True when Qt's global pool counts a thread that never started: its destructor would wait
+/// for that thread for ever, so the process must end without destroying it.
+bool QtPoolHoldsDeadThreads() noexcept;
+
+/// Qt splits the work on a picture of this many rows over its pool (a fill, a blend)...
+inline constexpr std::int64_t kQtSplitRows = 96;
+/// ...and the scaling or conversion of one of this many pixels.
+inline constexpr std::int64_t kQtSplitPixels = 2 * 65536;
+
+/// Throws OutOfMemoryException when Qt's pool holds no thread and Qt would split the work on a
+/// picture of width × height pixels over it: that work would wait for ever.
+void RequireQtPoolFor(std::int64_t width, std::int64_t height);
+
+}  // namespace platform

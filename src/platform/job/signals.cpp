@@ -1,0 +1,280 @@
+#include "platform/job/signals.h"
+
+#include "platform/base/dispatch.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <utility>
+
+namespace platform {
+namespace {
+
+// Written by the handler, which may run on any thread: only lock-free atomics and write(2).
+std::atomic<int> g_signal{0};
+std::atomic<int> g_wakeFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+int g_readFd = -1;
+// Read by the threads that write a job's files (AtomicFile) while the job's thread holds it.
+std::atomic<int> g_spans{0};
+
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The watchdog's own signal, sent by a timer that the first stop signal arms: a real-time one,
+// which neither Qt nor the libraries the program loads use (SIGALRM may be a resolver's).
+int WatchdogSignal() noexcept {
+    return SIGRTMAX - 1;
+}
+timer_t g_watchdog{};
+std::atomic<bool> g_watchdogReady{false};
+std::atomic<bool> g_watchdogArmed{false};
+
+// The watched leftovers: fixed slots that the watchdog reads without the heap. A slot is free
+// (0), being filled or emptied (1), or holds a file to remove (2) or to rename back (3).
+constexpr int kSlotFree = 0;
+constexpr int kSlotBusy = 1;
+constexpr int kSlotRemove = 2;
+constexpr int kSlotRestore = 3;
+constexpr int kSlots = 32;
+struct LeftoverSlot {
+    std::atomic<int> state{kSlotFree};
+    char hidden[PATH_MAX];
+    char restoreTo[PATH_MAX];
+};
+LeftoverSlot g_leftovers[kSlots];
+// Once the watchdog sweeps, no slot is taken again.
+std::atomic<bool> g_sweeping{false};
+
+std::function<void(int)>& OnStop() {
+    static std::function<void(int)> onStop;
+    return onStop;
+}
+
+// Dies with the application object, so that a test's short-lived one leaves nothing behind.
+QPointer<QSocketNotifier>& Watcher() {
+    static QPointer<QSocketNotifier> watcher;
+    return watcher;
+}
+
+extern "C" void HandleStopSignal(int signal) {
+    NoteStopSignal(signal);
+    bool armed = false;
+    if (g_watchdogReady.load() && g_watchdogArmed.compare_exchange_strong(armed, true)) {
+        struct itimerspec in {};
+        in.it_value.tv_sec = kWatchdogSeconds;
+        ::timer_settime(g_watchdog, 0, &in, nullptr);
+    }
+}
+
+// The orderly way out has not ended the program in time: something waits that a signal does
+// not end. No message: standard error may be the very thing that waits.
+extern "C" void HandleWatchdog(int) {
+    ClearWatchedLeftovers();
+    const int status = StopStatus();
+    ::_exit(status != 0 ? status : 128 + SIGTERM);
+}
+
+void MakeWatchdog() {
+    struct sigaction action {};
+    action.sa_handler = HandleWatchdog;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(WatchdogSignal(), &action, nullptr) != 0)
+        return;
+    struct sigevent event {};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = WatchdogSignal();
+    if (::timer_create(CLOCK_MONOTONIC, &event, &g_watchdog) == 0)
+        g_watchdogReady.store(true);
+}
+
+// Copies `path` into a slot's field; false when it does not fit.
+bool CopyPath(char (&field)[PATH_MAX], const std::string& path) noexcept {
+    if (path.size() >= PATH_MAX)
+        return false;
+    path.copy(field, path.size());
+    field[path.size()] = '\0';
+    return true;
+}
+
+void Drain() {
+    char bytes[64];
+    while (::read(g_readFd, bytes, sizeof bytes) > 0) {
+    }
+}
+
+void Watch() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (Watcher() || !app || g_readFd < 0)
+        return;
+    auto* watcher = new QSocketNotifier(g_readFd, QSocketNotifier::Read, app);
+    QObject::connect(watcher, &QSocketNotifier::activated, watcher, [] {
+        Drain();
+        if (StopSignal() != 0 && OnStop())
+            Dispatch([] { OnStop()(StopStatus()); });
+    });
+    Watcher() = watcher;
+}
+
+// The watcher needs the application object; signals are handled from the start of main().
+void WatchWhenTheApplicationStarts() {
+    Watch();
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(WatchWhenTheApplicationStarts)
+
+void InstallStopSignals(std::function<void(int status)> onStop) {
+    OnStop() = std::move(onStop);
+    if (g_readFd < 0) {
+        int fds[2];
+        // Non-blocking both ways: a handler never waits on a full pipe, the watcher never on
+        // an empty one.
+        if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+            g_readFd = fds[0];
+            g_wakeFd.store(fds[1]);
+        }
+        MakeWatchdog();
+        struct sigaction action {};
+        action.sa_handler = HandleStopSignal;
+        sigemptyset(&action.sa_mask);
+        // No SA_RESTART: a system call that waits ends at the signal (see signals.h).
+        action.sa_flags = 0;
+        for (const int signal : kStopSignals) {
+            // A signal ignored from the start stays ignored: nohup ignores SIGHUP, and a shell
+            // without job control ignores SIGINT for the commands it runs in the background.
+            struct sigaction inherited {};
+            if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+                continue;
+            ::sigaction(signal, &action, nullptr);
+        }
+    }
+    Watch();
+    // A signal that came before the watcher existed still reaches it.
+    if (StopSignal() != 0)
+        NoteStopSignal(StopSignal());
+}
+
+int StopSignal() noexcept {
+    return g_signal.load();
+}
+
+int StopStatus() noexcept {
+    const int signal = StopSignal();
+    return signal == 0 ? 0 : 128 + signal;
+}
+
+std::string StopSignalName(int signal) {
+    switch (signal) {
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGINT:
+            return "SIGINT";
+        case SIGHUP:
+            return "SIGHUP";
+        default:
+            return "signal " + std::to_string(signal);
+    }
+}
+
+void NoteStopSignal(int signal) noexcept {
+    const int savedErrno = errno;
+    int none = 0;
+    g_signal.compare_exchange_strong(none, signal);
+    const int fd = g_wakeFd.load();
+    if (fd >= 0) {
+        const char byte = 1;
+        // A full pipe already wakes the watcher; nothing more to say.
+        [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+void ClearStopSignal() noexcept {
+    if (g_watchdogReady.load()) {
+        const struct itimerspec disarmed {};
+        ::timer_settime(g_watchdog, 0, &disarmed, nullptr);
+    }
+    g_watchdogArmed.store(false);
+    g_signal.store(0);
+    if (g_readFd >= 0)
+        Drain();
+}
+
+StoppableSpan::StoppableSpan() noexcept {
+    ++g_spans;
+}
+
+StoppableSpan::~StoppableSpan() {
+    --g_spans;
+}
+
+bool StopRequested() noexcept {
+    return g_spans > 0 && StopSignal() != 0;
+}
+
+bool StoppableWorkUnderWay() noexcept {
+    return g_spans > 0;
+}
+
+void WatchedLeftover::Watch(const std::filesystem::path& hidden,
+                            const std::filesystem::path& restoreTo) noexcept {
+    Forget();
+    if (g_sweeping.load())
+        return;
+    for (int i = 0; i < kSlots; ++i) {
+        LeftoverSlot& slot = g_leftovers[i];
+        int free = kSlotFree;
+        if (!slot.state.compare_exchange_strong(free, kSlotBusy))
+            continue;
+        const bool restore = !restoreTo.empty();
+        if (!CopyPath(slot.hidden, hidden.native()) ||
+            (restore && !CopyPath(slot.restoreTo, restoreTo.native()))) {
+            slot.state.store(kSlotFree);
+            return;
+        }
+        slot.state.store(restore ? kSlotRestore : kSlotRemove);
+        m_slot = i;
+        return;
+    }
+}
+
+void WatchedLeftover::Forget() noexcept {
+    if (m_slot < 0)
+        return;
+    LeftoverSlot& slot = g_leftovers[m_slot];
+    slot.state.store(kSlotBusy);
+    slot.state.store(kSlotFree);
+    m_slot = -1;
+}
+
+void ClearWatchedLeftovers() noexcept {
+    const int savedErrno = errno;
+    g_sweeping.store(true);
+    for (LeftoverSlot& slot : g_leftovers) {
+        const int state = slot.state.load();
+        if (state == kSlotRemove) {
+            ::unlink(slot.hidden);
+        } else if (state == kSlotRestore) {
+            // As KeptAside::Restore: where the name still holds the earlier file, the rename
+            // between two links of it does nothing and the second link goes by itself.
+            ::rename(slot.hidden, slot.restoreTo);
+            ::unlink(slot.hidden);
+        }
+    }
+    g_sweeping.store(false);
+    errno = savedErrno;
+}
+
+}  // namespace platform

@@ -1,0 +1,135 @@
+#include "platform/job/thread.h"
+
+#include "platform/base/dispatch.h"
+#include "platform/base/exceptions.h"
+#include "platform/job/event_yield.h"
+#include "platform/job/signals.h"
+
+#include <QTimer>
+
+namespace platform {
+namespace {
+
+bool g_kill = false;
+bool g_inHook = false;
+bool g_lastJobCut = false;
+
+std::function<void()>& Hook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+}  // namespace
+
+void Yield() {
+    if (g_kill || StopRequested())
+        throw ThreadEndException();
+    ServeEvents();
+    if (g_kill || StopRequested())
+        throw ThreadEndException();
+}
+
+void ServeEvents() {
+    // A yield reached from an event that a yield dispatched returns at once.
+    if (g_inHook || !Hook())
+        return;
+    g_inHook = true;
+    try {
+        Hook()();
+    } catch (...) {
+        g_inHook = false;
+        throw;
+    }
+    g_inHook = false;
+}
+
+void RequestKill() noexcept {
+    g_kill = true;
+}
+
+void ClearKill() noexcept {
+    g_kill = false;
+}
+
+bool LastJobWasCutShort() noexcept {
+    return g_lastJobCut;
+}
+
+bool InsideYield() noexcept {
+    return g_inHook;
+}
+
+bool KillRequested() noexcept {
+    return g_kill;
+}
+
+std::function<void()> SetYieldHook(std::function<void()> hook) {
+    auto old = std::move(Hook());
+    Hook() = std::move(hook);
+    return old;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+Thread::Thread() = default;
+
+Thread::~Thread() = default;
+
+void Thread::Run() {
+    if (m_running || m_pending || JobRunning())
+        return;
+    m_pending = true;
+    QTimer::singleShot(0, &m_context, [this] {
+        if (!m_pending)
+            return;
+        m_pending = false;
+        Dispatch([this] { Start(); });
+    });
+}
+
+void Thread::Kill() noexcept {
+    m_pending = false;
+    if (m_running)
+        RequestKill();
+}
+
+void Thread::Start() {
+    // Another runner's job may have started between the Run and now.
+    if (JobRunning())
+        return;
+    // In window mode on a stack of its own, so that a loop opened meanwhile (a pop-up, a file
+    // dialog) does not hold it. Nothing here touches the runner once the job has ended: the
+    // window that owns it may close while a loop opened during the job is still open.
+    RunOnJobStack([this] { RunJob(); });
+}
+
+void Thread::RunJob() {
+    ClearKill();
+    m_running = true;
+    if (m_flag)
+        *m_flag = true;
+    struct EndOfJob {
+        Thread& runner;
+        ~EndOfJob() {
+            runner.m_running = false;
+            if (runner.m_flag)
+                *runner.m_flag = false;
+            // A kill that ended the job is spent; what asked for it (a close) was posted
+            // again and now finds no job.
+            ClearKill();
+        }
+    } endOfJob{*this};
+    g_lastJobCut = false;
+    JobRunningScope span;
+    const StoppableSpan stoppable;
+    try {
+        Event_Run();
+    } catch (const ThreadEndException&) {
+        // The job was killed and ended at a yield: the normal end of a killed job.
+        g_lastJobCut = true;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,311 @@
+#include "platform/pictures/jpegdecoder.h"
+
+#include "platform/pictures/hugepages.h"
+#include "platform/pictures/picture.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+// After <cstdio>: the library's header names FILE and size_t without including them.
+#include <jpeglib.h>
+// After <jpeglib.h>: which messages it lists follows the library's configuration.
+#include <jerror.h>
+
+namespace platform {
+
+namespace {
+
+/// Everything the library's callbacks note, and the way out of it: libjpeg's errors end in
+/// `error_exit`, which must not return to it; its warnings and its progress are turned into
+/// the same way out when they refuse the file.
+struct Trap {
+    jpeg_error_mgr errors;  // first: libjpeg's pointer to it is a pointer to the trap
+    jpeg_progress_mgr progress;
+    std::jmp_buf escape;
+    int maxScans = 0;
+    bool error = false;         // an error: `code` and `text` say which
+    bool warning = false;       // a warning of corrupt or missing data: likewise
+    bool tooManyScans = false;  // the progress monitor saw a scan past the cap
+    bool outOfMemory = false;   // the picture's own pixels could not be had
+    bool sizeRefused = false;   // the frame is above the caps
+    bool noFrame = false;       // the file ends before any frame
+    int code = 0;
+    char text[JMSG_LENGTH_MAX] = {};
+};
+
+Trap& TrapOf(j_common_ptr info) {
+    return *reinterpret_cast<Trap*>(info->err);
+}
+
+[[noreturn]] void Escape(j_common_ptr info) {
+    std::longjmp(TrapOf(info).escape, 1);
+}
+
+void Note(j_common_ptr info) {
+    Trap& trap = TrapOf(info);
+    trap.code = info->err->msg_code;
+    (*info->err->format_message)(info, trap.text);
+}
+
+[[noreturn]] void OnError(j_common_ptr info) {
+    Note(info);
+    TrapOf(info).error = true;
+    Escape(info);
+}
+
+void OnMessage(j_common_ptr info, int level) {
+    if (level >= 0)
+        return;  // trace messages
+    // Two warnings say nothing about the pixel data: a JFIF block of a later version, and an
+    // Adobe block with a transform code the library does not know (it then goes by the
+    // number of components, as the format says).
+    const int code = info->err->msg_code;
+    if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM)
+        return;
+    // Any other stops the decoding there: the library would go on with made-up data (zeros
+    // past the end of a scan's data, grey rows below a cut) and keep working on the rest.
+    Note(info);
+    TrapOf(info).warning = true;
+    Escape(info);
+}
+
+void Silent(j_common_ptr) {
+}
+
+// Each scan may make the decoder go over every block of the picture again; a file of empty
+// scans costs next to nothing to write and seconds a scan to decode.
+void OnProgress(j_common_ptr info) {
+    Trap& trap = TrapOf(info);
+    if (info->is_decompressor &&
+        reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > trap.maxScans) {
+        trap.tooManyScans = true;
+        Escape(info);
+    }
+}
+
+const JOCTET kEnd[2] = {0xFF, 0xD9};
+
+void SourceNothing(j_decompress_ptr) {
+}
+
+// Past the file's bytes, an end marker as often as the decoder asks: a file that lacks only
+// its end marker decodes, and a scan cut short meets that marker, which the library warns of.
+boolean SourceFill(j_decompress_ptr info) {
+    info->src->next_input_byte = kEnd;
+    info->src->bytes_in_buffer = sizeof kEnd;
+    return TRUE;
+}
+
+void SourceSkip(j_decompress_ptr info, long count) {
+    jpeg_source_mgr& source = *info->src;
+    while (count > 0) {
+        if (static_cast<unsigned long>(count) <= source.bytes_in_buffer) {
+            source.next_input_byte += count;
+            source.bytes_in_buffer -= static_cast<std::size_t>(count);
+            return;
+        }
+        count -= static_cast<long>(source.bytes_in_buffer);
+        SourceFill(info);
+    }
+}
+
+/// What the decoder takes beside the picture.
+struct Setting {
+    std::int64_t maxPixels;
+    std::size_t memoryLimit;
+};
+
+/// Decodes `bytes` into `image`: false when the library or a callback took the way out, which
+/// `trap` explains. Only plain objects live in this frame, which an error leaves through
+/// longjmp; the picture lives in the caller's.
+bool Run(std::string_view bytes, const Setting& setting, jpeg_decompress_struct& info, Trap& trap,
+         jpeg_source_mgr& source, QImage& image) {
+    info.err = jpeg_std_error(&trap.errors);
+    trap.errors.error_exit = OnError;
+    trap.errors.emit_message = OnMessage;
+    trap.errors.output_message = Silent;
+    if (setjmp(trap.escape))
+        return false;
+    jpeg_create_decompress(&info);
+    // libjpeg's large buffers (a progressive picture's coefficients, a colour quantiser's
+    // tables) come out of this; past it, the library asks for a backing store it lacks and
+    // fails.
+    info.mem->max_memory_to_use = static_cast<long>(
+        std::min<std::size_t>(setting.memoryLimit, std::numeric_limits<long>::max()));
+    trap.progress.progress_monitor = OnProgress;
+    info.progress = &trap.progress;
+    source.init_source = SourceNothing;
+    source.fill_input_buffer = SourceFill;
+    source.skip_input_data = SourceSkip;
+    source.resync_to_restart = jpeg_resync_to_restart;
+    source.term_source = SourceNothing;
+    source.next_input_byte = reinterpret_cast<const JOCTET*>(bytes.data());
+    source.bytes_in_buffer = bytes.size();
+    info.src = &source;
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        trap.noFrame = true;
+        return false;
+    }
+    const std::int64_t width = info.image_width;
+    const std::int64_t height = info.image_height;
+    if (width > kMaxPictureSide || height > kMaxPictureSide || width * height > setting.maxPixels) {
+        trap.sizeRefused = true;
+        return false;
+    }
+    // Qt's reader made CMYK (and YCCK) pictures RGB as Adobe writes them, inverted; every other
+    // kind is RGB from the library, in the byte order of an RGB32 row.
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+    // A multi-scan file is read whole here, within the caps on memory and scans, before the
+    // picture is made.
+    jpeg_start_decompress(&info);
+    const auto w = static_cast<int>(info.output_width);
+    const auto h = static_cast<int>(info.output_height);
+    image = QImage(w, h, QImage::Format_RGB32);
+    if (image.isNull()) {
+        trap.outOfMemory = true;
+        return false;
+    }
+    // Written once, row after row: whole pages spare most of the page faults.
+    AdviseHugePages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
+    if (!cmyk) {
+        constexpr int kRowsAtOnce = 16;
+        JSAMPROW rows[kRowsAtOnce];
+        while (info.output_scanline < info.output_height) {
+            const int first = static_cast<int>(info.output_scanline);
+            const int count = std::min(kRowsAtOnce, h - first);
+            for (int i = 0; i < count; ++i)
+                rows[i] = image.scanLine(first + i);
+            jpeg_read_scanlines(&info, rows, static_cast<JDIMENSION>(count));
+        }
+    } else {
+        JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info),
+                                                   JPOOL_IMAGE, info.output_width * 4, 1);
+        while (info.output_scanline < info.output_height) {
+            const int y = static_cast<int>(info.output_scanline);
+            jpeg_read_scanlines(&info, row, 1);
+            const JSAMPLE* in = row[0];
+            auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < w; ++x, in += 4) {
+                const int k = in[3];
+                out[x] = qRgb(k * in[0] / 255, k * in[1] / 255, k * in[2] / 255);
+            }
+        }
+    }
+    // Reads on to the end marker: the library warns of anything wrong on the way.
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+std::string Quoted(const char* text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+JpegDecode Fault(JpegDecode decode, PictureCheck::Fault fault, std::string reason) {
+    decode.image = QImage();
+    decode.refusal = JpegDecode::Refusal::Fault;
+    decode.check.fault = fault;
+    decode.check.reason = std::move(reason);
+    return decode;
+}
+
+/// The refusal of a file whose warning stopped the decoding.
+JpegDecode Warned(JpegDecode decode, const Trap& trap) {
+    using F = PictureCheck::Fault;
+    switch (trap.code) {
+        case JWRN_HIT_MARKER:
+        case JWRN_JPEG_EOF:
+            return Fault(std::move(decode), F::CutShort,
+                         "its pixel data stops before its last row");
+        case JWRN_HUFF_BAD_CODE:
+#if defined(D_ARITH_CODING_SUPPORTED) || JPEG_LIB_VERSION >= 70
+        case JWRN_ARITH_BAD_CODE:
+#endif
+            return Fault(std::move(decode), F::Damaged, "its pixel data holds an invalid code");
+        case JWRN_MUST_RESYNC:
+            return Fault(std::move(decode), F::Damaged,
+                         "its pixel data is out of step with its restart markers");
+        case JWRN_EXTRANEOUS_DATA:
+            return Fault(std::move(decode), F::Damaged, "stray bytes stand between its blocks");
+        case JWRN_BOGUS_PROGRESSION:
+            return Fault(std::move(decode), F::Damaged,
+                         "its scans refine pixel data that no scan before gave");
+        default:
+            break;
+    }
+    return Fault(std::move(decode), F::Damaged, "its decoder warns " + Quoted(trap.text));
+}
+
+}  // namespace
+
+std::size_t JpegWorkingMemoryLimit(std::int64_t maxPixels) noexcept {
+    // The slack holds the library's tables and row buffers, whatever the picture's size.
+    constexpr std::size_t kSlack = std::size_t{16} << 20;
+    const auto pixels = static_cast<std::size_t>(std::max<std::int64_t>(maxPixels, 0));
+    if (pixels > (std::numeric_limits<std::size_t>::max() - kSlack) / 4)
+        return std::numeric_limits<std::size_t>::max();
+    return pixels * 4 + kSlack;
+}
+
+JpegDecode DecodeJpeg(std::string_view bytes, std::int64_t maxPixels, int maxScans) noexcept {
+    JpegDecode decode;
+    decode.check.kind = PictureKind::JPEG;
+    try {
+        jpeg_decompress_struct info{};
+        Trap trap{};
+        trap.maxScans = maxScans;
+        jpeg_source_mgr source{};
+        const Setting setting{maxPixels, JpegWorkingMemoryLimit(maxPixels)};
+        const bool decoded = Run(bytes, setting, info, trap, source, decode.image);
+        decode.check.width = info.image_width;
+        decode.check.height = info.image_height;
+        jpeg_destroy_decompress(&info);
+        if (decoded && !decode.image.isNull())
+            return decode;
+        using F = PictureCheck::Fault;
+        if (trap.tooManyScans)
+            return Fault(std::move(decode), F::Damaged,
+                         "its pixel data comes in more than the " + std::to_string(maxScans) +
+                             " scans a picture may take");
+        if (trap.warning)
+            return Warned(std::move(decode), trap);
+        if (trap.noFrame)
+            return Fault(std::move(decode), F::CutShort, "it ends before its frame header");
+        if (trap.sizeRefused || (trap.error && trap.code == JERR_NO_BACKING_STORE)) {
+            decode.image = QImage();
+            decode.refusal = JpegDecode::Refusal::TooLarge;
+            const std::string size = PictureSizeRefusal(decode.check.width, decode.check.height);
+            decode.tooLarge = !size.empty() ? size
+                              : trap.sizeRefused
+                                  ? "A picture of " + std::to_string(decode.check.width) + " x " +
+                                        std::to_string(decode.check.height) +
+                                        " pixels is too large: at most " +
+                                        std::to_string(maxPixels) + " pixels are handled."
+                                  : "Its decoding needs more than the " +
+                                        std::to_string(setting.memoryLimit >> 20) +
+                                        " MB of working memory a JPEG picture may take.";
+            return decode;
+        }
+        if (trap.outOfMemory || (trap.error && trap.code == JERR_OUT_OF_MEMORY)) {
+            decode.image = QImage();
+            decode.refusal = JpegDecode::Refusal::OutOfMemory;
+            return decode;
+        }
+        if (trap.error && trap.code == JERR_NO_IMAGE)
+            return Fault(std::move(decode), F::CutShort, "it ends before its frame header");
+        if (trap.error && trap.code == JERR_SOF_NO_SOS)
+            return Fault(std::move(decode), F::CutShort, "it ends before its pixel data");
+        if (trap.error)
+            return Fault(std::move(decode), F::Damaged, "its decoder says " + Quoted(trap.text));
+        return Fault(std::move(decode), F::Damaged, "it holds no picture");
+    } catch (...) {
+        decode.image = QImage();
+        decode.refusal = JpegDecode::Refusal::OutOfMemory;
+        return decode;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/pictures/picturecheck.h"
+
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// What decoding a JPEG file gave: its pixels, or none and why.
+struct JpegDecode {
+    enum class Refusal {
+        None,
+        Fault,        ///< cut short or damaged: `check` says how
+        TooLarge,     ///< its decoding needs more working memory than a JPEG may take
+        OutOfMemory,  ///< the system would not give the memory it needs
+    };
+    QImage image;  ///< RGB32, opaque; null when refused
+    Refusal refusal = Refusal::None;
+    /// Kind JPEG and the frame's size as far as the header was read; the fault and its reason
+    /// when the refusal is Fault.
+    PictureCheck check;
+    std::string tooLarge;  ///< the refusal in words when it is TooLarge, a sentence
+
+    bool Decoded() const { return refusal == Refusal::None && !image.isNull(); }
+};
+
+/// The most memory libjpeg may take for one picture besides the decoded pixels: four bytes a
+/// pixel at the pixel cap (`maxPixels`), plus 16 MiB for its tables and rows. A progressive
+/// picture keeps 2 bytes a coefficient, 64 a block: with colour halved both ways (what cameras
+/// and editors write) that is 3 bytes a pixel, so such a picture fits at any size the caps
+/// allow; with full colour, 6 bytes a pixel, up to two thirds of the cap. 416 MB at the
+/// default cap of 100 megapixels, as much as the picture itself.
+std::size_t JpegWorkingMemoryLimit(std::int64_t maxPixels) noexcept;
+
+/// Decodes a whole JPEG file, as Qt's reader did (baseline, progressive or arithmetic coded;
+/// greyscale, colour or CMYK), into an opaque RGB32 picture without reading its EXIF
+/// orientation. Every cost is bounded before it is paid: a frame above the caps (kMaxPictureSide,
+/// `maxPixels`) is refused from its header, libjpeg's working memory is capped
+/// (`JpegWorkingMemoryLimit`), and decoding stops as soon as the file holds more than
+/// `maxScans` scans. Any warning of corrupt or missing data refuses the file: data that ends
+/// before the last row (a file cut short, whether or not it still ends with an end marker) is
+/// CutShort; the rest is Damaged. A file that lacks only its end marker decodes. Never throws.
+JpegDecode DecodeJpeg(std::string_view bytes, std::int64_t maxPixels,
+                      int maxScans = kMaxJpegScans) noexcept;
+
+}  // namespace platform

@@ -1,0 +1,634 @@
+#include "platform/pictures/picturecheck.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+using Fault = PictureCheck::Fault;
+
+std::uint32_t Big32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
+}
+
+std::uint32_t Big16(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 8) | std::uint32_t{p[1]};
+}
+
+std::uint32_t Little16(const unsigned char* p) {
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8);
+}
+
+std::uint32_t Little32(const unsigned char* p) {
+    return Little16(p) | (Little16(p + 2) << 16);
+}
+
+PictureCheck Found(PictureCheck check, Fault fault, std::string reason) {
+    check.fault = fault;
+    check.reason = std::move(reason);
+    return check;
+}
+
+std::string Bytes(std::uintmax_t n) {
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
+std::string Size(std::int64_t width, std::int64_t height) {
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+// ----- PNG -----
+
+constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+bool IsType(const unsigned char* p, const char* type) {
+    return std::memcmp(p, type, 4) == 0;
+}
+
+std::string TypeName(const unsigned char* p) {
+    return "\"" + std::string(reinterpret_cast<const char*>(p), 4) + "\"";
+}
+
+bool IsLetter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+int PngChannels(int colour) {
+    switch (colour) {
+        case 0:
+        case 3:
+            return 1;
+        case 2:
+            return 3;
+        case 4:
+            return 2;
+        case 6:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+bool PngDepthFits(int colour, int depth) {
+    switch (colour) {
+        case 0:
+            return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+        case 3:
+            return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+        case 2:
+        case 4:
+        case 6:
+            return depth == 8 || depth == 16;
+        default:
+            return false;
+    }
+}
+
+/// Inflates a PNG's pixel data as it comes, into a small buffer that is reused, and follows
+/// the rows (of each interlace pass) through it: the data must give every row, and every row
+/// must start with a known filter. Rows past the last are passed over, as PNG readers do; the
+/// stream must still inflate to its end and checksum, which a reader may meet while it reads
+/// the last row.
+class PixelDataCheck {
+public:
+    PixelDataCheck(std::uint32_t width, std::uint32_t height, int bitsPerPixel, bool interlaced) {
+        static constexpr int kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8},
+                                              {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2},
+                                              {0, 1, 1, 2}};
+        const auto add = [&](std::uint64_t w, std::uint64_t h) {
+            if (w > 0 && h > 0)
+                m_passes[m_passCount++] = {h,
+                                           (w * static_cast<std::uint64_t>(bitsPerPixel) + 7) / 8};
+        };
+        if (!interlaced) {
+            add(width, height);
+        } else {
+            for (const auto& p : kPasses) {
+                const auto across = [](std::uint32_t size, int start, int step) -> std::uint64_t {
+                    return size > static_cast<std::uint32_t>(start)
+                               ? (std::uint64_t{size} - start + step - 1) / step
+                               : 0;
+                };
+                add(across(width, p[0], p[2]), across(height, p[1], p[3]));
+            }
+        }
+        StartPass();
+        m_ok = inflateInit2(&m_stream, 15) == Z_OK;
+    }
+    PixelDataCheck(const PixelDataCheck&) = delete;
+    PixelDataCheck& operator=(const PixelDataCheck&) = delete;
+    ~PixelDataCheck() {
+        if (m_ok)
+            inflateEnd(&m_stream);
+    }
+
+    /// Feeds one IDAT block; false once the data is known to be damaged.
+    bool Feed(const unsigned char* data, std::uint32_t length) {
+        if (!m_ok || m_bad)
+            return false;
+        if (m_ended)
+            return true;
+        m_stream.next_in = const_cast<Bytef*>(data);
+        m_stream.avail_in = length;
+        for (;;) {
+            m_stream.next_out = m_out.data();
+            m_stream.avail_out = static_cast<uInt>(m_out.size());
+            const int result = inflate(&m_stream, Z_NO_FLUSH);
+            Follow(m_out.data(), m_out.size() - m_stream.avail_out);
+            if (m_bad)
+                return false;
+            if (result == Z_STREAM_END) {
+                m_ended = true;
+                return true;
+            }
+            if (result != Z_OK && result != Z_BUF_ERROR) {
+                m_bad = true;
+                return false;
+            }
+            if (m_stream.avail_in == 0 && m_stream.avail_out != 0)
+                return true;
+            if (result == Z_BUF_ERROR && m_stream.avail_out != 0)
+                return true;
+        }
+    }
+
+    bool Complete() const { return m_pass >= m_passCount; }
+    bool Started() const { return m_ok; }
+    bool BadFilter() const { return m_badFilter; }
+
+private:
+    struct Pass {
+        std::uint64_t rows;
+        std::uint64_t rowBytes;  // without the filter byte
+    };
+
+    void StartPass() {
+        if (m_pass < m_passCount) {
+            m_rowsLeft = m_passes[m_pass].rows;
+            m_left = 0;  // the next byte is a row's filter
+        }
+    }
+
+    void Follow(const unsigned char* data, std::size_t size) {
+        std::size_t at = 0;
+        while (at < size && !Complete()) {
+            if (m_left == 0) {
+                if (data[at] > 4) {
+                    m_bad = true;
+                    m_badFilter = true;
+                    return;
+                }
+                ++at;
+                m_left = m_passes[m_pass].rowBytes;
+                if (m_left == 0)
+                    EndRow();
+                continue;
+            }
+            const std::uint64_t take = std::min<std::uint64_t>(m_left, size - at);
+            at += static_cast<std::size_t>(take);
+            m_left -= take;
+            if (m_left == 0)
+                EndRow();
+        }
+    }
+
+    void EndRow() {
+        if (--m_rowsLeft == 0) {
+            ++m_pass;
+            StartPass();
+        } else {
+            // The next byte is the next row's filter; m_left stays 0.
+        }
+    }
+
+    z_stream m_stream{};
+    std::array<unsigned char, 1 << 16> m_out{};
+    Pass m_passes[7]{};
+    int m_passCount = 0;
+    int m_pass = 0;
+    std::uint64_t m_rowsLeft = 0;
+    std::uint64_t m_left = 0;
+    bool m_ok = false;
+    bool m_bad = false;
+    bool m_badFilter = false;
+    bool m_ended = false;
+};
+
+PictureCheck CheckPng(std::string_view bytes, std::uintmax_t fileSize, bool pixels) {
+    PictureCheck check;
+    check.kind = PictureKind::PNG;
+    const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t seen = bytes.size();
+    if (fileSize < 33)
+        return Found(check, Fault::CutShort, "it ends inside its header");
+    if (seen < 33)
+        return check;
+    if (Big32(d + 8) != 13 || !IsType(d + 12, "IHDR"))
+        return Found(check, Fault::Damaged, "its first block is not a header");
+    if (libdeflate_crc32(0, d + 12, 17) != Big32(d + 29))
+        return Found(check, Fault::Damaged, "the checksum of its header is wrong");
+    const std::uint32_t width = Big32(d + 16);
+    const std::uint32_t height = Big32(d + 20);
+    if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu)
+        return Found(check, Fault::Damaged, "its header gives a size of " + Size(width, height));
+    const int depth = d[24];
+    const int colour = d[25];
+    if (!PngDepthFits(colour, depth) || d[26] != 0 || d[27] != 0 || d[28] > 1)
+        return Found(check, Fault::Damaged, "its header describes no kind of PNG picture");
+    check.width = width;
+    check.height = height;
+
+    std::unique_ptr<PixelDataCheck> data;
+    if (pixels && seen == fileSize)
+        data = std::make_unique<PixelDataCheck>(width, height, depth * PngChannels(colour),
+                                                d[28] == 1);
+    bool palette = false;
+    bool inData = false;
+    bool afterData = false;
+    for (std::uintmax_t at = 33;;) {
+        if (at + 8 > fileSize)
+            return Found(check, Fault::CutShort,
+                         at >= fileSize ? "it ends before its end block"
+                                        : "it ends inside the header of a block");
+        if (at + 8 > seen)
+            return check;
+        const unsigned char* type = d + at + 4;
+        const std::uint32_t length = Big32(d + at);
+        if (length > 0x7fffffffu)
+            return Found(check, Fault::Damaged,
+                         "a block claims " + Bytes(length) + ", more than any block may hold");
+        if (!std::all_of(type, type + 4, IsLetter))
+            return Found(check, Fault::Damaged,
+                         "a block at byte " + std::to_string(at) + " has no valid name");
+        if (at + 12 + length > fileSize)
+            return Found(check, Fault::CutShort,
+                         "its " + TypeName(type) + " block of " + Bytes(length) +
+                             " runs past the end of the file");
+        if (at + 12 + length > seen)
+            return check;
+        const unsigned char* body = d + at + 8;
+        const bool critical = (type[0] & 0x20) == 0;
+        // A reader passes over an ancillary block whose checksum is wrong.
+        const bool intact = libdeflate_crc32(0, type, length + 4) == Big32(body + length);
+        if (critical && !intact)
+            return Found(check, Fault::Damaged,
+                         "the checksum of its " + TypeName(type) + " block is wrong");
+        if (IsType(type, "IDAT")) {
+            if (colour == 3 && !palette)
+                return Found(check, Fault::Damaged, "its pixel data comes before its palette");
+            // Pixel data after other blocks that followed it is ignored by readers.
+            if (!afterData) {
+                inData = true;
+                if (data && !data->Feed(body, length))
+                    return Found(check, Fault::Damaged,
+                                 data->BadFilter() ? "a row of its pixel data has an unknown filter"
+                                                   : "its pixel data cannot be inflated");
+            }
+        } else {
+            afterData = inData;
+            if (IsType(type, "IEND"))
+                break;
+            if (IsType(type, "IHDR"))
+                return Found(check, Fault::Damaged, "it holds a second header");
+            if (IsType(type, "PLTE")) {
+                if (colour == 3) {
+                    if (palette || inData)
+                        return Found(check, Fault::Damaged, "its palette is out of place");
+                    if (length == 0 || length % 3 != 0 || length > 768)
+                        return Found(
+                            check, Fault::Damaged,
+                            "its palette of " + Bytes(length) + " is no list of 1 to 256 colours");
+                    palette = true;
+                }
+            } else if (critical) {
+                return Found(check, Fault::Damaged,
+                             "it holds a " + TypeName(type) + " block that no PNG reader knows");
+            } else if (length > kMaxPngSideBlock) {
+                return Found(check, Fault::Damaged,
+                             "its " + TypeName(type) + " block of " + Bytes(length) +
+                                 " is larger than the " + std::to_string(kMaxPngSideBlock) +
+                                 " bytes a block beside the pixels may take");
+            }
+        }
+        at += 12 + std::uintmax_t{length};
+    }
+    if (!inData)
+        return Found(check, Fault::Damaged, "it holds no pixel data");
+    if (data && !data->Started())
+        return Found(check, Fault::Damaged, "its pixel data cannot be inflated");
+    if (data && !data->Complete())
+        return Found(check, Fault::Damaged,
+                     "its pixel data stops short of its " + Size(width, height));
+    return check;
+}
+
+// ----- JPEG -----
+
+bool IsFrameMarker(unsigned marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+/// What a JPEG's frame header and scans tell of the least data that can fill the frame.
+struct JpegFrame {
+    unsigned marker = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    int components = 0;
+    int h[4] = {};  // sampling factors, 1 to 4 in a valid file
+    int v[4] = {};
+};
+
+JpegFrame ReadFrame(unsigned marker, const unsigned char* body, std::uint32_t length) {
+    JpegFrame frame;
+    frame.marker = marker;
+    frame.height = Big16(body + 1);
+    frame.width = Big16(body + 3);
+    const int declared = length >= 8 ? body[5] : 0;
+    frame.components = std::min({declared, 4, static_cast<int>((length - 8) / 3)});
+    for (int c = 0; c < frame.components; ++c) {
+        frame.h[c] = std::clamp(body[7 + 3 * c] >> 4, 1, 4);
+        frame.v[c] = std::clamp(body[7 + 3 * c] & 15, 1, 4);
+    }
+    return frame;
+}
+
+/// The fewest bytes of entropy-coded data that can fill `frame`: 0 when no bound is known.
+///
+/// Every 8 x 8 block of every component has its DC coefficient coded in some scan, and a
+/// Huffman code takes at least one bit, even for a difference of 0 (the code of category 0
+/// alone). A sequential scan also ends each block's AC coefficients with the end-of-block
+/// code, another bit at least (a block that codes all 63 takes far more): 2 bits a block. A
+/// progressive file's first DC scan codes one symbol for each block (DC has no runs); its AC
+/// scans may cover any number of blocks with one end-of-band run, so only that one bit a block
+/// counts. Blocks are counted without the padding an interleaved scan adds, and the data's
+/// bytes with their restart markers, stuffed zeros and fill bits: both err on the side of the
+/// file. A flat picture coded with the shortest codes meets the bound and passes. Arithmetic
+/// coding may take less than a bit a block, and the other processes are not decoded: no
+/// bound for them.
+std::uint64_t LeastJpegDataBytes(const JpegFrame& frame, std::uint64_t& blocks) {
+    blocks = 0;
+    int bitsPerBlock = 0;
+    if (frame.marker == 0xC0 || frame.marker == 0xC1)
+        bitsPerBlock = 2;
+    else if (frame.marker == 0xC2)
+        bitsPerBlock = 1;
+    if (bitsPerBlock == 0 || frame.components == 0)
+        return 0;
+    int hMax = 1;
+    int vMax = 1;
+    for (int c = 0; c < frame.components; ++c) {
+        hMax = std::max(hMax, frame.h[c]);
+        vMax = std::max(vMax, frame.v[c]);
+    }
+    const auto up = [](std::int64_t n, std::int64_t d) { return (n + d - 1) / d; };
+    for (int c = 0; c < frame.components; ++c) {
+        const std::int64_t across = up(up(frame.width * frame.h[c], hMax), 8);
+        const std::int64_t down = up(up(frame.height * frame.v[c], vMax), 8);
+        blocks += static_cast<std::uint64_t>(across * down);
+    }
+    return (blocks * static_cast<std::uint64_t>(bitsPerBlock) + 7) / 8;
+}
+
+/// The refusal of a file whose scans hold fewer bytes than its frame needs, if it is one.
+bool JpegDataTooSmall(PictureCheck& check, const JpegFrame& frame, std::uintmax_t dataBytes) {
+    std::uint64_t blocks = 0;
+    const std::uint64_t least = LeastJpegDataBytes(frame, blocks);
+    if (dataBytes >= least)
+        return false;
+    check.fault = Fault::Damaged;
+    check.reason = "its " + Bytes(dataBytes) + " of pixel data cannot fill its " +
+                   Size(frame.width, frame.height) + ", whose " + std::to_string(blocks) +
+                   " blocks need at least " + Bytes(least);
+    return true;
+}
+
+PictureCheck CheckJpeg(std::string_view bytes, std::uintmax_t fileSize) {
+    PictureCheck check;
+    check.kind = PictureKind::JPEG;
+    const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t seen = bytes.size();
+    JpegFrame frame;
+    int scans = 0;
+    bool inScan = false;
+    std::uintmax_t scanStart = 0;
+    std::uintmax_t dataBytes = 0;  // the entropy-coded bytes of every scan so far
+    for (std::uintmax_t at = 2;;) {
+        // The next marker: an 0xFF (after any fill bytes) followed by a byte that is neither
+        // 0xFF nor 0 (0xFF 0 stands for 0xFF inside the pixel data), past a restart marker.
+        // Stray bytes between blocks are passed over here; the decoder refuses them.
+        unsigned marker = 0;
+        std::uintmax_t markerAt = 0;
+        while (marker == 0) {
+            if (at >= seen) {
+                if (seen < fileSize)
+                    return check;
+                if (inScan)
+                    dataBytes += seen - scanStart;
+                if (JpegDataTooSmall(check, frame, dataBytes))
+                    return check;
+                check.endsInPixelData = inScan;
+                return Found(check, Fault::CutShort,
+                             frame.marker == 0 ? "it ends before its frame header"
+                             : scans == 0      ? "it ends before its pixel data"
+                                               : "it ends before its end marker");
+            }
+            const void* ff = std::memchr(d + at, 0xFF, seen - at);
+            if (ff == nullptr) {
+                at = seen;
+                continue;
+            }
+            markerAt = static_cast<std::uintmax_t>(static_cast<const unsigned char*>(ff) - d);
+            at = markerAt + 1;
+            while (at < seen && d[at] == 0xFF)
+                ++at;
+            if (at >= seen)
+                continue;
+            const unsigned m = d[at++];
+            if (m == 0 || (m >= 0xD0 && m <= 0xD7) || m == 0x01)
+                continue;
+            marker = m;
+        }
+        if (inScan)
+            dataBytes += markerAt - scanStart;
+        inScan = false;
+        if (marker == 0xD9) {
+            if (scans == 0)
+                return Found(check, Fault::Damaged, "it ends before its pixel data");
+            JpegDataTooSmall(check, frame, dataBytes);
+            return check;
+        }
+        if (marker == 0xD8)
+            return Found(check, Fault::Damaged, "it starts a second picture inside the first");
+        if (at + 2 > fileSize)
+            return Found(check, Fault::CutShort, "it ends inside the header of a block");
+        if (at + 2 > seen)
+            return check;
+        const std::uint32_t length = Big16(d + at);
+        if (length < 2)
+            return Found(check, Fault::Damaged,
+                         "a block at byte " + std::to_string(at) + " claims " + Bytes(length));
+        if (at + length > fileSize)
+            return Found(check, Fault::CutShort,
+                         "a block of " + Bytes(length) + " runs past the end of the file");
+        if (at + length > seen)
+            return check;
+        if (IsFrameMarker(marker)) {
+            if (frame.marker != 0)
+                return Found(check, Fault::Damaged, "it holds a second frame header");
+            if (length < 8)
+                return Found(check, Fault::Damaged, "its frame header is too short");
+            frame = ReadFrame(marker, d + at + 2, length);
+            check.height = frame.height;
+            check.width = frame.width;
+            if (check.width == 0 || check.height == 0)
+                return Found(check, Fault::Damaged,
+                             "its frame header gives a size of " + Size(check.width, check.height));
+        } else if (marker == 0xDA) {
+            if (frame.marker == 0)
+                return Found(check, Fault::Damaged, "its pixel data comes before its frame header");
+            // Counted whatever follows: a file need not end for its scans to cost.
+            if (++scans > kMaxJpegScans)
+                return Found(check, Fault::Damaged,
+                             "its pixel data comes in more than the " +
+                                 std::to_string(kMaxJpegScans) + " scans a picture may take");
+            inScan = true;
+            scanStart = at + length;
+        }
+        at += length;
+    }
+}
+
+// ----- BMP -----
+
+PictureCheck CheckBmp(std::string_view bytes, std::uintmax_t fileSize) {
+    PictureCheck check;
+    check.kind = PictureKind::BMP;
+    const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t seen = bytes.size();
+    if (fileSize < 18)
+        return Found(check, Fault::CutShort, "it ends inside its header");
+    if (seen < 18)
+        return check;
+    const std::uint32_t headerSize = Little32(d + 14);
+    if (headerSize != 12 && headerSize < 40)
+        return Found(check, Fault::Damaged,
+                     "its header of " + Bytes(headerSize) + " is of no known kind");
+    const std::uintmax_t headerEnd = 14 + std::uintmax_t{headerSize};
+    if (headerEnd > fileSize)
+        return Found(check, Fault::CutShort, "it ends inside its header");
+    if (headerEnd > seen)
+        return check;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::uint32_t bits = 0;
+    std::uint32_t compression = 0;
+    if (headerSize == 12) {
+        width = Little16(d + 18);
+        height = Little16(d + 20);
+        bits = Little16(d + 24);
+    } else {
+        width = static_cast<std::int32_t>(Little32(d + 18));
+        height = static_cast<std::int32_t>(Little32(d + 22));
+        bits = Little16(d + 28);
+        compression = Little32(d + 30);
+    }
+    // A negative height is a picture stored top row first.
+    if (height < 0)
+        height = -height;
+    if (width <= 0 || height <= 0 || height > std::numeric_limits<std::int32_t>::max())
+        return Found(check, Fault::Damaged, "its header gives a size of " + Size(width, height));
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return Found(check, Fault::Damaged,
+                     "its header gives " + std::to_string(bits) + " bits a pixel");
+    check.width = width;
+    check.height = height;
+    // Uncompressed rows (plain, or with colour masks) have a size the header fixes; run-length
+    // data ends where its end code stands.
+    if (compression == 0 || compression == 3 || compression == 6) {
+        const std::uintmax_t offset = Little32(d + 10);
+        const std::uintmax_t start = offset >= headerEnd ? offset : headerEnd;
+        const std::uintmax_t rowBytes = (static_cast<std::uintmax_t>(width) * bits + 31) / 32 * 4;
+        const auto rows = static_cast<std::uintmax_t>(height);
+        const std::uintmax_t room = fileSize > start ? fileSize - start : 0;
+        if (rowBytes > room / rows) {
+            // Up to 2^34 bytes a row times 2^31 rows can exceed any count of bytes.
+            const bool countable = rowBytes <= std::numeric_limits<std::uintmax_t>::max() / rows;
+            return Found(check, Fault::CutShort,
+                         "its " + Size(width, height) + " need " +
+                             (countable ? Bytes(rowBytes * rows) : "more bytes than a file holds") +
+                             " from byte " + std::to_string(start) +
+                             ", and the file ends at byte " + std::to_string(fileSize));
+        }
+    }
+    return check;
+}
+
+}  // namespace
+
+PictureCheck CheckPictureBytes(std::string_view bytes, std::uintmax_t fileSize,
+                               PictureCheckDepth depth) noexcept {
+    try {
+        const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
+        const std::size_t n = bytes.size();
+        if (fileSize == 0)
+            return Found({}, Fault::NotAPicture, "it is empty");
+        if (n >= 2 && d[0] == 'B' && d[1] == 'M')
+            return CheckBmp(bytes, fileSize);
+        if (n >= 2 && d[0] == 0xFF && d[1] == 0xD8)
+            return CheckJpeg(bytes, fileSize);
+        if (n >= 1 && d[0] == kPngSignature[0]) {
+            const std::size_t sure = std::min<std::size_t>(n, 8);
+            if (std::memcmp(d, kPngSignature, sure) == 0) {
+                if (fileSize < 8) {
+                    PictureCheck check;
+                    check.kind = PictureKind::PNG;
+                    return Found(check, Fault::CutShort, "it ends inside its signature");
+                }
+                if (sure == 8)
+                    return CheckPng(bytes, fileSize, depth == PictureCheckDepth::Pixels);
+            }
+        }
+        return Found({}, Fault::NotAPicture, "it is not a BMP, PNG or JPEG file");
+    } catch (...) {
+        return Found({}, Fault::Damaged, "there was not enough memory to check it");
+    }
+}
+
+std::uintmax_t MaxPictureFileBytes(std::int64_t width, std::int64_t height) noexcept {
+    // Eight bytes a pixel is a 16-bit PNG with alpha stored uncompressed; the rest is room for
+    // the rows' filter bytes, block headers and metadata.
+    constexpr std::uintmax_t kRoom = std::uintmax_t{16} << 20;
+    if (width <= 0 || height <= 0)
+        return kRoom;
+    const auto w = static_cast<std::uintmax_t>(width);
+    const auto h = static_cast<std::uintmax_t>(height);
+    const std::uintmax_t most = std::numeric_limits<std::uintmax_t>::max();
+    if (w > (most - kRoom) / 8 / h)
+        return most;
+    return w * h * 8 + kRoom;
+}
+
+std::string PictureFaultText(const std::string& name, const PictureCheck& check) {
+    switch (check.fault) {
+        case Fault::None:
+            return {};
+        case Fault::NotAPicture:
+            return name + " holds no readable picture: " + check.reason + ".";
+        case Fault::CutShort:
+            return name + " is cut short: " + check.reason + ".";
+        case Fault::Damaged:
+            break;
+    }
+    return name + " is damaged: " + check.reason + ".";
+}
+
+}  // namespace platform

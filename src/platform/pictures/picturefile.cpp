@@ -1,0 +1,446 @@
+#include "platform/pictures/picturefile.h"
+
+#include "platform/base/exceptions.h"
+#include "platform/base/out_of_memory.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/folderitem.h"
+#include "platform/files/whole_file.h"
+#include "platform/job/parallel.h"
+#include "platform/job/qt_pool.h"
+#include "platform/pictures/jpegdecoder.h"
+#include "platform/pictures/picturecheck.h"
+#include "platform/pictures/pngdecoder.h"
+#include "platform/pictures/pngencoder.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSize>
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace platform {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+/// The image opaque: transparent pixels become white, partly transparent ones are blended
+/// on white.
+QImage FlattenOnWhite(const QImage& image) {
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB32);
+    QImage flat(image.size(), QImage::Format_RGB32);
+    if (flat.isNull())
+        return flat;
+    flat.fill(0xFFFFFFFFu);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return flat;
+}
+
+PictureRead Refused(PictureReadProblem problem, std::string refusal) {
+    return PictureRead{nullptr, problem, std::move(refusal)};
+}
+
+CheckedPictureFile Refuse(CheckedPictureFile file, PictureReadProblem problem,
+                          std::string refusal) {
+    file.problem = problem;
+    file.refusal = std::move(refusal);
+    file.bytes.clear();
+    file.bytes.shrink_to_fit();
+    return file;
+}
+
+CheckedPictureFile RefuseFault(CheckedPictureFile file, const PictureCheck& check) {
+    file.check = check;
+    const std::string text = PictureFaultText(file.path.string(), check);
+    return Refuse(std::move(file),
+                  check.fault == PictureCheck::Fault::NotAPicture ? PictureReadProblem::Unreadable
+                                                                  : PictureReadProblem::Damaged,
+                  text);
+}
+
+CheckedPictureFile RefuseTooLarge(CheckedPictureFile file, const PictureCheck& check,
+                                  const std::string& tooLarge) {
+    file.check = check;
+    const std::string text = file.path.string() + ": " + tooLarge;
+    return Refuse(std::move(file), PictureReadProblem::TooLarge, text);
+}
+
+/// The refusal of a file of `size` bytes, more than `maxBytes`, which a picture of the
+/// header's size never needs.
+CheckedPictureFile RefuseLarger(CheckedPictureFile file, PictureCheck check, std::uintmax_t size) {
+    check.fault = PictureCheck::Fault::Damaged;
+    check.reason = "it takes " + std::to_string(size) + " bytes, more than " +
+                   (check.Sized() ? "a picture of " + std::to_string(check.width) + " x " +
+                                        std::to_string(check.height) + " pixels"
+                                  : std::string("any picture this tool handles")) +
+                   " needs";
+    return RefuseFault(std::move(file), check);
+}
+
+/// The refusal of a file that could not be read as one version.
+CheckedPictureFile RefuseUnread(CheckedPictureFile file, const WholeFile& read,
+                                const PictureCheck& head) {
+    const std::string name = file.path.string();
+    switch (read.problem) {
+        case WholeFileProblem::None:
+        case WholeFileProblem::Unreadable:
+            break;
+        case WholeFileProblem::Missing:
+            return Refuse(std::move(file), PictureReadProblem::Missing, name + " does not exist.");
+        // A named pipe, a socket or a device holds no picture: it is said as what it is, never
+        // as a missing file, which the user would look for in vain.
+        case WholeFileProblem::NotRegular:
+            return Refuse(std::move(file), PictureReadProblem::Unreadable,
+                          name + " is " + read.kind + ", not a picture file.");
+        case WholeFileProblem::Folder:
+            return Refuse(std::move(file), PictureReadProblem::Folder,
+                          name + " is a folder, not a picture.");
+        case WholeFileProblem::TooLarge:
+            return RefuseLarger(std::move(file), head, read.stamp.size);
+        case WholeFileProblem::Changed:
+            return Refuse(std::move(file), PictureReadProblem::Unreadable,
+                          name + " changed while it was being read.");
+        case WholeFileProblem::OutOfMemory:
+            return Refuse(std::move(file), PictureReadProblem::OutOfMemory,
+                          "Not enough memory to read " + name + ".");
+    }
+    return Refuse(std::move(file), PictureReadProblem::Unreadable,
+                  name + " cannot be read: " + std::strerror(read.error) + ".");
+}
+
+CheckedPictureFile CheckHere(const std::filesystem::path& path, PictureFileDepth depth) {
+    CheckedPictureFile file;
+    file.path = path;
+    file.depth = depth;
+    try {
+        // What the header claims is checked against the file before any decoder sees it, and
+        // the file is read whole only up to what a picture of the header's size can take. The
+        // bytes come from one version of the file: a file written while it is read is read
+        // again, and refused when it goes on changing.
+        PictureCheck check;
+        bool headOnly = false;
+        WholeFile read = ReadFileHeadFirst(
+            path, kPictureHeadBytes, [&](std::string_view head, std::uintmax_t fileSize) {
+                check = CheckPictureBytes(head, fileSize);
+                // A JPEG that ends in its pixel data is judged below, once it has been read whole.
+                headOnly =
+                    (check.fault != PictureCheck::Fault::None && !check.endsInPixelData) ||
+                    (check.Sized() && !PictureSizeRefusal(check.width, check.height).empty()) ||
+                    (depth == PictureFileDepth::Header && check.Sized() &&
+                     check.fault == PictureCheck::Fault::None);
+                return HeadVerdict{!headOnly, check.Sized()
+                                                  ? MaxPictureFileBytes(check.width, check.height)
+                                                  : MaxPictureFileBytes(MaxPicturePixels(), 1)};
+            });
+        if (!read.Ok())
+            return RefuseUnread(std::move(file), read, check);
+        file.stamp = read.stamp;
+        std::string bytes = std::move(read.bytes);
+        if (headOnly) {
+            if (check.fault != PictureCheck::Fault::None)
+                return RefuseFault(std::move(file), check);
+            const std::string tooLarge = PictureSizeRefusal(check.width, check.height);
+            if (!tooLarge.empty())
+                return RefuseTooLarge(std::move(file), check, tooLarge);
+            file.check = check;
+            file.bytes = std::move(bytes);
+            return file;
+        }
+
+        // The bytes checked are the bytes decoded: the file is never read again behind them.
+        check = CheckPictureBytes(bytes, bytes.size());
+        if (check.fault == PictureCheck::Fault::None && !check.Sized()) {
+            check.fault = PictureCheck::Fault::Damaged;
+            check.reason = "it gives no size";
+        }
+        QImage decodedJpeg;
+        if (check.kind == PictureKind::JPEG &&
+            (check.fault == PictureCheck::Fault::None || check.endsInPixelData) && check.Sized() &&
+            PictureSizeRefusal(check.width, check.height).empty()) {
+            // Only decoding tells whether a JPEG's pixel data is whole: the decode is the check,
+            // and its picture is kept for the job.
+            JpegDecode jpeg = DecodeJpeg(bytes, MaxPicturePixels());
+            switch (jpeg.refusal) {
+                case JpegDecode::Refusal::None:
+                    break;
+                case JpegDecode::Refusal::Fault:
+                    return RefuseFault(std::move(file), jpeg.check);
+                case JpegDecode::Refusal::TooLarge:
+                    return RefuseTooLarge(std::move(file), jpeg.check, jpeg.tooLarge);
+                case JpegDecode::Refusal::OutOfMemory:
+                    return Refuse(std::move(file), PictureReadProblem::OutOfMemory,
+                                  "Not enough memory to read " + path.string() + ".");
+            }
+            // Cameras, editors and interrupted copies leave JPEG files without their end
+            // marker, which other readers take; the bytes kept are those of a whole file.
+            if (check.endsInPixelData) {
+                bytes.append("\xFF\xD9", 2);
+                check = CheckPictureBytes(bytes, bytes.size());
+            }
+            decodedJpeg = std::move(jpeg.image);
+        }
+        if (check.fault != PictureCheck::Fault::None)
+            return RefuseFault(std::move(file), check);
+        const std::string tooLarge = PictureSizeRefusal(check.width, check.height);
+        if (!tooLarge.empty())
+            return RefuseTooLarge(std::move(file), check, tooLarge);
+        file.check = check;
+        file.bytes = std::move(bytes);
+        file.decodedJpeg = std::move(decodedJpeg);
+        return file;
+    } catch (const std::bad_alloc&) {
+        return Refuse(std::move(file), PictureReadProblem::OutOfMemory,
+                      "Not enough memory to read " + path.string() + ".");
+    } catch (const std::exception& e) {
+        return Refuse(std::move(file), PictureReadProblem::Unreadable, e.what());
+    }
+}
+
+}  // namespace
+
+std::optional<QSize> CheckedPictureFile::Size() const {
+    if (check.fault != PictureCheck::Fault::None || !check.Sized())
+        return std::nullopt;
+    return QSize(static_cast<int>(check.width), static_cast<int>(check.height));
+}
+
+CheckedPictureFile CheckPictureFile(const std::filesystem::path& path,
+                                    PictureFileDepth depth) noexcept {
+    CheckedPictureFile file;
+    try {
+        // Reading and checking a large bitmap takes a while: a job's window is served meanwhile.
+        RunAside([&] { file = CheckHere(path, depth); });
+    } catch (const std::exception& e) {
+        file = CheckedPictureFile{};
+        file.path = path;
+        file.depth = depth;
+        file.problem = PictureReadProblem::Unreadable;
+        file.refusal = e.what();
+    }
+    return file;
+}
+
+std::optional<QSize> PictureFileSize(const std::filesystem::path& path) noexcept {
+    return CheckPictureFile(path, PictureFileDepth::Header).Size();
+}
+
+std::optional<PictureFormat> PictureFormatFromName(std::string_view fileName) {
+    const auto dot = fileName.rfind('.');
+    if (dot == std::string_view::npos)
+        return std::nullopt;
+    const std::string ext = Lower(fileName.substr(dot + 1));
+    if (ext == "bmp")
+        return PictureFormat::BMP;
+    if (ext == "png")
+        return PictureFormat::PNG;
+    if (ext == "jpg" || ext == "jpeg")
+        return PictureFormat::JPEG;
+    return std::nullopt;
+}
+
+namespace {
+
+PictureRead Refused(const std::string& name, const PictureCheck& check) {
+    return Refused(check.fault == PictureCheck::Fault::NotAPicture ? PictureReadProblem::Unreadable
+                                                                   : PictureReadProblem::Damaged,
+                   PictureFaultText(name, check));
+}
+
+const char* QtFormatName(PictureKind kind) {
+    switch (kind) {
+        case PictureKind::BMP:
+            return "bmp";
+        case PictureKind::JPEG:
+            return "jpeg";
+        case PictureKind::PNG:
+        case PictureKind::None:
+            break;
+    }
+    return "png";
+}
+
+/// Decodes bytes that passed the structure check with Qt's reader for their format.
+QImage DecodeWithQt(const std::string& bytes, const PictureCheck& check, std::string& error) {
+    const QByteArray data =
+        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, QtFormatName(check.kind));
+    reader.setAutoTransform(false);
+    reader.setDecideFormatFromContent(false);
+    // Qt refuses to decode above 128 MB by default, which a 6000 x 6000 skin passes. The limit
+    // is Qt's one for every reader, so it follows the caps (4 bytes a pixel, plus one MB); what
+    // Qt allocates follows the header, whose size was checked against the caps.
+    QImageReader::setAllocationLimit(static_cast<int>(MaxPicturePixels() * 4 / (1024 * 1024) + 1));
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        error = reader.errorString().toStdString();
+        return {};
+    }
+    return image;
+}
+
+/// Decodes the bytes of a file that passed its check, or gives the check's refusal. The bytes
+/// are let go as soon as the picture is had.
+PictureRead Decode(CheckedPictureFile file, PictureAlpha alpha) noexcept {
+    if (file.problem != PictureReadProblem::None)
+        return Refused(file.problem, file.refusal);
+    const std::string name = file.path.string();
+    try {
+        std::string& bytes = file.bytes;
+        RequireQtPoolFor(file.check.width, file.check.height);
+        QImage image;
+        if (file.check.kind == PictureKind::JPEG) {
+            // Qt's reader cannot be stopped nor heard: JPEGs are only ever decoded by our own.
+            image = file.decodedJpeg;
+            if (image.isNull()) {
+                JpegDecode jpeg = DecodeJpeg(bytes, MaxPicturePixels());
+                if (jpeg.refusal == JpegDecode::Refusal::Fault)
+                    return Refused(name, jpeg.check);
+                if (jpeg.refusal == JpegDecode::Refusal::TooLarge)
+                    return Refused(PictureReadProblem::TooLarge, name + ": " + jpeg.tooLarge);
+                if (!jpeg.Decoded())
+                    return Refused(PictureReadProblem::OutOfMemory,
+                                   "Not enough memory to read " + name + ".");
+                image = std::move(jpeg.image);
+            }
+        } else if (file.check.kind == PictureKind::PNG) {
+            // The common kind of PNG decodes faster without Qt, and its one decoding tells
+            // whether its pixel data is whole. Any other is Qt's once its pixel data has been
+            // seen whole: the PNG library would print its complaints itself.
+            if (auto decoded = DecodeCommonPngInPlace(bytes, MaxPicturePixels()))
+                image = std::move(*decoded);
+            else if (const PictureCheck pixels =
+                         CheckPictureBytes(bytes, bytes.size(), PictureCheckDepth::Pixels);
+                     pixels.fault != PictureCheck::Fault::None)
+                return Refused(name, pixels);
+        }
+        if (image.isNull()) {
+            std::string error;
+            image = DecodeWithQt(bytes, file.check, error);
+            // The decoders give no reason of their own for memory they could not have. A PNG
+            // whose pixel data has been seen whole decodes unless memory runs out; any picture
+            // whose pixels cannot even be had now failed for memory.
+            if (image.isNull() && (file.check.kind == PictureKind::PNG ||
+                                   QImage(static_cast<int>(file.check.width),
+                                          static_cast<int>(file.check.height), QImage::Format_RGB32)
+                                       .isNull()))
+                return Refused(PictureReadProblem::OutOfMemory,
+                               "Not enough memory to read " + name + ".");
+            if (image.isNull())
+                return Refused(PictureReadProblem::Unreadable,
+                               name + " holds no readable picture: " + error);
+        }
+        // The file's bytes are not held beside the picture any longer than the decoding.
+        std::string().swap(file.bytes);
+        if (alpha == PictureAlpha::FlattenOnWhite)
+            image = FlattenOnWhite(image);
+        if (image.isNull())
+            return Refused(PictureReadProblem::OutOfMemory,
+                           "Not enough memory to read " + name + ".");
+        return PictureRead{std::make_shared<Picture>(image), PictureReadProblem::None, {}};
+    } catch (const std::bad_alloc&) {
+        return Refused(PictureReadProblem::OutOfMemory, "Not enough memory to read " + name + ".");
+    } catch (const std::exception& e) {
+        if (HandlingMemoryFailure())
+            return Refused(PictureReadProblem::OutOfMemory,
+                           "Not enough memory to read " + name + ".");
+        return Refused(PictureReadProblem::Unreadable, e.what());
+    }
+}
+
+std::string EncodeImage(QImage image, PictureFormat format) {
+    if (image.format() != QImage::Format_RGB32)
+        image = FlattenOnWhite(image);
+    if (format == PictureFormat::PNG)
+        return EncodePng(image);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format == PictureFormat::BMP ? QByteArray("bmp") : "jpg");
+    if (format == PictureFormat::JPEG)
+        writer.setQuality(kJpegQuality);
+    if (!writer.write(image))
+        throw RuntimeException("The picture cannot be encoded: " +
+                               writer.errorString().toStdString());
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace
+
+PictureRead ReadPictureFile(CheckedPictureFile file, PictureAlpha alpha) noexcept {
+    // Reading and decoding a skin's bitmap takes a while: a job's window is served meanwhile.
+    PictureRead read;
+    try {
+        RunAside([&] {
+            // Only a file checked as far as its header is read again, whole: anything else is
+            // decoded from the bytes its check read, whatever the file holds now.
+            if (file.depth == PictureFileDepth::Header && file.problem == PictureReadProblem::None)
+                file = CheckHere(file.path, PictureFileDepth::Whole);
+            read = Decode(std::move(file), alpha);
+        });
+    } catch (const std::exception& e) {
+        return Refused(HandlingMemoryFailure() ? PictureReadProblem::OutOfMemory
+                                               : PictureReadProblem::Unreadable,
+                       e.what());
+    }
+    return read;
+}
+
+PictureRead ReadPictureFile(const std::filesystem::path& path, PictureAlpha alpha) noexcept {
+    PictureRead read;
+    try {
+        RunAside([&] { read = Decode(CheckHere(path, PictureFileDepth::Whole), alpha); });
+    } catch (const std::exception& e) {
+        return Refused(HandlingMemoryFailure() ? PictureReadProblem::OutOfMemory
+                                               : PictureReadProblem::Unreadable,
+                       e.what());
+    }
+    return read;
+}
+
+PicturePtr OpenAsPicture(const std::filesystem::path& path, PictureAlpha alpha) noexcept {
+    return ReadPictureFile(path, alpha).picture;
+}
+
+std::string EncodePicture(const Picture& picture, PictureFormat format) {
+    return EncodeImage(picture.Image(), format);
+}
+
+void SavePicture(const Picture& picture, const std::filesystem::path& path, PictureFormat format) {
+    // Encoding and writing take most of a job's time: a job's window is served meanwhile. The
+    // work aside holds its own reference to the pixels, whatever the loop does meanwhile.
+    const QImage image = picture.Image();
+    RunAside([&] {
+        if (format != PictureFormat::PNG) {
+            WriteFileAtomic(path, EncodeImage(image, format));
+            return;
+        }
+        // Written as it is deflated, so the encoded file is never held whole. A failed encode
+        // leaves no file: the temporary one goes with `file`.
+        const QImage flat = image.format() == QImage::Format_RGB32 ? image : FlattenOnWhite(image);
+        AtomicFile file(path);
+        EncodePng(flat, [&](std::string_view bytes) { file.Write(bytes); });
+        file.Commit();
+    });
+}
+
+}  // namespace platform

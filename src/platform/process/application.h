@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/files/folderitem.h"
+
+#include <string>
+
+namespace platform {
+
+/// The folder of the executable, or MALVOREN_APP_DIR when set (tests).
+FolderItem AppFolder();
+/// The executable itself.
+FolderItem AppExecutable();
+/// Shipped resources: MALVOREN_RESOURCES_DIR when set, else "resources/" beside the
+/// executable (build tree), else "../share/malvoren/" (installed).
+FolderItem ResourcesFolder();
+/// The user's preferences folder: $XDG_CONFIG_HOME, else ~/.config. An XDG variable that holds
+/// no absolute path is ignored. The home "~" is $HOME when it is absolute, else the home that the
+/// password database gives the user, never a shared folder; with neither, "/nonexistent".
+FolderItem PreferencesFolder();
+/// The user's data folder for the tool: $XDG_DATA_HOME (else ~/.local/share) / "Malvoren Tool",
+/// read as `PreferencesFolder` reads its variable and the home.
+FolderItem UserDataFolder();
+/// The user's own language files, those the translation editor saves: "Languages" in the
+/// user's data folder. The shipped ones stay in the resources folder.
+FolderItem UserLanguagesFolder();
+/// True when the program runs from a copy installed under a prefix ("bin/" beside
+/// "share/malvoren/", no "resources/" beside the executable): its folder is then no place for
+/// what the program writes, which goes to the user's data folder. False in the build tree and
+/// for a portable copy, whose resources lie beside the executable.
+bool RunsInstalled();
+/// True when the program may create files in `folder`: it is a folder that can be written and
+/// entered. noexcept: an unreadable path is one that cannot be written.
+bool CanWriteIn(const FolderItem& folder) noexcept;
+/// The rule behind OwnFilesFolder: the program's folder `app` when the copy is not installed
+/// and may write there, else the user's data folder `data`.
+FolderItem ChooseOwnFilesFolder(bool runsInstalled, bool appWriteable, const FolderItem& app,
+                                const FolderItem& data);
+/// Where the program writes its own files (the job log, the debug log, and where it looks for
+/// the switch that turns the debug log on): the program's folder for a copy run from the build
+/// tree or unpacked as a portable copy, when it can write there; else, and always for an
+/// installed copy, the user's data folder, which a writer creates on first use.
+FolderItem OwnFilesFolder();
+FolderItem DocumentsFolder();
+FolderItem DesktopFolder();
+
+/// For a run from a script (batch mode): keeps Qt's own debug, info and warning messages
+/// ("QStandardPaths: XDG_RUNTIME_DIR not set, ...", font and plugin notes) off standard
+/// error, so that it carries the tool's messages only. The tool never writes through Qt's
+/// message handler, so whatever reaches it is Qt's; critical and fatal messages, which come
+/// before a failure, still pass to the handler installed before. Install it before the
+/// application object is made, where most of the noise is raised. MALVOREN_QT_MESSAGES=1
+/// keeps every message, for a diagnosis.
+void QuietQtMessages();
+
+}  // namespace platform

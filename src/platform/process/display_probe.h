@@ -1,0 +1,96 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+/// The check of a display before Qt's platform plugin meets it. Qt's X and Wayland plugins
+/// abort the process on a display that refuses the program or has no such screen, and wait for
+/// ever on one that accepts a connection and never speaks; so the window's display is tried
+/// first with the real handshake, in a child process that is killed when it has not answered
+/// in time, and Qt is then told which platform to take.
+namespace platform {
+
+enum class DisplayKind { X11, Wayland };
+
+/// What the check of one display found.
+enum class DisplayVerdict {
+    Usable,        ///< the handshake completed (X: set-up done, the screen exists; Wayland: the
+                   ///< first round trip answered)
+    Unnamed,       ///< the environment names no display of this kind
+    BadName,       ///< the name is no display name
+    Unreachable,   ///< nothing accepts a connection there
+    Refused,       ///< accepted, then refused or closed (X: no authority to use it)
+    NoSuchScreen,  ///< the X server has no screen of the number asked for
+    Silent,        ///< accepted and never answered within the time allowed
+    Stopped,       ///< a stop signal came while the check waited
+    NotChecked,    ///< the check could not be run (no process could be made)
+};
+
+/// One display of one kind and what its check found.
+struct DisplayCheck {
+    DisplayKind kind = DisplayKind::X11;
+    std::string name;  ///< as DISPLAY or WAYLAND_DISPLAY gives it
+    DisplayVerdict verdict = DisplayVerdict::Unnamed;
+
+    /// Why the display cannot serve, as a clause for a message naming it: "no X server answers
+    /// at DISPLAY=:77". Empty when it is usable.
+    std::string Why() const;
+};
+
+/// How long a display may take to complete its handshake: a local server answers at once; one
+/// behind a tunnel is given a few seconds, as an X client would wait.
+inline constexpr std::chrono::milliseconds kDisplayAnswerTime{3000};
+
+/// The handshake with the display `name` of `kind` (DISPLAY's or WAYLAND_DISPLAY's form), run in
+/// a child process that is killed after `limit`: the caller never waits longer, whatever the
+/// other end does. Run it before any thread exists (before the application object), as a
+/// child of a threaded process may find a lock taken for ever. A stop signal during the wait
+/// ends it with `Stopped`.
+DisplayCheck CheckDisplay(DisplayKind kind, const std::string& name,
+                          std::chrono::milliseconds limit = kDisplayAnswerTime);
+
+/// What the window's start needs to know of the environment.
+struct DisplayEnvironment {
+    std::string qpa;          ///< QT_QPA_PLATFORM
+    std::string x11;          ///< DISPLAY
+    std::string wayland;      ///< WAYLAND_DISPLAY
+    std::string sessionType;  ///< XDG_SESSION_TYPE
+    std::string desktop;      ///< XDG_CURRENT_DESKTOP and XDG_SESSION_DESKTOP, joined
+};
+/// The environment of this process.
+DisplayEnvironment CurrentDisplayEnvironment();
+
+/// The platform the window is to take.
+struct WindowPlatform {
+    /// The value for QT_QPA_PLATFORM: one platform whose display passed its check ("xcb",
+    /// "wayland"), one that needs none as the user named it, or "offscreen" when no display is
+    /// named at all. Empty when no display named can serve.
+    std::string qpa;
+    /// The displays checked, in order.
+    std::vector<DisplayCheck> checks;
+    /// True when a stop signal ended the checks.
+    bool stopped = false;
+
+    /// The one line that says why the window cannot open, naming each display tried; empty
+    /// when it can.
+    std::string Refusal() const;
+};
+
+/// Tries the displays `env` names, through `check`, in the order Qt would try them, and stops
+/// at the first that serves. QT_QPA_PLATFORM, when set, gives the order (a list "a;b" is tried
+/// in turn) and a platform that needs no display is taken as it is; unset, a Wayland session
+/// (XDG_SESSION_TYPE=wayland, except on GNOME, where Qt takes X) tries Wayland first, every
+/// other session X first. No display named and no platform asked for: "offscreen".
+WindowPlatform ChooseWindowPlatform(
+    const DisplayEnvironment& env,
+    const std::function<DisplayCheck(DisplayKind, const std::string&)>& check);
+
+/// True when an X server accepts a connection for `display` (DISPLAY's form): ":N" (host empty
+/// or "unix") through the socket /tmp/.X11-unix/XN or the abstract socket of that name,
+/// "host:N" through TCP port 6000 + N (at most a few seconds). Only a connection is made:
+/// nothing is sent. It tells a display that is not there from one that refuses.
+bool XDisplayReachable(const std::string& display);
+
+}  // namespace platform

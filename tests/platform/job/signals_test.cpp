@@ -1,0 +1,146 @@
+#include "platform/job/signals.h"
+
+#include "platform/base/exceptions.h"
+#include "platform/files/atomic_file.h"
+#include "platform/job/thread.h"
+#include "support/core_app.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+// Forgets the signal of the test before and after it.
+class SignalsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ClearStopSignal(); }
+    void TearDown() override { ClearStopSignal(); }
+};
+
+}  // namespace
+
+TEST_F(SignalsTest, ASignalEndsTheWorkAtItsNextYieldOnlyInsideTheSpan) {
+    NoteStopSignal(SIGTERM);
+    // Painting and the settings written on the way out go on.
+    EXPECT_NO_THROW(Yield());
+    {
+        const StoppableSpan job;
+        EXPECT_TRUE(StopRequested());
+        EXPECT_THROW(Yield(), ThreadEndException);
+        {
+            const StoppableSpan nested;
+            EXPECT_THROW(Yield(), ThreadEndException);
+        }
+        // The inner span's end does not end the outer one.
+        EXPECT_THROW(Yield(), ThreadEndException);
+    }
+    EXPECT_FALSE(StopRequested());
+    EXPECT_NO_THROW(Yield());
+}
+
+TEST_F(SignalsTest, ASpanWithoutASignalGoesOn) {
+    const StoppableSpan job;
+    EXPECT_FALSE(StopRequested());
+    EXPECT_NO_THROW(Yield());
+}
+
+TEST_F(SignalsTest, TheFirstSignalDecidesTheStatus) {
+    NoteStopSignal(SIGINT);
+    NoteStopSignal(SIGTERM);
+    EXPECT_EQ(StopSignal(), SIGINT);
+    EXPECT_EQ(StopStatus(), 130);  // 128 + 2
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    int status;
+    const char* text;
+};
+
+const SignalCase kSignals[] = {
+    // clang-format off
+    {"TerminateIs143", SIGTERM, 143, "SIGTERM"},  // 128 + 15
+    {"InterruptIs130", SIGINT,  130, "SIGINT"},   // 128 + 2
+    {"HangUpIs129",    SIGHUP,  129, "SIGHUP"},   // 128 + 1
+    // clang-format on
+};
+
+class StopSignalTest : public ::testing::TestWithParam<SignalCase> {
+protected:
+    void SetUp() override { ClearStopSignal(); }
+    void TearDown() override { ClearStopSignal(); }
+};
+
+// The real signal, sent to this process: it lives on, the signal is recorded, and the loop's
+// watcher hands the status to the quit, on the loop's thread.
+TEST_P(StopSignalTest, TheRealSignalIsRecordedAndWakesTheLoop) {
+    const SignalCase& c = GetParam();
+    testsupport::EnsureCoreApplication();
+    std::optional<int> quitWith;
+    InstallStopSignals([&](int status) { quitWith = status; });
+
+    ASSERT_EQ(::raise(c.signal), 0);
+    EXPECT_EQ(StopSignal(), c.signal);
+    EXPECT_EQ(StopStatus(), c.status);
+    EXPECT_EQ(StopSignalName(c.signal), c.text);
+    for (int i = 0; i < 100 && !quitWith; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(quitWith, c.status);
+    InstallStopSignals({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::ValuesIn(kSignals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the watchdog leaves when it ends a program that the orderly way could not end: the bitmap
+// already renamed over the output takes back the earlier one kept aside, the skin still being
+// written goes, and no hidden file stays.
+TEST_F(SignalsTest, TheWatchdogsSweepPutsKeptFilesBackAndRemovesParts) {
+    testsupport::TempFolder temp;
+    temp.Write("out.png", "the earlier bitmap");
+    {
+        KeptAside earlier(temp / "out.png");
+        ASSERT_TRUE(earlier.Holds());
+        AtomicFile bitmap(temp / "out.png");
+        bitmap.Write("the new bitmap");
+        bitmap.Commit();
+        AtomicFile skin(temp / "out.xml");
+        skin.Write("<skin/>");
+        ASSERT_EQ(testsupport::HiddenNames(temp.Path()).size(), 2u);  // the kept file, the part
+        ClearWatchedLeftovers();
+        EXPECT_EQ(testsupport::ReadAll(temp / "out.png"), "the earlier bitmap");
+        EXPECT_FALSE(std::filesystem::exists(temp / "out.xml"));
+        EXPECT_EQ(testsupport::HiddenNames(temp.Path()), std::vector<std::string>{});
+        earlier.Release();  // nothing left to let go
+    }
+    EXPECT_EQ(testsupport::ReadAll(temp / "out.png"), "the earlier bitmap");
+}
+
+// Files renamed into place or settled are no business of the watchdog's any more.
+TEST_F(SignalsTest, TheWatchdogsSweepLeavesFinishedFilesAlone) {
+    testsupport::TempFolder temp;
+    temp.Write("out.png", "the earlier bitmap");
+    {
+        KeptAside earlier(temp / "out.png");
+        WriteFileAtomic(temp / "out.png", "the new bitmap");
+        WriteFileAtomic(temp / "out.xml", "<skin/>");
+        earlier.Release();
+        ClearWatchedLeftovers();
+    }
+    EXPECT_EQ(testsupport::ReadAll(temp / "out.png"), "the new bitmap");
+    EXPECT_EQ(testsupport::ReadAll(temp / "out.xml"), "<skin/>");
+    EXPECT_EQ(testsupport::HiddenNames(temp.Path()), std::vector<std::string>{});
+}

@@ -1,0 +1,434 @@
+#include "platform/pictures/jpegdecoder.h"
+
+#include "picture_test_util.h"
+#include "platform/pictures/picture.h"
+#include "platform/pictures/picturecheck.h"
+#include "platform/pictures/picturefile.h"
+#include "support/inspection.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// After <cstdio>: the library's header names FILE and size_t without including them.
+#include <jpeglib.h>
+
+using namespace platform;
+using testsupport::SaveForInspection;
+using testsupport::TempFolder;
+
+namespace {
+
+using Fault = PictureCheck::Fault;
+
+/// What a test JPEG is written from: its samples (grey, RGB or CMYK, row by row) and how.
+struct JpegSource {
+    int width = 0;
+    int height = 0;
+    J_COLOR_SPACE space = JCS_RGB;
+    int components = 3;
+    std::vector<unsigned char> samples;
+    bool progressive = false;
+    bool fullColour = false;  // every component at full resolution, not halved
+    int quality = 100;
+    bool optimize = false;  // Huffman codes fitted to the picture, the shortest there are
+    const jpeg_scan_info* script = nullptr;  // a scan script of its own
+    int scriptScans = 0;
+};
+
+/// The file libjpeg writes for `source`.
+std::string WriteJpeg(const JpegSource& source) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(source.width);
+    info.image_height = static_cast<JDIMENSION>(source.height);
+    info.input_components = source.components;
+    info.in_color_space = source.space;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, source.quality, TRUE);
+    if (source.fullColour)
+        for (int c = 0; c < info.num_components; ++c)
+            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    info.optimize_coding = source.optimize ? TRUE : FALSE;
+    if (source.progressive)
+        jpeg_simple_progression(&info);
+    if (source.script) {
+        info.scan_info = source.script;
+        info.num_scans = source.scriptScans;
+    }
+    jpeg_start_compress(&info, TRUE);
+    const int rowBytes = source.width * source.components;
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(source.samples.data() + info.next_scanline * rowBytes);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(out), size);
+    std::free(out);
+    return bytes;
+}
+
+/// Two 8 x 8 blocks side by side, 16 x 8 pixels: the left one `left`, the right one `right`,
+/// each `components` samples a pixel.
+std::vector<unsigned char> TwoBlocks(std::vector<unsigned char> left,
+                                     std::vector<unsigned char> right) {
+    std::vector<unsigned char> samples;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            samples.insert(samples.end(), (x < 8 ? left : right).begin(),
+                           (x < 8 ? left : right).end());
+    return samples;
+}
+
+/// A 64 x 48 colour picture with detail in every block, at quality 90 with halved colour.
+std::string DetailedBaseline() {
+    JpegSource source;
+    source.width = 64;
+    source.height = 48;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            source.samples.insert(
+                source.samples.end(),
+                {static_cast<unsigned char>(x * 4), static_cast<unsigned char>(y * 5),
+                 static_cast<unsigned char>(((x ^ y) * 37) & 0xFF)});
+    source.quality = 90;
+    return WriteJpeg(source);
+}
+
+/// A flat grey 64 x 64 picture as a progressive file of one DC scan, then `acScans` scans of
+/// all 63 AC coefficients, each one run of empty blocks: the first is what an encoder writes,
+/// the others are copies of it, which libjpeg takes without a warning.
+std::string EmptyScans(int acScans) {
+    static const jpeg_scan_info kScript[] = {
+        {1, {0, 0, 0, 0}, 0, 0, 0, 0},
+        {1, {0, 0, 0, 0}, 1, 63, 0, 0},
+    };
+    JpegSource source;
+    source.width = 64;
+    source.height = 64;
+    source.space = JCS_GRAYSCALE;
+    source.components = 1;
+    source.samples.assign(64 * 64, 0x80);
+    source.progressive = true;
+    source.script = kScript;
+    source.scriptScans = 2;
+    const std::string file = WriteJpeg(source);
+    // The AC scan, with the Huffman table written just before it, runs to the end marker.
+    const std::size_t lastScan = file.rfind("\xFF\xDA");
+    const std::size_t table = file.rfind("\xFF\xC4", lastScan);
+    const std::size_t from = table != std::string::npos ? table : lastScan;
+    const std::size_t end = file.size() - 2;
+    std::string bomb = file.substr(0, end);
+    for (int i = 1; i < acScans; ++i)
+        bomb += file.substr(from, end - from);
+    return bomb + "\xFF\xD9";
+}
+
+std::size_t Count(const std::string& bytes, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+/// The entropy-coded bytes of a single-scan file: from its scan's header to its end marker.
+std::size_t ScanDataBytes(const std::string& file) {
+    const std::size_t scan = file.find("\xFF\xDA");
+    const std::size_t header = 2 + ((static_cast<unsigned char>(file[scan + 2]) << 8) |
+                                    static_cast<unsigned char>(file[scan + 3]));
+    return file.size() - 2 - (scan + header);
+}
+
+// ----- pictures that decode -----
+
+struct PixelCase {
+    const char* name;
+    JpegSource source;
+    std::size_t scans;
+    // The two blocks' colours as decoded, worked out by hand below.
+    platform::Color left;
+    platform::Color right;
+};
+
+// Every block is flat and quality 100 divides by 1, so a block keeps exactly its DC value:
+// 8 x (v - 128), which the inverse transform turns back into v. Colour goes through libjpeg's
+// YCbCr and back with its fixed-point rounding, at full resolution (nothing is interpolated):
+//   red (255, 0, 0): Y = .299 x 255 = 76.2 -> 76; Cb = 128 - .16874 x 255 = 84.97 -> 85;
+//     Cr = 128 + .5 x 255 = 255.5, rounded down -> 255.
+//     Back: R = 76 + 1.402 x 127 = 76 + 178 = 254; G = 76 + .34414 x 43 - .71414 x 127
+//     = 76 - 75.4, floored -> 0; B = 76 - 1.772 x 43 = 76 - 76.2, floored -> 0: (254, 0, 0).
+//   blue (0, 0, 255): Y = .114 x 255 = 29.07 -> 29; Cb = 128 + 127.5 -> 255;
+//     Cr = 128 - .08131 x 255 = 107.27 -> 107.
+//     Back: R = 29 - 1.402 x 21 = 29 - 29.4 -> 0; G = 29 - .34414 x 127 + .71414 x 21
+//     = 29 - 28.2 -> 0; B = 29 + 1.772 x 127 = 29 + 225 = 254: (0, 0, 254).
+//   grey 64 and 192 stay 64 and 192 on every channel.
+//   CMYK is read as Adobe writes it, inverted, as Qt's reader did: R = K x C / 255, and so on.
+//     (255, 128, 0, 200): R = 200; G = 200 x 128 / 255 = 100.4 -> 100; B = 0.
+//     (0, 255, 255, 255): R = 0; G = B = 255.
+const PixelCase kPixels[] = {
+    {"Baseline",
+     {16, 8, JCS_RGB, 3, TwoBlocks({255, 0, 0}, {0, 0, 255}), false, true},
+     1,
+     {254, 0, 0},
+     {0, 0, 254}},
+    {"Progressive",
+     {16, 8, JCS_RGB, 3, TwoBlocks({255, 0, 0}, {0, 0, 255}), true, true},
+     // libjpeg's script for colour: DC of all three, then AC bands and refinements.
+     10,
+     {254, 0, 0},
+     {0, 0, 254}},
+    {"Greyscale",
+     {16, 8, JCS_GRAYSCALE, 1, TwoBlocks({64}, {192}), false, false},
+     1,
+     {64, 64, 64},
+     {192, 192, 192}},
+    {"GreyscaleProgressive",
+     {16, 8, JCS_GRAYSCALE, 1, TwoBlocks({64}, {192}), true, false},
+     6,
+     {64, 64, 64},
+     {192, 192, 192}},
+    {"Cmyk",
+     {16, 8, JCS_CMYK, 4, TwoBlocks({255, 128, 0, 200}, {0, 255, 255, 255}), false, true},
+     1,
+     {200, 100, 0},
+     {0, 255, 255}},
+};
+
+class JpegPixelTest : public ::testing::TestWithParam<PixelCase> {};
+
+TEST_P(JpegPixelTest, DecodesToTheRightPixels) {
+    const PixelCase& c = GetParam();
+    const std::string file = WriteJpeg(c.source);
+    EXPECT_EQ(Count(file, "\xFF\xDA"), c.scans);
+    const JpegDecode decode = DecodeJpeg(file, 1000);
+    ASSERT_TRUE(decode.Decoded()) << decode.check.reason << decode.tooLarge;
+    EXPECT_EQ(decode.image.format(), QImage::Format_RGB32);
+    EXPECT_EQ(decode.image.size(), QSize(16, 8));
+    EXPECT_EQ(decode.check.width, 16);
+    EXPECT_EQ(decode.check.height, 8);
+    // The same through the file reader, which a job uses.
+    TempFolder folder;
+    const PictureRead read = ReadPictureFile(folder.Write("skin.jpg", file));
+    ASSERT_NE(read.picture, nullptr) << read.refusal;
+    for (const auto& [x, colour] : {std::pair{0, c.left}, std::pair{7, c.left},
+                                    std::pair{8, c.right}, std::pair{15, c.right}})
+        for (const int y : {0, 7}) {
+            const QRgb pixel = decode.image.pixel(x, y);
+            EXPECT_EQ(platform::RGB(qRed(pixel), qGreen(pixel), qBlue(pixel)), colour)
+                << x << "," << y;
+            EXPECT_EQ(qAlpha(pixel), 255);
+            EXPECT_EQ(picturetest::At(*read.picture, x, y), colour) << x << "," << y;
+        }
+    SaveForInspection(decode.image, std::string("jpeg_decoded_") + c.name, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, JpegPixelTest, ::testing::ValuesIn(kPixels),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ----- hostile files -----
+
+struct HostileCase {
+    const char* name;
+    std::string (*bytes)();
+    PictureReadProblem problem;  // what the file reader makes of it
+    std::string (*refusal)();    // what follows the file's name
+    // What the decoder alone makes of it, before or without the structure check.
+    Fault decoderFault;
+    const char* decoderReason;
+};
+
+const char* const kStopsShort = "its pixel data stops before its last row";
+
+const HostileCase kHostile[] = {
+    // Thousands of legal scans of empty blocks: libjpeg warns of nothing, and each scan goes
+    // over every block again. The structure check counts them before any decoding; the
+    // decoder, given the file alone, stops at the 101st.
+    {"ThousandsOfEmptyScans", [] { return EmptyScans(3000); }, PictureReadProblem::Damaged,
+     [] {
+         return std::string(
+             " is damaged: its pixel data comes in more than the 100 scans a picture may take.");
+     },
+     Fault::Damaged, "its pixel data comes in more than the 100 scans a picture may take"},
+    // Cut in its scan's data, then given its end marker back: the decoder meets the marker
+    // before the last row.
+    {"CutInItsDataButEndingWithItsMarker",
+     [] {
+         const std::string whole = DetailedBaseline();
+         std::size_t cut = whole.find("\xFF\xDA") + (whole.size() - whole.find("\xFF\xDA")) / 2;
+         while (static_cast<unsigned char>(whole[cut - 1]) == 0xFF)
+             --cut;
+         return whole.substr(0, cut) + "\xFF\xD9";
+     },
+     PictureReadProblem::Damaged, [] { return std::string(" is cut short: ") + kStopsShort + "."; },
+     Fault::CutShort, kStopsShort},
+    // A frame header of 6000 x 6000 over the data of 64 x 48: refused by the bound before
+    // anything is allocated. 4:2:0: 750 x 750 luma blocks and twice 375 x 375 colour blocks
+    // are 843,750 blocks, at 2 bits each (a sequential scan) 210,938 bytes at least.
+    {"FrameFarLargerThanItsData",
+     [] {
+         std::string file = DetailedBaseline();
+         const std::size_t frame = file.find("\xFF\xC0");
+         file.replace(frame + 5, 4, std::string("\x17\x70\x17\x70", 4));  // 6000, 6000
+         return file;
+     },
+     PictureReadProblem::Damaged,
+     [] {
+         return " is damaged: its " + std::to_string(ScanDataBytes(DetailedBaseline())) +
+                " bytes of pixel data cannot fill its 6000 x 6000 pixels, whose 843750 blocks "
+                "need at least 210938 bytes.";
+     },
+     Fault::CutShort, kStopsShort},
+    // Twice its data's height passes the bound (144 blocks need 36 bytes); the decoder runs
+    // out of data halfway.
+    {"FrameTwiceItsData",
+     [] {
+         std::string file = DetailedBaseline();
+         const std::size_t frame = file.find("\xFF\xC0");
+         file.replace(frame + 5, 2, std::string("\x00\x60", 2));  // height 96
+         return file;
+     },
+     PictureReadProblem::Damaged, [] { return std::string(" is cut short: ") + kStopsShort + "."; },
+     Fault::CutShort, kStopsShort},
+    // Bytes between the end of the scan's data and the end marker, which libjpeg warns of.
+    {"StrayBytesBeforeItsEndMarker",
+     [] {
+         const std::string whole = DetailedBaseline();
+         // More than the decoder reads ahead of its codes: it meets them as it looks for
+         // the marker.
+         return whole.substr(0, whole.size() - 2) + std::string(100, '\x12') + "\xFF\xD9";
+     },
+     PictureReadProblem::Damaged,
+     [] { return std::string(" is damaged: stray bytes stand between its blocks."); },
+     Fault::Damaged, "stray bytes stand between its blocks"},
+};
+
+class HostileJpegTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileJpegTest, IsRefusedWithItsReason) {
+    const HostileCase& c = GetParam();
+    const std::string bytes = c.bytes();
+    TempFolder folder;
+    const auto path = folder.Write("skin.jpg", bytes);
+    // The check a job makes before it writes anything refuses it, and so does the reading.
+    const CheckedPictureFile checked = CheckPictureFile(path);
+    EXPECT_EQ(checked.problem, c.problem);
+    EXPECT_EQ(checked.refusal, path.string() + c.refusal());
+    EXPECT_TRUE(checked.decodedJpeg.isNull());
+    const PictureRead read = ReadPictureFile(path);
+    EXPECT_EQ(read.picture, nullptr);
+    EXPECT_EQ(read.problem, c.problem);
+    EXPECT_EQ(read.refusal, path.string() + c.refusal());
+
+    const JpegDecode decode = DecodeJpeg(bytes, MaxPicturePixels());
+    EXPECT_FALSE(decode.Decoded());
+    EXPECT_TRUE(decode.image.isNull());
+    EXPECT_EQ(decode.refusal, JpegDecode::Refusal::Fault);
+    EXPECT_EQ(decode.check.fault, c.decoderFault);
+    EXPECT_EQ(decode.check.reason, c.decoderReason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileJpegTest, ::testing::ValuesIn(kHostile),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The cap is on scans, not on what they hold: a file of exactly 100 (one DC scan, 99 copies of
+// its empty AC scan) decodes, flat grey 128.
+TEST(JpegDecoderTest, AFileOfAsManyScansAsTheCapDecodes) {
+    const std::string file = EmptyScans(99);
+    ASSERT_EQ(Count(file, "\xFF\xDA"), 100u);
+    EXPECT_EQ(CheckPictureBytes(file, file.size()).fault, Fault::None);
+    const JpegDecode decode = DecodeJpeg(file, MaxPicturePixels());
+    ASSERT_TRUE(decode.Decoded()) << decode.check.reason;
+    EXPECT_EQ(decode.image.pixel(0, 0), qRgb(128, 128, 128));
+    EXPECT_EQ(decode.image.pixel(63, 63), qRgb(128, 128, 128));
+    // One scan past the cap stops the decoding, and a lower cap stops it earlier.
+    EXPECT_EQ(DecodeJpeg(EmptyScans(100), MaxPicturePixels()).check.fault, Fault::Damaged);
+    EXPECT_EQ(DecodeJpeg(file, MaxPicturePixels(), 10).check.reason,
+              "its pixel data comes in more than the 10 scans a picture may take");
+}
+
+// A flat picture coded with the shortest codes is what the data bound must still let through,
+// and it meets the bound nearly to the byte. 2048 x 1536 white, 4:2:0: 256 x 192 = 49,152 luma
+// blocks and twice 128 x 96 = 12,288 colour ones, 73,728 blocks at 2 bits: 18,432 bytes. Codes
+// fitted to the picture give the zero difference one bit and end-of-block one bit; the first
+// block of each component adds its DC value's code, and the last byte is padded.
+TEST(JpegDecoderTest, AFlatPictureWithTheShortestCodesMeetsTheDataBound) {
+    JpegSource source;
+    source.width = 2048;
+    source.height = 1536;
+    source.samples.assign(std::size_t{2048} * 1536 * 3, 0xFF);
+    source.optimize = true;
+    const std::string file = WriteJpeg(source);
+    EXPECT_GE(ScanDataBytes(file), 18432u);
+    EXPECT_LT(ScanDataBytes(file), 18432u + 16);
+    const PictureCheck check = CheckPictureBytes(file, file.size());
+    EXPECT_EQ(check.fault, Fault::None) << check.reason;
+    const JpegDecode decode = DecodeJpeg(file, MaxPicturePixels());
+    ASSERT_TRUE(decode.Decoded()) << decode.check.reason;
+    EXPECT_EQ(decode.image.pixel(2047, 1535), qRgb(255, 255, 255));
+    // One byte fewer than the bound is refused: the last byte of its data cut off, with the end
+    // marker after it.
+    const std::string shorter =
+        file.substr(0, file.size() - 2 - (ScanDataBytes(file) - 18431)) + "\xFF\xD9";
+    EXPECT_EQ(CheckPictureBytes(shorter, shorter.size()).reason,
+              "its 18431 bytes of pixel data cannot fill its 2048 x 1536 pixels, whose 73728 "
+              "blocks need at least 18432 bytes");
+}
+
+// libjpeg's working memory is capped at four bytes a pixel of the cap, plus 16 MiB: a
+// progressive picture at full colour resolution needs 3 components x 64 coefficients x 2 bytes
+// = 384 bytes a block of 64 pixels, 6 bytes a pixel, and is refused above two thirds of the
+// cap. 4096 x 4096 under a cap of its own size: 100,663,296 bytes of coefficients against
+// 4 x 16,777,216 + 16 MiB = 83,886,080 bytes (80 MiB).
+TEST(JpegDecoderTest, WorkingMemoryIsCapped) {
+    EXPECT_EQ(JpegWorkingMemoryLimit(100'000'000), 416'777'216u);
+    JpegSource source;
+    source.width = 4096;
+    source.height = 4096;
+    source.samples.assign(std::size_t{4096} * 4096 * 3, 0x40);
+    source.progressive = true;
+    source.fullColour = true;
+    source.quality = 50;
+    const std::string file = WriteJpeg(source);
+    const JpegDecode refused = DecodeJpeg(file, std::int64_t{4096} * 4096);
+    EXPECT_EQ(refused.refusal, JpegDecode::Refusal::TooLarge);
+    EXPECT_EQ(refused.tooLarge,
+              "Its decoding needs more than the 80 MB of working memory a JPEG picture may take.");
+    EXPECT_TRUE(refused.image.isNull());
+    // Twice the cap's pixels give it room.
+    EXPECT_TRUE(DecodeJpeg(file, std::int64_t{4096} * 4096 * 2).Decoded());
+    // A frame above the pixel cap is refused from its header.
+    const JpegDecode large = DecodeJpeg(file, 1000);
+    EXPECT_EQ(large.refusal, JpegDecode::Refusal::TooLarge);
+    EXPECT_EQ(large.check.width, 4096);
+}
+
+// A JPEG that lacks only its end marker decodes, as other readers take it; bytes that are no
+// JPEG at all are refused, never decoded.
+TEST(JpegDecoderTest, OnlyAMissingEndMarkerIsForgiven) {
+    const std::string whole = DetailedBaseline();
+    const JpegDecode full = DecodeJpeg(whole, MaxPicturePixels());
+    ASSERT_TRUE(full.Decoded());
+    const JpegDecode unended = DecodeJpeg(whole.substr(0, whole.size() - 2), MaxPicturePixels());
+    ASSERT_TRUE(unended.Decoded());
+    EXPECT_EQ(unended.image, full.image);
+    EXPECT_EQ(DecodeJpeg("", MaxPicturePixels()).refusal, JpegDecode::Refusal::Fault);
+    EXPECT_EQ(DecodeJpeg("\xFF\xD8", MaxPicturePixels()).check.reason,
+              "it ends before its frame header");
+    EXPECT_EQ(DecodeJpeg(whole.substr(0, whole.find("\xFF\xDA")), MaxPicturePixels()).check.fault,
+              Fault::CutShort);
+}
+
+}  // namespace

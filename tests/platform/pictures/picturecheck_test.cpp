@@ -1,0 +1,340 @@
+#include "platform/pictures/picturecheck.h"
+
+#include "picture_test_util.h"
+#include "platform/pictures/jpegdecoder.h"
+#include "platform/pictures/picture.h"
+#include "platform/pictures/picturefile.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+
+using namespace platform;
+using Fault = PictureCheck::Fault;
+
+namespace {
+
+std::string Big32(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
+}
+
+/// One PNG block: length, type, body and checksum (`crcDelta` spoils the checksum).
+std::string Chunk(const std::string& type, const std::string& body, std::uint32_t crcDelta = 0) {
+    const std::string typed = type + body;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size())));
+    return Big32(static_cast<std::uint32_t>(body.size())) + typed + Big32(crc + crcDelta);
+}
+
+std::string Deflated(const std::string& raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size,
+             reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+    out.resize(size);
+    return out;
+}
+
+const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
+
+std::string Header(std::uint32_t w, std::uint32_t h, int depth, int colour, int interlace = 0) {
+    return Chunk("IHDR", Big32(w) + Big32(h) +
+                             std::string{static_cast<char>(depth), static_cast<char>(colour), 0, 0,
+                                         static_cast<char>(interlace)});
+}
+
+/// A grey 8-bit PNG whose pixel data inflates to `raw`, with `between` after its header.
+std::string GreyPng(std::uint32_t w, std::uint32_t h, const std::string& raw,
+                    const std::string& between = {}, int interlace = 0) {
+    return kSignature + Header(w, h, 8, 0, interlace) + between + Chunk("IDAT", Deflated(raw)) +
+           Chunk("IEND", "");
+}
+
+// 3 x 2 grey rows, each a filter byte (0: none) and three pixels: 2 x (1 + 3) = 8 bytes.
+const std::string kRows("\x00\x10\x20\x30\x00\x40\x50\x60", 8);
+
+/// The file that made a job take 1.7 GB: a 16 x 16 RGBA PNG whose "iTXt" block claims
+/// 1,761,607,680 bytes (0x69000000) in a file of 63.
+std::string SixtyThreeBytes() {
+    return QByteArray::fromBase64(
+               "iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAYAAAAf8/9hAAAACXBIWXMAADsPYQAAD2"
+               "EBqD+naQAAAGlUWHRU")
+        .toStdString();
+}
+
+std::string Encoded(PictureFormat format) {
+    auto picture = Picture::New(4, 3);
+    return EncodePicture(*picture, format);
+}
+
+struct CheckCase {
+    const char* name;
+    std::function<std::string()> bytes;
+    PictureCheckDepth depth;
+    Fault fault;
+    const char* reasonHas;  // a part of the reason; "" for none
+    std::int64_t width;     // the size the header gives, 0 when unseen
+    std::int64_t height;
+};
+
+const CheckCase kCases[] = {
+    // clang-format off
+    {"SixtyThreeByteFileIsCutShort", SixtyThreeBytes, PictureCheckDepth::Structure, Fault::CutShort,
+        "its \"iTXt\" block of 1761607680 bytes runs past the end of the file", 16, 16},
+    {"WholePngPasses", [] { return Encoded(PictureFormat::PNG); }, PictureCheckDepth::Pixels,
+        Fault::None, "", 4, 3},
+    {"GreyPngPasses", [] { return GreyPng(3, 2, kRows); }, PictureCheckDepth::Pixels, Fault::None, "", 3, 2},
+    {"PngCutInItsPixelData", [] { const std::string p = GreyPng(3, 2, kRows); return p.substr(0, p.size() - 15); },
+        PictureCheckDepth::Structure, Fault::CutShort, "\"IDAT\" block of", 3, 2},
+    {"PngWithoutItsEndBlock", [] { const std::string p = GreyPng(3, 2, kRows); return p.substr(0, p.size() - 12); },
+        PictureCheckDepth::Structure, Fault::CutShort, "it ends before its end block", 3, 2},
+    {"PngCutInsideABlockHeader", [] { const std::string p = GreyPng(3, 2, kRows); return p.substr(0, p.size() - 8); },
+        PictureCheckDepth::Structure, Fault::CutShort, "inside the header of a block", 3, 2},
+    {"PngCutInItsSignature", [] { return kSignature.substr(0, 5); }, PictureCheckDepth::Structure,
+        Fault::CutShort, "signature", 0, 0},
+    {"PngCutInItsHeader", [] { return (kSignature + Header(3, 2, 8, 0)).substr(0, 30); },
+        PictureCheckDepth::Structure, Fault::CutShort, "inside its header", 0, 0},
+    {"PngHeaderChecksumWrong", [] { std::string p = GreyPng(3, 2, kRows); p[30] ^= 1; return p; },
+        PictureCheckDepth::Structure, Fault::Damaged, "checksum of its header", 0, 0},
+    {"PngPixelBlockChecksumWrong",
+        [] { return kSignature + Header(3, 2, 8, 0) + Chunk("IDAT", Deflated(kRows), 1) + Chunk("IEND", ""); },
+        PictureCheckDepth::Structure, Fault::Damaged, "checksum of its \"IDAT\" block is wrong", 3, 2},
+    // A reader passes over an ancillary block whose checksum is wrong.
+    {"TextChecksumWrongPasses", [] { return GreyPng(3, 2, kRows, Chunk("tEXt", std::string("a\0b", 3), 1)); },
+        PictureCheckDepth::Pixels, Fault::None, "", 3, 2},
+    {"UnknownCriticalBlock", [] { return GreyPng(3, 2, kRows, Chunk("ABCD", "x")); },
+        PictureCheckDepth::Structure, Fault::Damaged, "\"ABCD\" block that no PNG reader knows", 3, 2},
+    {"BlockWithoutAName", [] { return GreyPng(3, 2, kRows, Chunk("a1cd", "x")); },
+        PictureCheckDepth::Structure, Fault::Damaged, "at byte 33 has no valid name", 3, 2},
+    {"SideBlockLargerThanAReaderTakes",
+        [] { return GreyPng(3, 2, kRows, Chunk("zTXt", std::string(8000001, 'z'))); },
+        PictureCheckDepth::Structure, Fault::Damaged, "\"zTXt\" block of 8000001 bytes is larger", 3, 2},
+    {"SecondHeader", [] { return GreyPng(3, 2, kRows, Header(3, 2, 8, 0)); },
+        PictureCheckDepth::Structure, Fault::Damaged, "second header", 3, 2},
+    {"PalettePictureWithoutPalette",
+        [] { return kSignature + Header(3, 2, 8, 3) + Chunk("IDAT", Deflated(kRows)) + Chunk("IEND", ""); },
+        PictureCheckDepth::Structure, Fault::Damaged, "comes before its palette", 3, 2},
+    {"PaletteOfTwoBytes",
+        [] { return kSignature + Header(3, 2, 8, 3) + Chunk("PLTE", "ab") + Chunk("IDAT", Deflated(kRows)) +
+                    Chunk("IEND", ""); },
+        PictureCheckDepth::Structure, Fault::Damaged, "palette of 2 bytes", 3, 2},
+    {"SixteenBitPalette", [] { return kSignature + Header(3, 2, 16, 3) + Chunk("IEND", ""); },
+        PictureCheckDepth::Structure, Fault::Damaged, "no kind of PNG picture", 0, 0},
+    {"NoPixelData", [] { return kSignature + Header(3, 2, 8, 0) + Chunk("IEND", ""); },
+        PictureCheckDepth::Structure, Fault::Damaged, "holds no pixel data", 3, 2},
+    // The checksums hold, the pixel data does not: only inflating it shows.
+    {"UnknownRowFilterPassesTheStructure", [] { std::string r = kRows; r[4] = 5; return GreyPng(3, 2, r); },
+        PictureCheckDepth::Structure, Fault::None, "", 3, 2},
+    {"UnknownRowFilter", [] { std::string r = kRows; r[4] = 5; return GreyPng(3, 2, r); },
+        PictureCheckDepth::Pixels, Fault::Damaged, "unknown filter", 3, 2},
+    {"PixelDataOneByteShort", [] { return GreyPng(3, 2, kRows.substr(0, 7)); },
+        PictureCheckDepth::Pixels, Fault::Damaged, "stops short of its 3 x 2 pixels", 3, 2},
+    {"PixelDataNotDeflated",
+        [] { return kSignature + Header(3, 2, 8, 0) + Chunk("IDAT", "not zlib") + Chunk("IEND", ""); },
+        PictureCheckDepth::Pixels, Fault::Damaged, "cannot be inflated", 3, 2},
+    // The stream's own checksum (its last 4 bytes) is wrong: the PNG library stops there, even
+    // on the last row.
+    {"PixelDataChecksumWrong",
+        [] { std::string z = Deflated(kRows); z.back() ^= 1; return kSignature + Header(3, 2, 8, 0) + Chunk("IDAT", z) + Chunk("IEND", ""); },
+        PictureCheckDepth::Pixels, Fault::Damaged, "cannot be inflated", 3, 2},
+    // Rows past the last are left alone, as readers leave them.
+    {"PixelDataWithARowTooMany", [] { return GreyPng(3, 2, kRows + std::string("\x00\x01\x02\x03", 4)); },
+        PictureCheckDepth::Pixels, Fault::None, "", 3, 2},
+    // Interlaced 3 x 2 grey: of the seven passes only four hold pixels, 1 x 1 (first), 1 x 1
+    // (fourth, from x 2), 1 x 1 (sixth, from x 1) and 3 x 1 (seventh, row 1): 2 + 2 + 2 + 4 = 10
+    // bytes with their filter bytes.
+    {"InterlacedPasses", [] { return GreyPng(3, 2, std::string(10, '\0'), {}, 1); },
+        PictureCheckDepth::Pixels, Fault::None, "", 3, 2},
+    {"InterlacedOneByteShort", [] { return GreyPng(3, 2, std::string(9, '\0'), {}, 1); },
+        PictureCheckDepth::Pixels, Fault::Damaged, "stops short", 3, 2},
+
+    {"WholeBmpPasses", [] { return Encoded(PictureFormat::BMP); }, PictureCheckDepth::Structure,
+        Fault::None, "", 4, 3},
+    // 4 pixels of 24 bits are 12 bytes a row (a multiple of 4): 3 rows need 36 bytes from 54.
+    {"BmpCutInItsRows", [] { return Encoded(PictureFormat::BMP).substr(0, 74); },
+        PictureCheckDepth::Structure, Fault::CutShort,
+        "its 4 x 3 pixels need 36 bytes from byte 54, and the file ends at byte 74", 4, 3},
+    {"BmpCutInItsHeader", [] { return Encoded(PictureFormat::BMP).substr(0, 30); },
+        PictureCheckDepth::Structure, Fault::CutShort, "inside its header", 0, 0},
+    {"BmpClaiming30000Square",
+        [] { std::string b = Encoded(PictureFormat::BMP); b.replace(18, 8, std::string("\x30\x75\0\0\x30\x75\0\0", 8)); return b; },
+        PictureCheckDepth::Structure, Fault::CutShort, "30000 x 30000 pixels need", 30000, 30000},
+    // 2147483647 pixels of 32 bits are 8589934588 bytes a row; 2147483647 rows of them are
+    // 18446744056529682436 bytes, still a count: the check never wraps.
+    {"BmpOfTheLargestSize",
+        [] { std::string b = Encoded(PictureFormat::BMP); b.replace(18, 8, std::string("\xff\xff\xff\x7f\xff\xff\xff\x7f", 8)); b[28] = 32; return b; },
+        PictureCheckDepth::Structure, Fault::CutShort, "need 18446744056529682436 bytes from byte 54", 2147483647, 2147483647},
+    {"BmpOfNoWidth", [] { std::string b = Encoded(PictureFormat::BMP); b.replace(18, 4, std::string(4, '\0')); return b; },
+        PictureCheckDepth::Structure, Fault::Damaged, "size of 0 x 3 pixels", 0, 0},
+    {"BmpOfSevenBitsAPixel", [] { std::string b = Encoded(PictureFormat::BMP); b[28] = 7; return b; },
+        PictureCheckDepth::Structure, Fault::Damaged, "7 bits a pixel", 0, 0},
+
+    {"WholeJpegPasses", [] { return Encoded(PictureFormat::JPEG); }, PictureCheckDepth::Structure,
+        Fault::None, "", 4, 3},
+    {"JpegWithoutItsEndMarker", [] { const std::string j = Encoded(PictureFormat::JPEG); return j.substr(0, j.size() - 2); },
+        PictureCheckDepth::Structure, Fault::CutShort, "it ends before its end marker", 4, 3},
+    {"JpegCutInItsFirstBlock", [] { return Encoded(PictureFormat::JPEG).substr(0, 10); },
+        PictureCheckDepth::Structure, Fault::CutShort, "runs past the end of the file", 0, 0},
+    {"JpegOfNoSize", [] {
+            std::string j = Encoded(PictureFormat::JPEG);
+            const auto frame = j.find("\xFF\xC0");
+            j.replace(frame + 5, 4, std::string(4, '\0'));
+            return j;
+        },
+        PictureCheckDepth::Structure, Fault::Damaged, "size of 0 x 0 pixels", 0, 0},
+
+    {"EmptyFile", [] { return std::string(); }, PictureCheckDepth::Structure, Fault::NotAPicture,
+        "it is empty", 0, 0},
+    {"Gif", [] { return std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 13); },
+        PictureCheckDepth::Structure, Fault::NotAPicture, "not a BMP, PNG or JPEG file", 0, 0},
+    // clang-format on
+};
+
+class PictureCheckTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(PictureCheckTest, FindsWhatTheBytesHold) {
+    const CheckCase& c = GetParam();
+    const std::string bytes = c.bytes();
+    const PictureCheck check = CheckPictureBytes(bytes, bytes.size(), c.depth);
+    EXPECT_EQ(check.fault, c.fault) << check.reason;
+    EXPECT_NE(check.reason.find(c.reasonHas), std::string::npos) << check.reason;
+    EXPECT_EQ(check.fault == Fault::None, check.reason.empty()) << check.reason;
+    EXPECT_EQ(check.width, c.width);
+    EXPECT_EQ(check.height, c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PictureCheckTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PictureCheckTest, FaultsBeyondTheBytesSeenAreNotClaimed) {
+    // The first 40 bytes of a whole file: its header is read, the rest is not judged.
+    const std::string png = GreyPng(3, 2, kRows);
+    const PictureCheck head = CheckPictureBytes(png.substr(0, 40), png.size());
+    EXPECT_EQ(head.fault, Fault::None) << head.reason;
+    EXPECT_EQ(head.width, 3);
+    // The same 40 bytes as a whole file of 40 bytes are cut short.
+    EXPECT_EQ(CheckPictureBytes(png.substr(0, 40), 40).fault, Fault::CutShort);
+    // The 63-byte file's header is all there is to see in its first 33 bytes.
+    const std::string sixtyThree = SixtyThreeBytes();
+    ASSERT_EQ(sixtyThree.size(), 63u);
+    EXPECT_EQ(CheckPictureBytes(sixtyThree.substr(0, 33), 63).fault, Fault::None);
+}
+
+TEST(PictureCheckTest, FaultTextNamesTheFileAndWhatIsWrong) {
+    PictureCheck check;
+    check.fault = Fault::CutShort;
+    check.reason = "it ends before its end block";
+    EXPECT_EQ(PictureFaultText("/s/skin.png", check),
+              "/s/skin.png is cut short: it ends before its end block.");
+    check.fault = Fault::Damaged;
+    check.reason = "the checksum of its header is wrong";
+    EXPECT_EQ(PictureFaultText("/s/skin.png", check),
+              "/s/skin.png is damaged: the checksum of its header is wrong.");
+    check.fault = Fault::NotAPicture;
+    check.reason = "it is empty";
+    EXPECT_EQ(PictureFaultText("/s/skin.png", check),
+              "/s/skin.png holds no readable picture: it is empty.");
+    check.fault = Fault::None;
+    EXPECT_EQ(PictureFaultText("/s/skin.png", check), "");
+}
+
+/// Whether a JPEG's pixel data is whole: only its decoder tells.
+bool Complete(const std::string& bytes) {
+    return DecodeJpeg(bytes, MaxPicturePixels()).Decoded();
+}
+
+struct JpegCutCase {
+    const char* name;
+    bool progressive;
+    std::size_t cut;  // bytes cut from the end of the whole file
+    bool complete;
+};
+
+const JpegCutCase kJpegCuts[] = {
+    // clang-format off
+    {"BaselineWithoutItsEndMarker",                     false, 2, true},
+    {"BaselineEndingInTheFirstByteOfItsEndMarker",      false, 1, true},
+    {"BaselineWithoutTheLastByteOfItsPixelData",        false, 3, false},
+    {"ProgressiveWithoutItsEndMarker",                  true,  2, true},
+    {"ProgressiveEndingInTheFirstByteOfItsEndMarker",   true,  1, true},
+    {"ProgressiveWithoutTheLastByteOfItsPixelData",     true,  3, false},
+    // clang-format on
+};
+
+class JpegCutTest : public ::testing::TestWithParam<JpegCutCase> {};
+
+TEST_P(JpegCutTest, OnlyTheEndMarkerMayBeMissing) {
+    const std::string whole = picturetest::DetailedJpeg(GetParam().progressive);
+    ASSERT_EQ(whole.substr(whole.size() - 2), "\xFF\xD9");
+    const std::string cut = whole.substr(0, whole.size() - GetParam().cut);
+    const PictureCheck check = CheckPictureBytes(cut, cut.size());
+    EXPECT_EQ(check.fault, Fault::CutShort);
+    EXPECT_EQ(check.reason, "it ends before its end marker");
+    EXPECT_TRUE(check.endsInPixelData);
+    EXPECT_EQ(Complete(cut), GetParam().complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, JpegCutTest, ::testing::ValuesIn(kJpegCuts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Wherever a JPEG's file ends inside its pixel data, the data is complete only when the file
+// ends where a scan's data ends, or one byte later in the 0xFF of the marker that follows:
+// twice per scan (the last one before the end marker), never inside a scan nor in the blocks
+// between two scans.
+TEST(PictureCheckTest, AJpegCutAnywhereInItsScansIsCompleteOnlyAtTheEndOfAScan) {
+    for (const bool progressive : {false, true}) {
+        const std::string whole = picturetest::DetailedJpeg(progressive);
+        const std::size_t firstScan = whole.find("\xFF\xDA");
+        ASSERT_NE(firstScan, std::string::npos);
+        // No byte of pixel data is 0xFF followed by 0xDA (a 0xFF there is followed by 0).
+        std::size_t scans = 0;
+        for (std::size_t at = firstScan; at != std::string::npos;
+             at = whole.find("\xFF\xDA", at + 2))
+            ++scans;
+        // Qt writes one scan for a baseline JPEG and libjpeg's usual ten for a progressive one.
+        EXPECT_EQ(scans, progressive ? 10u : 1u);
+        std::size_t complete = 0;
+        for (std::size_t end = firstScan + 2; end < whole.size(); ++end) {
+            const std::string cut = whole.substr(0, end);
+            const PictureCheck check = CheckPictureBytes(cut, cut.size());
+            if (check.endsInPixelData && Complete(cut)) {
+                ++complete;
+                // A scan's data ends where the next block, or the end marker, starts.
+                const bool atMarker = static_cast<unsigned char>(whole[end]) == 0xFF;
+                const bool inMarker =
+                    static_cast<unsigned char>(whole[end - 1]) == 0xFF && whole[end] != '\0';
+                EXPECT_TRUE(atMarker || inMarker) << end;
+            }
+        }
+        EXPECT_EQ(complete, 2 * scans) << (progressive ? "progressive" : "baseline");
+    }
+}
+
+TEST(PictureCheckTest, BytesThatAreNoJpegPixelDataAreNeverComplete) {
+    const std::string whole = picturetest::DetailedJpeg(false);
+    EXPECT_FALSE(Complete(""));
+    EXPECT_FALSE(Complete("\xFF\xD8"));
+    EXPECT_FALSE(Complete(whole.substr(0, whole.find("\xFF\xDA"))));
+    EXPECT_FALSE(Complete(Encoded(PictureFormat::PNG)));
+    EXPECT_TRUE(Complete(whole));
+}
+
+// 16 x 16 pixels at 8 bytes each (a 16-bit PNG with alpha, stored) are 2048 bytes, plus 16 MiB
+// of room for block headers and metadata: 16,779,264 bytes.
+TEST(PictureCheckTest, AFileMayTakeWhatItsSizeNeeds) {
+    EXPECT_EQ(MaxPictureFileBytes(16, 16), 16779264u);
+    EXPECT_EQ(MaxPictureFileBytes(0, 16), 16777216u);
+    // 2^31 x 2^31 pixels at 8 bytes are 2^65 bytes: more than a count holds, so all of them.
+    EXPECT_EQ(MaxPictureFileBytes(std::int64_t{1} << 31, std::int64_t{1} << 31),
+              std::numeric_limits<std::uintmax_t>::max());
+}
+
+}  // namespace

@@ -1,0 +1,498 @@
+#include "platform/pictures/picturefile.h"
+
+#include "picture_test_util.h"
+#include "platform/base/exceptions.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/picture.h"
+#include "platform/pictures/rgbsurface.h"
+#include "support/inspection.h"
+#include "support/png_bytes.h"
+#include "support/scoped_env.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace platform;
+using namespace picturetest;
+using testsupport::PngClaiming;
+using testsupport::ReadAll;
+using testsupport::SaveForInspection;
+using testsupport::TempFolder;
+
+namespace {
+
+/// A 4 × 3 picture with distinct pixels, flat enough for JPEG to keep its colours near.
+PicturePtr Sample() {
+    auto picture = Picture::New(4, 3);
+    auto& g = picture->Graphics();
+    g.ForeColor = kRed;
+    g.FillRect(0, 0, 2, 3);
+    g.ForeColor = kBlue;
+    g.FillRect(2, 0, 2, 3);
+    return picture;
+}
+
+/// The encoded file of a 4 x 3 picture of one colour.
+std::string OneColour(Color colour, PictureFormat format) {
+    auto picture = Picture::New(4, 3);
+    picture->Graphics().ForeColor = colour;
+    picture->Graphics().FillRect(0, 0, 4, 3);
+    return EncodePicture(*picture, format);
+}
+
+std::vector<std::string>* g_qtMessages = nullptr;
+
+void RecordQtMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (g_qtMessages)
+        g_qtMessages->push_back(text.toStdString());
+}
+
+/// What Qt says while `read` runs.
+template <typename Read>
+std::vector<std::string> QtMessagesOf(Read read) {
+    std::vector<std::string> messages;
+    g_qtMessages = &messages;
+    const QtMessageHandler original = qInstallMessageHandler(RecordQtMessage);
+    read();
+    qInstallMessageHandler(original);
+    g_qtMessages = nullptr;
+    return messages;
+}
+
+std::uint32_t LittleEndianAt(const std::string& bytes, std::size_t at, int size) {
+    std::uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+}
+
+}  // namespace
+
+TEST(PictureFileTest, FormatFollowsTheExtensionInAnyCase) {
+    EXPECT_EQ(PictureFormatFromName("skin.BMP"), PictureFormat::BMP);
+    EXPECT_EQ(PictureFormatFromName("a.b.png"), PictureFormat::PNG);
+    EXPECT_EQ(PictureFormatFromName("skin.jpg"), PictureFormat::JPEG);
+    EXPECT_EQ(PictureFormatFromName("skin.Jpeg"), PictureFormat::JPEG);
+    EXPECT_EQ(PictureFormatFromName("skin.gif"), std::nullopt);
+    EXPECT_EQ(PictureFormatFromName("skin"), std::nullopt);
+}
+
+struct FormatCase {
+    const char* name;
+    PictureFormat format;
+    const char* file;
+    int tolerance;  // JPEG is lossy
+};
+
+const FormatCase kFormatCases[] = {
+    {"Bmp", PictureFormat::BMP, "out.bmp", 0},
+    {"Png", PictureFormat::PNG, "out.png", 0},
+    {"Jpeg", PictureFormat::JPEG, "out.jpg", 40},
+};
+
+class PictureFormatTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(PictureFormatTest, WritesAndReadsBack) {
+    TempFolder folder;
+    const auto path = folder / GetParam().file;
+    SavePicture(*Sample(), path, GetParam().format);
+    const PictureRead read = ReadPictureFile(path);
+    const std::string& why = read.refusal;
+    PicturePtr back = read.picture;
+    ASSERT_NE(back, nullptr) << why;
+    EXPECT_EQ(back->Width(), 4);
+    EXPECT_EQ(back->Height(), 3);
+    EXPECT_FALSE(back->HasAlpha());
+    const int t = GetParam().tolerance;
+    const Color left = At(*back, 0, 1);
+    const Color right = At(*back, 3, 1);
+    EXPECT_NEAR(left.r, 255, t);
+    EXPECT_NEAR(left.b, 0, t);
+    EXPECT_NEAR(right.r, 0, t);
+    EXPECT_NEAR(right.b, 255, t);
+}
+
+TEST_P(PictureFormatTest, ADirectoryNamedLikeTheBitmapIsRefused) {
+    TempFolder folder;
+    const auto path = folder / GetParam().file;
+    std::filesystem::create_directory(path);
+    const PictureRead read = ReadPictureFile(path);
+    const std::string& why = read.refusal;
+    EXPECT_EQ(read.picture, nullptr);
+    EXPECT_NE(why.find("folder"), std::string::npos) << why;
+    EXPECT_THROW(SavePicture(*Sample(), path, GetParam().format), IOException);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PictureFormatTest, ::testing::ValuesIn(kFormatCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PictureFileTest, BmpIsWrittenWith24BitsAPixel) {
+    const std::string bmp = EncodePicture(*Sample(), PictureFormat::BMP);
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(LittleEndianAt(bmp, 28, 2), 24u);
+}
+
+TEST(PictureFileTest, PngIsWrittenAs8BitRgbWithoutAlpha) {
+    const std::string png = EncodePicture(*Sample(), PictureFormat::PNG);
+    // IHDR follows the signature and the chunk's length and type: bit depth at 24, colour
+    // type at 25 (2 = RGB).
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[24], 8);
+    EXPECT_EQ(png[25], 2);
+}
+
+TEST(PictureFileTest, SavingReplacesAnOlderFile) {
+    TempFolder folder;
+    const auto path = folder.Write("out.png", "old bytes");
+    SavePicture(*Sample(), path, PictureFormat::PNG);
+    EXPECT_NE(OpenAsPicture(path), nullptr);
+}
+
+TEST(PictureFileTest, SavingIntoAMissingFolderFails) {
+    TempFolder folder;
+    EXPECT_THROW(SavePicture(*Sample(), folder / "nowhere" / "out.png", PictureFormat::PNG),
+                 IOException);
+}
+
+TEST(PictureFileTest, TransparencyOfASkinBitmapIsFlattenedOnWhite) {
+    TempFolder folder;
+    QImage image(3, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    image.setPixel(1, 0, qRgba(0, 0, 0, 0));
+    image.setPixel(2, 0, qRgba(255, 0, 0, 128));
+    const auto path = folder / "alpha.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
+
+    PicturePtr flat = OpenAsPicture(path);
+    ASSERT_NE(flat, nullptr);
+    EXPECT_FALSE(flat->HasAlpha());
+    EXPECT_EQ(At(*flat, 0, 0), kRed);
+    EXPECT_EQ(At(*flat, 1, 0), kWhite);
+    // Red at alpha 128 on white: green and blue 255 × (255 − 128) / 255 = 127, ±1 rounding.
+    EXPECT_EQ(At(*flat, 2, 0).r, 255);
+    EXPECT_NEAR(At(*flat, 2, 0).g, 127, 1);
+
+    PicturePtr kept = OpenAsPicture(path, PictureAlpha::Keep);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->HasAlpha());
+    EXPECT_EQ(qAlpha(kept->Image().pixel(1, 0)), 0);
+}
+
+struct BadFileCase {
+    const char* name;
+    const char* file;
+    std::string (*bytes)();
+    const char* reason;  // a word the refusal holds
+};
+
+const BadFileCase kBadFiles[] = {
+    {"EmptyFile", "skin.png", [] { return std::string(); }, "no readable picture"},
+    {"Garbage", "skin.bmp", [] { return std::string(5000, '\x5a'); }, "no readable picture"},
+    {"TruncatedPng", "skin.png",
+     [] {
+         auto big = Picture::New(300, 200);
+         for (int y = 0; y < 200; ++y)
+             for (int x = 0; x < 300; ++x)
+                 big->RGBSurface().SetPixel(x, y, RGB(x, y, x ^ y));
+         const std::string png = EncodePicture(*big, PictureFormat::PNG);
+         return png.substr(0, png.size() / 2);
+     },
+     "is cut short: its \"IDAT\" block of"},
+    {"JpegWithAWrongHeader", "skin.jpg",
+     [] {
+         std::string jpeg = EncodePicture(*Sample(), PictureFormat::JPEG);
+         jpeg[0] = 'X';
+         jpeg[1] = 'Y';
+         return jpeg;
+     },
+     "no readable picture"},
+    {"PngClaiming30000Square", "skin.png", [] { return PngClaiming(30000, 30000); }, "too large"},
+    {"PngClaimingTooManyPixels", "skin.png", [] { return PngClaiming(16000, 16000); }, "too large"},
+    {"GifIsNotASkinFormat", "skin.png",
+     [] { return std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 13); }, "no readable picture"},
+    {"BmpClaiming30000Square", "skin.bmp",
+     [] {
+         std::string bmp = EncodePicture(*Sample(), PictureFormat::BMP);
+         bmp.replace(18, 4, std::string("\x30\x75\x00\x00", 4));  // width 30000
+         bmp.replace(22, 4, std::string("\x30\x75\x00\x00", 4));  // height 30000
+         return bmp;
+     },
+     // 30000 rows of 30000 pixels of 24 bits (90000 bytes a row) in a file of 90 bytes.
+     "is cut short: its 30000 x 30000 pixels need 2700000000 bytes"},
+    {"BmpOneAboveTheSideCap", "skin.bmp",
+     [] {
+         QImage wide(16385, 1, QImage::Format_RGB32);
+         wide.fill(0xFFFFFFFFu);
+         QByteArray bytes;
+         QBuffer buffer(&bytes);
+         buffer.open(QIODevice::WriteOnly);
+         wide.save(&buffer, "BMP");
+         return bytes.toStdString();
+     },
+     "too large"},
+};
+
+class BadPictureFileTest : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(BadPictureFileTest, GivesNoPictureAndAReason) {
+    TempFolder folder;
+    const auto path = folder.Write(GetParam().file, GetParam().bytes());
+    const PictureRead read = ReadPictureFile(path);
+    const std::string& why = read.refusal;
+    EXPECT_EQ(read.picture, nullptr);
+    EXPECT_NE(why.find(GetParam().reason), std::string::npos) << why;
+    EXPECT_NE(why.find(path.string()), std::string::npos) << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadPictureFileTest, ::testing::ValuesIn(kBadFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PictureFileTest, SizeComesFromTheHeaderWithoutDecoding) {
+    TempFolder folder;
+    SavePicture(*Picture::New(30, 20), folder / "skin.png", PictureFormat::PNG);
+    EXPECT_EQ(PictureFileSize(folder / "skin.png"), QSize(30, 20));
+    // A header that claims more than the caps is read as it stands; nothing is decoded.
+    EXPECT_EQ(PictureFileSize(folder.Write("big.png", PngClaiming(30000, 30000))),
+              QSize(30000, 30000));
+    EXPECT_EQ(PictureFileSize(folder / "none.png"), std::nullopt);
+    EXPECT_EQ(PictureFileSize(folder.Path()), std::nullopt);
+    EXPECT_EQ(PictureFileSize(folder.Write("junk.png", "no picture")), std::nullopt);
+    EXPECT_EQ(PictureFileSize(
+                  folder.Write("skin.gif", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 13))),
+              std::nullopt);
+}
+
+TEST(PictureFileTest, MissingFileGivesNoPicture) {
+    TempFolder folder;
+    const PictureRead read = ReadPictureFile(folder / "none.png");
+    const std::string& why = read.refusal;
+    EXPECT_EQ(read.picture, nullptr);
+    EXPECT_NE(why.find("does not exist"), std::string::npos);
+}
+
+TEST(PictureFileTest, LoweredPixelCapRefusesALegalPicture) {
+    TempFolder folder;
+    const auto path = folder / "skin.png";
+    SavePicture(*Picture::New(100, 60), path, PictureFormat::PNG);
+    const PictureRead read = [&path] {
+        const ScopedEnv cap("MALVOREN_MAX_PIXELS", "5000");
+        return ReadPictureFile(path);
+    }();
+    const std::string& why = read.refusal;
+    PicturePtr refused = read.picture;
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_NE(why.find("5000"), std::string::npos) << why;
+    EXPECT_NE(OpenAsPicture(path), nullptr);
+}
+
+TEST(PictureFileTest, LargePictureWithinTheCapsIsRead) {
+    // 6000 × 6000 decodes to 144 MB, above Qt's default allocation limit of 128 MB.
+    TempFolder folder;
+    const auto path = folder / "large.bmp";
+    {
+        QImage image(6000, 6000, QImage::Format_RGB32);
+        image.fill(0xFF102030u);
+        ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "BMP"));
+    }
+    const PictureRead read = ReadPictureFile(path);
+    const std::string& why = read.refusal;
+    PicturePtr picture = read.picture;
+    ASSERT_NE(picture, nullptr) << why;
+    EXPECT_EQ(picture->Width(), 6000);
+    EXPECT_EQ(At(*picture, 5999, 5999), RGB(0x10, 0x20, 0x30));
+}
+
+// The file that made a job take 1.7 GB and 9 s: a 16 x 16 PNG of 63 bytes whose "iTXt" block
+// claims 1,761,607,680 bytes. It is refused from its first bytes, before any decoder sees it,
+// on every path that reads a picture file.
+TEST(PictureFileTest, ABlockRunningPastTheEndIsRefusedAtOnce) {
+    TempFolder folder;
+    const auto path = folder.Write(
+        "skin.png", QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAYAAAAf8/"
+                                           "9hAAAACXBIWXMAADsPYQAAD2EBqD+naQAAAGlUWHRU")
+                        .toStdString());
+    ASSERT_EQ(std::filesystem::file_size(path), 63u);
+    const std::string expected = path.string() +
+                                 " is cut short: its \"iTXt\" block of 1761607680 bytes runs past "
+                                 "the end of the file.";
+    const PictureRead read = ReadPictureFile(path);
+    EXPECT_EQ(read.picture, nullptr);
+    EXPECT_EQ(read.problem, PictureReadProblem::Damaged);
+    EXPECT_EQ(read.refusal, expected);
+    EXPECT_EQ(CheckPictureFile(path).refusal, expected);
+    EXPECT_EQ(PictureFileSize(path), std::nullopt);
+    EXPECT_EQ(OpenAsPicture(path, PictureAlpha::Keep), nullptr);
+    EXPECT_EQ(Picture::FromData(ReadAll(path)), nullptr);
+}
+
+TEST(PictureFileTest, AWholeFileHasNoFault) {
+    TempFolder folder;
+    for (const PictureFormat format :
+         {PictureFormat::BMP, PictureFormat::PNG, PictureFormat::JPEG}) {
+        const auto path = folder / "skin.pic";
+        SavePicture(*Sample(), path, format);
+        const CheckedPictureFile checked = CheckPictureFile(path);
+        EXPECT_EQ(checked.problem, PictureReadProblem::None) << checked.refusal;
+        EXPECT_EQ(checked.refusal, "");
+        EXPECT_EQ(checked.Size(), QSize(4, 3));
+        EXPECT_EQ(checked.bytes, ReadAll(path));
+        EXPECT_EQ(PictureFileSize(path), QSize(4, 3));
+    }
+    const CheckedPictureFile none = CheckPictureFile(folder / "none.png");
+    EXPECT_EQ(none.problem, PictureReadProblem::Missing);
+    EXPECT_EQ(none.refusal, (folder / "none.png").string() + " does not exist.");
+}
+
+// A file larger than a picture of its header's size can need is refused before it is read whole:
+// 16 x 16 pixels may take 16 x 16 x 8 bytes plus 16 MiB (16,779,264 bytes); this one has a
+// block beside its pixels that makes it 17 MB.
+TEST(PictureFileTest, AFileLargerThanItsSizeNeedsIsRefusedUnread) {
+    TempFolder folder;
+    const std::string png = EncodePicture(*Picture::New(16, 16), PictureFormat::PNG);
+    // After the header block (8 + 25 bytes), a block of 17,000,000 bytes whose checksum is not
+    // even computed: the size alone refuses it.
+    std::string big = png.substr(0, 33) + std::string("\x01\x03\x66\x40tEXt", 8) +
+                      std::string(17000000 + 4, 'x') + png.substr(33);
+    const auto path = folder.Write("skin.png", big);
+    const PictureRead read = ReadPictureFile(path);
+    EXPECT_EQ(read.picture, nullptr);
+    EXPECT_EQ(read.problem, PictureReadProblem::Damaged);
+    EXPECT_EQ(read.refusal, path.string() + " is damaged: it takes " + std::to_string(big.size()) +
+                                " bytes, more than a picture of 16 x 16 pixels needs.")
+        << read.refusal;
+}
+
+struct JpegEndCase {
+    const char* name;
+    bool progressive;
+    std::size_t cut;      // bytes cut from the end of the whole file
+    const char* refusal;  // what follows the file's name; "" when the file is read
+};
+
+const JpegEndCase kJpegEnds[] = {
+    // clang-format off
+    {"BaselineWithoutItsEndMarkerIsRead",        false, 2,   ""},
+    {"ProgressiveWithoutItsEndMarkerIsRead",     true,  2,   ""},
+    {"BaselineCutInItsPixelDataIsRefused",       false, 3,   " is cut short: its pixel data stops before its last row."},
+    {"ProgressiveCutInItsLastScanIsRefused",     true,  3,   " is cut short: its pixel data stops before its last row."},
+    {"BaselineCutHalfwayIsRefused",              false, 700, " is cut short: its pixel data stops before its last row."},
+    // clang-format on
+};
+
+class JpegEndTest : public ::testing::TestWithParam<JpegEndCase> {};
+
+// Cameras, editors and interrupted copies leave JPEG files without their end marker, which
+// every other reader decodes as the whole file: so does this one, and Qt sees a whole file.
+TEST_P(JpegEndTest, OnlyAMissingEndMarkerIsForgiven) {
+    const JpegEndCase& c = GetParam();
+    TempFolder folder;
+    const std::string whole = DetailedJpeg(c.progressive);
+    ASSERT_GT(whole.size(), c.cut + 600);
+    const auto wholePath = folder.Write("whole.jpg", whole);
+    const auto path = folder.Write("skin.jpg", whole.substr(0, whole.size() - c.cut));
+    PictureRead read;
+    const std::vector<std::string> qtSaid = QtMessagesOf([&] { read = ReadPictureFile(path); });
+    EXPECT_EQ(qtSaid, std::vector<std::string>{});
+    const CheckedPictureFile checked = CheckPictureFile(path);
+    if (*c.refusal != '\0') {
+        EXPECT_EQ(read.picture, nullptr);
+        EXPECT_EQ(read.problem, PictureReadProblem::Damaged);
+        EXPECT_EQ(read.refusal, path.string() + c.refusal);
+        EXPECT_EQ(checked.refusal, path.string() + c.refusal);
+        return;
+    }
+    ASSERT_NE(read.picture, nullptr) << read.refusal;
+    EXPECT_EQ(checked.problem, PictureReadProblem::None) << checked.refusal;
+    EXPECT_EQ(checked.bytes, whole);
+    const PictureRead wholeRead = ReadPictureFile(wholePath);
+    ASSERT_NE(wholeRead.picture, nullptr) << wholeRead.refusal;
+    EXPECT_EQ(read.picture->Image(), wholeRead.picture->Image());
+    SaveForInspection(*read.picture, std::string("jpeg_end_") + c.name, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, JpegEndTest, ::testing::ValuesIn(kJpegEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A PNG missing its end block is refused, as other readers refuse it.
+TEST(PictureFileTest, APngWithoutItsEndBlockIsRefused) {
+    TempFolder folder;
+    const std::string png = OneColour(kRed, PictureFormat::PNG);
+    const auto path = folder.Write("skin.png", png.substr(0, png.size() - 12));
+    const PictureRead read = ReadPictureFile(path);
+    EXPECT_EQ(read.picture, nullptr);
+    EXPECT_EQ(read.refusal, path.string() + " is cut short: it ends before its end block.");
+}
+
+// The bytes a check read are the bytes decoded: the file is not read again while it is the
+// file checked, unchanged. The bytes below stand in for the file as it was when checked.
+TEST(PictureFileTest, ACheckedFileIsDecodedFromTheBytesItsCheckRead) {
+    TempFolder folder;
+    const auto path = folder.Write("skin.png", OneColour(kRed, PictureFormat::PNG));
+    CheckedPictureFile checked = CheckPictureFile(path);
+    ASSERT_EQ(checked.problem, PictureReadProblem::None) << checked.refusal;
+    EXPECT_EQ(checked.bytes, ReadAll(path));
+    checked.bytes = OneColour(kBlue, PictureFormat::PNG);
+    const PictureRead read = ReadPictureFile(checked);
+    ASSERT_NE(read.picture, nullptr) << read.refusal;
+    EXPECT_EQ(At(*read.picture, 0, 0), kBlue);
+}
+
+struct ChangedFileCase {
+    const char* name;
+    std::string (*after)();  // what the path holds once checked; nullptr: nothing
+};
+
+const ChangedFileCase kChangedFiles[] = {
+    {"AnotherPicture", [] { return OneColour(kRed, PictureFormat::BMP); }},
+    {"AFileCutShort",
+     [] {
+         const std::string png = OneColour(kRed, PictureFormat::PNG);
+         return png.substr(0, png.size() - 12);
+     }},
+    {"NoFile", nullptr},
+};
+
+class ChangedFileTest : public ::testing::TestWithParam<ChangedFileCase> {};
+
+// A file checked whole is one version of it, and what is decoded is that version: a file changed
+// or gone between the check and the decoding is not read again behind the caller's back.
+TEST_P(ChangedFileTest, IsDecodedAsItsCheckReadIt) {
+    TempFolder folder;
+    const auto path = folder.Write("skin.pic", OneColour(kBlue, PictureFormat::PNG));
+    CheckedPictureFile checked = CheckPictureFile(path);
+    ASSERT_EQ(checked.problem, PictureReadProblem::None) << checked.refusal;
+    std::filesystem::remove(path);
+    if (GetParam().after)
+        folder.Write("skin.pic", GetParam().after());
+    const PictureRead read = ReadPictureFile(std::move(checked));
+    ASSERT_NE(read.picture, nullptr) << read.refusal;
+    EXPECT_EQ(At(*read.picture, 0, 0), kBlue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ChangedFileTest, ::testing::ValuesIn(kChangedFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The size question reads the header only; the picture is then read whole.
+TEST(PictureFileTest, AFileCheckedAsFarAsItsHeaderIsReadWholeToDecode) {
+    TempFolder folder;
+    const auto path = folder.Write("skin.png", OneColour(kRed, PictureFormat::PNG));
+    CheckedPictureFile header = CheckPictureFile(path, PictureFileDepth::Header);
+    EXPECT_EQ(header.problem, PictureReadProblem::None) << header.refusal;
+    EXPECT_EQ(header.Size(), QSize(4, 3));
+    const PictureRead read = ReadPictureFile(std::move(header));
+    ASSERT_NE(read.picture, nullptr) << read.refusal;
+    EXPECT_EQ(At(*read.picture, 3, 2), kRed);
+}
