@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -975,6 +976,23 @@ INSTANTIATE_TEST_SUITE_P(Earlier, JobOtherTypeTest,
                                                               PairFault::FullDiskAtTheBitmap,
                                                               PairFault::SkinCannotBeReplaced)),
                          OtherTypeName);
+
+// A writer of another type killed outright left its hidden file beside the output: the next job
+// of the output, whatever its type, removes it.
+TEST_F(RunnerTest, AGoneWritersHiddenFileOfAnotherTypeIsSwept) {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);  // a process id that no process holds now
+    const std::string part = ".out.bmp.part" + std::to_string(child) + "-12345";
+    platform::WriteFileReplacing(skins / part, "half a bitmap");
+    const jobrun::Outcome outcome =
+        jobrun::RunJob(RequestFor({"Simple", "Simple", 1024, 768}), ModeOf(Kind::Batch));
+    EXPECT_TRUE(outcome.ok) << ::testing::PrintToString(dialogs->shown);
+    EXPECT_FALSE(fs::exists(skins / part));
+    EXPECT_EQ(testsupport::HiddenNames(skins), std::vector<std::string>{});
+}
 
 // ---- An output path as long as the system takes. ----
 

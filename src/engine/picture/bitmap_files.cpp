@@ -105,6 +105,13 @@ platform::PicturePtr TopLeftView(const platform::Picture& picture, int width, in
 using OthersAside = std::vector<std::unique_ptr<platform::KeptAside>>;
 
 OthersAside KeepOthersAside(platform::PairCommit& pair, const std::string& target) {
+    // A writer of this output killed outright while it wrote another type left its hidden files
+    // under that type's name, which this job's own writers never look at.
+    for (const char* type : {"bmp", "png", "jpg", "jpeg"}) {
+        const std::string other = ReplaceExtension(OutputXMLPath, type);
+        if (other != target)
+            platform::SweepLeftovers(other);
+    }
     OthersAside others;
     for (const std::string& other : BitmapsFoundAhead(OutputXMLPath, target)) {
         if (IsAnInputFile(other))
