@@ -49,8 +49,7 @@ bool ParseCommand(const std::vector<std::string>& args, const jobrun::Mode::Noti
     CommandSettings settings;
     // Relative names are the user's, from where the command was typed: an installed copy's
     // own folder is no place to read or write skins.
-    const ParseResult parsed = ParseTokens(
-        Tokens(args), stopMode, platform::FolderItem(std::filesystem::current_path()), settings);
+    const ParseResult parsed = ParseTokens(Tokens(args), stopMode, WorkingFolder, settings);
     if (!parsed.goOn) {
         platform::MsgBox(parsed.message);
         return false;

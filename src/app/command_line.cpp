@@ -26,10 +26,10 @@ bool IsSkinName(std::string_view token) {
     return platform::TextEquals(platform::Right(token, 3), "xml");
 }
 
-platform::FolderItem ItemOf(const std::string& token, const platform::FolderItem& baseFolder) {
-    if (platform::IsAbsolutePath(token))
-        return platform::FolderItem(fs::path(token));
-    return baseFolder.Child(token);
+std::string NoBaseFolderText(const std::string& token, const std::string& why) {
+    return "The working directory cannot be found (" + why + "), so the relative name " +
+           Quoted(token) + " names no file." + Variables::RC +
+           "Give the name from \"/\", or run the command from an existing folder.";
 }
 
 std::string AbsolutePathOf(const platform::FolderItem& item) {
@@ -102,8 +102,28 @@ bool SamePath(const std::string& a, const std::string& b) {
     return Variables::SameSkinFile(a, b);
 }
 
+BaseFolder WorkingFolder() {
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    if (ec)
+        return {std::nullopt, ec.message()};
+    return {platform::FolderItem(here), {}};
+}
+
 ParseResult ParseTokens(const std::vector<std::string>& tokens, bool stopMode,
                         const platform::FolderItem& baseFolder, CommandSettings& settings) {
+    return ParseTokens(
+        tokens, stopMode,
+        [&baseFolder] {
+            return BaseFolder{baseFolder, {}};
+        },
+        settings);
+}
+
+ParseResult ParseTokens(const std::vector<std::string>& tokens, bool stopMode,
+                        const BaseFolderSource& baseFolder, CommandSettings& settings) {
+    // Asked once, at the first relative name.
+    std::optional<BaseFolder> base;
     std::string pending;
     for (const std::string& token : tokens) {
         platform::Yield();
@@ -145,13 +165,22 @@ ParseResult ParseTokens(const std::vector<std::string>& tokens, bool stopMode,
                 return {false, UnknownCommand(token)};
             continue;
         }
-        const platform::FolderItem item = ItemOf(token, baseFolder);
-        if (settings.inputXMLPath.empty()) {
-            if (!item.Exists())
-                return {false, "Failed opening " + token};
-            settings.inputXMLPath = AbsolutePathOf(item);
+        std::optional<platform::FolderItem> item;
+        if (platform::IsAbsolutePath(token)) {
+            item.emplace(fs::path(token));
         } else {
-            settings.outputXMLPath = AbsolutePathOf(item);
+            if (!base)
+                base = baseFolder();
+            if (!base->folder)
+                return {false, NoBaseFolderText(token, base->why)};
+            item = base->folder->Child(token);
+        }
+        if (settings.inputXMLPath.empty()) {
+            if (!item->Exists())
+                return {false, "Failed opening " + token};
+            settings.inputXMLPath = AbsolutePathOf(*item);
+        } else {
+            settings.outputXMLPath = AbsolutePathOf(*item);
         }
     }
     return {};

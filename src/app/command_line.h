@@ -3,6 +3,8 @@
 #include "platform/files/folderitem.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,12 +58,29 @@ struct ParseResult {
     std::string message;
 };
 
+/// The folder that relative names are taken from, or the system's reason why there is none (the
+/// working directory was removed, or may not be read).
+struct BaseFolder {
+    std::optional<platform::FolderItem> folder;
+    std::string why;
+};
+/// Gives the base folder when a relative name needs it, and only then: a command of absolute
+/// names never asks for it.
+using BaseFolderSource = std::function<BaseFolder()>;
+
+/// The working directory as the system gives it now.
+BaseFolder WorkingFolder();
+
 /// Reads the tokens in order into `settings`. Options are compared without regard to case; an
 /// option takes the next token that is not empty and does not begin with "-". A bare token
 /// ending in "xml" names a skin: an absolute path (beginning with "/", or with ":" as its
 /// second character), else an item of `baseFolder` (the working directory in batch mode). With
 /// `stopMode` off, unknown options, methods and tokens are skipped; a missing input skin ends the
-/// run in either mode.
+/// run in either mode, and so does a relative name when there is no base folder (its message
+/// names the name and says why).
+ParseResult ParseTokens(const std::vector<std::string>& tokens, bool stopMode,
+                        const BaseFolderSource& baseFolder, CommandSettings& settings);
+/// The same with a base folder known.
 ParseResult ParseTokens(const std::vector<std::string>& tokens, bool stopMode,
                         const platform::FolderItem& baseFolder, CommandSettings& settings);
 

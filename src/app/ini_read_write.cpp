@@ -48,8 +48,6 @@ bool IsWhite(std::string_view s) {
 }
 
 constexpr std::uintmax_t kMaxConfigBytes = 1024 * 1024;
-// As many links as the system itself follows before it calls the chain a loop.
-constexpr int kMaxLinkHops = 40;
 
 bool& WriteFailureReported() {
     static bool reported = false;
@@ -78,26 +76,6 @@ std::optional<std::string> ReadSettingsFile(const fs::path& path, std::string& b
         default:
             return file.reason;
     }
-}
-
-/// The file that writing `path` should replace: the end of its chain of symbolic links, which
-/// need not exist, or `path` itself when it is no link. Renaming over the link would make it a
-/// plain file and leave the file it points at (kept by a dotfile manager) stale for ever.
-/// Throws FileWriteException (a loop of links, a link that cannot be read).
-fs::path LinkTarget(fs::path path) {
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        std::error_code ec;
-        const fs::file_status status = fs::symlink_status(path, ec);
-        if (ec || !fs::is_symlink(status))
-            return path;  // what stops here the write itself reports
-        const fs::path next = fs::read_symlink(path, ec);
-        if (ec)
-            throw platform::FileWriteException(path.string(), ec.value());
-        // A relative link is read from the link's own folder, as the system reads it; no
-        // lexical clean-up, which would take ".." after a linked folder the wrong way.
-        path = next.is_absolute() ? next : path.parent_path() / next;
-    }
-    throw platform::FileWriteException(path.string(), ELOOP);
 }
 
 }  // namespace
@@ -417,7 +395,8 @@ void WriteConfig(const MainWindowFields& window, const jobrun::Request& choices)
         const platform::FolderItem folder = file.Parent();
         if (!folder.Exists())
             folder.CreateAsFolder();
-        platform::WriteFileAtomic(LinkTarget(file.Path()), *text);
+        // Through a link to its file, which a dotfile manager may keep; never over a device.
+        platform::WriteFileAtomic(file.Path(), *text);
     } catch (const platform::RuntimeException& failure) {
         if (WriteFailureReported())
             return;

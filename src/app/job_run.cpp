@@ -168,14 +168,6 @@ std::string LockedFolderText(const std::string& folder, platform::FolderLock how
     return {};
 }
 
-// The longest path of the pair: the skin, or its bitmap of any type the writers write.
-std::size_t LongestOutputPath(const std::string& outputXml) {
-    std::size_t longest = outputXml.size();
-    for (const char* type : {"bmp", "png", "jpg", "jpeg"})
-        longest = std::max(longest, Variables::ReplaceExtension(outputXml, type).size());
-    return longest;
-}
-
 // The bitmap a job writes takes the type of the input skin's bitmap, when there is one.
 std::optional<std::string> OutputBitmapOf(const std::string& inputXml,
                                           const std::string& outputXml) {
@@ -184,6 +176,37 @@ std::optional<std::string> OutputBitmapOf(const std::string& inputXml,
         return std::nullopt;
     const std::string name = std::filesystem::path(*bitmap).filename().string();
     return Variables::ReplaceExtension(outputXml, name.substr(name.rfind('.') + 1));
+}
+
+// The longest path of the pair: the skin, or the bitmap the job will write (the type of the
+// input's bitmap); without one beside the input, the job asks for a bitmap of any type the
+// writers write, ".jpeg" included.
+std::size_t LongestOutputPath(const std::string& inputXml, const std::string& outputXml) {
+    std::size_t longest = outputXml.size();
+    if (const std::optional<std::string> bitmap = OutputBitmapOf(inputXml, outputXml))
+        return std::max(longest, bitmap->size());
+    for (const char* type : {"bmp", "png", "jpg", "jpeg"})
+        longest = std::max(longest, Variables::ReplaceExtension(outputXml, type).size());
+    return longest;
+}
+
+// The target of the link at `path`, when a link stands there.
+std::optional<std::string> LinkAt(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec))
+        return std::nullopt;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+    return ec ? std::string("an unreadable target") : target.string();
+}
+
+// `what` is "skin" or "bitmap". A skin and its bitmap are found by their names side by side:
+// written through, the link's file would stand apart from its partner (the bitmap is named after
+// the link, in the link's folder); replaced, the user's link would be lost without a word.
+std::string LinkText(const std::string& what, const std::string& path, const std::string& target) {
+    return "The output " + what + " " + path + " is a symbolic link to " + target +
+           ": a skin and its bitmap are written side by side under their own names, so the "
+           "link is neither written through nor replaced." +
+           Variables::RC + "Choose the file it points to, or an output of another name.";
 }
 
 // Every field of a request beside the job-state value that holds it for the steps, in one
@@ -316,7 +339,7 @@ std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std
                                "with the bitmap's extension in place of the skin's." +
                                Variables::RC + "Choose an output of another name."};
     // Longer, the pair could be written relative to its folder, but nothing could open it.
-    if (LongestOutputPath(outputXml) >= PATH_MAX)
+    if (LongestOutputPath(inputXml, outputXml) >= PATH_MAX)
         return Refusal{
             .culprit = Culprit::OutputField,
             .text = "The output skin " + outputXml + " has a path longer than the system takes (" +
@@ -332,6 +355,14 @@ std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std
     if (const auto how = platform::WhyFolderLocked(outputFolder))
         return Refusal{.culprit = Culprit::OutputField,
                        .text = LockedFolderText(outputFolder.string(), *how)};
+    if (const auto target = LinkAt(outputXml))
+        return Refusal{.culprit = Culprit::OutputField,
+                       .text = LinkText("skin", outputXml, *target)};
+    if (const auto bitmap = OutputBitmapOf(inputXml, outputXml)) {
+        if (const auto target = LinkAt(*bitmap))
+            return Refusal{.culprit = Culprit::OutputField,
+                           .text = LinkText("bitmap", *bitmap, *target)};
+    }
     // Found only at the end of the job, these would fail it after all its work.
     if (const auto why = platform::WhyIrreplaceable(outputXml))
         return Refusal{.culprit = Culprit::OutputField,

@@ -125,9 +125,11 @@ struct JobFields {
 /// (15), the same skin file by any path (16), a width under 640 (17), a height under 480 (18),
 /// a width or height beyond the 32-bit range (its own text), an output whose file name holds no
 /// "." (its own text: its bitmap is named by the extension it lacks), an output whose path, or
-/// its bitmap's of any type, is longer than the system takes (its own text), an output whose
+/// its bitmap's (of the input bitmap's type; of any type without one), is longer than the system
+/// takes (its own text), an output whose
 /// bitmap would be a file of the input skin (its own text), an output folder marked append-only or
-/// immutable (its own text for each), an output skin that could not be replaced at the end of the
+/// immutable (its own text for each), an output skin or bitmap that is a symbolic link (its own
+/// text: neither written through nor replaced), an output skin that could not be replaced at the
 /// job: a folder of its name, a locked file, a write-protected file, another user's file in a
 /// shared folder (its own text for each), then the same for the output bitmap of the type of the
 /// bitmap beside the input skin. The sizes are the numbers as given, fractions kept:

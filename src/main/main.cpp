@@ -4,6 +4,7 @@
 #include "app/gui/menu_bar.h"
 #include "app/resources.h"
 #include "platform/base/dispatch.h"
+#include "platform/base/memory_limits.h"
 #include "platform/job/qt_pool.h"
 #include "platform/job/signals.h"
 #include "platform/process/application.h"
@@ -104,6 +105,8 @@ void StartAgainForTheWindow(const std::vector<std::string>& args, const std::str
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
+    // The window's run reads the memory limit again for itself.
+    platform::RestoreAddressLimitForChild();
     ::execv("/proc/self/exe", argv.data());
     ::unsetenv(kWindowAfterBatch);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -160,6 +163,9 @@ int main(int argc, char** argv) {
         Env("MALVOREN_HEADLESS") == "1")
         platform::QuietQtMessages();
 
+    // A control group's memory limit counts as a limit on the address space, which the pool's
+    // start-up reads: a job then meets its memory message where the kernel would kill it.
+    platform::FitAddressSpaceToMemoryLimit();
     // Before any picture work: Qt's image routines must never wait for a thread of its pool
     // that cannot be started. The window's threads are started at once, so that a limit met
     // later (a group whose tasks run out) finds no thread left to start; the window keeps one

@@ -118,9 +118,16 @@ const std::string kNoBitmapToCompose =
     "File does not exist. Or you don't have enough free memory available.";
 const std::string kNoBitmapToStretch =
     "An error occured Or you don't have enough free memory available.";
-const std::string kNoPictureToWrite =
-    "An error occured when Saving Skin Picture File, please retry the process.\nThere is no "
-    "picture to write.";
+// A named pipe is said as what it is, never as a missing file or a bare error.
+const std::string kPipeSkin =
+    "\"{skins}/skin.xml\" is a named pipe (FIFO), not a file.\nIt is not a skin file that this "
+    "tool can read.";
+const std::string kPipeBitmap =
+    kOpening + "{skins}/skin.png is a named pipe (FIFO), not a picture file.";
+// A bitmap above the caps is named: no output size would mend it.
+const std::string kHugeBitmap = kOpening +
+                                "{skins}/skin.png: A picture of 30000 x 30000 pixels is too "
+                                "large: at most 16384 pixels a side are handled.";
 // An output that cannot be written is a failed job that names the file and the reason.
 const std::string kNoFolder = "Unable to write {skins}/gone/out.xml: No such file or directory.";
 const std::string kBitmapIsAFolder =
@@ -223,7 +230,7 @@ const BadInputCase kCases[] = {
     {"SkinIsEmpty", "simple", [](const fs::path& s) { platform::WriteFileReplacing(s / "skin.xml", ""); },
         "out.xml", 1, {"An error occured."}, ""},
     {"SkinIsAPipe", "smart", [](const fs::path& s) { fs::remove(s / "skin.xml"); ::mkfifo((s / "skin.xml").c_str(), 0644); },
-        "out.xml", 1, {"An error occured."}, ""},
+        "out.xml", 1, {kPipeSkin}, ""},
     // A binary file given as the skin: no skin element within its first six line ends.
     {"SkinIsBinary", "simple", BinarySkin, "out.xml", 1, {kNoSkinElement}, ""},
     {"SkinWidthZero", "simple", [](const fs::path& s) { platform::WriteFileReplacing(s / "skin.xml", SkinWithSize("0", "600")); },
@@ -299,7 +306,10 @@ const BadInputCase kCases[] = {
     {"NoBitmapSimple",  "simple",  NoBitmap, "out.xml", 1, {kGettingBitmap, kBitmapFailure, kFailed}, ""},
     {"NoBitmapBorder",  "border",  NoBitmap, "out.xml", 1, {kGettingBitmap, kNoBitmapToCompose, kFailed}, ""},
     {"NoBitmapBrowser", "browser", NoBitmap, "out.xml", 1, {kGettingBitmap, kNoBitmapToStretch, kFailed}, ""},
-    {"NoBitmapSmart",   "smart",   NoBitmap, "out.xml", 1, {kGettingBitmap, kBitmapFailure, kNoPictureToWrite, kFailed}, ""},
+    // The job has failed and said so: no bitmap step runs after it to say it again.
+    {"NoBitmapSmart",   "smart",   NoBitmap, "out.xml", 1, {kGettingBitmap, kBitmapFailure, kFailed}, ""},
+    {"BitmapIsAPipe",   "simple",  [](const fs::path& s) { fs::remove(s / "skin.png"); ::mkfifo((s / "skin.png").c_str(), 0644); },
+        "out.xml", 1, {kPipeBitmap, kFailed}, ""},
     // A bitmap cut short, damaged, holding no picture or whose pixel data alone is spoiled is
     // refused before anything is written, with a message that names it: the pixel data is
     // decoded then, once.
@@ -313,14 +323,8 @@ const BadInputCase kCases[] = {
     {"SpoiledRowsSimple",       "simple",  SpoiledRows,          "out.xml", 1, {kSpoiledRows, kFailed},    ""},
     // A picture whose header claims more than the size caps allow is refused, with its reason,
     // before anything is written.
-    {"HugeBitmapSimple", "simple", HugeBitmap, "out.xml", 1,  // 30000 * 1.28 = 38400
-        {"The resized graphics would be too large, so they are not made.\nA picture of 38400 x 38400 "
-         "pixels is too large: at most 16384 pixels a side are handled.\nChoose a smaller output size.", kFailed},
-        ""},
-    {"HugeBitmapBrowser", "browser", HugeBitmap, "out.xml", 1,  // 30000 + 768 - 600 rows
-        {"The resized graphics would be too large, so they are not made.\nA picture of 30000 x 30168 "
-         "pixels is too large: at most 16384 pixels a side are handled.\nChoose a smaller output size.", kFailed},
-        ""},
+    {"HugeBitmapSimple",  "simple",  HugeBitmap, "out.xml", 1, {kHugeBitmap, kFailed}, ""},
+    {"HugeBitmapBrowser", "browser", HugeBitmap, "out.xml", 1, {kHugeBitmap, kFailed}, ""},
     // clang-format on
 };
 

@@ -18,6 +18,7 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -384,6 +385,28 @@ TEST_F(BatchTest, OutputWhoseBitmapWouldReplaceTheInputBitmapIsRefused) {
     EXPECT_FALSE(JobStarted());
     EXPECT_TRUE(testsupport::ReadAll(app / "in.png") == input) << "the input bitmap changed";
     EXPECT_EQ(FileNamesIn(app / "in.b"), std::vector<std::string>{});
+}
+
+// A named pipe, a socket or a device named as the skin, or standing as its bitmap, is refused
+// naming it and saying what it is, before anything is written: never read as missing, never a
+// bare "An error occured.".
+TEST_F(BatchTest, AFifoAsTheSkinOrItsBitmapIsSaidAsWhatItIs) {
+    ASSERT_EQ(::mkfifo((app / "pipe.xml").c_str(), 0644), 0);
+    EXPECT_FALSE(Parse("-w 1024 -r simple pipe.xml out.xml"));
+    EXPECT_EQ(dialogs->shown.front(), "\"" + InApp("pipe.xml") +
+                                          "\" is a named pipe (FIFO), not a file.\nIt is not a "
+                                          "skin file that this tool can read.");
+    EXPECT_FALSE(JobStarted());
+
+    dialogs->shown.clear();
+    ASSERT_EQ(::mkfifo((app / "in.png").c_str(), 0644), 0);
+    EXPECT_FALSE(Parse("-w 1024 -r simple in.xml out.xml"));
+    ASSERT_FALSE(dialogs->shown.empty());
+    EXPECT_EQ(dialogs->shown.front(),
+              "An error occured when Opening Skin Picture File, please retry the process.\n" +
+                  InApp("in.png") + " is a named pipe (FIFO), not a picture file.");
+    EXPECT_FALSE(fs::exists(app / "out.xml"));
+    EXPECT_FALSE(fs::exists(app / "out.png"));
 }
 
 TEST_F(BatchTest, SameFileByALinkIsRefusedWithItsReason) {

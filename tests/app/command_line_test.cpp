@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 using App::CommandSettings;
 using Tokens = std::vector<std::string>;
@@ -219,6 +223,72 @@ TEST(ParseTest, AbsolutePathsAreTakenAsGiven) {
     EXPECT_TRUE(result.goOn);
     EXPECT_EQ(settings.inputXMLPath, in);
     EXPECT_EQ(settings.outputXMLPath, "/tmp/out.xml");
+}
+
+// A removed working directory: a command of absolute names never asks for it; the first relative
+// name ends the run with a message naming it and the reason.
+TEST(ParseTest, TheWorkingDirectoryIsAskedOnlyForARelativeName) {
+    Variables::RC = "\n";
+    testsupport::TempFolder elsewhere;
+    elsewhere.Write("in.xml", "<skin/>");
+    const std::string in = (elsewhere / "in.xml").string();
+    int asked = 0;
+    const App::BaseFolderSource gone = [&asked] {
+        ++asked;
+        return App::BaseFolder{std::nullopt, "No such file or directory"};
+    };
+    {
+        CommandSettings settings;
+        const auto result =
+            App::ParseTokens({"-w", "1280", in, "/tmp/out.xml"}, true, gone, settings);
+        EXPECT_TRUE(result.goOn);
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(settings.inputXMLPath, in);
+        EXPECT_EQ(settings.outputXMLPath, "/tmp/out.xml");
+    }
+    const char* const relativeOutput =
+        "The working directory cannot be found (No such file or directory), so the relative name "
+        "\"out.xml\" names no file.\nGive the name from \"/\", or run the command from an "
+        "existing folder.";
+    // clang-format off
+    const struct {
+        std::vector<std::string> args;
+        bool stopMode;
+        std::string message;
+    } cases[] = {
+        {{in, "out.xml"},                true,  relativeOutput},
+        {{in, "out.xml"},                false, relativeOutput},
+        {{"skins/in.xml", "/tmp/o.xml"}, true,
+         "The working directory cannot be found (No such file or directory), so the relative "
+         "name \"skins/in.xml\" names no file.\nGive the name from \"/\", or run the command "
+         "from an existing folder."},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        asked = 0;
+        CommandSettings settings;
+        const auto result = App::ParseTokens(c.args, c.stopMode, gone, settings);
+        EXPECT_FALSE(result.goOn);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(asked, 1);
+    }
+}
+
+// The working directory as the system gives it, and its absence as the system says it.
+TEST(ParseTest, WorkingFolderSaysWhyThereIsNone) {
+    testsupport::TempFolder dir;
+    const fs::path gone = dir / "gone";
+    fs::create_directory(gone);
+    const fs::path before = fs::current_path();
+    fs::current_path(gone);
+    fs::remove(gone);
+    const App::BaseFolder base = App::WorkingFolder();
+    fs::current_path(before);
+    EXPECT_FALSE(base.folder.has_value());
+    EXPECT_EQ(base.why, "No such file or directory");
+    const App::BaseFolder here = App::WorkingFolder();
+    ASSERT_TRUE(here.folder.has_value());
+    EXPECT_EQ(here.folder->Path(), before);
 }
 
 TEST(ParseTest, SecondCharacterColonIsAnAbsolutePath) {

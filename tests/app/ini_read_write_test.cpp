@@ -399,7 +399,7 @@ const SettingsFileCase kSettingsFiles[] = {
     // Opened without waiting for a writer, which would hold the start for ever.
     {"NamedPipeIsKept",
      [](const fs::path& file, const fs::path&) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "",
-     "It is not a regular file.", nullptr, fs::perms::unknown},
+     "It is a named pipe (FIFO), not a file.", nullptr, fs::perms::unknown},
     {"LoopOfLinksIsKept", [](const fs::path& file, const fs::path&) { Link(file, "Config.ini"); },
      "", "Too many levels of symbolic links.", nullptr, fs::perms::unknown},
     {"UnreadableIsKept",

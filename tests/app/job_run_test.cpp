@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -674,38 +675,210 @@ INSTANTIATE_TEST_SUITE_P(BothModes, JobDoubleFaultTest,
                              return std::string(info.param == Kind::Window ? "Window" : "Batch");
                          });
 
+// ---- A step that fails after an earlier step of the job wrote the output skin. ----
+
+// "Smart" writes the skin of its first stage when it shrinks (the icon strip's place), then
+// the browsers' or the final skin; its growing "RekordBox" form writes the height step's skin,
+// then the width step's; a shrinking "Simple" writes its skin, then the icon strip's. A failure
+// of any later step leaves that stage, which is no output of the job: nothing is committed, the
+// earlier pair stays whole in both modes, and without one nothing is left.
+enum class SkinVariant {
+    Runner,
+    // An icon line the browser step cannot read, before the browser: the first stage passes it.
+    DeckIcon,
+    // Named "RekordBox", with a value the width step cannot compute and the height step leaves.
+    RekordBoxWithPlaceholder,
+    RekordBox,
+};
+
+struct AfterAWriteCase {
+    const char* name;
+    const char* method;
+    SkinVariant skin;
+    std::int32_t width;
+    std::int32_t height;
+    int failingSkinWrite;  // the n-th skin write fails as a full disk; 0: none
+};
+
+const AfterAWriteCase kAfterAWrite[] = {
+    // clang-format off
+    // 800 x 600 to 700 x 600: shrinking, out of proportion, so the browsers take the height.
+    {"SmartBrowserLineFailsAfterTheIconStrip",      "Smart",  SkinVariant::DeckIcon,                 700, 600, 0},
+    {"SmartBrowserSkinUnwritableAfterTheIconStrip", "Smart",  SkinVariant::Runner,                   700, 600, 2},
+    // 640 x 480 keeps the proportions: the final skin is written after the first stage.
+    {"SmartFinalSkinUnwritableAfterTheIconStrip",   "Smart",  SkinVariant::Runner,                   640, 480, 2},
+    {"SimpleIconStripSkinUnwritable",               "Simple", SkinVariant::Runner,                   640, 480, 2},
+    // Growing both ways: the height step's skin, then the width step's.
+    {"RekordBoxWidthStepLineFails",                 "Smart",  SkinVariant::RekordBoxWithPlaceholder, 1024, 900, 0},
+    {"RekordBoxFinalSkinUnwritable",                "Smart",  SkinVariant::RekordBox,                1024, 900, 2},
+    // clang-format on
+};
+
+void PrintTo(const AfterAWriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class JobFailsAfterAWriteTest
+    : public RunnerTest,
+      public ::testing::WithParamInterface<std::tuple<AfterAWriteCase, Kind, bool>> {};
+
+TEST_P(JobFailsAfterAWriteTest, CommitsNothing) {
+    const auto& [c, mode, earlierPair] = GetParam();
+    std::string skin = kSkin;
+    const auto insertBeforeBrowser = [&skin](const std::string& line) {
+        skin.insert(skin.find("<browser>"), line);
+    };
+    switch (c.skin) {
+        case SkinVariant::Runner:
+            break;
+        case SkinVariant::DeckIcon:
+            insertBeforeBrowser("<deckicon><icon> x=\"10\" y=\"20\"</icon></deckicon>\n");
+            break;
+        case SkinVariant::RekordBoxWithPlaceholder:
+            insertBeforeBrowser("<text x=\"-1+[SWIDTH]/2\" y=\"5\"/>\n");
+            [[fallthrough]];
+        case SkinVariant::RekordBox:
+            skin = platform::ReplaceAll(skin, "name=\"Runner\"", "name=\"RekordBox\"");
+            break;
+    }
+    platform::WriteFileReplacing(skins / "skin.xml", skin);
+    if (earlierPair) {
+        platform::WriteFileReplacing(skins / "out.xml", kEarlierSkin);
+        platform::WriteFileReplacing(skins / "out.png", kEarlierBitmap);
+    }
+    std::optional<platform::ScopedWriteFault> fault;
+    if (c.failingSkinWrite > 0)
+        fault.emplace(
+            platform::WriteFault{c.failingSkinWrite, platform::WriteFaultStage::Write, ENOSPC, {}},
+            ".xml");
+    const jobrun::Outcome outcome =
+        jobrun::RunJob(RequestFor({c.name, c.method, c.width, c.height}), ModeOf(mode));
+    if (fault) {
+        EXPECT_TRUE(fault->Fired());
+    }
+    fault.reset();
+
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_FALSE(outcome.unexpected.has_value());
+    // The failure was said.
+    EXPECT_FALSE(dialogs->shown.empty());
+    if (earlierPair) {
+        EXPECT_EQ(testsupport::ReadAll(skins / "out.xml"), kEarlierSkin);
+        EXPECT_EQ(testsupport::ReadAll(skins / "out.png"), kEarlierBitmap);
+    } else {
+        EXPECT_FALSE(fs::exists(skins / "out.xml"));
+        EXPECT_FALSE(fs::exists(skins / "out.png"));
+    }
+    EXPECT_EQ(testsupport::HiddenNames(skins), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, JobFailsAfterAWriteTest,
+                         ::testing::Combine(::testing::ValuesIn(kAfterAWrite),
+                                            ::testing::Values(Kind::Window, Kind::Batch),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Kind::Window ? "Window" : "Batch") +
+                                    (std::get<2>(info.param) ? "OverAnEarlierPair" : "First");
+                         });
+
 // The system takes paths of up to 4,095 bytes (PATH_MAX 4,096 with its NUL). The bitmap's path
-// counts too: "out.x" would name a bitmap "out.jpeg", 3 bytes longer.
+// counts too: it takes the type of the input's bitmap ("in.png": "out.x" names "out.png", 2
+// bytes longer); without a bitmap beside the input, the job may be given one of any type, and
+// "out.x" may name "out.jpeg", 3 bytes longer.
 TEST(JobRefusalTest, AnOutputPathLongerThanTheSystemTakesIsRefused) {
     struct Case {
+        const char* input;  // in a folder holding "in.xml" with "in.png", and "alone.xml"
         const char* ending;
         std::size_t length;  // of the output skin's path
         bool refused;
     };
     const Case cases[] = {
-        {".xml", 4095, true},   // "….jpeg" is 4,096
-        {".xml", 4094, false},  // "….jpeg" is 4,095
-        {".x", 4093, true},     // "….jpeg" is 4,093 + 3 = 4,096
-        {".x", 4092, false},    // 4,092 + 3 = 4,095   {".xml", 4096, true},
+        // clang-format off
+        {"in.xml",    ".xml", 4096, true},
+        {"in.xml",    ".xml", 4095, false},  // "….png" is 4,095 too
+        {"in.xml",    ".x",   4094, true},   // "….png" is 4,094 + 2 = 4,096
+        {"in.xml",    ".x",   4093, false},  // 4,093 + 2 = 4,095
+        {"alone.xml", ".xml", 4095, true},   // "….jpeg" is 4,096
+        {"alone.xml", ".xml", 4094, false},  // "….jpeg" is 4,095
+        {"alone.xml", ".x",   4093, true},   // "….jpeg" is 4,093 + 3 = 4,096
+        {"alone.xml", ".x",   4092, false},  // 4,092 + 3 = 4,095
+        // clang-format on
     };
     Variables::RC = "\n";
+    testsupport::TempFolder inputs;
+    inputs.Write("in.xml", kSkin);
+    inputs.Write("in.png", "a bitmap");
+    inputs.Write("alone.xml", kSkin);
     for (const Case& c : cases) {
         std::string output = "/tmp/";
         output += std::string(c.length - output.size() - std::strlen(c.ending), 'o');
         output += c.ending;
         ASSERT_EQ(output.size(), c.length);
         const std::optional<Refusal> refusal =
-            jobrun::CheckPathsAndSizes("/tmp/in.xml", output, 1024, 768);
+            jobrun::CheckPathsAndSizes((inputs / c.input).string(), output, 1024, 768);
         if (c.refused) {
-            ASSERT_TRUE(refusal.has_value()) << c.length;
+            ASSERT_TRUE(refusal.has_value()) << c.input << " " << c.length;
             EXPECT_EQ(refusal->text, "The output skin " + output +
                                          " has a path longer than the system takes (4095 bytes) "
                                          "for it or its bitmap.\nChoose an output of a shorter "
                                          "name or in a shorter folder.");
         } else {
-            EXPECT_EQ(refusal, std::nullopt) << c.length;
+            EXPECT_EQ(refusal, std::nullopt) << c.input << " " << c.length;
         }
     }
+}
+
+// An output skin or bitmap that is a symbolic link is refused: written through, the file would
+// stand apart from its partner; replaced, the user's link would be lost. A dangling link too.
+TEST(JobRefusalTest, AnOutputThatIsALinkIsRefused) {
+    Variables::RC = "\n";
+    testsupport::TempFolder folder;
+    folder.Write("skin.xml", kSkin);
+    folder.Write("skin.png", "a bitmap");
+    fs::create_directory(folder / "elsewhere");
+    const fs::path elsewhere = folder / "elsewhere";
+    struct Case {
+        const char* rule;
+        const char* link;  // of the output's name, "out.xml" or "out.png"
+        bool dangling;
+        const char* what;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"SkinLinkToAFile",        "out.xml", false, "skin"},
+        {"SkinLinkToNothing",      "out.xml", true,  "skin"},
+        {"BitmapLinkToAFile",      "out.png", false, "bitmap"},
+        {"BitmapLinkToNothing",    "out.png", true,  "bitmap"},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        const fs::path target = elsewhere / c.link;
+        fs::remove(target);
+        if (!c.dangling)
+            platform::WriteFileReplacing(target, "the user's file");
+        fs::create_symlink(target, folder / c.link);
+        const std::optional<Refusal> refusal = jobrun::CheckPathsAndSizes(
+            (folder / "skin.xml").string(), (folder / "out.xml").string(), 1024, 768);
+        ASSERT_TRUE(refusal.has_value()) << c.rule;
+        EXPECT_EQ(refusal->culprit, Culprit::OutputField) << c.rule;
+        EXPECT_EQ(refusal->text,
+                  std::string("The output ") + c.what + " " + (folder / c.link).string() +
+                      " is a symbolic link to " + target.string() +
+                      ": a skin and its bitmap are written side by side under their own names, "
+                      "so the link is neither written through nor replaced.\nChoose the file it "
+                      "points to, or an output of another name.")
+            << c.rule;
+        EXPECT_TRUE(fs::is_symlink(folder / c.link)) << c.rule;
+        if (!c.dangling) {
+            EXPECT_EQ(testsupport::ReadAll(target), "the user's file") << c.rule;
+        }
+        fs::remove(folder / c.link);
+    }
+    // The file the link points to is a fine output.
+    EXPECT_EQ(jobrun::CheckPathsAndSizes((folder / "skin.xml").string(),
+                                         (elsewhere / "out.xml").string(), 1024, 768),
+              std::nullopt);
 }
 
 // ---- A new pair replaces the earlier pair whole. ----
@@ -804,14 +977,32 @@ INSTANTIATE_TEST_SUITE_P(Earlier, JobOtherTypeTest,
                                                               PairFault::SkinCannotBeReplaced)),
                          OtherTypeName);
 
+// A writer of another type killed outright left its hidden file beside the output: the next job
+// of the output, whatever its type, removes it.
+TEST_F(RunnerTest, AGoneWritersHiddenFileOfAnotherTypeIsSwept) {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);  // a process id that no process holds now
+    const std::string part = ".out.bmp.part" + std::to_string(child) + "-12345";
+    platform::WriteFileReplacing(skins / part, "half a bitmap");
+    const jobrun::Outcome outcome =
+        jobrun::RunJob(RequestFor({"Simple", "Simple", 1024, 768}), ModeOf(Kind::Batch));
+    EXPECT_TRUE(outcome.ok) << ::testing::PrintToString(dialogs->shown);
+    EXPECT_FALSE(fs::exists(skins / part));
+    EXPECT_EQ(testsupport::HiddenNames(skins), std::vector<std::string>{});
+}
+
 // ---- An output path as long as the system takes. ----
 
-// The output skin's path is 4,080 bytes (the system's limit is 4,095 and a NUL): its hidden
-// files are named in its folder, so the job writes the pair as it would anywhere.
-TEST_F(RunnerTest, AnOutputPathOf4080BytesIsWritten) {
+// The output skin's path is 4,095 bytes, the longest the system takes (4,096 with its NUL), and
+// so is its bitmap's, "out.png" beside "out.xml": their hidden files are named in their folder,
+// so the job writes the pair as it would anywhere.
+TEST_F(RunnerTest, AnOutputPathOf4095BytesIsWritten) {
     fs::path deep = folder.Path();
     const std::string name = "out.xml";
-    const std::size_t length = 4080;
+    const std::size_t length = 4095;
     while (deep.string().size() + 1 + 200 + 1 + name.size() < length)
         deep /= std::string(200, 'd');
     deep /= std::string(length - deep.string().size() - 2 - name.size(), 'e');

@@ -163,6 +163,30 @@ INSTANTIATE_TEST_SUITE_P(AddressSpace, MemoryLimitTest,
                          ::testing::Values(rlim_t{250}, rlim_t{400}, rlim_t{550}, rlim_t{800}),
                          [](const auto& info) { return std::to_string(info.param) + "MiB"; });
 
+// A control group's memory limit, which the kernel enforces by killing the process: read from a
+// tree laid out as cgroup v2 lays it out (the program's seam for its root), it counts as a limit
+// on the address space, so the job ends with its pair or its memory message.
+class CgroupMemoryLimitTest : public LargeJobTest, public ::testing::WithParamInterface<rlim_t> {};
+
+TEST_P(CgroupMemoryLimitTest, SmartJobEndsOrRefusesForMemory) {
+    testsupport::TempFolder root;
+    const auto write = [&root](const fs::path& path, const std::string& text) {
+        fs::create_directories((root.Path() / path).parent_path());
+        std::ofstream(root.Path() / path) << text << "\n";
+    };
+    write("proc/self/cgroup", "0::/job");
+    write("proc/self/mountinfo", "30 25 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw");
+    write("sys/fs/cgroup/job/memory.max", std::to_string(GetParam() << 20));
+    write("sys/fs/cgroup/job/memory.current", "0");
+    const RunResult r =
+        RunProgram(kLargeSmartJob, folder.Path(), {{"MALVOREN_CGROUP_ROOT", root.Path().string()}});
+    ExpectEndedWhole(r, 3840);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryMax, CgroupMemoryLimitTest,
+                         ::testing::Values(rlim_t{250}, rlim_t{400}, rlim_t{550}, rlim_t{800}),
+                         [](const auto& info) { return std::to_string(info.param) + "MiB"; });
+
 // A limit on the tasks of the user: none left for a thread at all, or room for a few.
 struct TaskCase {
     const char* name;

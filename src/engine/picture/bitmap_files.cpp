@@ -63,11 +63,18 @@ namespace {
 /// earlier job's, and writing there would overwrite that job's output: the step then writes
 /// nothing, logs why and fails the job (the XML step has already shown its message).
 bool OutputNamedThisJob(const std::string& step) {
-    if (XMLSavedThisJob)
-        return true;
-    LogException({step, "No XML was written in this job, so no bitmap is written.", "--"});
-    Job_Ok = false;
-    return false;
+    if (!XMLSavedThisJob) {
+        LogException({step, "No XML was written in this job, so no bitmap is written.", "--"});
+        Job_Ok = false;
+        return false;
+    }
+    // A job that has failed (and said so) commits nothing: the bitmap's rename would put the
+    // skin held beside it in place too, over an earlier pair that must stay whole.
+    if (!Job_Ok) {
+        LogException({step, "The job has failed, so no bitmap is written.", "--"});
+        return false;
+    }
+    return true;
 }
 
 /// True when `target` is a file of the input skin or the bitmap this job opened.
@@ -98,6 +105,13 @@ platform::PicturePtr TopLeftView(const platform::Picture& picture, int width, in
 using OthersAside = std::vector<std::unique_ptr<platform::KeptAside>>;
 
 OthersAside KeepOthersAside(platform::PairCommit& pair, const std::string& target) {
+    // A writer of this output killed outright while it wrote another type left its hidden files
+    // under that type's name, which this job's own writers never look at.
+    for (const char* type : {"bmp", "png", "jpg", "jpeg"}) {
+        const std::string other = ReplaceExtension(OutputXMLPath, type);
+        if (other != target)
+            platform::SweepLeftovers(other);
+    }
     OthersAside others;
     for (const std::string& other : BitmapsFoundAhead(OutputXMLPath, target)) {
         if (IsAnInputFile(other))

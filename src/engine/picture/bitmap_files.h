@@ -56,7 +56,9 @@ std::string OutputPicturePath(const std::string& type);
 /// ("bmp", "png", "jpg" or "peg" for ".jpeg", any case), then leaves its output-size part in
 /// `New_picture` (none when a picture of the output size cannot be had: above the caps or out
 /// of memory) and empties `BMP_picture`. Writes only under a name that this job's XML
-/// writer set, and nothing after a failed bitmap step (`ComposeFailed`, already reported);
+/// writer set, and nothing after a failed bitmap step (`ComposeFailed`, already reported) or
+/// once any step has failed the job (`Job_Ok` false, already reported), so that a failed job
+/// never puts a skin in place;
 /// without a name, without a picture, with a type it cannot write, or when the output path is a
 /// file of the input skin (its XML, the opened bitmap or a bitmap beside the XML), it reports
 /// the failure, makes `Job_Ok` false and gives false, writing nothing. A file that cannot be
@@ -76,7 +78,8 @@ bool Save_Picture();
 /// Copies the bitmap file of this job byte for byte to `FileName` followed by its type,
 /// replacing an earlier file: the file the opener read, or else the input skin's bitmap
 /// (`FindSkinBitmap`). Sets `PictureType` to its type. Copies
-/// only under a name that this job's XML writer set; without one, without a file to copy, or
+/// only under a name that this job's XML writer set, and nothing once the job has failed;
+/// without one, without a file to copy, or
 /// when the target is another file of the input skin, it reports the failure and makes
 /// `Job_Ok` false; so does a copy that cannot be written or read, which leaves an earlier
 /// file of the target's name whole. Once the copy is in place, the held output skin follows

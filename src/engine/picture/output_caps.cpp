@@ -9,12 +9,14 @@
 #include "engine/xml/variables.h"
 #include "platform/base/checked.h"
 #include "platform/base/exceptions.h"
+#include "platform/base/memory_limits.h"
 #include "platform/base/text.h"
 #include "platform/pictures/picture.h"
 #include "platform/pictures/picturefile.h"
 
 #include <QSize>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -87,6 +89,20 @@ std::vector<PlannedPicture> Plan(const std::string& method, PlannedPicture sourc
 
 }  // namespace
 
+bool SurelyOutOfRoom(const std::vector<PlannedPicture>& planned, PlannedPicture source,
+                     std::optional<std::uint64_t> room) noexcept {
+    if (!room || planned.empty())
+        return false;
+    const auto bytes = [](PlannedPicture p) {
+        return static_cast<long double>(p.width) * static_cast<long double>(p.height) *
+               kBytesPerPixel;
+    };
+    long double largest = 0;
+    for (const PlannedPicture& picture : planned)
+        largest = std::max(largest, bytes(picture));
+    return bytes(source) + largest > static_cast<long double>(*room);
+}
+
 std::vector<PlannedPicture> PlannedPictures(const std::string& method, std::int64_t sourceWidth,
                                             std::int64_t sourceHeight) noexcept {
     if (inWidth <= 0 || inHeight <= 0 || outWidth <= 0 || outHeight <= 0 || sourceWidth <= 0 ||
@@ -135,9 +151,20 @@ bool RefuseUnusableBitmapOrOversizedPictures(const std::string& method,
         if (picture.width <= 0 || picture.height <= 0 ||
             platform::PictureSizeRefusal(picture.width, picture.height).empty())
             continue;
+        // A bitmap above the caps itself makes pictures above them: no output size mends that,
+        // so the bitmap is what the message names.
+        if (checked.problem == platform::PictureReadProblem::TooLarge) {
+            ReportPictureRefused(checked.refusal);
+            return true;
+        }
         JobLog log;
         methodreport::ReportPictureTooLarge(
             log, platform::PictureTooLargeException(picture.width, picture.height));
+        return true;
+    }
+    if (SurelyOutOfRoom(PlannedPictures(method, source->width(), source->height()),
+                        {source->width(), source->height()}, platform::AddressSpaceRoom())) {
+        methodreport::ReportOutOfMemory("Checking the bitmap.", false);
         return true;
     }
     if (checked.problem != platform::PictureReadProblem::None) {

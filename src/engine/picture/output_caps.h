@@ -28,13 +28,26 @@ struct PlannedPicture {
 std::vector<PlannedPicture> PlannedPictures(const std::string& method, std::int64_t sourceWidth,
                                             std::int64_t sourceHeight) noexcept;
 
+/// The bytes a picture takes in memory: one 32-bit pixel each.
+inline constexpr int kBytesPerPixel = 4;
+
+/// True when the job surely cannot have its pictures within `room` bytes (the address space left
+/// under its limit, which stands for a control group's memory limit too; none: no limit): the
+/// decoded input bitmap `source` and the largest picture of `planned` are held together by every
+/// method, and they alone do not fit.
+bool SurelyOutOfRoom(const std::vector<PlannedPicture>& planned, PlannedPicture source,
+                     std::optional<std::uint64_t> room) noexcept;
+
 /// Called before a job's first step, so that the job can end before anything is written.
 /// Reads the bitmap the opener would take (the input skin's bitmap, `FindSkinBitmap`) once, as
 /// one version (`platform::CheckPictureFile`), and refuses:
 /// - a bitmap the opener would refuse as it stands (cut short, damaged, a folder, unreadable,
 ///   changed while it was read, no picture), with the opener's report (`ReportPictureRefused`);
 /// - a job of which a picture in `PlannedPictures` for the header's size lies above the caps,
-///   reported as the methods do (`methodreport::ReportPictureTooLarge`);
+///   reported as the methods do (`methodreport::ReportPictureTooLarge`), or with the opener's
+///   report of the bitmap when the bitmap itself is above them;
+/// - a job that surely cannot fit the memory it may take (`SurelyOutOfRoom`), with the memory
+///   message, before the kernel would end it for taking more;
 /// - a bitmap whose pixels do not decode (pixel data that stops short or cannot be inflated,
 ///   memory that runs out), with the opener's report: the one decoding of the job is this one.
 /// Each report goes to the job log and a message box and makes `Job_Ok` false; then it gives

@@ -219,13 +219,21 @@ void Smart_Resize(const SkinSnapshot* skin, std::optional<CheckedBitmap> bitmap)
     X_prop = Ratio(outWidth, inWidth);
     Y_prop = Ratio(outHeight, inHeight);
 
+    // The shrinking bitmap step may have written the skin of its first stage (the icon strip's
+    // place): a later step that fails leaves that stage, which is no output of this job.
     if (!differ) {
         if (!SaveXMLReported())
             return;
     } else {
-        if (!smartrules::BrowsersKeepTheirMinimum(true))
+        if (!smartrules::BrowsersKeepTheirMinimum(true)) {
+            AbandonOutputXML();
             return;
+        }
         Browser::Browser_Resize();
+        if (!Job_Ok) {
+            AbandonOutputXML();
+            return;
+        }
     }
 
     if (composed)

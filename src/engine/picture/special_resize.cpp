@@ -34,15 +34,20 @@ void SpecialResize(const SkinSnapshot* skin, std::optional<CheckedBitmap> bitmap
         return;
     Browser::Browser_Resize();
     // A failed step has reported itself and leaves half-rewritten lines or no composed bitmap:
-    // the width step must not build on them, nor anything be written for them.
-    if (!Job_Ok)
+    // the width step must not build on them, nor anything be written for them; the skin the
+    // height step wrote is a stage of the job, not its output.
+    if (!Job_Ok) {
+        AbandonOutputXML();
         return;
+    }
 
     outWidth = requestedWidth;
     inHeight = outHeight;
     XML_Job();
-    if (!Rescale_Ok)
+    if (!Rescale_Ok) {
+        AbandonOutputXML();
         return;
+    }
     Scale_FixedPicture();
     if (!SaveXMLReported())
         return;

@@ -100,6 +100,8 @@ std::optional<std::string> SkinBytes(const std::string& path) {
             throw SkinChangedException(path);
         case platform::WholeFileProblem::OutOfMemory:
             throw platform::OutOfMemoryException("the skin file " + path);
+        case platform::WholeFileProblem::NotRegular:
+            throw SkinNotAFileException(path, file.kind);
         default:
             throw platform::NilObjectException("cannot read \"" + path + "\": " + file.reason);
     }
@@ -116,6 +118,10 @@ SkinTooLargeException::SkinTooLargeException(const std::string& path)
 SkinTooLargeException::SkinTooLargeException(int errorNumber, const std::string& firstLine)
     : platform::IOException(errorNumber,
                             firstLine + RC + "It is not a skin file that this tool can read.") {
+}
+
+SkinNotAFileException::SkinNotAFileException(const std::string& path, const std::string& kind)
+    : SkinTooLargeException(EINVAL, "\"" + path + "\" is " + kind + ", not a file.") {
 }
 
 SkinTooManyLinesException::SkinTooManyLinesException(const std::string& path)
@@ -254,6 +260,11 @@ void PlaceOutputXML() {
 
 void DropOutputXML() noexcept {
     HeldXML().reset();
+}
+
+void AbandonOutputXML() noexcept {
+    DropOutputXML();
+    XMLSavedThisJob = false;
 }
 
 void LogException(JobLog& log, std::initializer_list<std::string_view> records) noexcept {

@@ -46,6 +46,14 @@ protected:
     SkinTooLargeException(int errorNumber, const std::string& firstLine);
 };
 
+/// A named pipe, a socket or a device at the skin's name: refused unread as the skin limits
+/// refuse a file, by the same handler, its message saying what stands there.
+class SkinNotAFileException : public SkinTooLargeException {
+public:
+    /// `kind` is what stands there ("a named pipe (FIFO)").
+    SkinNotAFileException(const std::string& path, const std::string& kind);
+};
+
 /// A skin file of more than `kMaxSkinLines` lines: refused before it is split.
 class SkinTooManyLinesException : public SkinTooLargeException {
 public:
@@ -139,6 +147,10 @@ bool HoldsOutputXML() noexcept;
 void PlaceOutputXML();
 /// Removes the held output skin, if any; an earlier file of the name stays as it was.
 void DropOutputXML() noexcept;
+/// A step of the job failed after an earlier step wrote the output skin: that skin is a stage
+/// of the job's work, not its result. It is removed (`DropOutputXML`), and `XMLSavedThisJob`
+/// goes false, so that no bitmap is written for it and the job commits nothing.
+void AbandonOutputXML() noexcept;
 
 /// `path` with everything after the last "." of its file name replaced by `ext` ("/a/skin.xml",
 /// "png" gives "/a/skin.png"; an empty ext keeps the "."), or `path` + "." + `ext` when the

@@ -3,6 +3,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/job/parallel.h"
 #include "platform/job/signals.h"
+#include "platform/job/thread.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -37,6 +40,57 @@ FileWriteException::FileWriteException(const std::string& path, int errorNumber)
 
 std::string FileWriteException::Reason() const {
     return std::generic_category().message(ErrorNumber());
+}
+
+FileRefusedException::FileRefusedException(const std::string& path, int errorNumber,
+                                           const std::string& reason)
+    : FileWriteException(path, errorNumber)
+    , m_message("Unable to write " + path + ": " + reason + ".") {
+}
+
+namespace {
+
+constexpr int kMaxLinkHops = 40;
+
+// What stands at a name that is no regular file, a folder or a link; none for those.
+std::optional<std::string> KindThatStays(mode_t mode) {
+    if (S_ISFIFO(mode))
+        return "a named pipe (FIFO)";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    return std::nullopt;
+}
+
+[[noreturn]] void RefuseKind(const fs::path& path, const std::string& kind) {
+    throw FileRefusedException(path.string(), EINVAL,
+                               "it is " + kind + ", not a file: it is left as it is");
+}
+
+}  // namespace
+
+fs::path ReplaceableTarget(const fs::path& target) {
+    fs::path path = target;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            return path;  // nothing there: the write makes it (a missing folder fails it)
+        if (!S_ISLNK(st.st_mode)) {
+            if (const auto kind = KindThatStays(st.st_mode))
+                RefuseKind(path, *kind);
+            return path;
+        }
+        std::error_code ec;
+        const fs::path next = fs::read_symlink(path, ec);
+        if (ec)
+            throw FileWriteException(path.string(), ec.value());
+        // A relative link is read from the link's own folder, as the system reads it.
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    throw FileWriteException(target.string(), ELOOP);
 }
 
 namespace {
@@ -123,15 +177,33 @@ void CloseLock(int& lock) noexcept {
     CloseFd(lock);
 }
 
+std::chrono::milliseconds& Patience() {
+    static std::chrono::milliseconds patience = kFolderLockPatience;
+    return patience;
+}
+
+enum class FolderLockWait { Locked, Unsupported, Busy };
+
 // The folder's commit lock: one writer at a time renames a pair's files, or mends what a gone
 // writer left. On the folder itself, so that nothing stays behind; where the system has no
-// such lock (some network file systems), writers go on without it.
-bool LockFolder(int dir) noexcept {
-    int result;
-    do {
-        result = ::flock(dir, LOCK_EX);
-    } while (result != 0 && errno == EINTR);
-    return result == 0;
+// such lock (some network file systems), writers go on without it. Another program may hold it
+// for as long as it likes (`flock DIR sleep 300`, a writer stopped by SIGSTOP): it is tried
+// without blocking for `patience`, between tries the job yields, so that the window stays
+// served and a close ends the wait (ThreadEndException), and a stop signal ends it too.
+FolderLockWait LockFolder(int dir, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (true) {
+        if (::flock(dir, LOCK_EX | LOCK_NB) == 0)
+            return FolderLockWait::Locked;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return FolderLockWait::Unsupported;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return FolderLockWait::Busy;
+        if (StopRequested())
+            throw ThreadEndException();
+        Yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 // The writer's process id in a hidden name's ending "PID-N"; none for any other ending.
@@ -376,10 +448,23 @@ bool LockHeldHere(int dir) noexcept;
 void SweepIn(int dir, const std::string& name) noexcept {
     // A pair of this process that holds the lock is mid-commit on this thread's behalf (a
     // process runs one job at a time): waiting for it would wait forever.
-    const bool locked = !LockHeldHere(dir) && LockFolder(dir);
-    SweepLocked(dir, name);
-    if (locked)
-        ::flock(dir, LOCK_UN);
+    if (LockHeldHere(dir)) {
+        SweepLocked(dir, name);
+        return;
+    }
+    // Never waited for: a writer that holds the lock is committing or sweeping these names
+    // itself, and what it leaves the next writer's sweep finds.
+    switch (LockFolder(dir, std::chrono::milliseconds(0))) {
+        case FolderLockWait::Locked:
+            SweepLocked(dir, name);
+            ::flock(dir, LOCK_UN);
+            break;
+        case FolderLockWait::Unsupported:
+            SweepLocked(dir, name);
+            break;
+        case FolderLockWait::Busy:
+            break;
+    }
 }
 
 // The pairs being committed in this process, which the commits of their files begin and end.
@@ -493,6 +578,7 @@ AtomicFile::AtomicFile(fs::path target)
         FailAsPlanned();
     if (StopRequested())
         throw ThreadEndException();
+    m_target = ReplaceableTarget(m_target);
     m_name = m_target.filename().string();
     m_dir = OpenFolder(m_target);
     if (m_dir < 0)
@@ -614,6 +700,19 @@ void AtomicFile::Commit() {
         FailAsPlanned();
     if (IsLocked(m_target))
         Fail(EPERM);
+    // What stands at the name now, without following a link: only a regular file (or nothing,
+    // or a folder, which the rename refuses) is replaced.
+    struct stat standing {};
+    if (::fstatat(m_dir, m_name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0) {
+        std::optional<std::string> kind = KindThatStays(standing.st_mode);
+        if (!kind && S_ISLNK(standing.st_mode))
+            kind = "a symbolic link that came while the file was written";
+        if (kind) {
+            Discard();
+            m_failed = EINVAL;
+            RefuseKind(m_target, *kind);
+        }
+    }
     struct stat folder {};
     PairCommit* pair = nullptr;
     if (::fstat(m_dir, &folder) == 0)
@@ -628,6 +727,10 @@ void AtomicFile::Commit() {
     if (pair) {
         try {
             pair->Begin();
+        } catch (const FileRefusedException&) {
+            Discard();
+            m_failed = EWOULDBLOCK;
+            throw;
         } catch (const FileWriteException& e) {
             Fail(e.ErrorNumber());
         }
@@ -933,6 +1036,15 @@ PairCommit::~PairCommit() {
     CloseFd(m_dir);
 }
 
+ScopedFolderLockPatience::ScopedFolderLockPatience(std::chrono::milliseconds patience)
+    : m_before(Patience()) {
+    Patience() = patience;
+}
+
+ScopedFolderLockPatience::~ScopedFolderLockPatience() {
+    Patience() = m_before;
+}
+
 void PairCommit::Keep(KeptAside& earlier) {
     earlier.m_pair = this;
     m_kept.push_back(&earlier);
@@ -951,8 +1063,17 @@ PairCommit* PairCommit::Of(dev_t dev, ino_t ino, const std::string& name) {
 void PairCommit::Begin() {
     if (m_begun)
         return;
+    const FolderLockWait wait = LockFolder(m_dir, Patience());
+    if (wait == FolderLockWait::Busy) {
+        const auto seconds = std::chrono::ceil<std::chrono::seconds>(Patience()).count();
+        throw FileRefusedException(
+            m_bitmap.string(), EWOULDBLOCK,
+            "another program holds the lock on its folder " + m_bitmap.parent_path().string() +
+                " (flock), and did not let it go within " + std::to_string(seconds) +
+                (seconds == 1 ? " second" : " seconds"));
+    }
     m_begun = true;
-    m_locked = LockFolder(m_dir);
+    m_locked = wait == FolderLockWait::Locked;
     // Under the lock, what a gone writer left half done is mended before anything else happens
     // to these names.
     SweepLocked(m_dir, m_bitmapName);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/base/exceptions.h"
 #include "platform/job/signals.h"
 
 #include <sys/types.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -15,6 +17,26 @@
 
 /// The one way the tool writes a file: beside its target, then renamed over it.
 namespace platform {
+
+/// A write the writer refuses for a reason of its own, not the system's: the message is "Unable
+/// to write PATH: REASON." with the writer's words ("it is a named pipe (FIFO), not a file: it is
+/// left as it is"); handled as any file that cannot be written.
+class FileRefusedException : public FileWriteException {
+public:
+    FileRefusedException(const std::string& path, int errorNumber, const std::string& reason);
+    const char* what() const noexcept override { return m_message.c_str(); }
+
+private:
+    std::string m_message;
+};
+
+/// What a writer may rename over at `target`, following symbolic links: the end of the chain of
+/// links (which need not exist), when it is a regular file, nothing, or a folder (the rename then
+/// fails, leaving it). A named pipe, a socket or a device is never replaced: writing "through" a
+/// link to /dev/null, as root, would replace the system's device with a file. Throws
+/// FileRefusedException naming that file and what it is, or FileWriteException (a loop of links,
+/// a link that cannot be read).
+std::filesystem::path ReplaceableTarget(const std::filesystem::path& target);
 
 /// Where the test seam makes a write fail.
 enum class WriteFaultStage {
@@ -49,12 +71,15 @@ inline constexpr std::size_t kHiddenNameExtra = 1 + 5 + 10 + 1 + 9;
 /// gone writer was committing when it ended (see `PairCommit`) is mended whole, whatever its
 /// names: when its skin never took its name, the files it kept aside take their names again and
 /// a bitmap it wrote where none stood goes, so that the earlier pair stands as it was; when its
-/// skin did, what it kept aside goes. The sweep holds the folder's commit lock. Failures are
-/// ignored: a file that cannot go stays for a later sweep.
+/// skin did, what it kept aside goes. The sweep holds the folder's commit lock, and is left to a
+/// later writer while another holds it (never waited for). Failures are ignored: a file that
+/// cannot go stays for a later sweep.
 void SweepLeftovers(const std::filesystem::path& target) noexcept;
 
 /// A file being written to a temporary file in its target's folder and renamed over the
-/// target by `Commit`. Until then the target is untouched; on any failure, and when the
+/// target by `Commit`. A target that is a symbolic link is written through to the file it points
+/// at (`ReplaceableTarget`); a named pipe, a socket or a device is never replaced, there or at the
+/// commit. Until then the target is untouched; on any failure, and when the
 /// object goes without a commit (a killed job, a failure in the caller), the temporary file is
 /// removed, so an earlier file of the target's name survives whole and no half file is left.
 /// Every failure is a FileWriteException naming the target and the system's reason. Before it
@@ -256,7 +281,10 @@ private:
 /// The two renames of a pair, a bitmap and its skin, made by one writer at a time and undone
 /// whole if the writer ends between them. While the object lives, the first commit of an
 /// `AtomicFile` at either name (in this process) begins the pair: it takes the folder's commit
-/// lock (flock on the folder, held by one writer at a time, for the renames only), sweeps what
+/// lock (flock on the folder, held by one writer at a time, for the renames only; tried for
+/// `kFolderLockPatience` while the job yields, then the commit fails with a FileRefusedException
+/// naming the folder and saying another program holds it; a stop signal or a killed job ends
+/// the wait with ThreadEndException), sweeps what
 /// gone writers left under it, writes a hidden marker of the pair naming its files, brings the
 /// kept files up to date with what stands at their names now, and moves the dropped files aside.
 /// The skin's rename ends it: the marker goes and the lock is let go. A sweep that finds the
@@ -302,6 +330,22 @@ private:
     void Begin();
     void Landed() noexcept;
     void Unlock() noexcept;
+};
+
+/// How long a pair's commit tries the folder's lock that another program holds before the job
+/// fails with a message naming the folder.
+inline constexpr std::chrono::milliseconds kFolderLockPatience{5000};
+
+/// Test seam: the commits made while the object lives try the folder's lock for `patience`.
+class ScopedFolderLockPatience {
+public:
+    explicit ScopedFolderLockPatience(std::chrono::milliseconds patience);
+    ~ScopedFolderLockPatience();
+    ScopedFolderLockPatience(const ScopedFolderLockPatience&) = delete;
+    ScopedFolderLockPatience& operator=(const ScopedFolderLockPatience&) = delete;
+
+private:
+    std::chrono::milliseconds m_before;
 };
 
 /// Test seam: the file at `path` counts as marked immutable while the object lives:

@@ -109,8 +109,17 @@ WholeFile ReadOnce(const std::filesystem::path& path, std::uintmax_t maxBytes,
         return SystemRefusal(errno);
     if (S_ISDIR(before.st_mode))
         return Refused(WholeFileProblem::Folder, "It is a folder.");
-    if (!S_ISREG(before.st_mode))
-        return Refused(WholeFileProblem::NotRegular, "It is not a regular file.");
+    if (!S_ISREG(before.st_mode)) {
+        const char* kind = S_ISFIFO(before.st_mode)   ? "a named pipe (FIFO)"
+                           : S_ISSOCK(before.st_mode) ? "a socket"
+                           : S_ISCHR(before.st_mode)  ? "a character device"
+                           : S_ISBLK(before.st_mode)  ? "a block device"
+                                                      : "no regular file";
+        WholeFile refused =
+            Refused(WholeFileProblem::NotRegular, std::string("It is ") + kind + ", not a file.");
+        refused.kind = kind;
+        return refused;
+    }
     const auto size = static_cast<std::uintmax_t>(before.st_size);
 
     WholeFile read;

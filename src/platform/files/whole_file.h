@@ -40,6 +40,9 @@ struct WholeFile {
     WholeFileProblem problem = WholeFileProblem::None;
     int error = 0;       ///< the system's error number behind `Unreadable`, else 0
     std::string reason;  ///< the problem as a sentence ("It is a folder."); empty without one
+    /// What stands at the name instead of a file, for `NotRegular`: "a named pipe (FIFO)",
+    /// "a socket", "a character device" or "a block device"; else empty.
+    std::string kind;
 
     bool Ok() const noexcept { return problem == WholeFileProblem::None; }
 };

@@ -113,9 +113,12 @@ CheckedPictureFile RefuseUnread(CheckedPictureFile file, const WholeFile& read,
         case WholeFileProblem::Unreadable:
             break;
         case WholeFileProblem::Missing:
-        // A named pipe, a socket or a device holds no picture to open.
-        case WholeFileProblem::NotRegular:
             return Refuse(std::move(file), PictureReadProblem::Missing, name + " does not exist.");
+        // A named pipe, a socket or a device holds no picture: it is said as what it is, never
+        // as a missing file, which the user would look for in vain.
+        case WholeFileProblem::NotRegular:
+            return Refuse(std::move(file), PictureReadProblem::Unreadable,
+                          name + " is " + read.kind + ", not a picture file.");
         case WholeFileProblem::Folder:
             return Refuse(std::move(file), PictureReadProblem::Folder,
                           name + " is a folder, not a picture.");

@@ -1,5 +1,6 @@
 #include "platform/process/application.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <QStandardPaths>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -22,9 +24,37 @@ std::string Env(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
+// The user's home: HOME, else the password database's entry for the user (HOME is unset under
+// `env -i` and some service managers). Never a shared folder such as /tmp: one user's settings
+// and log there would be read, appended to and removed by the next user. Without either, the
+// folder that Debian gives accounts without a home, where nothing can be written.
 fs::path Home() {
     const std::string home = Env("HOME");
-    return home.empty() ? fs::path("/tmp") : fs::path(home);
+    if (!home.empty() && home.front() == '/')
+        return fs::path(home);
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && found->pw_dir[0] == '/')
+        return fs::path(found->pw_dir);
+    return fs::path("/nonexistent");
+}
+
+// An XDG base folder: the variable when it holds an absolute path; a relative one is ignored,
+// as the XDG rules say, and the folder under the home is taken instead.
+fs::path XdgFolder(const char* variable, const fs::path& underHome) {
+    const std::string value = Env(variable);
+    if (!value.empty() && value.front() == '/')
+        return fs::path(value);
+    return Home() / underHome;
+}
+
+// Qt's own lookup takes "/" for a home when HOME is unset or relative.
+bool HomeFromEnvironment() {
+    const std::string home = Env("HOME");
+    return !home.empty() && home.front() == '/';
 }
 
 QtMessageHandler& PreviousHandler() {
@@ -79,14 +109,11 @@ FolderItem ResourcesFolder() {
 }
 
 FolderItem PreferencesFolder() {
-    const std::string xdg = Env("XDG_CONFIG_HOME");
-    return FolderItem(xdg.empty() ? Home() / ".config" : fs::path(xdg));
+    return FolderItem(XdgFolder("XDG_CONFIG_HOME", ".config"));
 }
 
 FolderItem UserDataFolder() {
-    const std::string xdg = Env("XDG_DATA_HOME");
-    const fs::path base = xdg.empty() ? Home() / ".local" / "share" : fs::path(xdg);
-    return FolderItem(base / "Malvoren Tool");
+    return FolderItem(XdgFolder("XDG_DATA_HOME", fs::path(".local") / "share") / "Malvoren Tool");
 }
 
 FolderItem UserLanguagesFolder() {
@@ -119,12 +146,16 @@ FolderItem OwnFilesFolder() {
 }
 
 FolderItem DocumentsFolder() {
-    const QString p = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString p = HomeFromEnvironment()
+                          ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                          : QString();
     return FolderItem(p.isEmpty() ? Home() / "Documents" : fs::path(p.toStdString()));
 }
 
 FolderItem DesktopFolder() {
-    const QString p = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString p = HomeFromEnvironment()
+                          ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
+                          : QString();
     return FolderItem(p.isEmpty() ? Home() / "Desktop" : fs::path(p.toStdString()));
 }
 

@@ -13,9 +13,12 @@ FolderItem AppExecutable();
 /// Shipped resources: MALVOREN_RESOURCES_DIR when set, else "resources/" beside the
 /// executable (build tree), else "../share/malvoren/" (installed).
 FolderItem ResourcesFolder();
-/// The user's preferences folder: $XDG_CONFIG_HOME, else ~/.config.
+/// The user's preferences folder: $XDG_CONFIG_HOME, else ~/.config. An XDG variable that holds
+/// no absolute path is ignored. The home "~" is $HOME when it is absolute, else the home that the
+/// password database gives the user, never a shared folder; with neither, "/nonexistent".
 FolderItem PreferencesFolder();
-/// The user's data folder for the tool: $XDG_DATA_HOME (else ~/.local/share) / "Malvoren Tool".
+/// The user's data folder for the tool: $XDG_DATA_HOME (else ~/.local/share) / "Malvoren Tool",
+/// read as `PreferencesFolder` reads its variable and the home.
 FolderItem UserDataFolder();
 /// The user's own language files, those the translation editor saves: "Languages" in the
 /// user's data folder. The shipped ones stay in the resources folder.

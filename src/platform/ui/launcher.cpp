@@ -1,6 +1,7 @@
 #include "platform/ui/launcher.h"
 
 #include "platform/base/dispatch.h"
+#include "platform/base/memory_limits.h"
 #include "platform/ui/dialogs.h"
 
 #include <QObject>
@@ -71,6 +72,8 @@ void RunOpener(const QString& target, OpenOutcome outcome) {
     process->setStandardInputFile(QProcess::nullDevice());
     // The opener's own words stay on the tool's standard error, where a terminal shows them.
     process->setProcessChannelMode(QProcess::ForwardedChannels);
+    // The address limit that stands for the tool's memory limit is the tool's, not the opener's.
+    process->setChildProcessModifier([] { RestoreAddressLimitForChild(); });
     process->start();
 }
 
@@ -140,7 +143,10 @@ void SystemLauncher::OpenItem(const std::string& path, OpenOutcome outcome) {
 }
 
 bool SystemLauncher::LaunchProgram(const std::string& path) {
-    return QProcess::startDetached(QString::fromStdString(path), QStringList());
+    QProcess process;
+    process.setProgram(QString::fromStdString(path));
+    process.setChildProcessModifier([] { RestoreAddressLimitForChild(); });
+    return process.startDetached();
 }
 
 void RecordingLauncher::OpenURL(const std::string& url, OpenOutcome outcome) {

@@ -122,6 +122,41 @@ TEST_F(UpFrontRefusalTest, RefusesFromTheBitmapHeaderBeforeAnythingIsMade) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out" / "result.xml"));
 }
 
+// A bitmap above the caps makes pictures above them at any output size: the message names the
+// bitmap, never asks for a smaller output.
+TEST_F(UpFrontRefusalTest, ABitmapAboveTheCapsIsNamedInsteadOfTheOutput) {
+    WriteSkin({"<skin/>"}, platform::Picture::New(10, 10).get());
+    // The bitmap's 100 pixels and the 30 x 20 canvas are both above a cap of 99.
+    jobState.SetEnv("MALVOREN_MAX_PIXELS", "99");
+    EXPECT_TRUE(Refuse("Simple"));
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    const std::string& shown = dialogs->shown[0];
+    EXPECT_TRUE(
+        shown.starts_with("An error occured when Opening Skin Picture File, please retry "
+                          "the process.\n" +
+                          Variables::BitmapBesideInput().value_or("?") + ": "))
+        << shown;
+    EXPECT_EQ(shown.find("Choose a smaller output size"), std::string::npos) << shown;
+    EXPECT_FALSE(Variables::Job_Ok);
+}
+
+// With the address space limited (as a control group's memory limit makes it), a job whose
+// bitmap and largest picture alone do not fit is refused before anything is made.
+TEST(SurelyOutOfRoomTest, TheBitmapAndTheLargestPictureMustFit) {
+    using Variables::PlannedPicture;
+    using Variables::SurelyOutOfRoom;
+    const std::vector<PlannedPicture> planned = {{100, 50}, {200, 100}, {10, 10}};
+    // 4 bytes a pixel: the bitmap 100 x 100 = 40,000 bytes, the largest 200 x 100 = 80,000.
+    EXPECT_FALSE(SurelyOutOfRoom(planned, {100, 100}, 120'000));
+    EXPECT_TRUE(SurelyOutOfRoom(planned, {100, 100}, 119'999));
+    EXPECT_FALSE(SurelyOutOfRoom(planned, {100, 100}, std::nullopt));
+    // Nothing planned (the method composes nothing, or reports the sizes itself): no refusal.
+    EXPECT_FALSE(SurelyOutOfRoom({}, {100, 100}, 0));
+    // Sides past 32 bits are counted without overflow.
+    EXPECT_TRUE(SurelyOutOfRoom({{std::int64_t{1} << 40, std::int64_t{1} << 40}}, {1, 1},
+                                std::uint64_t{1} << 62));
+}
+
 TEST_F(UpFrontRefusalTest, WithoutABitmapTheJobGoesOnToReportItself) {
     jobState.SetEnv("MALVOREN_MAX_PIXELS", "1");
     EXPECT_FALSE(Refuse("Simple"));  // no bitmap at all: the opener asks

@@ -11,19 +11,26 @@
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
+#include <tuple>
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -1145,6 +1152,198 @@ TEST(LongPathTest, AnOutputOfAnyPathTheSystemTakesIsWritten) {
         EXPECT_EQ(testsupport::HiddenNames(target.parent_path()), std::vector<std::string>{})
             << length;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- A rename replaces only a regular file, through a link or at the name itself. ----
+
+enum class TargetKind { Regular, Missing, Fifo, CharDevice, Socket, Folder };
+
+struct TargetKindCase {
+    const char* rule;
+    TargetKind kind;
+    bool written;        // the bytes reach the target
+    const char* reason;  // of the refusal, after "Unable to write TARGET: "
+};
+
+const TargetKindCase kTargetKinds[] = {
+    // clang-format off
+    {"ARegularFileIsReplaced", TargetKind::Regular,    true,  nullptr},
+    {"NothingThereIsMade",     TargetKind::Missing,    true,  nullptr},
+    {"AFifoStays",             TargetKind::Fifo,       false, "it is a named pipe (FIFO), not a file: it is left as it is."},
+    {"ACharDeviceStays",       TargetKind::CharDevice, false, "it is a character device, not a file: it is left as it is."},
+    {"ASocketStays",           TargetKind::Socket,     false, "it is a socket, not a file: it is left as it is."},
+    {"AFolderStays",           TargetKind::Folder,     false, "Is a directory."},
+    // clang-format on
+};
+
+// Makes the target of kind `kind` at `path`; gives the socket's descriptor to close, or -1.
+// The character device is a null device of the test's own, made where the user may (root);
+// else the system's /dev/null is reached through a link at `path`, which no user but root
+// could replace anyway.
+int MakeTarget(TargetKind kind, const fs::path& path) {
+    switch (kind) {
+        case TargetKind::Regular:
+            std::ofstream(path) << "earlier";
+            break;
+        case TargetKind::Missing:
+            break;
+        case TargetKind::Fifo:
+            EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);
+            break;
+        case TargetKind::CharDevice:
+            if (::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+                fs::create_symlink("/dev/null", path);
+            break;
+        case TargetKind::Socket: {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string text = path.string();
+            EXPECT_LT(text.size(), sizeof address.sun_path);
+            std::copy(text.begin(), text.end(), address.sun_path);
+            EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            return fd;
+        }
+        case TargetKind::Folder:
+            fs::create_directory(path);
+            break;
+    }
+    return -1;
+}
+
+// The kind of what stands at `path`, following links.
+mode_t KindAt(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+class TargetKindTest : public ::testing::TestWithParam<std::tuple<TargetKindCase, bool>> {};
+
+TEST_P(TargetKindTest, OnlyARegularFileIsReplaced) {
+    const auto& [c, throughLink] = GetParam();
+    TempFolder dir;
+    fs::create_directory(dir / "elsewhere");
+    // The settings' way: "Config.ini" a link to the file the user keeps elsewhere.
+    const fs::path target = throughLink ? dir / "elsewhere" / "t" : dir / "t";
+    const int socket = MakeTarget(c.kind, target);
+    if (throughLink)
+        fs::create_symlink(target, dir / "Config.ini");
+    const fs::path named = throughLink ? dir / "Config.ini" : target;
+    const mode_t before = KindAt(target);
+    // The system's device, reached through the link made above, is never written to here.
+    const bool systemDevice = fs::is_symlink(target);
+
+    std::string failure;
+    try {
+        WriteFileAtomic(named, "settings");
+    } catch (const FileWriteException& e) {
+        failure = e.what();
+    }
+    if (socket >= 0)
+        ::close(socket);
+
+    if (c.written) {
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(ReadAll(target), "settings");
+    } else {
+        const fs::path said = systemDevice ? fs::path("/dev/null") : target;
+        EXPECT_EQ(failure, "Unable to write " + said.string() + ": " + c.reason);
+        EXPECT_EQ(KindAt(target), before) << "the target changed kind";
+    }
+    EXPECT_EQ(KindAt("/dev/null"), static_cast<mode_t>(S_IFCHR));
+    if (throughLink) {
+        EXPECT_TRUE(fs::is_symlink(dir / "Config.ini"));
+    }
+    // No hidden file is left beside the name or the target.
+    for (const fs::path& folder : {dir.Path(), dir / "elsewhere"}) {
+        for (const std::string& name : Names(folder))
+            EXPECT_NE(name.front(), '.') << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TargetKindTest,
+                         ::testing::Combine(::testing::ValuesIn(kTargetKinds), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).rule) +
+                                    (std::get<1>(info.param) ? "ThroughALink" : "AtTheName");
+                         });
+
+}  // namespace
+
+namespace {
+
+// ---- The folder's lock held by another program: no wait without a bound. ----
+
+// Another program's lock (the test holds one on its own open of the folder, which flock counts
+// as another holder): the pair's commit tries it for its patience, then fails naming the folder;
+// the earlier pair stays whole and nothing hidden is left.
+TEST(FolderLockTest, AnotherProgramsLockEndsTheCommitWithAMessage) {
+    TempFolder dir;
+    const fs::path bitmap = dir.Write("out.png", "earlier bitmap");
+    const fs::path skin = dir.Write("out.xml", "earlier skin");
+    const int held = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    std::string failure;
+    {
+        const ScopedFolderLockPatience patience(std::chrono::milliseconds(100));
+        PairCommit pair(bitmap, skin);
+        KeptAside earlier(bitmap);
+        pair.Keep(earlier);
+        try {
+            AtomicFile file(bitmap);
+            file.Write("new bitmap");
+            file.Commit();
+        } catch (const FileWriteException& e) {
+            failure = e.what();
+        }
+    }
+    ::close(held);
+    EXPECT_EQ(failure, "Unable to write " + bitmap.string() +
+                           ": another program holds the lock on its folder " + dir.Path().string() +
+                           " (flock), and did not let it go within 1 second.");
+    EXPECT_EQ(ReadAll(bitmap), "earlier bitmap");
+    EXPECT_EQ(ReadAll(skin), "earlier skin");
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png", "out.xml"}));
+}
+
+// A stop signal during the wait ends it at once, as the job's end: nothing is renamed.
+TEST(FolderLockTest, AStopSignalEndsTheWait) {
+    TempFolder dir;
+    const fs::path bitmap = dir.Write("out.png", "earlier bitmap");
+    const fs::path skin = dir.Write("out.xml", "earlier skin");
+    const int held = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    bool ended = false;
+    {
+        // Long enough that only the signal can end the wait within the test's time.
+        const ScopedFolderLockPatience patience(std::chrono::minutes(10));
+        PairCommit pair(bitmap, skin);
+        AtomicFile file(bitmap);
+        file.Write("new bitmap");
+        file.Seal();
+        const StoppableSpan span;
+        std::thread signal([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            NoteStopSignal(SIGTERM);
+        });
+        try {
+            file.Commit();
+        } catch (const ThreadEndException&) {
+            ended = true;
+        }
+        signal.join();
+    }
+    ClearStopSignal();
+    ::close(held);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(ReadAll(bitmap), "earlier bitmap");
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png", "out.xml"}));
 }
 
 }  // namespace

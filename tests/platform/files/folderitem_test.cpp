@@ -7,13 +7,16 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QString>
 #include <QtGlobal>
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,6 +109,59 @@ TEST(ApplicationFoldersTest, EnvironmentOverrides) {
     const ScopedEnv data("XDG_DATA_HOME", "/data");
     EXPECT_EQ(UserDataFolder().NativePath(), "/data/Malvoren Tool");
 }
+
+// The home and the XDG folders under any environment: an unset or relative HOME gives the
+// password database's home for the user, never a shared folder; a relative XDG variable is
+// ignored. "{pw}" stands for the password database's home of the user running the test.
+struct HomeCase {
+    const char* rule;
+    std::optional<std::string> home;
+    std::optional<std::string> configHome;
+    std::optional<std::string> dataHome;
+    const char* preferences;
+    const char* data;
+};
+
+const HomeCase kHomeCases[] = {
+    // clang-format off
+    {"HomeAndXdgAsGiven",        "/h",         "/cfg",   "/dat",   "/cfg",          "/dat/Malvoren Tool"},
+    {"XdgUnsetGoesUnderHome",    "/h",         std::nullopt, std::nullopt, "/h/.config", "/h/.local/share/Malvoren Tool"},
+    {"XdgEmptyGoesUnderHome",    "/h",         "",       "",       "/h/.config",    "/h/.local/share/Malvoren Tool"},
+    {"RelativeXdgIsIgnored",     "/h",         "cfg",    "./dat",  "/h/.config",    "/h/.local/share/Malvoren Tool"},
+    {"HomeUnsetIsThePasswdHome", std::nullopt, std::nullopt, std::nullopt, "{pw}/.config", "{pw}/.local/share/Malvoren Tool"},
+    {"HomeEmptyIsThePasswdHome", "",           std::nullopt, std::nullopt, "{pw}/.config", "{pw}/.local/share/Malvoren Tool"},
+    {"RelativeHomeIsIgnored",    "tmp",        std::nullopt, std::nullopt, "{pw}/.config", "{pw}/.local/share/Malvoren Tool"},
+    {"AbsoluteXdgWithoutHome",   std::nullopt, "/cfg",   "/dat",   "/cfg",          "/dat/Malvoren Tool"},
+    // clang-format on
+};
+
+class HomeFolderTest : public ::testing::TestWithParam<HomeCase> {};
+
+TEST_P(HomeFolderTest, NeverASharedFolder) {
+    const HomeCase& c = GetParam();
+    const passwd* entry = ::getpwuid(::geteuid());
+    ASSERT_NE(entry, nullptr) << "the test user has no password entry";
+    const std::string pw = entry->pw_dir;
+    const ScopedEnv home("HOME", c.home);
+    const ScopedEnv config("XDG_CONFIG_HOME", c.configHome);
+    const ScopedEnv data("XDG_DATA_HOME", c.dataHome);
+    const auto expected = [&pw](const char* text) {
+        std::string s = text;
+        if (s.starts_with("{pw}"))
+            s = pw + s.substr(4);
+        return s;
+    };
+    EXPECT_EQ(PreferencesFolder().NativePath(), expected(c.preferences));
+    EXPECT_EQ(UserDataFolder().NativePath(), expected(c.data));
+    EXPECT_FALSE(PreferencesFolder().NativePath().starts_with("/tmp"));
+    if (!c.home || c.home->empty() || c.home->front() != '/') {
+        EXPECT_EQ(DocumentsFolder().NativePath(), pw + "/Documents");
+        EXPECT_EQ(DesktopFolder().NativePath(), pw + "/Desktop");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, HomeFolderTest, ::testing::ValuesIn(kHomeCases),
+                         [](const auto& info) { return std::string(info.param.rule); });
 
 // Where the program writes its own files: beside itself only when it is not installed and may
 // write there.

@@ -50,7 +50,8 @@ TEST(WholeFileTest, RefusesWhatIsNoRegularFileWithoutBlocking) {
         {"dangling.xml", WholeFileProblem::Missing,    "It does not exist."},
         {"folder.xml",   WholeFileProblem::Folder,     "It is a folder."},
         // A named pipe with no writer would hold a blocking open for ever.
-        {"pipe.xml",     WholeFileProblem::NotRegular, "It is not a regular file."},
+        {"pipe.xml",     WholeFileProblem::NotRegular, "It is a named pipe (FIFO), not a file."},
+        {"/dev/null",    WholeFileProblem::NotRegular, "It is a character device, not a file."},
         // 9 bytes over a cap of 8.
         {"big.xml",      WholeFileProblem::TooLarge,   "It is too large."},
         // clang-format on
