@@ -56,9 +56,7 @@ void StartJob() {
 /// The bitmap as the job takes it: read and decoded once by the up-front check (before the
 /// skin's passes in the job; the time is the same) and handed to the opener.
 std::optional<Variables::CheckedBitmap> CheckBitmap() {
-    std::optional<Variables::CheckedBitmap> bitmap;
-    Variables::RefuseUnusableBitmapOrOversizedPictures(Variables::ResizeMethod, bitmap);
-    return bitmap;
+    return Variables::RefuseUnusableBitmapOrOversizedPictures(Variables::ResizeMethod).bitmap;
 }
 
 void WholeJob(benchmark::State& state) {
