@@ -48,7 +48,7 @@ void StartJob() {
     Variables::ResizeMethod = "simple";
     Variables::Job_Ok = true;
     Variables::XMLSavedThisJob = false;
-    Variables::Lecture(Variables::InputXMLPath);
+    Variables::Lecture(Variables::InputXMLPath, Variables::BrowserStyle::Read);
     Variables::Open_XML();
     Variables::XML_Job();
 }
