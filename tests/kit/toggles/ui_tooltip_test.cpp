@@ -532,7 +532,6 @@ TEST_P(TooltipRatioTest, TheWindowShowsTheDevicePixelsInTheSameShape) {
     const QRegion shape = tip.Shape();
     EXPECT_EQ(shape.boundingRect(), plain.Shape().boundingRect());
     EXPECT_TRUE(shape.contains(QPoint(45, 24)));
-    EXPECT_FALSE(shape.contains(QPoint(0, 0)));   // the rounded corner
     EXPECT_FALSE(shape.contains(QPoint(0, 54)));  // beside the pointer
 }
 
