@@ -51,7 +51,8 @@ void BM_ResizePreviewPaint(benchmark::State& state) {
         Scene(static_cast<std::int32_t>(state.range(0)), 2560, 1800);
     platform::PicturePtr canvas = platform::Picture::New(213, 253);
     for (auto _ : state) {
-        const platform::PicturePtr picture = mainwindow::ComposeResizePreview(213, 253, scene);
+        const platform::PicturePtr picture =
+            mainwindow::ComposeResizePreview(canvas->Graphics(), scene);
         canvas->Graphics().DrawPicture(*picture, 0, 0);
     }
 }

@@ -75,7 +75,7 @@ void StartJob(const char* kind = "in") {
     Variables::ResizeMethod = "simple";
     Variables::Job_Ok = true;
     Variables::XMLSavedThisJob = false;
-    Variables::Lecture(Variables::InputXMLPath);
+    Variables::Lecture(Variables::InputXMLPath, Variables::BrowserStyle::Read);
     Variables::Open_XML();
     Variables::XML_Job();
 }
@@ -83,9 +83,7 @@ void StartJob(const char* kind = "in") {
 /// The bitmap as the job takes it: read and decoded once by the up-front check (before the
 /// skin's passes in the job; the time is the same) and handed to the opener.
 std::optional<Variables::CheckedBitmap> CheckBitmap() {
-    std::optional<Variables::CheckedBitmap> bitmap;
-    Variables::RefuseUnusableBitmapOrOversizedPictures(Variables::ResizeMethod, bitmap);
-    return bitmap;
+    return Variables::RefuseUnusableBitmapOrOversizedPictures(Variables::ResizeMethod).bitmap;
 }
 
 void WholeJob(benchmark::State& state) {

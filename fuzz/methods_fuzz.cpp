@@ -334,7 +334,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Variables::OutputXMLPath = (folders.Out() / "new.xml").string();
     Variables::ResizeMethod = method;
     try {
-        if (!Variables::Lecture(Variables::InputXMLPath))
+        if (!Variables::Lecture(Variables::InputXMLPath, Variables::BrowserStyle::Read))
             return 0;
         // The analysis has read the skin's size; the job asks for its own.
         Variables::outWidth = outWidth.Of(Variables::inWidth);

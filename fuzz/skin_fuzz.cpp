@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Variables::InputXMLPath = skin.string();
     if (!Variables::Open_XML())
         return 0;
-    if (!Variables::Lecture(skin.string()))
+    if (!Variables::Lecture(skin.string(), Variables::BrowserStyle::Read))
         return 0;
 
     const unsigned pick = size ? data[size - 1] : 0;

@@ -55,7 +55,8 @@ bool ParseCommand(const std::vector<std::string>& args, const jobrun::Mode::Noti
         return false;
     }
 
-    const std::optional<Variables::Analysis> analysis = Variables::Lecture(settings.inputXMLPath);
+    const std::optional<Variables::Analysis> analysis =
+        Variables::Lecture(settings.inputXMLPath, Variables::BrowserStyle::Read);
     const bool analysed = analysis.has_value();
     double heightTyped = settings.outHeightTyped;
     // A height given as 0 (or not given) keeps the input's proportions.

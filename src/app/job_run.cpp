@@ -67,8 +67,8 @@ void RunMethod(const Mode& mode, const Variables::SkinSnapshot& skin) {
     }
     // A job whose bitmap, or a picture made from it, would be refused writes no skin either.
     // The bitmap read and decoded then is the one the method opens.
-    std::optional<CheckedBitmap> bitmap;
-    if (RefuseUnusableBitmapOrOversizedPictures(method, bitmap))
+    BitmapCheck check = RefuseUnusableBitmapOrOversizedPictures(method);
+    if (check.refused)
         return;
     if (platform::TextEquals(method, "Simple")) {
         if (mode.notice && smartrules::AspectsDiffer(inWidth, inHeight, outWidth, outHeight))
@@ -79,7 +79,7 @@ void RunMethod(const Mode& mode, const Variables::SkinSnapshot& skin) {
         if (IsWindow(mode) && X_prop == 1.0f && Y_prop == 1.0f && !UseExternPicture &&
             !Browser::Browser_Change && !OutdoorPicture) {
             CopyPicture();
-        } else if (Open_Picture("", std::move(bitmap))) {
+        } else if (Open_Picture("", std::move(check.bitmap))) {
             Status(mode, "Picture Processing");
             Scale_Picture();
             Save_Picture();
@@ -94,18 +94,18 @@ void RunMethod(const Mode& mode, const Variables::SkinSnapshot& skin) {
             return;
         }
         // The opener reports its own failure; the method and the writer report theirs.
-        Open_Picture("", std::move(bitmap));
+        Open_Picture("", std::move(check.bitmap));
         Status(mode, "Browser Processing");
         Browser::Browser_Resize();
         Save_Picture();
     } else if (platform::TextEquals(method, "Border")) {
-        Open_Picture("", std::move(bitmap));
+        Open_Picture("", std::move(check.bitmap));
         Status(mode, "Borders Processing");
         XML_Depl();
         Save_Picture();
     } else if (platform::TextEquals(method, "Smart")) {
         Status(mode, "Smart Resize Process");
-        Smart_Resize(&skin, std::move(bitmap));
+        Smart_Resize(&skin, std::move(check.bitmap));
     }
 }
 

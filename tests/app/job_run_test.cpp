@@ -500,7 +500,7 @@ protected:
     // paths, sizes and method.
     jobrun::Request RequestFor(const JobCase& job) {
         const std::optional<Variables::Analysis> analysis =
-            Variables::Lecture((skins / "skin.xml").string());
+            Variables::Lecture((skins / "skin.xml").string(), Variables::BrowserStyle::Read);
         EXPECT_TRUE(analysis.has_value());
         jobrun::Request request;
         if (analysis)
@@ -1253,7 +1253,8 @@ TEST_P(JobSkinReadTest, EveryStepWorksOnTheVersionReadFirst) {
     jobrun::Mode mode = ModeOf(GetParam());
     if (GetParam() == Kind::Batch) {
         // Batch mode: the analysis' lines are the job's; the file is saved again before it.
-        const std::optional<Variables::Analysis> analysis = Variables::Lecture(in.string());
+        const std::optional<Variables::Analysis> analysis =
+            Variables::Lecture(in.string(), Variables::BrowserStyle::Read);
         ASSERT_TRUE(analysis.has_value());
         request.skin = analysis->skin;
         platform::WriteFileReplacing(in, kSavedMeanwhile);
@@ -1261,7 +1262,7 @@ TEST_P(JobSkinReadTest, EveryStepWorksOnTheVersionReadFirst) {
         // The window analyses again what the job read, and the file is saved meanwhile.
         mode.reanalyse = [&](std::shared_ptr<const Variables::SkinSnapshot> skin) {
             platform::WriteFileReplacing(in, kSavedMeanwhile);
-            return Variables::Lecture(std::move(skin));
+            return Variables::Lecture(std::move(skin), Variables::BrowserStyle::Read);
         };
     }
     const jobrun::Outcome outcome = jobrun::RunJob(request, mode);
@@ -1430,7 +1431,8 @@ protected:
         request.method = "Simple";
         jobrun::Mode mode = ModeOf(Kind::Window);
         mode.reanalyse = [](std::shared_ptr<const Variables::SkinSnapshot> skin) {
-            return skin ? Variables::Lecture(std::move(skin)) : std::nullopt;
+            return skin ? Variables::Lecture(std::move(skin), Variables::BrowserStyle::Read)
+                        : std::nullopt;
         };
         return jobrun::RunJob(request, mode).ok;
     }

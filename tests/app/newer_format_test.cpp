@@ -270,7 +270,8 @@ TEST_P(NewerFormatTest, ResizesOrRefusesAndLeavesTheInputsAlone) {
 
     Variables::ResetDefaults();
     dialogs->shown.clear();
-    ASSERT_TRUE(Variables::Lecture((app / "out" / "out.xml").string()))
+    ASSERT_TRUE(
+        Variables::Lecture((app / "out" / "out.xml").string(), Variables::BrowserStyle::Read))
         << platform::Join(dialogs->shown, " | ");
     EXPECT_EQ(Variables::inWidth, c.skinWidth);
     EXPECT_EQ(Variables::inHeight, c.skinHeight);

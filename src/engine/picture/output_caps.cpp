@@ -115,37 +115,35 @@ std::vector<PlannedPicture> PlannedPictures(const std::string& method, std::int6
     }
 }
 
-bool RefuseUnusableBitmapOrOversizedPictures(const std::string& method,
-                                             std::optional<CheckedBitmap>& checkedBitmap) {
-    checkedBitmap.reset();
+BitmapCheck RefuseUnusableBitmapOrOversizedPictures(const std::string& method) {
     std::optional<std::string> bitmap;
     try {
         bitmap = BitmapBesideInput();
     } catch (const platform::RuntimeException&) {
-        return false;  // the job's own steps report a path that does not resolve
+        return BitmapCheck{};  // the job's own steps report a path that does not resolve
     }
     if (!bitmap)
-        return false;
+        return BitmapCheck{};
     platform::CheckedPictureFile checked = platform::CheckPictureFile(*bitmap);
     switch (checked.problem) {
         case platform::PictureReadProblem::None:
         case platform::PictureReadProblem::TooLarge:
             break;
         case platform::PictureReadProblem::Missing:
-            return false;
+            return BitmapCheck{};
         case platform::PictureReadProblem::Folder:
         case platform::PictureReadProblem::Unreadable:
         case platform::PictureReadProblem::Damaged:
             ReportPictureRefused(checked.refusal);
-            return true;
+            return BitmapCheck{.refused = true, .bitmap = std::nullopt};
         case platform::PictureReadProblem::OutOfMemory:
             // No memory for the bitmap's bytes: the job could not read it either.
             methodreport::ReportOutOfMemory("Checking the bitmap.", false);
-            return true;
+            return BitmapCheck{.refused = true, .bitmap = std::nullopt};
     }
     const std::optional<QSize> source = checked.Size();
     if (!source)
-        return false;
+        return BitmapCheck{};
     for (const PlannedPicture& picture :
          PlannedPictures(method, source->width(), source->height())) {
         if (picture.width <= 0 || picture.height <= 0 ||
@@ -155,23 +153,24 @@ bool RefuseUnusableBitmapOrOversizedPictures(const std::string& method,
         // so the bitmap is what the message names.
         if (checked.problem == platform::PictureReadProblem::TooLarge) {
             ReportPictureRefused(checked.refusal);
-            return true;
+            return BitmapCheck{.refused = true, .bitmap = std::nullopt};
         }
         JobLog log;
         methodreport::ReportPictureTooLarge(
             log, platform::PictureTooLargeException(picture.width, picture.height));
-        return true;
+        return BitmapCheck{.refused = true, .bitmap = std::nullopt};
     }
     if (SurelyOutOfRoom(PlannedPictures(method, source->width(), source->height()),
                         {source->width(), source->height()}, platform::AddressSpaceRoom())) {
         methodreport::ReportOutOfMemory("Checking the bitmap.", false);
-        return true;
+        return BitmapCheck{.refused = true, .bitmap = std::nullopt};
     }
     if (checked.problem != platform::PictureReadProblem::None) {
         // Above the caps alone: the opener refuses it, from this check.
-        checkedBitmap = CheckedBitmap{
-            *bitmap, platform::PictureRead{nullptr, checked.problem, std::move(checked.refusal)}};
-        return false;
+        return BitmapCheck{
+            .refused = false,
+            .bitmap = CheckedBitmap{*bitmap, platform::PictureRead{nullptr, checked.problem,
+                                                                   std::move(checked.refusal)}}};
     }
     // Decoded now, once: whether its pixel data is whole is known before anything is written,
     // and the opener takes the picture. The file's bytes go with the decoding.
@@ -181,10 +180,9 @@ bool RefuseUnusableBitmapOrOversizedPictures(const std::string& method,
             methodreport::ReportOutOfMemory("Opening Skin Picture File", false);
         else
             ReportPictureRefused(read.refusal);
-        return true;
+        return BitmapCheck{.refused = true, .bitmap = std::nullopt};
     }
-    checkedBitmap = CheckedBitmap{*bitmap, std::move(read)};
-    return false;
+    return BitmapCheck{.refused = false, .bitmap = CheckedBitmap{*bitmap, std::move(read)}};
 }
 
 }  // namespace Variables

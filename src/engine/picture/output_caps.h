@@ -38,6 +38,15 @@ inline constexpr int kBytesPerPixel = 4;
 bool SurelyOutOfRoom(const std::vector<PlannedPicture>& planned, PlannedPicture source,
                      std::optional<std::uint64_t> room) noexcept;
 
+/// What the check before a job's first step found.
+struct BitmapCheck {
+    /// The job ends here: the check reported why.
+    bool refused = false;
+    /// What the opener takes when the job goes on (`Open_Picture`): the decoded picture, or the
+    /// refusal of a bitmap above the caps; none without a bitmap or when the job ends.
+    std::optional<CheckedBitmap> bitmap;
+};
+
 /// Called before a job's first step, so that the job can end before anything is written.
 /// Reads the bitmap the opener would take (the input skin's bitmap, `FindSkinBitmap`) once, as
 /// one version (`platform::CheckPictureFile`), and refuses:
@@ -50,14 +59,12 @@ bool SurelyOutOfRoom(const std::vector<PlannedPicture>& planned, PlannedPicture 
 ///   message, before the kernel would end it for taking more;
 /// - a bitmap whose pixels do not decode (pixel data that stops short or cannot be inflated,
 ///   memory that runs out), with the opener's report: the one decoding of the job is this one.
-/// Each report goes to the job log and a message box and makes `Job_Ok` false; then it gives
-/// true. Gives false when the job goes on: every planned picture fits, there is no bitmap (the
+/// Each report goes to the job log and a message box and makes `Job_Ok` false; the result is
+/// then `refused`. The job goes on when every planned picture fits, there is no bitmap (the
 /// opener asks for one) or the path does not resolve (the steps report it), or the bitmap
-/// alone is above the caps with pictures that fit (the opener refuses it). `bitmap` then holds
-/// what the opener takes (`Open_Picture`): the decoded picture, or the refusal of a bitmap
-/// above the caps; none without a bitmap. The methods still refuse any picture above the caps
-/// when they come to make it.
-bool RefuseUnusableBitmapOrOversizedPictures(const std::string& method,
-                                             std::optional<CheckedBitmap>& bitmap);
+/// alone is above the caps with pictures that fit (the opener refuses it); the result then
+/// holds what the opener takes. The methods still refuse any picture above the caps when they
+/// come to make it.
+BitmapCheck RefuseUnusableBitmapOrOversizedPictures(const std::string& method);
 
 }  // namespace Variables

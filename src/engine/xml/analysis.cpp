@@ -120,7 +120,9 @@ const std::string* FindAhead(long long i, long long window, const char* tag) {
     return nullptr;
 }
 
-void ReadBrowserElement(long long i) {
+// Reads one browser element's rectangle into the browser globals and, unless the style is
+// kept, the text style its "<text" line gives into `analysis`.
+void ReadBrowserElement(long long i, BrowserStyle style, Analysis& analysis) {
     ++Browser::BrowserCount;
     if (const std::string* size = FindAhead(i, 5, "<size")) {
         if (const std::size_t p = InStr(*size, " width"))
@@ -135,24 +137,24 @@ void ReadBrowserElement(long long i) {
             Browser::Browser_Y.push_back(IntegerAt(*pos, p + 4));
     }
     // During a job the style chosen in the browser options stays as the user set it.
-    if (ThreadRunning)
+    if (style == BrowserStyle::Keep)
         return;
     if (const std::string* text = FindAhead(i, 15, "<text")) {
         const std::string& line = *text;
         if (const std::size_t p = InStr(line, " font="))
-            Browser::B_Text_Font = QuotedAt(line, p + 7, p + 7);
+            analysis.textFont = QuotedAt(line, p + 7, p + 7);
         if (const std::size_t p = InStr(line, " size="))
-            Browser::B_Text_Size = IntegerAt(line, p + 7);
+            analysis.textSize = IntegerAt(line, p + 7);
         if (const std::size_t p = InStr(line, " color="))
-            Browser::B_Text_Color = Color_HTML_to_RB(Mid(line, static_cast<long long>(p + 8)));
+            analysis.textColor = Color_HTML_to_RB(Mid(line, static_cast<long long>(p + 8)));
         if (const std::size_t p = InStr(line, " selected="))
-            Browser::B_Selected_Color = Color_HTML_to_RB(Mid(line, static_cast<long long>(p + 11)));
+            analysis.selectedColor = Color_HTML_to_RB(Mid(line, static_cast<long long>(p + 11)));
         if (const std::size_t p = InStr(line, " stripes="))
-            Browser::B_Stripes_Color = Color_HTML_to_RB(Mid(line, static_cast<long long>(p + 10)));
+            analysis.stripesColor = Color_HTML_to_RB(Mid(line, static_cast<long long>(p + 10)));
     }
 }
 
-SkinSize Analyse() {
+SkinSize Analyse(BrowserStyle style, Analysis& analysis) {
     const SkinSize size = ReadSkinLine();
     for (long long i = 0; i <= platform::LastIndex(Str_Line); ++i) {
         const std::string& line = Str_Line[static_cast<std::size_t>(i)];
@@ -164,7 +166,7 @@ SkinSize Analyse() {
             }
         }
         if (InStr(line, "<Browser"))
-            ReadBrowserElement(i);
+            ReadBrowserElement(i, style, analysis);
         platform::Yield();
     }
     return size;
@@ -174,14 +176,36 @@ SkinSize Analyse() {
 
 namespace {
 
+// The browser text style held before an analysis: what the analysis starts from.
+Analysis HeldTextStyle() {
+    Analysis analysis;
+    analysis.textFont = Browser::B_Text_Font;
+    analysis.textSize = Browser::B_Text_Size;
+    analysis.textColor = Browser::B_Text_Color;
+    analysis.selectedColor = Browser::B_Selected_Color;
+    analysis.stripesColor = Browser::B_Stripes_Color;
+    return analysis;
+}
+
+// The browser text step reads the style from the browser globals: what the analysis read stays
+// there, also when the skin is refused after it was read.
+void InstallTextStyle(const Analysis& analysis) {
+    Browser::B_Text_Font = analysis.textFont;
+    Browser::B_Text_Size = analysis.textSize;
+    Browser::B_Text_Color = analysis.textColor;
+    Browser::B_Selected_Color = analysis.selectedColor;
+    Browser::B_Stripes_Color = analysis.stripesColor;
+}
+
 // `skin` is the version to analyse, or null to read it from `path`.
-std::optional<Analysis> Analysed(const std::string& path,
-                                 std::shared_ptr<const SkinSnapshot> skin) {
+std::optional<Analysis> Analysed(const std::string& path, std::shared_ptr<const SkinSnapshot> skin,
+                                 BrowserStyle style) {
     P_Logo.clear();
     Custom_Visual.clear();
     custombuttons.assign(2, 0);
     customicons.assign(2, 0);
     Browser::Init();
+    Analysis analysis = HeldTextStyle();
     SkinSize size;
     try {
         if (!skin) {
@@ -193,7 +217,8 @@ std::optional<Analysis> Analysed(const std::string& path,
             }
         }
         Str_Line = skin->lines;
-        size = Analyse();
+        size = Analyse(style, analysis);
+        InstallTextStyle(analysis);
     } catch (const SkinTooLargeException& e) {
         platform::MsgBox(e.what());
         return std::nullopt;
@@ -201,10 +226,16 @@ std::optional<Analysis> Analysed(const std::string& path,
         platform::MsgBox(e.what());
         return std::nullopt;
     } catch (const platform::OutOfMemoryException&) {
+        InstallTextStyle(analysis);
         throw;  // memory running out is said as such by the caller's report
     } catch (const platform::RuntimeException&) {
+        // What the lines before the failure gave stays.
+        InstallTextStyle(analysis);
         platform::MsgBox(Language::Message(3) + ".");
         return std::nullopt;
+    } catch (...) {
+        InstallTextStyle(analysis);  // a job ended at one of the analysis's yields
+        throw;
     }
     // Newer skins often open with a long comment; their size is then never read, and the job
     // would run with the size of the skin analysed before.
@@ -223,27 +254,21 @@ std::optional<Analysis> Analysed(const std::string& path,
                          "Choose another file.");
         return std::nullopt;
     }
-    Analysis analysis;
     analysis.skin = std::move(skin);
-    analysis.inWidth = inWidth;
-    analysis.inHeight = inHeight;
-    analysis.textFont = Browser::B_Text_Font;
-    analysis.textSize = Browser::B_Text_Size;
-    analysis.textColor = Browser::B_Text_Color;
-    analysis.selectedColor = Browser::B_Selected_Color;
-    analysis.stripesColor = Browser::B_Stripes_Color;
+    analysis.inWidth = size.width;
+    analysis.inHeight = size.height;
     return analysis;
 }
 
 }  // namespace
 
-std::optional<Analysis> Lecture(const std::string& path) {
-    return Analysed(path, nullptr);
+std::optional<Analysis> Lecture(const std::string& path, BrowserStyle style) {
+    return Analysed(path, nullptr, style);
 }
 
-std::optional<Analysis> Lecture(std::shared_ptr<const SkinSnapshot> skin) {
+std::optional<Analysis> Lecture(std::shared_ptr<const SkinSnapshot> skin, BrowserStyle style) {
     const std::string path = skin->path;
-    return Analysed(path, std::move(skin));
+    return Analysed(path, std::move(skin), style);
 }
 
 platform::Color Color_HTML_to_RB(std::string_view text) {

@@ -13,7 +13,7 @@ namespace Variables {
 
 /// What the analysis of one version of a skin found that a job takes as its input: the lines it
 /// analysed, the skin's size and the browser text style as it stands after the analysis (a value
-/// the skin does not give, or that a running job keeps, is the one held before). The window and
+/// the skin does not give, or that the analysis keeps, is the one held before). The window and
 /// batch mode keep it in the request of the job they start.
 struct Analysis {
     std::shared_ptr<const SkinSnapshot> skin;
@@ -26,10 +26,16 @@ struct Analysis {
     platform::Color stripesColor;
 };
 
+/// Whether an analysis takes the browser text style the skin gives or keeps the one held:
+/// a job's own analysis keeps the style the user chose in the browser options.
+enum class BrowserStyle { Read, Keep };
+
 /// Reads and analyses the skin at `path` (absolute): the skin lines, name, version, size,
-/// logo, browser rectangles and, while no job runs, the browser text style. It first resets the
-/// values that belong to one input skin (`P_Logo`, `Custom_Visual`, the grid origins and the
-/// browser rectangles) and afterwards overwrites the others only with what it finds.
+/// logo, browser rectangles and, with `BrowserStyle::Read`, the browser text style. It first
+/// resets the values that belong to one input skin (`P_Logo`, `Custom_Visual`, the grid
+/// origins and the browser rectangles) and afterwards overwrites the others only with what it
+/// finds; the text style it returns is also left in the browser globals, which the browser text
+/// step reads.
 /// The size is read only from the first of the first six lines that holds "<skin", and only
 /// when both its width and height read as non-zero.
 /// The file is read once, as one version. Returns the analysis when the file was read and
@@ -38,10 +44,10 @@ struct Analysis {
 /// skin element in its first six lines, or its skin line gives no width and height above 0
 /// (the size of the skin analysed before is then kept, never used for this one); what was read
 /// before the failure stays.
-std::optional<Analysis> Lecture(const std::string& path);
+std::optional<Analysis> Lecture(const std::string& path, BrowserStyle style);
 /// The same on a skin already read (not null), which the analysis names and keeps: a job
 /// analyses the very lines it resizes.
-std::optional<Analysis> Lecture(std::shared_ptr<const SkinSnapshot> skin);
+std::optional<Analysis> Lecture(std::shared_ptr<const SkinSnapshot> skin, BrowserStyle style);
 
 /// The colour of a colour text: an optional "#", then red, green and blue as two hexadecimal
 /// digits each; the rest of the text is ignored. A pair reads its leading hexadecimal digits

@@ -18,14 +18,21 @@ platform::Color ToGray(platform::Color c) noexcept {
     return platform::RGB(level, level, level);
 }
 
-platform::PicturePtr NewPictureOrNone(std::int32_t w, std::int32_t h) {
+platform::PicturePtr NewPictureOrNone(const platform::Graphics& target, std::int32_t w,
+                                      std::int32_t h) {
     if (w < 1 || h < 1)
         return nullptr;
-    return platform::Picture::New(w, h, platform::PaintRatio());
+    return platform::Picture::NewFor(target, w, h);
+}
+
+platform::PicturePtr NewPictureOrNone(double ratio, std::int32_t w, std::int32_t h) {
+    if (w < 1 || h < 1)
+        return nullptr;
+    return platform::Picture::New(w, h, ratio);
 }
 
 void DrawFocusRing(platform::Graphics& g, int x, int y, int w, int h, double radius, int width) {
-    platform::PicturePtr ring = NewPictureOrNone(w, h);
+    platform::PicturePtr ring = NewPictureOrNone(g, w, h);
     if (!ring || width < 1)
         return;
     platform::Graphics& mask = ring->Mask()->Graphics();

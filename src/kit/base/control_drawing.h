@@ -36,9 +36,14 @@ inline constexpr platform::Color kFocusColor2{0x14, 0x79, 0xDB};
 /// The ring's width on a control of a text field's size.
 inline constexpr int kFocusRingWidth = 3;
 
-/// A new picture of w × h, or none when a side has no pixels: a style that leaves a part of a
-/// control's look no room skips that part instead of failing the whole paint.
-platform::PicturePtr NewPictureOrNone(std::int32_t w, std::int32_t h);
+/// A new picture of w × h made for `target` (Picture::NewFor), or none when a side has no
+/// pixels: a style that leaves a part of a control's look no room skips that part instead of
+/// failing the whole paint.
+platform::PicturePtr NewPictureOrNone(const platform::Graphics& target, std::int32_t w,
+                                      std::int32_t h);
+/// The same at `ratio` device pixels to a logical one: the first picture of a look composed
+/// before it is drawn (a face, a balloon), on which its parts are then made.
+platform::PicturePtr NewPictureOrNone(double ratio, std::int32_t w, std::int32_t h);
 
 /// Fills all of `g` by a style's fill kind: 1 the first colour, 2 a vertical and 3 a horizontal
 /// gradient from the first colour to the second, 4 the texture through `texture`; any other

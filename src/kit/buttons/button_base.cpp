@@ -206,7 +206,7 @@ void ButtonBase::PaintInto(platform::Graphics& g) {
     const PushButtonLooks looks = SelectLooks();
     const int controlHeight = Height();
 
-    auto composite = platform::Picture::New(Width(), controlHeight, platform::PaintRatio());
+    auto composite = platform::Picture::NewFor(g, Width(), controlHeight);
     platform::Graphics& g0 = composite->Graphics();
     DrawBackground(g0);
     g0.TextFont = std::string(st.TextFont);
@@ -235,7 +235,7 @@ void ButtonBase::PaintInto(platform::Graphics& g) {
     const int w = boxes.inner.w;
     const int h = boxes.inner.h;
     if (w > 0 && h > 0) {
-        auto inner = platform::Picture::New(w, h, platform::PaintRatio());
+        auto inner = platform::Picture::NewFor(g0, w, h);
         Pellivor::FillRoundRectA(inner->Mask()->Graphics(), 0, 0, w, h, radius - 1, 1, true);
         platform::Graphics& gi = inner->Graphics();
         const FillFields fill = FillOf(st, looks.fill);
@@ -246,7 +246,7 @@ void ButtonBase::PaintInto(platform::Graphics& g) {
             // The texture tinted: the first colour laid over it through a uniform mask of
             // the second.
             DrawTexture(gi, fill.texture);
-            auto tint = platform::Picture::New(w, h, platform::PaintRatio());
+            auto tint = platform::Picture::NewFor(gi, w, h);
             tint->Graphics().ForeColor = fill.c1;
             Pellivor::FillAll(tint->Graphics());
             tint->Mask()->Graphics().ForeColor = fill.c2;
@@ -258,7 +258,7 @@ void ButtonBase::PaintInto(platform::Graphics& g) {
         }
 
         if (fill.gloss != 0) {
-            auto gloss = NewHighlight(w, h);
+            auto gloss = NewHighlight(gi, w, h);
             platform::Graphics& gm2 = gloss->Mask()->Graphics();
             gm2.ForeColor = fill.rim;
             Pellivor::DrawRoundRectA(gm2, 0, 0, w, h, radius - 1, -1);

@@ -24,7 +24,7 @@ void DrawBox(platform::Graphics& g, int w, int h, int radius, bool shadow,
              platform::Color shadowGrey, platform::Color shadowColor, platform::Color borderColor) {
     if (w <= 0 || h <= 0)
         return;
-    auto box = platform::Picture::New(w, h, platform::PaintRatio());
+    auto box = platform::Picture::NewFor(g, w, h);
     platform::Graphics& mask = box->Mask()->Graphics();
     if (shadow) {
         mask.ForeColor = kWhite;
@@ -42,8 +42,8 @@ void DrawBox(platform::Graphics& g, int w, int h, int radius, bool shadow,
     g.DrawPicture(*box, 0, 0);
 }
 
-platform::PicturePtr NewHighlight(int w, int h) {
-    auto highlight = platform::Picture::New(w, h, platform::PaintRatio());
+platform::PicturePtr NewHighlight(const platform::Graphics& target, int w, int h) {
+    auto highlight = platform::Picture::NewFor(target, w, h);
     platform::Graphics& mask = highlight->Mask()->Graphics();
     mask.ForeColor = kWhite;
     Pellivor::FillAll(mask);

@@ -29,9 +29,10 @@ void WaitTicksSince(std::int64_t start, int ticks);
 void DrawBox(platform::Graphics& g, int w, int h, int radius, bool shadow,
              platform::Color shadowGrey, platform::Color shadowColor, platform::Color borderColor);
 
-/// A highlight picture of w × h: its colour plane stays white and its mask starts white
-/// (transparent), so that what is drawn into the mask in a grey shows as translucent white.
-platform::PicturePtr NewHighlight(int w, int h);
+/// A highlight picture of w × h made for `target`: its colour plane stays white and its mask
+/// starts white (transparent), so that what is drawn into the mask in a grey shows as
+/// translucent white.
+platform::PicturePtr NewHighlight(const platform::Graphics& target, int w, int h);
 
 /// Cuts a highlight's mask in white: code 1 keeps the rows above `upperCut`, code 2 the
 /// bottom Max(1, radius - 1) rows, any other code the whole rim.

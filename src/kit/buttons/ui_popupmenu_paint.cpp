@@ -75,7 +75,7 @@ void PaintFillAndHighlight(platform::Graphics& g2, const UI_PopupMenuStyle& st,
     FillArea(g2, fill, drawTexture);
 
     if (highlight.w > 0 && highlight.h > 0) {
-        auto shine = kit::NewHighlight(highlight.w, highlight.h);
+        auto shine = kit::NewHighlight(g2, highlight.w, highlight.h);
         platform::Graphics& mask = shine->Mask()->Graphics();
         mask.ForeColor = rim;
         Pellivor::DrawRoundRectA(mask, 0, 0, highlight.w, highlight.h, r - 1, -1);
@@ -93,7 +93,7 @@ void PaintZoneOver(platform::Graphics& g2, const UI_PopupMenuStyle& st,
     const int ih = boxes.inner.h;
     platform::Graphics g3 = g2.Clip(boxes.zone.x, boxes.zone.y, boxes.zone.w, boxes.zone.h);
     FillArea(g3, OverFill(st), drawTexture);
-    auto shine = kit::NewHighlight(z, ih);
+    auto shine = kit::NewHighlight(g3, z, ih);
     platform::Graphics& mask = shine->Mask()->Graphics();
     mask.ForeColor = kRimGrey;
     // The outline starts r pixels left of the zone, so its left corners fall outside; the
@@ -111,7 +111,7 @@ void PaintInner(platform::Graphics& g0, const UI_PopupMenuStyle& st, const kit::
     const int ih = boxes.inner.h;
     if (iw <= 0 || ih <= 0)
         return;
-    auto inner = platform::Picture::New(iw, ih, platform::PaintRatio());
+    auto inner = platform::Picture::NewFor(g0, iw, ih);
     Pellivor::FillRoundRectA(inner->Mask()->Graphics(), 0, 0, iw, ih, st.CornerRadius - 1, 1, true);
     platform::Graphics& g2 = inner->Graphics();
     PaintFillAndHighlight(g2, st, boxes, look.look, controlHeight, drawTexture);
@@ -161,7 +161,7 @@ void UI_PopupMenu::PaintInto(platform::Graphics& g) {
         kit::LayoutPopup(W, H, st.BorderWidth, st.HasShadow != 0, st.ArrowZoneWidth,
                          arrows ? arrows->Width() : 0, arrows ? arrows->Height() : 0);
 
-    auto buffer = platform::Picture::New(W, H, platform::PaintRatio());
+    auto buffer = platform::Picture::NewFor(g, W, H);
     platform::Graphics& g0 = buffer->Graphics();
     DrawBackground(g0);
     kit::DrawBox(g0, boxes.box.w, boxes.box.h, st.CornerRadius, boxes.shadow == 1,

@@ -10,8 +10,9 @@ void RoundMask(platform::Picture& picture, double radius, double edge) {
                              radius, edge, true);
 }
 
-platform::PicturePtr InnerShadePicture(std::int32_t w, std::int32_t h) {
-    platform::PicturePtr shade = NewPictureOrNone(w, h);
+platform::PicturePtr InnerShadePicture(const platform::Graphics& target, std::int32_t w,
+                                       std::int32_t h) {
+    platform::PicturePtr shade = NewPictureOrNone(target, w, h);
     if (!shade)
         return nullptr;
     Pellivor::OvalShade(platform::PicturePtr(shade, shade->Mask()), w / 2.0, h / 2.0, w - 20, 1, -1,

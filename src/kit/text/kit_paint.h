@@ -24,7 +24,9 @@ void RoundMask(platform::Picture& picture, double radius, double edge);
 
 /// The dark elliptical shade over an inner area of w × h: an all-black picture whose mask is
 /// clear along a line through the middle that stops 10 pixels short of each side and grows
-/// denser toward the corners (up to mask grey 0xA0). None when w or h has no pixels.
-platform::PicturePtr InnerShadePicture(std::int32_t w, std::int32_t h);
+/// denser toward the corners (up to mask grey 0xA0), made for `target`. None when w or h has no
+/// pixels.
+platform::PicturePtr InnerShadePicture(const platform::Graphics& target, std::int32_t w,
+                                       std::int32_t h);
 
 }  // namespace kit

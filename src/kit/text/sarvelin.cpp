@@ -45,11 +45,12 @@ std::int32_t Sarvelin::minRealValue() const noexcept {
     return kit::MinRealValue(Shape());
 }
 
-platform::PicturePtr Sarvelin::Knob() {
+platform::PicturePtr Sarvelin::Knob(const platform::Graphics* target) {
     if (m_knob)
         return m_knob;
     if (const auto size = kit::KnobFor(Shape()))
-        m_knob = platform::Picture::New(size->width, size->height, platform::PaintRatio());
+        m_knob = target ? platform::Picture::NewFor(*target, size->width, size->height)
+                        : platform::Picture::New(size->width, size->height);
     return m_knob;
 }
 
@@ -295,8 +296,7 @@ void Sarvelin::DrawKnob(platform::Picture& knob, bool focused) {
         return;
     knob.Graphics().ForeColor = focused ? s.KnobFocusBorderColor : s.KnobBorderColor;
     Pellivor::FillAll(knob.Graphics());
-    platform::PicturePtr inner =
-        platform::Picture::New(w - 2 * b, h - 2 * b, platform::PaintRatio());
+    platform::PicturePtr inner = platform::Picture::NewFor(knob.Graphics(), w - 2 * b, h - 2 * b);
     const int iw = inner->Width();
     const int ih = inner->Height();
     const platform::Color c1 = focused ? s.KnobFocusFillColor1 : s.KnobFillColor1;
@@ -324,7 +324,7 @@ void Sarvelin::DrawKnob(platform::Picture& knob, bool focused) {
         }
     }
     if (s.Gloss > 0) {
-        platform::PicturePtr rim = platform::Picture::New(iw, ih, platform::PaintRatio());
+        platform::PicturePtr rim = platform::Picture::NewFor(ig, iw, ih);
         platform::Graphics& rimMask = rim->Mask()->Graphics();
         rimMask.ForeColor = platform::RGB(255, 255, 255);
         Pellivor::FillAll(rimMask);
@@ -352,9 +352,9 @@ void Sarvelin::DrawButtons(platform::Picture& area, bool) {
     const int barThick = vertical ? Width() : Height();
     const int thick = std::max(1, areaThick - 2 * b - 2 * s.KnobInset);
     const int length = 2 * a + barThick + 2;
-    platform::PicturePtr capsule =
-        vertical ? platform::Picture::New(thick, length, platform::PaintRatio())
-                 : platform::Picture::New(length, thick, platform::PaintRatio());
+    platform::PicturePtr capsule = vertical
+                                       ? platform::Picture::NewFor(area.Graphics(), thick, length)
+                                       : platform::Picture::NewFor(area.Graphics(), length, thick);
     platform::Graphics& cg = capsule->Graphics();
     if (s.ArrowFillKind == 1) {
         cg.ForeColor = s.ArrowFillColor1;
@@ -480,7 +480,7 @@ void Sarvelin::FillTrack(platform::Picture& track) {
     }
 }
 
-bool Sarvelin::RebuildBackground() {
+bool Sarvelin::RebuildBackground(const platform::Graphics& target) {
     const Style& s = MyStyle;
     const int w = Width();
     const int h = Height();
@@ -499,14 +499,15 @@ bool Sarvelin::RebuildBackground() {
         Background = nullptr;
         return false;
     }
-    Background = platform::Picture::New(w, h, platform::PaintRatio());
+    Background = platform::Picture::NewFor(target, w, h);
     if (bw != 0) {
         Background->Graphics().ForeColor = s.BorderColor;
         Background->Graphics().FillRect(0, 0, w, h);
     }
     if (m_arrows) {
-        platform::PicturePtr area = vertical ? kit::NewPictureOrNone(w, h - 4 * bw - 2 * as)
-                                             : kit::NewPictureOrNone(w - 4 * bw - 2 * as, h);
+        platform::Graphics& bg = Background->Graphics();
+        platform::PicturePtr area = vertical ? kit::NewPictureOrNone(bg, w, h - 4 * bw - 2 * as)
+                                             : kit::NewPictureOrNone(bg, w - 4 * bw - 2 * as, h);
         if (area) {
             DrawButtons(*area, false);
             if (vertical)
@@ -518,8 +519,9 @@ bool Sarvelin::RebuildBackground() {
         }
     }
     const int ends = m_arrows ? 4 * bw + 2 * as : 4 * bw;
-    platform::PicturePtr track = vertical ? kit::NewPictureOrNone(w - 2 * bw, h - ends)
-                                          : kit::NewPictureOrNone(w - ends, h - 2 * bw);
+    platform::Graphics& bg = Background->Graphics();
+    platform::PicturePtr track = vertical ? kit::NewPictureOrNone(bg, w - 2 * bw, h - ends)
+                                          : kit::NewPictureOrNone(bg, w - ends, h - 2 * bw);
     if (track) {
         FillTrack(*track);
         kit::RoundMask(*track, s.KnobRadius, 1);
@@ -539,21 +541,21 @@ void Sarvelin::Event_Paint(platform::Graphics& g) {
     if (MyStyle.TrackFillKind == 99)
         FullRefresh = true;
     // A look composed for a screen of another ratio (or outside a paint) is composed anew.
-    const double ratio = platform::PaintRatio();
+    const double ratio = g.Ratio();
     if (!Background || Width() * Height() != LastSize || FullRefresh ||
         Background->Ratio() != ratio) {
-        if (!RebuildBackground())
+        if (!RebuildBackground(g))
             return;
     }
     if (m_knob && m_knob->Ratio() != ratio)
         m_knob = nullptr;
-    const platform::PicturePtr knob = Knob();
+    const platform::PicturePtr knob = Knob(&g);
     if (knob) {
         const platform::Window* window = TrueWindow();
         DrawKnob(*knob, window && window->Focus() == this);
     }
     platform::PicturePtr buffer =
-        platform::Picture::New(std::max(1, Width()), std::max(1, Height()), platform::PaintRatio());
+        platform::Picture::NewFor(g, std::max(1, Width()), std::max(1, Height()));
     platform::Graphics& bg = buffer->Graphics();
     DrawBackground(bg);
     bg.DrawPicture(*Background, 0, 0);

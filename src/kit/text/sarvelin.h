@@ -79,9 +79,10 @@ protected:
     bool isVertical() const noexcept;
     std::int32_t minRealValue() const noexcept;
     std::int32_t mSize();
-    /// The knob picture, made blank for the current range and size when none is cached;
+    /// The knob picture, made blank for the current range and size when none is cached (for
+    /// `target`, the paint it is drawn in; at ratio 1 without one, where only its size serves);
     /// none when Maximum does not exceed Minimum.
-    platform::PicturePtr Knob();
+    platform::PicturePtr Knob(const platform::Graphics* target = nullptr);
 
     platform::Color GetWindowColor() const;
     void DrawBackground(platform::Graphics& g);
@@ -108,7 +109,7 @@ private:
     void Step(std::int32_t p, bool press);
     /// Brings the knob back within the travel of the current range and size.
     void KeepKnobInTrack();
-    bool RebuildBackground();
+    bool RebuildBackground(const platform::Graphics& target);
     void FillTrack(platform::Picture& track);
 
     std::int32_t m_minimum = 0;

@@ -88,9 +88,10 @@ void CopyMaskColumns(platform::Picture& source, int from, platform::Picture& tar
     }
 }
 
-/// A picture `width` wide whose mask is a rounded rectangle: the rounded ends of the bar.
-platform::PicturePtr EndStencil(int height, int radius) {
-    platform::PicturePtr stencil = kit::NewPictureOrNone(100, height);
+/// A picture `width` wide whose mask is a rounded rectangle: the rounded ends of the bar, made
+/// for `target`.
+platform::PicturePtr EndStencil(const platform::Graphics& target, int height, int radius) {
+    platform::PicturePtr stencil = kit::NewPictureOrNone(target, 100, height);
     if (stencil)
         kit::RoundMask(*stencil, radius, 1);
     return stencil;
@@ -190,8 +191,9 @@ bool UI_Breadcrumbs::Event_KeyDown(const std::string& key) {
     return false;
 }
 
-platform::PicturePtr UI_Breadcrumbs::StepPicture(std::int32_t i, std::int32_t n, std::int32_t w,
-                                                 std::int32_t h, const platform::Picture& outer,
+platform::PicturePtr UI_Breadcrumbs::StepPicture(const platform::Graphics& target, std::int32_t i,
+                                                 std::int32_t n, std::int32_t w, std::int32_t h,
+                                                 const platform::Picture& outer,
                                                  const platform::Picture& inner) {
     const Style& s = MyStyle;
     const int d = s.ChevronDepth;
@@ -199,7 +201,7 @@ platform::PicturePtr UI_Breadcrumbs::StepPicture(std::int32_t i, std::int32_t n,
     const int b = s.BorderWidth;
     const bool first = i == 0;
     const bool last = i == n - 1;
-    platform::PicturePtr step = kit::NewPictureOrNone(w, h);
+    platform::PicturePtr step = kit::NewPictureOrNone(target, w, h);
     if (!step)
         return nullptr;
     step->Mask();
@@ -213,7 +215,7 @@ platform::PicturePtr UI_Breadcrumbs::StepPicture(std::int32_t i, std::int32_t n,
     step->Graphics().ForeColor = s.BorderColor;
     Pellivor::FillAll(step->Graphics());
 
-    platform::PicturePtr face = kit::NewPictureOrNone(w - 2 * b, h - 2 * b);
+    platform::PicturePtr face = kit::NewPictureOrNone(step->Graphics(), w - 2 * b, h - 2 * b);
     if (!face)
         return step;
     face->Mask();
@@ -225,15 +227,15 @@ platform::PicturePtr UI_Breadcrumbs::StepPicture(std::int32_t i, std::int32_t n,
         kit::FillByKind(fg, s.SelFillKind, s.SelFillColor1, s.SelFillColor2,
                         [&](platform::Graphics& g) { DrawTexture(g, s.SelFillTexture); });
         if (s.InnerShade == 1) {
-            if (platform::PicturePtr shade = kit::InnerShadePicture(face->Width(), face->Height()))
+            if (platform::PicturePtr shade =
+                    kit::InnerShadePicture(fg, face->Width(), face->Height()))
                 fg.DrawPicture(*shade, 0, 0);
         }
     } else {
         kit::FillByKind(fg, s.FillKind, s.FillColor1, s.FillColor2,
                         [&](platform::Graphics& g) { DrawTexture(g, s.FillTexture); });
         // A faint white rim: lines about 18 % opaque along the step's edges and seams.
-        platform::PicturePtr rim =
-            platform::Picture::New(face->Width(), face->Height(), platform::PaintRatio());
+        platform::PicturePtr rim = platform::Picture::NewFor(fg, face->Width(), face->Height());
         platform::Graphics& mask = rim->Mask()->Graphics();
         mask.ForeColor = platform::RGB(255, 255, 255);
         Pellivor::FillAll(mask);
@@ -269,13 +271,12 @@ void UI_Breadcrumbs::Event_Paint(platform::Graphics& g) {
     const int h = Height();
     const int d = s.ChevronDepth;
     const auto n = static_cast<std::int32_t>(Tabs.size());
-    platform::PicturePtr bar =
-        platform::Picture::New(std::max(1, w), std::max(1, h), platform::PaintRatio());
+    platform::PicturePtr bar = platform::Picture::NewFor(g, std::max(1, w), std::max(1, h));
     platform::Graphics& pg = bar->Graphics();
     DrawBackground(pg);
     m_widths.clear();
-    const platform::PicturePtr outer = EndStencil(h, s.CornerRadius);
-    const platform::PicturePtr inner = EndStencil(h - 2 * s.BorderWidth, s.CornerRadius);
+    const platform::PicturePtr outer = EndStencil(pg, h, s.CornerRadius);
+    const platform::PicturePtr inner = EndStencil(pg, h - 2 * s.BorderWidth, s.CornerRadius);
 
     SetFont(pg, s.TextFont, s.TextSize, s.TextBold != 0, false, false);
     const int y0 = (h - 1 - pg.TextHeight()) / 2 + pg.TextAscent();
@@ -285,7 +286,7 @@ void UI_Breadcrumbs::Event_Paint(platform::Graphics& g) {
     for (std::int32_t i = 0; i < n; ++i) {
         const kit::StepPlacement& at = places[static_cast<std::size_t>(i)];
         if (outer && inner) {
-            if (platform::PicturePtr step = StepPicture(i, n, stepWidth, h, *outer, *inner))
+            if (platform::PicturePtr step = StepPicture(pg, i, n, stepWidth, h, *outer, *inner))
                 pg.DrawPicture(*step, at.left, 0);
         }
         const std::string& caption = Tabs[static_cast<std::size_t>(i)];

@@ -94,7 +94,9 @@ protected:
 
 private:
     std::int32_t TabFromXY(std::int32_t x, std::int32_t y) const;
-    platform::PicturePtr StepPicture(std::int32_t i, std::int32_t n, std::int32_t w, std::int32_t h,
+    /// Step `i` of `n`, w × h, made for `target`, the bar it is drawn on.
+    platform::PicturePtr StepPicture(const platform::Graphics& target, std::int32_t i,
+                                     std::int32_t n, std::int32_t w, std::int32_t h,
                                      const platform::Picture& outer,
                                      const platform::Picture& inner);
 

@@ -49,7 +49,9 @@ void UI_ColorPicker::DrawIcon() {
     if (h <= 10)
         return;
     const int s = h - 10;
-    platform::PicturePtr swatch = platform::Picture::New(s, s, platform::PaintRatio());
+    // Made outside any paint, for the screen the field shows on, so that its rings stay sharp
+    // there.
+    platform::PicturePtr swatch = platform::Picture::NewForScreen(PaintRatio(), s, s);
     platform::Graphics& g = swatch->Graphics();
     if (s > 2) {
         g.ForeColor = platform::RGB(0, 0, 0);

@@ -130,7 +130,7 @@ void UI_TextField::Event_Open() {
     RefreshTimer->Action = [this] { TimerAction(); };
 }
 
-void UI_TextField::RenderBuffer() {
+void UI_TextField::RenderBuffer(const platform::Graphics& target) {
     const int w = Width();
     const int h = Height();
     const Style& s = MyStyle;
@@ -139,13 +139,13 @@ void UI_TextField::RenderBuffer() {
     const int r = s.CornerRadius;
     const int z = s.FocusRingWidth;
     LastSize = w * h;
-    Buffer = platform::Picture::New(std::max(1, w), std::max(1, h), platform::PaintRatio());
+    Buffer = platform::Picture::NewFor(target, std::max(1, w), std::max(1, h));
     platform::Graphics& bg = Buffer->Graphics();
     StartX = Icon && !IconRight ? 2 * m + Icon->Width() : m;
     DrawBackground(bg);
 
     // The frame, once one pixel lower in the shadow colour: a line along the lower edge.
-    if (platform::PicturePtr frame = kit::NewPictureOrNone(w, h - 1)) {
+    if (platform::PicturePtr frame = kit::NewPictureOrNone(bg, w, h - 1)) {
         kit::RoundMask(*frame, r, 1);
         frame->Graphics().ForeColor = s.ShadowColor;
         Pellivor::FillAll(frame->Graphics());
@@ -154,18 +154,18 @@ void UI_TextField::RenderBuffer() {
         Pellivor::FillAll(frame->Graphics());
         bg.DrawPicture(*frame, 0, 0);
     }
-    if (platform::PicturePtr inner = kit::NewPictureOrNone(w - 2 * b, h - 1 - 2 * b)) {
+    if (platform::PicturePtr inner = kit::NewPictureOrNone(bg, w - 2 * b, h - 1 - 2 * b)) {
         kit::RoundMask(*inner, r, 1);
         kit::FillByKind(inner->Graphics(), s.FillKind, s.FillColor1, s.FillColor2,
                         [&](platform::Graphics& g) { DrawTexture(g, s.FillTexture); });
         if (s.InnerShade == 1) {
-            m_shadow = kit::InnerShadePicture(inner->Width(), inner->Height());
+            m_shadow = kit::InnerShadePicture(inner->Graphics(), inner->Width(), inner->Height());
             inner->Graphics().DrawPicture(*m_shadow, 0, 0);
         }
         bg.DrawPicture(*inner, b, b);
     }
     if (IsFocused()) {
-        if (platform::PicturePtr ring = kit::NewPictureOrNone(w, h)) {
+        if (platform::PicturePtr ring = kit::NewPictureOrNone(bg, w, h)) {
             platform::Graphics& mask = ring->Mask()->Graphics();
             Pellivor::FillRoundRectA(mask, 0, 0, w, h, r, 1, true);
             mask.ForeColor = platform::RGB(255, 255, 255);
@@ -174,7 +174,8 @@ void UI_TextField::RenderBuffer() {
             bg.DrawPicture(*ring, 0, 0);
         }
         if (z > 1) {
-            if (platform::PicturePtr edge = kit::NewPictureOrNone(w - 2 * z + 2, h - 2 * z + 2)) {
+            if (platform::PicturePtr edge =
+                    kit::NewPictureOrNone(bg, w - 2 * z + 2, h - 2 * z + 2)) {
                 platform::Graphics& mask = edge->Mask()->Graphics();
                 mask.ForeColor = platform::RGB(255, 255, 255);
                 Pellivor::FillAll(mask);
@@ -249,8 +250,9 @@ void UI_TextField::RenderBuffer() {
 void UI_TextField::Event_Paint(platform::Graphics& g) {
     if (!Visible())
         return;
-    if (!Buffer || Width() * Height() != LastSize || FullRefresh)
-        RenderBuffer();
+    // A look composed for a screen of another ratio is composed anew.
+    if (!Buffer || Width() * Height() != LastSize || FullRefresh || Buffer->Ratio() != g.Ratio())
+        RenderBuffer(g);
     g.DrawPicture(*Buffer, 0, 0);
     if (m_showCaret) {
         g.ForeColor = MyStyle.TextColor;

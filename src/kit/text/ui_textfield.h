@@ -128,7 +128,8 @@ protected:
 private:
     std::u32string Shown() const;
     bool InIconZone(int x) const;
-    void RenderBuffer();
+    /// Composes the field's look for `target`, the paint it is drawn in.
+    void RenderBuffer(const platform::Graphics& target);
     void TimerAction();
     void SetTextFontOn(platform::Graphics& g, bool withStyle) const;
 

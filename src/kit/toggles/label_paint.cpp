@@ -9,8 +9,7 @@ platform::PicturePtr ComposeLabel(LabelFace& face,
                                   const std::function<void(int textHeight, int ascent)>& measured) {
     if (face.width <= 0 || face.height <= 0)
         return nullptr;
-    platform::PicturePtr picture =
-        platform::Picture::New(face.width, face.height, platform::PaintRatio());
+    platform::PicturePtr picture = platform::Picture::New(face.width, face.height, face.ratio);
     platform::Graphics& g = picture->Graphics();
     DrawControlBackground(g, face.backdrop);
     g.Bold = face.bold;

@@ -29,6 +29,9 @@ struct LabelStyle {
 struct LabelFace {
     int width = 0;
     int height = 0;
+    /// Device pixels to one logical pixel of the paint the face is composed for (its
+    /// Graphics' ratio).
+    double ratio = 1.0;
     std::string text;
     /// 1 centred, 2 right, else left.
     std::int32_t textAlign = 0;

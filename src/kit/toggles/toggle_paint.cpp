@@ -47,7 +47,7 @@ void FillByKind(Picture& picture, int kind, Color c1, Color c2, int texture, boo
 // The box or circle with its shadow one pixel lower.
 void DrawFrame(Graphics& g, int size, int top, double radius, bool shadow, Color shadowColor,
                Color borderColor) {
-    PicturePtr frame = NewPictureOrNone(size, size);
+    PicturePtr frame = NewPictureOrNone(g, size, size);
     if (!frame)
         return;
     ShapeMask(*frame, radius);
@@ -60,9 +60,9 @@ void DrawFrame(Graphics& g, int size, int top, double radius, bool shadow, Color
 }
 
 // The inside's shade: opaque in the middle, letting the frame show through toward the rim.
-// `d` is the inside's side; the shade's own mask gives it its outline.
-PicturePtr InsideShade(int d) {
-    PicturePtr shade = Picture::New(d, d, platform::PaintRatio());
+// `d` is the inside's side; the shade's own mask gives it its outline. Made for `target`.
+PicturePtr InsideShade(const Graphics& target, int d) {
+    PicturePtr shade = Picture::NewFor(target, d, d);
     Pellivor::RoundShade(shade, d / 2.0, d / 2.0, d / 2.0 - 5, 5, kBlack,
                          platform::RGB(0x68, 0x68, 0x68));
     return shade;
@@ -139,7 +139,7 @@ PicturePtr ComposeCheckbox(const CheckboxStyle& style, const CheckboxFace& face)
     const int r = style.CornerRadius;
     if (s == 0)
         return nullptr;
-    PicturePtr picture = NewPictureOrNone(face.width, face.height);
+    PicturePtr picture = NewPictureOrNone(face.ratio, face.width, face.height);
     if (!picture)
         return nullptr;
     Graphics& g = picture->Graphics();
@@ -150,9 +150,9 @@ PicturePtr ComposeCheckbox(const CheckboxStyle& style, const CheckboxFace& face)
     DrawFrame(g, s, p, r, style.HasShadow != 0, style.ShadowColor, style.BorderColor);
 
     const int d = layout.insideSize;
-    if (PicturePtr inside = NewPictureOrNone(d, d)) {
+    if (PicturePtr inside = NewPictureOrNone(g, d, d)) {
         if (style.InnerShade == 1) {
-            PicturePtr shade = InsideShade(d);
+            PicturePtr shade = InsideShade(g, d);
             ShapeMask(*shade, r);
             FillMask(*inside, kWhite);
             inside->Mask()->Graphics().DrawPicture(*shade, 0, 0);
@@ -181,7 +181,7 @@ PicturePtr ComposeCheckbox(const CheckboxStyle& style, const CheckboxFace& face)
         if (tick) {
             if (style.MarkFillKind == 4)
                 g.DrawPicture(*tick, (s - tick->Width()) / 2, p + (s - tick->Height()) / 2);
-        } else if (PicturePtr dot = NewPictureOrNone(m, m)) {
+        } else if (PicturePtr dot = NewPictureOrNone(g, m, m)) {
             ShapeMask(*dot, 100);
             if (style.MarkFillKind < 4)
                 FillByKind(*dot, style.MarkFillKind, style.MarkFillColor1, style.MarkFillColor2, 0,
@@ -189,7 +189,7 @@ PicturePtr ComposeCheckbox(const CheckboxStyle& style, const CheckboxFace& face)
             g.DrawPicture(*dot, o, p + o);
         }
     } else if (face.state == 2) {
-        if (PicturePtr dot = NewPictureOrNone(m, m)) {
+        if (PicturePtr dot = NewPictureOrNone(g, m, m)) {
             Graphics& mask = dot->Mask()->Graphics();
             FillMask(*dot, kWhite);
             mask.ForeColor = platform::RGB(0x70, 0x70, 0x70);
@@ -221,7 +221,7 @@ PicturePtr ComposeRadioButton(const RadioStyle& style, const RadioFace& face) {
     const int s = style.BoxSize;
     const int b = style.BorderWidth;
     const int m = style.MarkSize;
-    PicturePtr picture = NewPictureOrNone(face.width, face.height);
+    PicturePtr picture = NewPictureOrNone(face.ratio, face.width, face.height);
     if (!picture)
         return nullptr;
     Graphics& g = picture->Graphics();
@@ -232,9 +232,9 @@ PicturePtr ComposeRadioButton(const RadioStyle& style, const RadioFace& face) {
     DrawFrame(g, s, p, 100, style.HasShadow != 0, style.ShadowColor, style.BorderColor);
 
     const int d = layout.insideSize;
-    if (PicturePtr inside = NewPictureOrNone(d, d)) {
+    if (PicturePtr inside = NewPictureOrNone(g, d, d)) {
         if (style.InnerShade == 1) {
-            PicturePtr shade = InsideShade(d);
+            PicturePtr shade = InsideShade(g, d);
             Pellivor::RoundShade(PicturePtr(shade, shade->Mask()), d / 2.0, d / 2.0, d / 2.0 - 1, 1,
                                  kBlack, kWhite);
             FillMask(*inside, kWhite);
@@ -250,7 +250,7 @@ PicturePtr ComposeRadioButton(const RadioStyle& style, const RadioFace& face) {
         DrawFocusRing(g, 0, p, s, s, 100, kToggleFocusRingWidth);
 
     if (face.selected) {
-        if (PicturePtr dot = NewPictureOrNone(m, m)) {
+        if (PicturePtr dot = NewPictureOrNone(g, m, m)) {
             ShapeMask(*dot, 100);
             FillByKind(*dot, style.MarkFillKind, style.MarkFillColor1, style.MarkFillColor2,
                        style.MarkFillTexture, false, !face.enabled);

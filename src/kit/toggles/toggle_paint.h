@@ -83,6 +83,9 @@ void WriteBuiltInRadioStyle(RadioStyle& style);
 struct CheckboxFace {
     int width = 0;
     int height = 0;
+    /// Device pixels to one logical pixel of the paint the face is composed for (its
+    /// Graphics' ratio).
+    double ratio = 1.0;
     /// 0 unchecked, 1 checked (the tick), 2 indeterminate (a faint dot); else no mark.
     std::int32_t state = 0;
     /// False when the control or its direct parent control is disabled.
@@ -97,6 +100,9 @@ struct CheckboxFace {
 struct RadioFace {
     int width = 0;
     int height = 0;
+    /// Device pixels to one logical pixel of the paint the face is composed for (its
+    /// Graphics' ratio).
+    double ratio = 1.0;
     bool selected = false;
     bool enabled = true;
     bool bold = false;

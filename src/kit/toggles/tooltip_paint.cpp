@@ -24,8 +24,9 @@ void FillWith(Graphics& g, Color color) {
 
 // The inner area: the fill inside a rounded rectangle of radius R − 1, with the faint light
 // rim that Gloss asks for.
-PicturePtr PaintInner(const TooltipStyle& style, int width, int height, int balloonHeight) {
-    PicturePtr inner = NewPictureOrNone(width, height);
+PicturePtr PaintInner(const Graphics& target, const TooltipStyle& style, int width, int height,
+                      int balloonHeight) {
+    PicturePtr inner = NewPictureOrNone(target, width, height);
     if (!inner)
         return nullptr;
     const int r = style.CornerRadius;
@@ -49,7 +50,7 @@ PicturePtr PaintInner(const TooltipStyle& style, int width, int height, int ball
             break;
     }
     if (style.Gloss != 0) {
-        PicturePtr highlight = Picture::New(width, height, platform::PaintRatio());
+        PicturePtr highlight = Picture::NewFor(g, width, height);
         Graphics& mask = highlight->Mask()->Graphics();
         FillWith(mask, kWhite);
         mask.ForeColor = kRimGrey;
@@ -103,7 +104,7 @@ void PaintPointer(const TooltipStyle& style, Picture& pointer) {
     Pellivor::DrawLineAFill(g, 0, 0, pw / 2, ph - b, 0.5, true);
     Pellivor::DrawLineAFill(g, pw / 2, ph - b, pw, 0, 0.5, false);
 
-    PicturePtr highlight = Picture::New(pointer.Width(), pointer.Height(), platform::PaintRatio());
+    PicturePtr highlight = Picture::NewFor(g, pointer.Width(), pointer.Height());
     Graphics& mask = highlight->Mask()->Graphics();
     FillWith(mask, kWhite);
     mask.ForeColor = kRimGrey;
@@ -147,7 +148,8 @@ void WriteBuiltInTooltipStyle(TooltipStyle& style) {
     style.Gloss = 3;
 }
 
-TooltipPictures ComposeTooltip(TooltipStyle& style, std::string_view text, int width, int height) {
+TooltipPictures ComposeTooltip(TooltipStyle& style, std::string_view text, int width, int height,
+                               double ratio) {
     if (style.PointerWidth == 0)
         style.PointerWidth = 11;
     if (style.PointerHeight == 0)
@@ -158,28 +160,30 @@ TooltipPictures ComposeTooltip(TooltipStyle& style, std::string_view text, int w
     const int r = style.CornerRadius;
 
     TooltipPictures result;
-    result.pict = NewPictureOrNone(width, height + ph - 2);
+    result.pict = NewPictureOrNone(ratio, width, height + ph - 2);
     if (!result.pict)
         return result;
+    Graphics& pg = result.pict->Graphics();
     // The overlay takes a grey picture as its shape: the mask of a carrier picture, which the
     // shared pointer keeps alive with it.
-    PicturePtr carrier = Picture::New(width, height + ph - 2, platform::PaintRatio());
+    PicturePtr carrier = Picture::NewFor(pg, width, height + ph - 2);
     result.mask = PicturePtr(carrier, carrier->Mask());
     FillWith(result.mask->Graphics(), kWhite);
 
-    if (PicturePtr balloon = NewPictureOrNone(width, height)) {
-        FillWith(balloon->Graphics(), style.BorderColor);
-        if (PicturePtr inner = PaintInner(style, width - 2 * b, height - 2 * b, height))
-            balloon->Graphics().DrawPicture(*inner, b, b);
+    if (PicturePtr balloon = NewPictureOrNone(pg, width, height)) {
+        Graphics& bg = balloon->Graphics();
+        FillWith(bg, style.BorderColor);
+        if (PicturePtr inner = PaintInner(bg, style, width - 2 * b, height - 2 * b, height))
+            bg.DrawPicture(*inner, b, b);
         if (!text.empty())
             PaintText(style, *balloon, text);
-        result.pict->Graphics().DrawPicture(*balloon, 0, 0);
+        pg.DrawPicture(*balloon, 0, 0);
     }
 
     const int pointerX = (width - pw) / 2;
-    PicturePtr pointer = Picture::New(pw, ph, platform::PaintRatio());
+    PicturePtr pointer = Picture::NewFor(pg, pw, ph);
     PaintPointer(style, *pointer);
-    result.pict->Graphics().DrawPicture(*pointer, pointerX, height - 2);
+    pg.DrawPicture(*pointer, pointerX, height - 2);
 
     Graphics& mask = result.mask->Graphics();
     if (height > 0)

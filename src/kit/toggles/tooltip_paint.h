@@ -48,10 +48,12 @@ struct TooltipPictures {
     platform::PicturePtr mask;
 };
 
-/// Paints a balloon of `width` × `height` with its pointer. A pointer width or height of 0 in
+/// Paints a balloon of `width` × `height` with its pointer, at `ratio` device pixels to a
+/// logical one (the ratio of the screen it will show on). A pointer width or height of 0 in
 /// `style` is first replaced there by the built-in 11 or 8. Parts without pixels (a balloon
 /// too small for its border, no room for the text) are skipped; a balloon without pixels
 /// gives no pictures.
-TooltipPictures ComposeTooltip(TooltipStyle& style, std::string_view text, int width, int height);
+TooltipPictures ComposeTooltip(TooltipStyle& style, std::string_view text, int width, int height,
+                               double ratio = 1.0);
 
 }  // namespace kit

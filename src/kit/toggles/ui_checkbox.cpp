@@ -43,6 +43,7 @@ void UI_Checkbox::Event_Paint(platform::Graphics& g) {
     kit::CheckboxFace face;
     face.width = Width();
     face.height = Height();
+    face.ratio = g.Ratio();
     face.state = m_state;
     face.enabled = kit::DrawsEnabled(*this);
     face.focused = IsWindowFocus();

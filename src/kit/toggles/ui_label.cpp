@@ -36,6 +36,7 @@ void UI_Label::Event_Paint(platform::Graphics& g) {
     kit::LabelFace face;
     face.width = Width();
     face.height = Height();
+    face.ratio = g.Ratio();
     face.text = m_text;
     face.textAlign = TextAlign;
     face.verticalAlign = VerticalAlign;

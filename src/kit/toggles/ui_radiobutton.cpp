@@ -46,6 +46,7 @@ void UI_RadioButton::Event_Paint(platform::Graphics& g) {
     kit::RadioFace face;
     face.width = Width();
     face.height = Height();
+    face.ratio = g.Ratio();
     face.selected = m_value;
     face.enabled = kit::DrawsEnabled(*this);
     face.focused = IsWindowFocus();

@@ -6,6 +6,10 @@
 #include "platform/job/thread.h"
 #include "platform/pictures/graphics.h"
 
+#include <QGuiApplication>
+#include <QPoint>
+#include <QScreen>
+
 UI_Tooltip::UI_Tooltip(int left, int top, int width, int height, bool, bool)
     : platform::OverlayWindow(left, top, width, height) {
     // The class handles the overlay's clicks itself.
@@ -33,7 +37,7 @@ void UI_Tooltip::Show(const std::string& text, int x, int y, int width, int heig
         width = size.width;
         height = size.height;
     }
-    Paint(text, width, height);
+    Paint(text, width, height, ScreenRatioAt(x, y));
     myTimer = std::make_unique<UI_TooltipTimer>(this);
     const kit::ScreenRect place = kit::PlaceTooltip(x, y, width, height, MyStyle.PointerHeight);
     SetBounds(place.left, place.top, place.width, place.height);
@@ -42,8 +46,16 @@ void UI_Tooltip::Show(const std::string& text, int x, int y, int width, int heig
     myTimer->Open(displayTime);
 }
 
-void UI_Tooltip::Paint(const std::string& text, int width, int height) {
-    const kit::TooltipPictures pictures = kit::ComposeTooltip(MyStyle, text, width, height);
+double UI_Tooltip::ScreenRatioAt(int x, int y) {
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+void UI_Tooltip::Paint(const std::string& text, int width, int height, double screenRatio) {
+    const kit::TooltipPictures pictures = kit::ComposeTooltip(
+        MyStyle, text, width, height, platform::Picture::RatioForScreen(screenRatio));
     Pict = pictures.pict;
     Mask = pictures.mask;
 }

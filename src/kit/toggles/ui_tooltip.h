@@ -32,8 +32,12 @@ public:
     /// less until clicked.
     void Show(const std::string& text, int x, int y, int width, int height, bool autoSize,
               std::int32_t displayTime);
-    /// Builds the window's picture and mask for a balloon of width × height plus its pointer.
-    void Paint(const std::string& text, int width, int height);
+    /// Builds the window's picture and mask for a balloon of width × height plus its pointer,
+    /// for a screen whose device pixel ratio is `screenRatio`.
+    void Paint(const std::string& text, int width, int height, double screenRatio = 1.0);
+    /// The device pixel ratio of the screen that shows the point (x, y) (the primary screen's
+    /// when none does): the balloon is composed before it shows, for that screen.
+    static double ScreenRatioAt(int x, int y);
     /// Starts the fade-out at once. A tooltip that was never shown has no fade to end and
     /// is left as it is.
     void CloseSmooth();

@@ -648,23 +648,6 @@ void Graphics::DrawNoteIcon(int x, int y) {
     DrawPicture(NoteIcon(m_ratio), x, y);
 }
 
-namespace {
-thread_local double t_paintRatio = 1.0;
-}  // namespace
-
-double PaintRatio() noexcept {
-    return t_paintRatio;
-}
-
-PaintRatioScope::PaintRatioScope(double ratio) noexcept
-    : m_previous(t_paintRatio) {
-    t_paintRatio = ratio;
-}
-
-PaintRatioScope::~PaintRatioScope() {
-    t_paintRatio = m_previous;
-}
-
 int FontCount() {
     return static_cast<int>(QFontDatabase::families().size());
 }

@@ -144,23 +144,6 @@ private:
     QRect m_clip;
 };
 
-/// The device pixel ratio of the screen being painted for: set by a canvas or a window around
-/// its paint, 1 outside any paint. The kit makes the pictures it composes a paint from at this
-/// ratio, so that they reach the screen without being scaled.
-double PaintRatio() noexcept;
-
-/// Sets PaintRatio for its lifetime (on this thread).
-class PaintRatioScope {
-public:
-    explicit PaintRatioScope(double ratio) noexcept;
-    ~PaintRatioScope();
-    PaintRatioScope(const PaintRatioScope&) = delete;
-    PaintRatioScope& operator=(const PaintRatioScope&) = delete;
-
-private:
-    double m_previous;
-};
-
 /// The number of font families installed on the system (the font database's families).
 /// Needs a QGuiApplication.
 int FontCount();

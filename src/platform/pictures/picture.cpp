@@ -152,6 +152,14 @@ PicturePtr Picture::New(int width, int height, double ratio) {
     return picture;
 }
 
+PicturePtr Picture::NewFor(const platform::Graphics& target, int width, int height) {
+    return New(width, height, target.Ratio());
+}
+
+PicturePtr Picture::NewForScreen(double screenRatio, int width, int height) {
+    return New(width, height, RatioForScreen(screenRatio));
+}
+
 void Picture::SetRatio(double ratio, int width, int height) {
     assert(DeviceSide(width, ratio) == m_image.width());
     assert(DeviceSide(height, ratio) == m_image.height());

@@ -76,6 +76,13 @@ public:
     /// device pixels to each of them (DeviceSide of each side), so that what is drawn on it
     /// comes out at the screen's own resolution. A ratio of 1 (or less) is New(width, height).
     static PicturePtr New(int width, int height, double ratio);
+    /// A new white picture of width × height logical pixels made for `target`, the Graphics it
+    /// will be drawn on: at the target's ratio, so that it lands there pixel for pixel.
+    static PicturePtr NewFor(const platform::Graphics& target, int width, int height);
+    /// A new white picture of width × height logical pixels for a screen whose device pixel
+    /// ratio is `screenRatio`, composed before it is shown there (a balloon, a control's
+    /// icon): at RatioForScreen of it.
+    static PicturePtr NewForScreen(double screenRatio, int width, int height);
     /// The device pixels that `logical` pixels take at `ratio`: rounded up, so that pieces laid
     /// side by side at their own positions leave no gap between them.
     static int DeviceSide(int logical, double ratio) noexcept;

@@ -99,7 +99,6 @@ void Canvas::PaintBacking() {
         m_eraseNext = true;
     }
     Dispatch([this] {
-        const PaintRatioScope scope(m_backing->Ratio());
         if (m_eraseNext)
             EraseBacking();
         m_eraseNext = false;

@@ -503,10 +503,7 @@ bool Listbox::PaintCellBackground(QPainter& painter, const QRect& cell, int row,
         own.isValid() ? own.value<QColor>() : palette().color(QPalette::Active, QPalette::Base);
     g.ForeColor = RGB(base.red(), base.green(), base.blue());
     g.FillRect(0, 0, cell.width(), cell.height());
-    const bool handled = Dispatch([&] {
-        const PaintRatioScope scope(ratio);
-        return Event_CellBackgroundPaint(g, row, column);
-    });
+    const bool handled = Dispatch([&] { return Event_CellBackgroundPaint(g, row, column); });
     // What the handler drew stays, also when it failed half-way.
     DrawOnScreen(painter, cell.topLeft(), *picture);
     return handled;

@@ -9,6 +9,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -76,15 +78,36 @@ void OverlayWindow::Update() {
 
 QRegion OverlayWindow::Shape() const {
     const QImage composed = ComposedImage();
+    const double ratio = composed.devicePixelRatio();
+    // The window's shape is in logical pixels: one is in it when any of its device pixels is,
+    // so that at a ratio above 1 the picture's own alpha, not the shape, draws the rim.
+    const auto deviceSpan = [ratio](int logical, int deviceSize) {
+        const int from = static_cast<int>(std::floor(logical * ratio));
+        const int to = std::max(from + 1, static_cast<int>(std::floor((logical + 1) * ratio)));
+        return std::pair{std::min(from, deviceSize), std::min(to, deviceSize)};
+    };
+    const int logicalWidth = std::max(1, width());
+    const int logicalHeight = std::max(1, height());
+    const auto inShape = [&](int x, int y) {
+        const auto [top, bottom] = deviceSpan(y, composed.height());
+        const auto [left, right] = deviceSpan(x, composed.width());
+        for (int dy = top; dy < bottom; ++dy) {
+            const auto* row = reinterpret_cast<const QRgb*>(composed.constScanLine(dy));
+            for (int dx = left; dx < right; ++dx) {
+                if (qAlpha(row[dx]) >= kShapeAlpha)
+                    return true;
+            }
+        }
+        return false;
+    };
     std::vector<QRect> spans;
-    for (int y = 0; y < composed.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(composed.constScanLine(y));
+    for (int y = 0; y < logicalHeight; ++y) {
         int x = 0;
-        while (x < composed.width()) {
-            while (x < composed.width() && qAlpha(row[x]) < kShapeAlpha)
+        while (x < logicalWidth) {
+            while (x < logicalWidth && !inShape(x, y))
                 ++x;
             const int start = x;
-            while (x < composed.width() && qAlpha(row[x]) >= kShapeAlpha)
+            while (x < logicalWidth && inShape(x, y))
                 ++x;
             if (x > start)
                 spans.emplace_back(start, y, x - start, 1);
@@ -119,7 +142,11 @@ void OverlayWindow::Close() {
 }
 
 QImage OverlayWindow::ComposedImage() const {
-    QImage out(std::max(1, width()), std::max(1, height()), QImage::Format_ARGB32);
+    // A picture made for a scaled screen shows its own device pixels there.
+    const double ratio = Pict ? Pict->Ratio() : 1.0;
+    QImage out(Picture::DeviceSide(std::max(1, width()), ratio),
+               Picture::DeviceSide(std::max(1, height()), ratio), QImage::Format_ARGB32);
+    out.setDevicePixelRatio(ratio);
     out.fill(Qt::transparent);
     if (!Pict)
         return out;

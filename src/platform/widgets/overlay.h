@@ -57,11 +57,13 @@ public:
     bool IsClosed() const noexcept { return m_closed; }
 
     /// The pixels the overlay puts on the screen: the picture with alpha 255 − mask grey,
-    /// transparent where there is no picture.
+    /// transparent where there is no picture; at the picture's ratio (its device pixels, the
+    /// image's devicePixelRatio the picture's Ratio).
     QImage ComposedImage() const;
 
-    /// The window's shape for the current picture and mask: every pixel whose alpha in
-    /// ComposedImage is at least 128 (mask grey 127 or darker). Empty when nothing shows.
+    /// The window's shape for the current picture and mask: every logical pixel of which a
+    /// device pixel's alpha in ComposedImage is at least 128 (mask grey 127 or darker). Empty
+    /// when nothing shows.
     QRegion Shape() const;
 
     Event<bool(int x, int y)> MouseDown;

@@ -616,10 +616,7 @@ void Window::PaintContent(QWidget& target) {
     g.FillRect(0, 0, w, h);
     if (m_backdrop)
         g.DrawPicture(*m_backdrop, 0, 0);
-    Dispatch([&] {
-        const PaintRatioScope scope(ratio);
-        Event_Paint(g);
-    });
+    Dispatch([&] { Event_Paint(g); });
     QPainter painter(&target);
     DrawOnScreen(painter, QPoint(0, 0), *m_paintBacking);
 }

@@ -179,11 +179,14 @@ public:
     /// open dialog. Refuses files that are not writable (asking again) or not named ".xml",
     /// analyses the skin, shows its size and display format, applies the proportional height,
     /// opens its bitmap for the previews and remembers its folder. With `skin` (a job's input,
-    /// read once at its start) it analyses those lines instead of reading the file again.
+    /// read once at its start) it analyses those lines instead of reading the file again. A
+    /// running job's own analysis passes `BrowserStyle::Keep`: it keeps the browser text style
+    /// the job was started with and leaves the user's choices alone.
     /// Returns the analysis; nothing when there was none or it failed.
     virtual std::optional<Variables::Analysis> OpenXML(
         const platform::FolderItem* item,
-        std::shared_ptr<const Variables::SkinSnapshot> skin = nullptr);
+        std::shared_ptr<const Variables::SkinSnapshot> skin = nullptr,
+        Variables::BrowserStyle style = Variables::BrowserStyle::Read);
     /// Makes the small copy of the skin that both previews draw from, from the bitmap just
     /// opened (`Variables::BMP_picture`, the skin at (0, 0, inWidth, inHeight)); none without
     /// one. The previews keep it through a job, whatever picture the job holds meanwhile.
@@ -214,9 +217,11 @@ private:
     void ProportionalHeight();
     void CopyOutputSizes();
     std::string RecapText() const;
-    /// Notes what the skin just analysed holds that the window's checks read later; outside a
-    /// job, takes the input's size and browser text style of `analysis` into the choices.
-    void NoteSkinAnalysis(const std::optional<Variables::Analysis>& analysis);
+    /// Notes what the skin just analysed holds that the window's checks read later; unless the
+    /// analysis kept the style (a job's own), takes the input's size and browser text style of
+    /// `analysis` into the choices.
+    void NoteSkinAnalysis(const std::optional<Variables::Analysis>& analysis,
+                          Variables::BrowserStyle style);
 
     /// What the input skin's analysis found of its browsers: jobs forget and rebuild the
     /// browser rectangles as they go (at other sizes too), so the browser options and the

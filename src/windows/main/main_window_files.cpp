@@ -52,7 +52,8 @@ platform::FileDialogSpec OpenSkinDialog(QWidget* parent) {
 }  // namespace
 
 std::optional<Variables::Analysis> MainWindow::OpenXML(
-    const platform::FolderItem* item, std::shared_ptr<const Variables::SkinSnapshot> skin) {
+    const platform::FolderItem* item, std::shared_ptr<const Variables::SkinSnapshot> skin,
+    Variables::BrowserStyle style) {
     const platform::FileDialogSpec spec = OpenSkinDialog(this);
     std::optional<platform::FolderItem> file;
     // With its lines in hand, a skin is analysed whatever became of its file since it was read.
@@ -82,9 +83,9 @@ std::optional<Variables::Analysis> MainWindow::OpenXML(
     Variables::InputXMLPath = file->NativePath();
     const bool theJobsSkin = skin && item && file->NativePath() == item->NativePath();
     const std::optional<Variables::Analysis> analysis =
-        theJobsSkin ? Variables::Lecture(std::move(skin))
-                    : Variables::Lecture(Variables::InputXMLPath);
-    NoteSkinAnalysis(analysis);
+        theJobsSkin ? Variables::Lecture(std::move(skin), style)
+                    : Variables::Lecture(Variables::InputXMLPath, style);
+    NoteSkinAnalysis(analysis, style);
     if (!analysis)
         return analysis;
     const std::int32_t inWidth = analysis->inWidth;
@@ -122,7 +123,8 @@ void MainWindow::TakeSkinForPreviews() {
                         : mainwindow::SkinThumbnail{};
 }
 
-void MainWindow::NoteSkinAnalysis(const std::optional<Variables::Analysis>& analysis) {
+void MainWindow::NoteSkinAnalysis(const std::optional<Variables::Analysis>& analysis,
+                                  Variables::BrowserStyle style) {
     m_skinHasBrowser = !Browser::Browser_Width.empty();
     const std::size_t count =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(Browser::BrowserCount, 0)),
@@ -131,7 +133,7 @@ void MainWindow::NoteSkinAnalysis(const std::optional<Variables::Analysis>& anal
                                 Browser::Browser_Height.begin() + static_cast<long>(count));
     // A job's analysis serves the job and keeps the browser text style it was started with;
     // the user's choices are not the job's to change.
-    if (!Variables::ThreadRunning && analysis)
+    if (style == Variables::BrowserStyle::Read && analysis)
         jobrun::UseAnalysis(m_choices, *analysis);
 }
 

@@ -283,7 +283,7 @@ void MainWindow::Job_Thread_Run() {
     window.reanalyse =
         [this, path = m_jobRequest.inputXml](std::shared_ptr<const Variables::SkinSnapshot> skin) {
             const platform::FolderItem input{fs::path(path)};
-            return OpenXML(&input, std::move(skin));
+            return OpenXML(&input, std::move(skin), Variables::BrowserStyle::Keep);
         };
     window.notice = [suppressed = m_jobRequest.suppressedMessages](const std::string& text,
                                                                    std::int32_t id) {

@@ -168,7 +168,8 @@ bool MainWindow::_LicensedReloadlastcreatedskin_Action() {
         return true;
     // A skin that can no longer be read is reported by the analysis; the rest still runs.
     if (!LastSkin.empty()) {
-        NoteSkinAnalysis(Variables::Lecture(LastSkin));
+        NoteSkinAnalysis(Variables::Lecture(LastSkin, Variables::BrowserStyle::Read),
+                         Variables::BrowserStyle::Read);
     }
     OutputXML_EditField().SetText("");
     const std::string input = InputXML_EditField().Text();

@@ -173,7 +173,7 @@ void MainWindow::SkinResizePreview_Paint(platform::Graphics& g) {
         return;
     // Composed whole in a picture of its own and copied in one step, so the canvas never shows
     // a half-drawn state.
-    const platform::PicturePtr picture = mainwindow::ComposeResizePreview(
-        g.Width(), g.Height(), SceneOf(*this, SkinResizePreview(), GetWindowColor()));
+    const platform::PicturePtr picture =
+        mainwindow::ComposeResizePreview(g, SceneOf(*this, SkinResizePreview(), GetWindowColor()));
     g.DrawPicture(*picture, 0, 0);
 }

@@ -163,9 +163,12 @@ void PaintSkinPreview(platform::Graphics& g, const PreviewScene& scene) {
         DrawSkin(g, scene, *at);
 }
 
-platform::PicturePtr ComposeResizePreview(int width, int height, const PreviewScene& scene) {
+platform::PicturePtr ComposeResizePreview(const platform::Graphics& target,
+                                          const PreviewScene& scene) {
+    const int width = target.Width();
+    const int height = target.Height();
     // Made at the ratio of the screen it is painted for, so its message stays sharp there.
-    platform::PicturePtr picture = platform::Picture::New(width, height, platform::PaintRatio());
+    platform::PicturePtr picture = platform::Picture::NewFor(target, width, height);
     platform::Graphics& g = picture->Graphics();
     PaintBackground(g, scene);
     if (!scene.skin.picture)

@@ -65,9 +65,10 @@ struct PreviewScene {
 /// fits, centred across, at the top.
 void PaintSkinPreview(platform::Graphics& g, const PreviewScene& scene);
 
-/// The before-and-after preview, composed in a new picture of width × height: the background,
-/// the skin at the top and, at the bottom, the sketch of the mode at the output size, or a
-/// hint when no output size is set.
-platform::PicturePtr ComposeResizePreview(int width, int height, const PreviewScene& scene);
+/// The before-and-after preview, composed in a new picture made for `target` (its size and
+/// ratio): the background, the skin at the top and, at the bottom, the sketch of the mode at
+/// the output size, or a hint when no output size is set.
+platform::PicturePtr ComposeResizePreview(const platform::Graphics& target,
+                                          const PreviewScene& scene);
 
 }  // namespace mainwindow

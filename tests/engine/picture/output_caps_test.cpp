@@ -93,7 +93,9 @@ protected:
 
     /// The up-front check; what it hands the opener is kept in `bitmap`.
     bool Refuse(const std::string& method) {
-        return Variables::RefuseUnusableBitmapOrOversizedPictures(method, bitmap);
+        Variables::BitmapCheck check = Variables::RefuseUnusableBitmapOrOversizedPictures(method);
+        bitmap = std::move(check.bitmap);
+        return check.refused;
     }
 
     std::optional<Variables::CheckedBitmap> bitmap;

@@ -26,9 +26,10 @@ const char* const kErrorMessage = "An error occured.";
 class LectureTest : public enginetest::EngineTest {
 protected:
     // Writes `text` as a skin file and analyses it.
-    bool Analyse(const std::string& text, const char* name = "skin.xml") {
+    bool Analyse(const std::string& text, const char* name = "skin.xml",
+                 Variables::BrowserStyle style = Variables::BrowserStyle::Read) {
         path = dir.Write(name, text).string();
-        return Variables::Lecture(path).has_value();
+        return Variables::Lecture(path, style).has_value();
     }
     std::vector<std::string> Shown() { return dialogs->shown; }
 
@@ -81,7 +82,8 @@ TEST_F(LectureTest, ReadsTheSameLinesAsTheReader) {
 
 TEST_F(LectureTest, GivesWhatItFoundAsAValueWithTheLinesItRead) {
     path = dir.Write("skin.xml", kDeck).string();
-    const std::optional<Variables::Analysis> analysis = Variables::Lecture(path);
+    const std::optional<Variables::Analysis> analysis =
+        Variables::Lecture(path, Variables::BrowserStyle::Read);
     ASSERT_TRUE(analysis.has_value());
     EXPECT_EQ(analysis->inWidth, 1024);
     EXPECT_EQ(analysis->inHeight, 768);
@@ -101,7 +103,8 @@ TEST_F(LectureTest, AnalysesASkinAlreadyReadWithoutReadingTheFile) {
     ASSERT_NE(skin, nullptr);
     // Saved again as another skin after the job read it: the job's version is analysed.
     dir.Write("skin.xml", "<skin width=\"640\" height=\"480\">\n</skin>\n");
-    const std::optional<Variables::Analysis> analysis = Variables::Lecture(skin);
+    const std::optional<Variables::Analysis> analysis =
+        Variables::Lecture(skin, Variables::BrowserStyle::Read);
     ASSERT_TRUE(analysis.has_value());
     EXPECT_EQ(analysis->skin, skin);
     EXPECT_EQ(analysis->inWidth, 1024);
@@ -113,8 +116,9 @@ TEST_F(LectureTest, AnalysesASkinAlreadyReadWithoutReadingTheFile) {
 
 TEST_F(LectureTest, AFailedAnalysisGivesNothing) {
     path = dir.Write("skin.xml", "<skin width=\"0\" height=\"480\">\n</skin>\n").string();
-    EXPECT_FALSE(Variables::Lecture(path).has_value());
-    EXPECT_FALSE(Variables::Lecture(Variables::ReadSkin(path)).has_value());
+    EXPECT_FALSE(Variables::Lecture(path, Variables::BrowserStyle::Read).has_value());
+    EXPECT_FALSE(
+        Variables::Lecture(Variables::ReadSkin(path), Variables::BrowserStyle::Read).has_value());
     EXPECT_EQ(Shown().size(), 2u);
 }
 
@@ -268,13 +272,12 @@ TEST_F(LectureTest, TextStyleTakesOnlyTheAttributesFound) {
 }
 
 TEST_F(LectureTest, DuringAJobTheChosenTextStyleStays) {
-    Variables::ThreadRunning = true;
     Browser::B_Text_Font = "Chosen";
     Browser::B_Text_Size = 20;
     Browser::B_Text_Color = RGB(9, 9, 9);
     Browser::B_Selected_Color = RGB(8, 8, 8);
     Browser::B_Stripes_Color = RGB(7, 7, 7);
-    ASSERT_TRUE(Analyse(kDeck));
+    ASSERT_TRUE(Analyse(kDeck, "skin.xml", Variables::BrowserStyle::Keep));
     EXPECT_EQ(Browser::B_Text_Font, "Chosen");
     EXPECT_EQ(Browser::B_Text_Size, 20);
     EXPECT_EQ(Browser::B_Text_Color, RGB(9, 9, 9));
@@ -312,7 +315,7 @@ TEST_F(LectureTest, MissingFileShowsItsMessageAfterTheResets) {
     Browser::BrowserCount = 2;
     Variables::Str_Line = {"kept"};
     const std::string missing = (dir / "gone.xml").string();
-    EXPECT_FALSE(Variables::Lecture(missing));
+    EXPECT_FALSE(Variables::Lecture(missing, Variables::BrowserStyle::Read));
     EXPECT_EQ(Shown(), std::vector<std::string>{"\"" + missing +
                                                 "\" does not exist.\nChoose another file."});
     EXPECT_EQ(Variables::P_Logo, "");
@@ -406,8 +409,8 @@ TEST_F(LectureTest, BinaryWithEnoughLinesIsReadWithoutFindingAnything) {
 }
 
 TEST_F(LectureTest, FolderOrRelativePathFailsWithTheTableMessage) {
-    EXPECT_FALSE(Variables::Lecture(dir.Path().string()));
-    EXPECT_FALSE(Variables::Lecture("relative/skin.xml"));
+    EXPECT_FALSE(Variables::Lecture(dir.Path().string(), Variables::BrowserStyle::Read));
+    EXPECT_FALSE(Variables::Lecture("relative/skin.xml", Variables::BrowserStyle::Read));
     EXPECT_EQ(Shown(), (std::vector<std::string>{kErrorMessage, kErrorMessage}));
 }
 
@@ -416,7 +419,7 @@ TEST_F(LectureTest, HundredMegabyteFileIsRefusedUnread) {
     { std::ofstream(big) << "<skin width=\"1024\" height=\"768\">\n"; }
     fs::resize_file(big, 100'000'000);
     Variables::Str_Line = {"kept"};
-    EXPECT_FALSE(Variables::Lecture(big.string()));
+    EXPECT_FALSE(Variables::Lecture(big.string(), Variables::BrowserStyle::Read));
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0], "\"" + big.string() +
                               "\" is larger than 64 MiB.\nIt is not a skin file that this tool "
@@ -475,7 +478,7 @@ namespace {
 // The example skin shipped in examples/ analyses as its generator drew it.
 TEST_F(LectureTest, ExampleSkinAnalyses) {
     const std::string example = std::string(MALVOREN_SOURCE_DIR) + "/examples/tidewater.xml";
-    ASSERT_TRUE(Variables::Lecture(example));
+    ASSERT_TRUE(Variables::Lecture(example, Variables::BrowserStyle::Read));
     EXPECT_TRUE(Shown().empty());
     EXPECT_EQ(Variables::SkinName, "Tidewater");
     EXPECT_EQ(Variables::SkinVersion, 7.0f);

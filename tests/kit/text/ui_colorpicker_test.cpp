@@ -87,6 +87,62 @@ TEST_F(ColorPickerTest, SettingTheColourWritesItsDigitsAndSwatchSilently) {
     EXPECT_EQ(PixelAt(shown, 91, 6), Hex(0x000000));
 }
 
+// The swatch is made outside any paint, for the screen the picker shows on: its rings land on
+// device pixels of their own there instead of being one logical ring enlarged and blurred.
+// Logical: 21 square, white 0 and 20, black ring 1 and 19, colour 2 to 18. A logical edge v
+// lies on device column v × ratio rounded half up; a side of 21 takes 21 × ratio rounded up.
+struct SwatchAtRatio {
+    const char* name;
+    double ratio;
+    int deviceSide;
+    /// Device columns of the middle row: the black ring's first, the colour's first and last,
+    /// the black ring's last; white outside the ring.
+    int ringFrom;
+    int colourFrom;
+    int colourTo;
+    int ringTo;
+};
+
+const SwatchAtRatio kSwatches[] = {
+    {"Screen100", 1.0, 21, 1, 2, 18, 19},
+    // 21 × 1.5 = 31.5 → 32 device columns; black from 1 × 1.5 → 2 to 20 × 1.5 = 30
+    // (exclusive), colour from 2 × 1.5 = 3 to 19 × 1.5 = 28.5 → 29 (exclusive): rings of one
+    // device pixel, which no enlarged picture has.
+    {"Screen150", 1.5, 32, 2, 3, 28, 29},
+    // 42 device columns; black from 2 to 40 (exclusive), colour from 4 to 38 (exclusive).
+    {"Screen200", 2.0, 42, 2, 4, 37, 39},
+};
+
+class ColorPickerRatioTest : public ColorPickerTest,
+                             public ::testing::WithParamInterface<SwatchAtRatio> {};
+
+TEST_P(ColorPickerRatioTest, TheSwatchIsMadeForTheScreenItShowsOn) {
+    const SwatchAtRatio& at = GetParam();
+    P().SetPaintRatio(at.ratio);
+    P().SetMyColor(Hex(0xFF0000));
+    ASSERT_TRUE(P().Icon);
+    const platform::Picture& swatch = *P().Icon;
+    SavePng(swatch, std::string("colorpicker_swatch_") + at.name);
+    SavePng(P().Render(), std::string("colorpicker_") + at.name);
+    EXPECT_EQ(swatch.Width(), 21);
+    EXPECT_EQ(swatch.Ratio(), at.ratio);
+    EXPECT_EQ(swatch.DeviceWidth(), at.deviceSide);
+    EXPECT_EQ(swatch.DeviceHeight(), at.deviceSide);
+    const int y = at.deviceSide / 2;
+    // Every column of the middle row is one of the three colours, never a blend of two.
+    for (int x = 0; x < at.deviceSide; ++x) {
+        const bool ring = x >= at.ringFrom && x <= at.ringTo;
+        const bool colour = x >= at.colourFrom && x <= at.colourTo;
+        const platform::Color expected = colour ? Hex(0xFF0000)
+                                         : ring ? Hex(0x000000)
+                                                : Hex(0xFFFFFF);
+        EXPECT_EQ(PixelAt(swatch, x, y), expected) << "device column " << x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, ColorPickerRatioTest, ::testing::ValuesIn(kSwatches),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ColorPickerTest, LeadingHashesAreRemovedAndTheDigitsRead) {
     P().SetText("#00FF00");
     EXPECT_EQ(P().Text(), "00FF00");

@@ -443,6 +443,101 @@ TEST_P(TooltipGlossTest, LightRimWhereTheGlossSays) {
 INSTANTIATE_TEST_SUITE_P(Glosses, TooltipGlossTest, ::testing::ValuesIn(kGlossCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A balloon is composed before it shows, for the screen it will show on: at 150 % and 200 % its
+// pixels are the screen's own, not a balloon of 100 % enlarged (where every horizontal pair of
+// device pixels is equal and the corners step in stairs two pixels high).
+struct BalloonAtRatio {
+    const char* name;
+    double ratio;
+    // 91 × 55 logical pixels (49 + 8 − 2 rows), each side × ratio rounded up.
+    int deviceWidth;
+    int deviceHeight;
+};
+
+const BalloonAtRatio kBalloons[] = {
+    {"Screen100", 1.0, 91, 55},
+    {"Screen150", 1.5, 137, 83},  // 136.5 → 137, 82.5 → 83
+    {"Screen200", 2.0, 182, 110},
+};
+
+class TooltipRatioTest : public ::testing::TestWithParam<BalloonAtRatio> {};
+
+// True when some row of `picture` holds two device pixels side by side, the first at an even
+// column, that differ: an enlarged picture of ratio 1 has none.
+bool HasOwnDevicePixels(const platform::Picture& picture, int fromRow, int toRow) {
+    for (int y = fromRow; y < toRow; ++y) {
+        for (int x = 0; x + 1 < picture.DeviceWidth(); x += 2) {
+            if (PixelAt(picture, x, y) != PixelAt(picture, x + 1, y))
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST_P(TooltipRatioTest, TheBalloonIsComposedAtTheRatioOfItsScreen) {
+    const BalloonAtRatio& at = GetParam();
+    kit::TooltipStyle style;
+    kit::WriteBuiltInTooltipStyle(style);
+    const kit::TooltipPictures pictures = kit::ComposeTooltip(style, "Too small", 91, 49, at.ratio);
+    ASSERT_TRUE(pictures.pict && pictures.mask);
+    SavePng(*pictures.pict, std::string("tooltip_") + at.name);
+    SavePng(*pictures.mask, std::string("tooltip_mask_") + at.name);
+    EXPECT_EQ(pictures.pict->Width(), 91);
+    EXPECT_EQ(pictures.pict->Height(), 55);
+    EXPECT_EQ(pictures.pict->Ratio(), at.ratio);
+    EXPECT_EQ(pictures.pict->DeviceWidth(), at.deviceWidth);
+    EXPECT_EQ(pictures.pict->DeviceHeight(), at.deviceHeight);
+    EXPECT_EQ(pictures.mask->DeviceWidth(), at.deviceWidth);
+    EXPECT_EQ(pictures.mask->DeviceHeight(), at.deviceHeight);
+
+    // The white text lies where the balloon of 100 % has it, in device pixels: its left edge
+    // at the 100 % one's × ratio, within the anti-aliasing of a glyph's edge.
+    const kit::TooltipPictures plain = kit::ComposeTooltip(style, "Too small", 91, 49);
+    const auto white = [](Color c) { return Near(c, Hex(0xFFFFFF), 40); };
+    const QRect plainText = toggles_test::BoundsOf(*plain.pict, QRect(2, 1, 87, 47), white);
+    // The same logical area, the view inside the border, in device pixels.
+    const auto device = [&](int v) { return static_cast<int>(v * at.ratio); };
+    const QRect text = toggles_test::BoundsOf(
+        *pictures.pict, QRect(device(2), device(1), device(87), device(47)), white);
+    ASSERT_FALSE(plainText.isEmpty());
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_NEAR(text.left(), plainText.left() * at.ratio, at.ratio + 1);
+    EXPECT_NEAR(text.right() + 1, (plainText.right() + 1) * at.ratio, at.ratio + 1);
+    if (at.ratio == 2.0) {
+        // Text and corners drawn at the device's resolution: pairs of device pixels that
+        // differ, in the text's rows and in the shape's top rows; and the shape's first two
+        // device rows, one logical row, differ (a rounded corner, not a stair).
+        EXPECT_TRUE(HasOwnDevicePixels(*pictures.pict, text.top(), text.bottom() + 1));
+        EXPECT_TRUE(HasOwnDevicePixels(*pictures.mask, 0, 4));
+        bool rowsDiffer = false;
+        for (int x = 0; x < at.deviceWidth; ++x)
+            rowsDiffer =
+                rowsDiffer || PixelAt(*pictures.mask, x, 0) != PixelAt(*pictures.mask, x, 1);
+        EXPECT_TRUE(rowsDiffer);
+    }
+}
+
+// The balloon's window shows the picture's own device pixels, and takes its shape in logical
+// pixels: the same outline at every ratio.
+TEST_P(TooltipRatioTest, TheWindowShowsTheDevicePixelsInTheSameShape) {
+    const BalloonAtRatio& at = GetParam();
+    UI_Tooltip plain(1, 1, 91, 55);
+    plain.Paint("Too small", 91, 49, 1.0);
+    UI_Tooltip tip(1, 1, 91, 55);
+    tip.Paint("Too small", 91, 49, at.ratio);
+    const QImage shown = tip.ComposedImage();
+    EXPECT_EQ(shown.width(), at.deviceWidth);
+    EXPECT_EQ(shown.height(), at.deviceHeight);
+    EXPECT_EQ(shown.devicePixelRatio(), at.ratio);
+    const QRegion shape = tip.Shape();
+    EXPECT_EQ(shape.boundingRect(), plain.Shape().boundingRect());
+    EXPECT_TRUE(shape.contains(QPoint(45, 24)));
+    EXPECT_FALSE(shape.contains(QPoint(0, 54)));  // beside the pointer
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, TooltipRatioTest, ::testing::ValuesIn(kBalloons),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TooltipPaintTest, FillKindsOfTheInnerArea) {
     style.Gloss = 0;
     style.FillKind = 1;

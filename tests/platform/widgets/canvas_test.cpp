@@ -300,7 +300,7 @@ TEST_F(CanvasTest, PaintsAtItsRatioAndAfreshWhenTheRatioChanges) {
     Canvas* c = w->first;
     std::vector<double> ratios;
     c->Paint = [&](Graphics& g) {
-        ratios.push_back(PaintRatio());
+        ratios.push_back(g.Ratio());
         g.ForeColor = RGB(255, 0, 0);
         g.FillRect(1, 0, 1, 1);
     };
@@ -325,9 +325,8 @@ TEST_F(CanvasTest, PaintsAtItsRatioAndAfreshWhenTheRatioChanges) {
     RGBSurface& p = const_cast<Picture&>(plain).RGBSurface();
     EXPECT_EQ(p.Pixel(1, 0), RGB(255, 0, 0));
     EXPECT_EQ(p.Pixel(2, 0), RGB(0x33, 0x35, 0x38));
-    // The kit composes at the ratio the paint is for; outside a paint it is 1.
+    // The kit composes at the ratio of the Graphics the paint hands it.
     EXPECT_EQ(ratios, (std::vector<double>{2.0, 1.0}));
-    EXPECT_EQ(PaintRatio(), 1.0);
 }
 
 namespace {

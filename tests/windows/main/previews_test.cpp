@@ -199,7 +199,9 @@ TEST(PreviewFromCopyTest, ABitmapNarrowerThanTheSkinFillsItsShareOnly) {
 
 TEST(PreviewFromCopyTest, TheResizePreviewDrawsBeforeAndAfterFromTheCopy) {
     const SkinThumbnail skin = MakeSkinThumbnail(*TwoBandSkin(2560), 2560, 1600);
-    platform::PicturePtr picture = mainwindow::ComposeResizePreview(213, 253, SceneOf(skin));
+    const platform::PicturePtr canvas = platform::Picture::New(213, 253);
+    platform::PicturePtr picture =
+        mainwindow::ComposeResizePreview(canvas->Graphics(), SceneOf(skin));
     testsupport::SaveForInspection(*picture, "previews_resize_from_copy", 2);
     // Simple, doubled: s = min(213 / 5120, (253 / 2 - 10) / 3200) = 0.036406. Before:
     // 93 × 58 at (trunc(213 - 93.2) / 2, 0) = (59, 0), red to row 58 × 0.75 = 43.5. After:

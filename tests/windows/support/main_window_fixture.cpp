@@ -66,13 +66,14 @@ void RecordingMainWindow::Border_Color_EditField_Open() {
 }
 
 std::optional<Variables::Analysis> RecordingMainWindow::OpenXML(
-    const platform::FolderItem* item, std::shared_ptr<const Variables::SkinSnapshot> skin) {
+    const platform::FolderItem* item, std::shared_ptr<const Variables::SkinSnapshot> skin,
+    Variables::BrowserStyle style) {
     if (JobRunning()) {
         ++reanalyses;
         if (failReanalysis)
             throw std::runtime_error("disk gone");
     }
-    return MainWindow::OpenXML(item, std::move(skin));
+    return MainWindow::OpenXML(item, std::move(skin), style);
 }
 
 void RecordingMainWindow::Check() {

@@ -65,7 +65,8 @@ public:
     void Border_Color_EditField_Open() override;
     std::optional<Variables::Analysis> OpenXML(
         const platform::FolderItem* item,
-        std::shared_ptr<const Variables::SkinSnapshot> skin = nullptr) override;
+        std::shared_ptr<const Variables::SkinSnapshot> skin = nullptr,
+        Variables::BrowserStyle style = Variables::BrowserStyle::Read) override;
     void Check() override;
 
 protected:
