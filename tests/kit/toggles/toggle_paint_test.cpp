@@ -111,8 +111,9 @@ TEST(CheckboxPaintTest, AtRatio2TheTickIsDrawnAtDeviceResolution) {
     const kit::CheckboxStyle style = BuiltInCheckbox();
     for (const double ratio : {1.25, 1.5, 2.0}) {
         SCOPED_TRACE(ratio);
-        platform::PaintRatioScope scope(ratio);
-        const PicturePtr picture = kit::ComposeCheckbox(style, CheckboxFace(1));
+        kit::CheckboxFace face = CheckboxFace(1);
+        face.ratio = ratio;
+        const PicturePtr picture = kit::ComposeCheckbox(style, face);
         ASSERT_TRUE(picture);
         SavePng(*picture, "checkbox_checked_ratio" + std::to_string(static_cast<int>(ratio * 100)));
         // The 1× tick's opaque (7, 11) and (12, 5), one row lower on the box: the brightest
@@ -127,8 +128,9 @@ TEST(CheckboxPaintTest, AtRatio2TheTickIsDrawnAtDeviceResolution) {
         EXPECT_TRUE(Near(brightest(7, 12), kWhite, 6));
         EXPECT_TRUE(Near(brightest(12, 6), kWhite, 6));
     }
-    platform::PaintRatioScope scope(2.0);
-    const PicturePtr picture = kit::ComposeCheckbox(style, CheckboxFace(1));
+    kit::CheckboxFace face = CheckboxFace(1);
+    face.ratio = 2.0;
+    const PicturePtr picture = kit::ComposeCheckbox(style, face);
     int mixed = 0;
     for (int y = 2 * 4; y < 2 * 14; y += 2) {
         for (int x = 2 * 2; x < 2 * 15; x += 2) {
