@@ -54,12 +54,12 @@ void StoreSettings(const Settings& settings);
 /// update dialog (key "New Version"), which belongs to `parent` and, coming unasked, takes no
 /// key meant for it (see MessageDialogSpec::takesKeyboard); the address opens for "Download".
 /// Once answered it records the settings: no release offered, or not, "Later", and the time
-/// of the check; an offer left unanswered when `parent` goes records nothing more. Every failure ends it quietly where it happens, keeping what was set
-/// before (a reply that cannot be compared leaves `Latest_Version` true and the time of the
-/// last check as it was); a failed request says why in the debug log. The pending check
-/// belongs to `parent` (may be nullptr), whose going ends it. `finished` runs when the check
-/// is over, whatever its outcome (at once when not connected; tests wait for it), never when
-/// it was ended.
+/// of the check; an offer left unanswered when `parent` goes records nothing more. Every failure
+/// ends it quietly where it happens, keeping what was set before (a reply that cannot be compared
+/// leaves `Latest_Version` true and the time of the last check as it was); a failed request says
+/// why in the debug log. The pending check belongs to `parent` (may be nullptr), whose going ends
+/// it. `finished` runs when the check is over, whatever its outcome (at once when not connected;
+/// tests wait for it), never when it was ended.
 void Check(platform::Window* parent, const LocalVersion& local = CurrentVersion(),
            std::function<void()> finished = {});
 
