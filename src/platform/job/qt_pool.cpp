@@ -198,7 +198,10 @@ int StartQtPool(QtPoolStart start, QtPoolRoom room) {
     if (surely && start == QtPoolStart::WhenLimited)
         return wanted;
     int threads = wanted;
-    if (!surely) {
+    if (!surely && room == QtPoolRoom::PictureWork) {
+        // Batch mode starts none of Qt's services: every thread that can start is the pool's.
+        threads = ThreadsThatCanStart(wanted);
+    } else if (!surely) {
         // First the X connection's reader, without which no window works; then one thread
         // for the pool, without which the window cannot paint itself; then the session bus;
         // the rest for the pool.

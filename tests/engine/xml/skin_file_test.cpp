@@ -155,8 +155,16 @@ TEST_F(OpenXmlTest, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
     const fs::path pipe = dir / "pipe.xml";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     Variables::InputXMLPath = pipe.string();
-    EXPECT_THROW(Variables::Open_XML(), platform::NilObjectException);
-    EXPECT_THROW(Variables::ReadSkin(pipe.string()), platform::NilObjectException);
+    // Refused as what it is, naming it, rather than as a file that is not there.
+    EXPECT_THROW(Variables::Open_XML(), Variables::SkinNotAFileException);
+    try {
+        Variables::ReadSkin(pipe.string());
+        ADD_FAILURE() << "a named pipe was read as a skin";
+    } catch (const Variables::SkinNotAFileException& e) {
+        EXPECT_EQ(std::string(e.what()), "\"" + pipe.string() +
+                                             "\" is a named pipe (FIFO), not a file.\nIt is not "
+                                             "a skin file that this tool can read.");
+    }
     EXPECT_EQ(Variables::Str_Line, kEarlier);
 }
 
