@@ -30,11 +30,14 @@ SocketServer LoopbackListener(int port) {
     return SocketServer::Loopback(port);
 }
 
-// An X display number of which no server runs here, nor at the next number.
+// An X display number of which no server runs here, nor at the next two. Each process has a
+// lane of three numbers of its own: the cases run side by side as processes of consecutive ids,
+// and one that looked at its numbers before another made its sockets must not take them too.
 int FreeDisplayNumber() {
-    for (int n = 4700 + ::getpid() % 200;; ++n) {
+    for (int n = 4700 + (::getpid() % 1000) * 3;; n += 3000) {
         if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-            !fs::exists("/tmp/.X11-unix/X" + std::to_string(n + 1)))
+            !fs::exists("/tmp/.X11-unix/X" + std::to_string(n + 1)) &&
+            !fs::exists("/tmp/.X11-unix/X" + std::to_string(n + 2)))
             return n;
     }
 }
