@@ -67,6 +67,13 @@ PictureRead Refused(PictureReadProblem problem, std::string refusal) {
     return PictureRead{nullptr, problem, std::move(refusal)};
 }
 
+// A failure that escaped the decoding: memory that ran out, or a file that could not be read.
+PictureRead RefusedFor(const std::exception& e) {
+    return Refused(
+        HandlingMemoryFailure() ? PictureReadProblem::OutOfMemory : PictureReadProblem::Unreadable,
+        e.what());
+}
+
 CheckedPictureFile Refuse(CheckedPictureFile file, PictureReadProblem problem,
                           std::string refusal) {
     file.problem = problem;
@@ -395,9 +402,7 @@ PictureRead ReadPictureFile(CheckedPictureFile file, PictureAlpha alpha) noexcep
             read = Decode(std::move(file), alpha);
         });
     } catch (const std::exception& e) {
-        return Refused(HandlingMemoryFailure() ? PictureReadProblem::OutOfMemory
-                                               : PictureReadProblem::Unreadable,
-                       e.what());
+        return RefusedFor(e);
     }
     return read;
 }
@@ -407,9 +412,7 @@ PictureRead ReadPictureFile(const std::filesystem::path& path, PictureAlpha alph
     try {
         RunAside([&] { read = Decode(CheckHere(path, PictureFileDepth::Whole), alpha); });
     } catch (const std::exception& e) {
-        return Refused(HandlingMemoryFailure() ? PictureReadProblem::OutOfMemory
-                                               : PictureReadProblem::Unreadable,
-                       e.what());
+        return RefusedFor(e);
     }
     return read;
 }

@@ -73,7 +73,7 @@ private:
     QPushButton* m_action = nullptr;
     QPushButton* m_alternate = nullptr;
     QPushButton* m_cancel = nullptr;
-    /// The button Return presses: the spec's default one.
+    /// The button Return presses: the default one the dialog's description names.
     QPushButton* m_default = nullptr;
     bool m_turnedTo = true;
 };
