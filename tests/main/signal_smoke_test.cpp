@@ -10,9 +10,13 @@
 #include "support/large_skin.h"
 #include "support/temp_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QImageReader>
 #include <QProcess>
 
@@ -20,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -139,6 +144,84 @@ void StopAJob(SignalSmoke& test, bool popUp, Stop stop) {
     EXPECT_EQ(testsupport::HiddenNames(skins), std::vector<std::string>{});
     // Written by the orderly way out, which the watchdog's is not.
     EXPECT_TRUE(fs::is_regular_file(test.Settings()));
+}
+
+// Another program holds the lock on the output's folder (the test's own open of it), so the
+// job's commit waits on it; a SIGTERM during that wait ends the job the orderly way: the line on
+// standard error, status 143, the earlier pair whole, nothing hidden left, the settings written.
+TEST_F(SignalSmoke, DuringTheWaitForTheFoldersLockTheJobEndsAndTheSettingsAreWritten) {
+    const fs::path skins = temp / "skins";
+    fs::create_directories(skins);
+    temp.Write("skins/small.xml",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<skin name=\"Small\" version=\"8\" width=\"800\" height=\"600\">\n"
+               "<button action=\"play\"><pos x=\"10\" y=\"580\"/><size width=\"50\" "
+               "height=\"20\"/></button>\n</skin>\n");
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(qRgb(40, 90, 160));
+    ASSERT_TRUE(picture.save(QString::fromStdString((skins / "small.png").string()), "png"));
+    temp.Write("skins/out.xml", "the earlier skin");
+    temp.Write("skins/out.png", "the earlier bitmap");
+    const int held = ::open(skins.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    struct Unlock {
+        int fd;
+        ~Unlock() { ::close(fd); }
+    } unlock{held};
+
+    const fs::path errors = temp / "stderr.txt";
+    Program program(temp.Path(), {}, {}, errors);
+    ASSERT_TRUE(program.WaitForStarted());
+    const auto main = PassFirstStart();
+    ASSERT_TRUE(main);
+    MainWindowAt w{*main};
+    ASSERT_TRUE(ChooseInput(w, skins / "small.xml"));
+    // Also lets the window settle after the dialog, before the clicks that type the output.
+    Shot("signal_smoke_", "6_skin_chosen_folder_locked");
+    FillFilesPage(w, skins / "out.xml", "1600");
+    ChooseResize(w, Resize::Simple);
+    std::error_code ec;
+    fs::remove(Settings(), ec);
+    DoTheJob(w);
+    // The bitmap is written whole (its hidden file stands and has stopped growing): the job has
+    // reached its commit and waits for the lock, which it tries for five seconds.
+    std::uintmax_t size = 0;
+    int still = 0;
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::optional<std::chrono::steady_clock::time_point> written;
+    while (still < 20 && std::chrono::steady_clock::now() < bound &&
+           !program.Process().waitForFinished(5)) {
+        std::uintmax_t now = 0;
+        for (const std::string& name : testsupport::HiddenNames(skins)) {
+            if (name.starts_with(".out.png.part"))
+                now = fs::file_size(skins / name, ec);
+        }
+        if (now > 0 && !written)
+            written = std::chrono::steady_clock::now();
+        still = now > 0 && now == size ? still + 1 : 0;
+        size = now;
+    }
+    if (still != 20)
+        Shot("signal_smoke_", "7_no_bitmap_written");
+    ASSERT_EQ(still, 20) << "the job never wrote its bitmap whole";
+    Shot("signal_smoke_", "7_waiting_for_the_folders_lock");
+    const double waitedMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *written)
+            .count();
+    std::printf("SIGTERM sent %.0f ms after the bitmap's hidden file appeared\n", waitedMs);
+    EXPECT_EQ(StopWith(program, SIGTERM), 143);  // 128 + 15
+    // Sent well within the five seconds, the signal found the job waiting; past them (a machine
+    // far too busy) the job had failed by itself and there was no job to stop.
+    if (waitedMs < 4000) {
+        EXPECT_NE(testsupport::ReadAll(errors).find("The job was stopped by SIGTERM."),
+                  std::string::npos)
+            << testsupport::ReadAll(errors);
+    }
+    EXPECT_EQ(testsupport::ReadAll(skins / "out.xml"), "the earlier skin");
+    EXPECT_EQ(testsupport::ReadAll(skins / "out.png"), "the earlier bitmap");
+    EXPECT_EQ(testsupport::HiddenNames(skins), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_regular_file(Settings()));
 }
 
 TEST_F(SignalSmoke, DuringAJobTheJobEndsAndTheWindowQuits) {

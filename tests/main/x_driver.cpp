@@ -137,7 +137,7 @@ void Keys(const QStringList& keys) {
 }
 
 Program::Program(const std::filesystem::path& home, const std::map<std::string, std::string>& extra,
-                 const QStringList& args) {
+                 const QStringList& args, const std::filesystem::path& errorFile) {
     namespace fs = std::filesystem;
     const auto path = [&home](const char* name) {
         return QString::fromStdString((home / name).string());
@@ -159,7 +159,12 @@ Program::Program(const std::filesystem::path& home, const std::map<std::string, 
     for (const auto& [name, value] : extra)
         env.insert(QString::fromStdString(name), QString::fromStdString(value));
     m_process.setProcessEnvironment(env);
-    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (errorFile.empty()) {
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    } else {
+        m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_process.setStandardErrorFile(QString::fromStdString(errorFile.string()));
+    }
     m_process.start(QStringLiteral(MALVOREN_EXE), args);
 }
 

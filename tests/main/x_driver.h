@@ -59,12 +59,13 @@ void Keys(const QStringList& keys);
 /// ("cfg"), data, runtime and own ("app") folders are new ones in `home`, it stays offline, and
 /// it sees a screen of 1280 × 800 whatever the caller's environment says. `env` adds or
 /// replaces variables of its environment (PATH, to give it other programs); `args` are its
-/// arguments (a batch job's command line), none by default.
+/// arguments (a batch job's command line), none by default. Its standard streams are this
+/// process's, unless `errorFile` names a file for its standard error.
 class Program {
 public:
     explicit Program(const std::filesystem::path& home,
                      const std::map<std::string, std::string>& env = {},
-                     const QStringList& args = {});
+                     const QStringList& args = {}, const std::filesystem::path& errorFile = {});
     /// Kills the program when it still runs.
     ~Program();
     Program(const Program&) = delete;

@@ -8,19 +8,27 @@
 #include "kit/toggles/ui_checkbox.h"
 #include "messages/messages.h"
 #include "platform/files/atomic_file.h"
+#include "platform/job/thread.h"
 #include "platform/widgets/pagepanel.h"
 #include "support/temp_folder.h"
 #include "windows/support/main_window_fixture.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -178,6 +186,71 @@ TEST_P(JobCloseTest, ACloseEndsTheJobAtItsStepAndKeepsTheEarlierPair) {
 
 INSTANTIATE_TEST_SUITE_P(Moments, JobCloseTest, ::testing::ValuesIn(kCloses),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another program holds the lock on the output's folder (the test's own open of the folder,
+// which the lock counts as another holder), so the job's commit waits on it; for two minutes
+// here, so that only the close can end the wait within the test. The window is served meanwhile,
+// and the close box ends the wait at once: the job ends as a close ends it at any step, the earlier
+// pair stays whole, nothing hidden is left, and the window writes its settings as it goes.
+TEST_F(JobFaultsTest, ACloseDuringTheWaitForTheFoldersLockEndsItAndKeepsTheEarlierPair) {
+    const std::string input = Skin("in.xml", 1024, 768);
+    PrepareSimple(input, "1280", "960");
+    temp.Write("out/out.xml", "the earlier skin");
+    temp.Write("out/out.png", "the earlier bitmap");
+    const int held = ::open((temp / "out").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    dialogs->shown.clear();
+    QPointer<testsupport::RecordingMainWindow> window = w.data();
+    {
+        const platform::ScopedFolderLockPatience patience(std::chrono::minutes(2));
+        // As the program has it: the job's yields serve the window's events.
+        const auto before = platform::SetYieldHook([] { QCoreApplication::processEvents(); });
+        struct Restore {
+            std::function<void()> hook;
+            ~Restore() { platform::SetYieldHook(std::move(hook)); }
+        } restore{before};
+        w->show();
+        w->Job_Button_Action();
+        fs::remove(ConfigFile());
+        // The job serves the window's events while it waits, so the close comes from a timer
+        // among them, as the close box's click would: once the bitmap is written whole (its
+        // hidden file stands and has stopped growing), the job has reached its commit and
+        // waits there for the lock.
+        std::uintmax_t size = 0;
+        int still = 0;
+        bool runningAtClose = false;
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            std::uintmax_t now = 0;
+            for (const std::string& name : testsupport::HiddenNames(temp / "out")) {
+                if (name.starts_with(".out.png.part"))
+                    now = fs::file_size(temp / "out" / name);
+            }
+            still = now > 0 && now == size ? still + 1 : 0;
+            size = now;
+            if ((still >= 50 || std::chrono::steady_clock::now() > bound) && window) {
+                watch.stop();
+                runningAtClose = window->JobRunning();
+                window->Close(false);
+            }
+        });
+        watch.start(2);
+        for (int i = 0; i < 100000 && window; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_GE(still, 50) << "the bitmap was never written whole";
+        EXPECT_TRUE(runningAtClose) << "the job ended while the folder was locked";
+    }
+    ::close(held);
+    EXPECT_FALSE(window) << "the window did not close";
+    EXPECT_FALSE(Variables::ThreadRunning);
+    EXPECT_EQ(testsupport::ReadAll(temp / "out" / "out.xml"), "the earlier skin");
+    EXPECT_EQ(testsupport::ReadAll(temp / "out" / "out.png"), "the earlier bitmap");
+    EXPECT_EQ(testsupport::HiddenNames(temp / "out"), std::vector<std::string>{});
+    EXPECT_EQ(dialogs->shown, std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(ConfigFile()));
+}
 
 TEST_F(JobFaultsTest, AFolderAtTheOutputSkinsNameIsRefusedOnTheFilesPage) {
     const std::string input = Skin("in.xml", 1024, 768);
