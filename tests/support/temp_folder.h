@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ private:
 
 /// The whole file as bytes ("" when missing).
 std::string ReadAll(const std::filesystem::path& path);
+
+/// Every name in `folder`, hidden ones too, sorted.
+std::set<std::string> FolderNames(const std::filesystem::path& folder);
 
 /// The names in `folder` that begin with "." (a job's temporary and kept-aside files), in the
 /// order the folder lists them.

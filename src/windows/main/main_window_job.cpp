@@ -222,6 +222,9 @@ bool MainWindow::PrepareJob() {
             RefuseJob(*refusal, true);
             return false;
         }
+        // The recap on show was composed before this skin was known: it now names its size.
+        if (Breadcrumbs().Value() == 3)
+            Recap_Editfield().SetText(RecapText());
     }
 
     m_choices.outputXml = fields.outputXml;

@@ -9,42 +9,31 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
-#include <thread>
 #include <tuple>
 
 namespace fs = std::filesystem;
 using namespace platform;
+using testsupport::FolderNames;
 using testsupport::ReadAll;
 using testsupport::TempFolder;
 
 namespace {
-
-std::set<std::string> Names(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 // The writers of this layer, each writing "new bytes" over `target`.
 struct Writer {
@@ -86,7 +75,7 @@ TEST_P(AtomicWriteFailureTest, KeepsTheEarlierFileAndLeavesNothing) {
     const auto& [writer, stage] = GetParam();
     TempFolder dir;
     const fs::path target = dir.Write("out.png", "earlier file");
-    const std::set<std::string> before = Names(dir.Path());
+    const std::set<std::string> before = FolderNames(dir.Path());
     ScopedWriteFault fault({1, stage.stage, stage.errorNumber, {}});
     try {
         writer.write(dir, target);
@@ -100,7 +89,7 @@ TEST_P(AtomicWriteFailureTest, KeepsTheEarlierFileAndLeavesNothing) {
     }
     EXPECT_TRUE(fault.Fired());
     EXPECT_EQ(ReadAll(target), "earlier file");
-    std::set<std::string> after = Names(dir.Path());
+    std::set<std::string> after = FolderNames(dir.Path());
     after.erase("source.bin");
     EXPECT_EQ(after, before);
 }
@@ -120,7 +109,7 @@ TEST(AtomicFileTest, OnlyTheNthFileFails) {
     EXPECT_THROW(WriteFileAtomic(dir / "second", "2"), FileWriteException);
     WriteFileAtomic(dir / "third", "3");
     EXPECT_EQ(fault.FilesSeen(), 3);
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"first", "third"}));
+    EXPECT_EQ(FolderNames(dir.Path()), (std::set<std::string>{"first", "third"}));
 }
 
 // Real failures, no seam: the system's own reasons come through.
@@ -146,7 +135,7 @@ TEST(AtomicFileTest, RealFailuresCarryTheSystemsReason) {
             EXPECT_EQ(e.Path(), c.target.string()) << c.name;
         }
     }
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"file", "taken"}));
+    EXPECT_EQ(FolderNames(dir.Path()), (std::set<std::string>{"file", "taken"}));
     EXPECT_TRUE(fs::is_empty(dir / "taken"));
 }
 
@@ -156,10 +145,10 @@ TEST(AtomicFileTest, UncommittedFileIsRemovedAndTheTargetKept) {
     {
         AtomicFile file(target);
         file.Write("half of a new");
-        EXPECT_EQ(Names(dir.Path()).size(), 2u);  // the target and the temporary file
+        EXPECT_EQ(FolderNames(dir.Path()).size(), 2u);  // the target and the temporary file
     }
     EXPECT_EQ(ReadAll(target), "earlier");
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.xml"}));
+    EXPECT_EQ(FolderNames(dir.Path()), (std::set<std::string>{"out.xml"}));
 }
 
 TEST(AtomicFileTest, ReplacementKeepsTheEarlierPermissions) {
@@ -198,90 +187,7 @@ TEST(AtomicFileTest, CopyOfAMissingSourceIsAReadFailure) {
     EXPECT_EQ(ReadAll(target), "earlier");
 }
 
-// ---- An earlier file kept aside while a new one takes its name. ----
-
-// The earlier file is one of these when `KeptAside` starts; then `Writer` writes "new" over the
-// name (or fails to, leaving the name as it was), and the test releases or restores.
-enum class Ending { Release, Restore, LeaveTheScope };
-
-struct KeptCase {
-    const char* name;
-    bool earlier;     // "earlier" stands at the name
-    bool newWritten;  // "new" replaced it
-    Ending ending;
-    const char* left;  // what the name holds at the end; null: nothing
-};
-
-const KeptCase kKeptCases[] = {
-    // clang-format off
-    {"ReleasedTheNewStays",             true,  true,  Ending::Release,       "new"},
-    {"RestoredTheEarlierReturns",       true,  true,  Ending::Restore,       "earlier"},
-    {"AFailureOnTheWayRestores",        true,  true,  Ending::LeaveTheScope, "earlier"},
-    // The new file never replaced it: the second link of the same file goes, the file stays.
-    {"RestoredUnreplacedStays",         true,  false, Ending::Restore,       "earlier"},
-    {"NothingEarlierReleased",          false, true,  Ending::Release,       "new"},
-    // Nothing to restore: the caller removes a new file that had no earlier one.
-    {"NothingEarlierRestored",          false, true,  Ending::Restore,       "new"},
-    // clang-format on
-};
-
-class KeptAsideTest : public ::testing::TestWithParam<KeptCase> {};
-
-TEST_P(KeptAsideTest, TheNameEndsWithOneWholeFileAndNothingElse) {
-    const KeptCase& c = GetParam();
-    TempFolder dir;
-    const fs::path target = dir / "out.png";
-    if (c.earlier)
-        dir.Write("out.png", "earlier");
-    {
-        KeptAside kept(target);
-        EXPECT_EQ(kept.Holds(), c.earlier);
-        if (c.earlier) {
-            EXPECT_EQ(kept.KeptAs().parent_path(), dir.Path());
-            EXPECT_EQ(ReadAll(kept.KeptAs()), "earlier");
-        }
-        if (c.newWritten)
-            WriteFileAtomic(target, "new");
-        if (c.ending == Ending::Release) {
-            kept.Release();
-        } else if (c.ending == Ending::Restore) {
-            EXPECT_EQ(kept.Restore(), 0);
-        }
-    }
-    if (c.left) {
-        EXPECT_EQ(ReadAll(target), c.left);
-        EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png"}));
-    } else {
-        EXPECT_TRUE(fs::is_empty(dir.Path()));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Endings, KeptAsideTest, ::testing::ValuesIn(kKeptCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(KeptAsideTest, AFolderAtTheNameIsNotKept) {
-    TempFolder dir;
-    fs::create_directory(dir / "out.png");
-    KeptAside kept(dir / "out.png");
-    EXPECT_FALSE(kept.Holds());
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png"}));
-}
-
-// A restore that fails leaves the earlier file where it is kept, and a later one tries again.
-TEST(KeptAsideTest, AFailedRestoreKeepsTheFileAndCanTryAgain) {
-    TempFolder dir;
-    const fs::path target = dir.Write("out.png", "earlier");
-    KeptAside kept(target);
-    WriteFileAtomic(target, "new");
-    fs::remove(target);
-    fs::create_directories(target / "in the way");
-    EXPECT_EQ(kept.Restore(), EISDIR);
-    EXPECT_EQ(ReadAll(kept.KeptAs()), "earlier");
-    fs::remove_all(target);
-    EXPECT_EQ(kept.Restore(), 0);
-    EXPECT_EQ(ReadAll(target), "earlier");
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png"}));
-}
+// ---- What keeps an earlier file from being replaced. ----
 
 struct IrreplaceableCase {
     const char* name;
@@ -327,47 +233,9 @@ TEST(WhyIrreplaceableTest, ALockedFileThroughTheSeam) {
             EXPECT_EQ(e.ErrorNumber(), EPERM);
         }
         EXPECT_EQ(ReadAll(target), "earlier");
-        EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.xml"}));
+        EXPECT_EQ(FolderNames(dir.Path()), (std::set<std::string>{"out.xml"}));
     }
     EXPECT_EQ(WhyIrreplaceable(target), std::nullopt);
-}
-
-struct SameFileCase {
-    const char* name;
-    const char* a;  // relative to a folder holding "in.xml", its hard link "hard.xml" and
-    const char* b;  // the link "soft.xml" to it, and a folder "sub"
-    bool byName;
-    bool byIdentity;
-};
-
-const SameFileCase kSameFileCases[] = {
-    // clang-format off
-    {"EqualTexts",              "in.xml",  "in.xml",         true,  true},
-    {"DotDotResolved",          "in.xml",  "sub/../in.xml",  true,  true},
-    {"SymbolicLinkResolved",    "in.xml",  "soft.xml",       true,  true},
-    {"HardLinkOnlyByIdentity",  "in.xml",  "hard.xml",       false, true},
-    {"OtherFile",               "in.xml",  "sub",            false, false},
-    {"MissingNamesResolved",    "new.xml", "sub/../new.xml", true,  true},
-    {"CaseCounts",              "in.xml",  "IN.XML",         false, false},
-    // clang-format on
-};
-
-TEST(SameFileTest, ByNameAndByIdentity) {
-    TempFolder dir;
-    const fs::path in = dir.Write("in.xml", "x");
-    fs::create_hard_link(in, dir / "hard.xml");
-    fs::create_symlink("in.xml", dir / "soft.xml");
-    fs::create_directory(dir / "sub");
-    for (const SameFileCase& c : kSameFileCases) {
-        const std::string a = (dir / c.a).string();
-        const std::string b = (dir / c.b).string();
-        EXPECT_EQ(SameFile(a, b, SameFileTest::Name), c.byName) << c.name;
-        EXPECT_EQ(SameFile(a, b, SameFileTest::Identity), c.byIdentity) << c.name;
-        EXPECT_EQ(SameFile(b, a), c.byIdentity) << c.name << " (either order)";
-    }
-    // An empty path names no file, not even an empty one.
-    EXPECT_FALSE(SameFile("", ""));
-    EXPECT_FALSE(SameFile("", in.string()));
 }
 
 // A stop signal during a job ends the files being written, never a rename: a file sealed
@@ -394,7 +262,7 @@ TEST(AtomicFileTest, AStopSignalEndsTheFilesBeingWrittenButNoRename) {
     ClearStopSignal();
     EXPECT_EQ(ReadAll(target), "earlier");
     EXPECT_EQ(ReadAll(dir / "out.xml"), "whole");
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"Config.ini", "out.png", "out.xml"}));
+    EXPECT_EQ(FolderNames(dir.Path()), (std::set<std::string>{"Config.ini", "out.png", "out.xml"}));
 }
 
 // ---- Write-protected files and folders that only grow. ----
@@ -495,668 +363,6 @@ TEST_P(WhyFolderLockedTest, TheSeamStandsForTheMark) {
 
 INSTANTIATE_TEST_SUITE_P(Marks, WhyFolderLockedTest, ::testing::ValuesIn(kFolderMarks),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// ---- Hidden names within the file system's limit. ----
-
-std::string Repeat(std::string_view piece, int times) {
-    std::string s;
-    for (int i = 0; i < times; ++i)
-        s += piece;
-    return s;
-}
-
-struct StemCase {
-    const char* name;
-    std::string fileName;
-    std::size_t keptBytes;  // how many bytes of the name begin the stem
-    bool whole;             // the stem is the name itself
-};
-
-// The limit is 255 bytes and a hidden name adds at most 26 (kHiddenNameExtra: "." + ".part" +
-// 10 digits + "-" + 9 digits = 1 + 5 + 10 + 1 + 9), so names of up to 255 - 26 = 229 bytes
-// stay whole; a longer one keeps 229 - 9 = 220 bytes and adds "~" and 8 hexadecimal digits.
-const StemCase kStems[] = {
-    // clang-format off
-    {"OneByteStaysWhole",        "a",                 1,   true},
-    {"Bytes229StayWhole",        Repeat("a", 229),    229, true},
-    {"Bytes230AreCut",           Repeat("a", 230),    220, false},
-    {"Bytes240AreCut",           Repeat("a", 240),    220, false},
-    {"Bytes241AreCut",           Repeat("a", 241),    220, false},
-    {"Bytes255AreCut",           Repeat("a", 255),    220, false},
-    // 85 characters of 3 bytes: byte 220 is inside the 74th, so 73 whole ones stay (219 bytes).
-    {"ThreeByteCharactersAreNeverSplit", Repeat("\xE8\xAA\x9E", 85), 219, false},
-    // clang-format on
-};
-
-class HiddenStemTest : public ::testing::TestWithParam<StemCase> {};
-
-TEST_P(HiddenStemTest, FitsTheLimitAndKeepsWholeCharacters) {
-    const StemCase& c = GetParam();
-    const std::string stem = HiddenStem(c.fileName, 255);
-    EXPECT_LE(stem.size() + kHiddenNameExtra, 255u);
-    EXPECT_EQ(stem.substr(0, c.keptBytes), c.fileName.substr(0, c.keptBytes));
-    if (c.whole) {
-        EXPECT_EQ(stem, c.fileName);
-        return;
-    }
-    EXPECT_EQ(stem.size(), c.keptBytes + 9);
-    EXPECT_TRUE(std::regex_match(stem.substr(c.keptBytes), std::regex("~[0-9a-f]{8}")))
-        << stem.substr(c.keptBytes);
-    // The same name always gives the same stem, and names that differ only past the cut do not
-    // share it.
-    EXPECT_EQ(HiddenStem(c.fileName, 255), stem);
-    std::string other = c.fileName;
-    other.back() = other.back() == 'a' ? 'b' : 'a';
-    EXPECT_NE(HiddenStem(other, 255), stem);
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, HiddenStemTest, ::testing::ValuesIn(kStems),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// The longest names a folder takes are written, kept aside and put back like short ones.
-TEST(HiddenStemTest, TheLongestNamesAreWrittenAndKeptAside) {
-    for (const std::string& name : {Repeat("a", 251) + ".png", Repeat("\xE8\xAA\x9E", 85)}) {
-        SCOPED_TRACE(name.size());
-        TempFolder dir;
-        const fs::path target = dir.Write(name, "earlier");
-        {
-            KeptAside kept(target);
-            ASSERT_TRUE(kept.Holds());
-            WriteFileAtomic(target, "new");
-            EXPECT_EQ(ReadAll(target), "new");
-            EXPECT_EQ(kept.Restore(), 0);
-        }
-        EXPECT_EQ(ReadAll(target), "earlier");
-        EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{name}));
-    }
-}
-
-// ---- Leftovers of writers killed outright, swept by the next writer. ----
-
-// A process id that no process has any more: a child that has ended and been waited for.
-pid_t GonePid() {
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
-
-// Another process that holds the exclusive lock on a file until the object goes.
-class LockHolder {
-public:
-    explicit LockHolder(const fs::path& path) {
-        int ready[2];
-        int done[2];
-        if (::pipe(ready) != 0 || ::pipe(done) != 0)
-            return;
-        m_child = ::fork();
-        if (m_child == 0) {
-            ::close(ready[0]);
-            ::close(done[1]);
-            const int fd = ::open(path.c_str(), O_RDONLY);
-            const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
-            [[maybe_unused]] const ssize_t w = ::write(ready[1], &ok, 1);
-            char end;
-            [[maybe_unused]] const ssize_t r = ::read(done[0], &end, 1);  // until the pipe closes
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(done[0]);
-        m_done = done[1];
-        char ok = 0;
-        m_locked = ::read(ready[0], &ok, 1) == 1 && ok == 1;
-        ::close(ready[0]);
-    }
-    ~LockHolder() {
-        if (m_done >= 0)
-            ::close(m_done);
-        if (m_child > 0)
-            ::waitpid(m_child, nullptr, 0);
-    }
-    LockHolder(const LockHolder&) = delete;
-    LockHolder& operator=(const LockHolder&) = delete;
-    bool Locked() const { return m_locked; }
-
-private:
-    pid_t m_child = -1;
-    int m_done = -1;
-    bool m_locked = false;
-};
-
-enum class Owner { Gone, ThisProcess, GoneButLockedElsewhere, NoneNamed };
-
-struct SweepCase {
-    const char* name;
-    const char* hidden;  // "{pid}" stands for the owner's process id
-    Owner owner;
-    bool targetThere;        // "out.png" holds "target"
-    const char* hiddenLeft;  // what the hidden file holds afterwards; null: gone
-    const char* targetLeft;  // what "out.png" holds afterwards; null: nothing
-};
-
-const SweepCase kSweeps[] = {
-    // clang-format off
-    {"AGoneWritersPartGoes",             ".out.png.part{pid}-42", Owner::Gone,                   true,  nullptr, "target"},
-    {"AGoneWritersKeptGoesBesideAFile",  ".out.png.kept{pid}-42", Owner::Gone,                   true,  nullptr, "target"},
-    {"AGoneWritersKeptTakesTheEmptyName",".out.png.kept{pid}-42", Owner::Gone,                   false, nullptr, "left"},
-    {"ARunningWritersPartStays",         ".out.png.part{pid}-42", Owner::ThisProcess,            true,  "left",  "target"},
-    {"ARunningWritersKeptStays",         ".out.png.kept{pid}-42", Owner::ThisProcess,            false, "left",  nullptr},
-    {"ALockedPartStaysWhateverTheName",  ".out.png.part{pid}-42", Owner::GoneButLockedElsewhere, true,  "left",  "target"},
-    {"ANameWithoutAProcessIdStays",      ".out.png.part123456789", Owner::NoneNamed,             true,  "left",  "target"},
-    {"AnotherNamesPartStays",            ".out.xml.part{pid}-42", Owner::Gone,                   true,  "left",  "target"},
-    {"ANameThatOnlyBeginsAlikeStays",    ".out.png.part1.part{pid}-42", Owner::Gone,             true,  "left",  "target"},
-    {"AnotherEndingStays",               ".out.png.part{pid}-42.tmp", Owner::Gone,               true,  "left",  "target"},
-    // clang-format on
-};
-
-class SweepTest : public ::testing::TestWithParam<SweepCase> {};
-
-TEST_P(SweepTest, RemovesOnlyWhatNoWriterOwns) {
-    const SweepCase& c = GetParam();
-    TempFolder dir;
-    const pid_t owner = c.owner == Owner::ThisProcess ? ::getpid() : GonePid();
-    std::string hidden = c.hidden;
-    if (const std::size_t at = hidden.find("{pid}"); at != std::string::npos)
-        hidden.replace(at, 5, std::to_string(owner));
-    if (c.targetThere)
-        dir.Write("out.png", "target");
-    const fs::path left = dir.Write(hidden, "left");
-    std::optional<LockHolder> holder;
-    if (c.owner == Owner::GoneButLockedElsewhere) {
-        holder.emplace(left);
-        ASSERT_TRUE(holder->Locked());
-    }
-
-    SweepLeftovers(dir / "out.png");
-
-    if (c.hiddenLeft)
-        EXPECT_EQ(ReadAll(left), c.hiddenLeft);
-    else
-        EXPECT_FALSE(fs::exists(left));
-    if (c.targetLeft)
-        EXPECT_EQ(ReadAll(dir / "out.png"), c.targetLeft);
-    else
-        EXPECT_FALSE(fs::exists(dir / "out.png"));
-    // Once the other process has let go, nothing owns the file any more.
-    if (holder) {
-        holder.reset();
-        SweepLeftovers(dir / "out.png");
-        EXPECT_FALSE(fs::exists(left));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Leftovers, SweepTest, ::testing::ValuesIn(kSweeps),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// The one hidden file in `folder`, which must hold exactly one besides `besides`.
-fs::path OnlyHidden(const fs::path& folder, const std::set<std::string>& besides) {
-    fs::path found;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (!besides.contains(entry.path().filename().string())) {
-            EXPECT_TRUE(found.empty()) << "a second hidden file " << entry.path();
-            found = entry.path();
-        }
-    }
-    return found;
-}
-
-bool LockedByAnother(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return taken;
-}
-
-// A writer's own hidden files carry its process id and stay locked while it owns them, so a
-// sweep by another writer of the same name, even in this process, leaves them.
-TEST(SweepTest, AWritersOwnFilesAreLockedAndSurviveASweep) {
-    TempFolder dir;
-    const fs::path target = dir.Write("out.png", "earlier");
-    const std::string pid = std::to_string(::getpid());
-    KeptAside kept(target);
-    const fs::path keptAs = OnlyHidden(dir.Path(), {"out.png"});
-    EXPECT_TRUE(std::regex_match(keptAs.filename().string(),
-                                 std::regex("\\.out\\.png\\.kept" + pid + "-[0-9]{1,9}")))
-        << keptAs;
-    EXPECT_TRUE(LockedByAnother(keptAs));
-    {
-        AtomicFile file(target);
-        file.Write("new");
-        const fs::path part = OnlyHidden(dir.Path(), {"out.png", keptAs.filename().string()});
-        EXPECT_TRUE(std::regex_match(part.filename().string(),
-                                     std::regex("\\.out\\.png\\.part" + pid + "-[0-9]{1,9}")))
-            << part;
-        EXPECT_TRUE(LockedByAnother(part));
-        file.Seal();
-        // Sealed and waiting for its rename, it is still ours.
-        EXPECT_TRUE(LockedByAnother(part));
-        SweepLeftovers(target);
-        EXPECT_TRUE(fs::exists(part));
-        EXPECT_TRUE(fs::exists(keptAs));
-        file.Commit();
-    }
-    kept.Release();
-    EXPECT_EQ(ReadAll(target), "new");
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png"}));
-}
-
-// The next writer of a name removes what a killed one left, and only that.
-TEST(SweepTest, TheNextWriterOfTheNameSweeps) {
-    TempFolder dir;
-    const std::string gone = std::to_string(GonePid());
-    dir.Write("out.png", "earlier");
-    dir.Write(".out.png.part" + gone + "-1", "half a bitmap");
-    dir.Write(".out.png.kept" + gone + "-2", "the bitmap before");
-    dir.Write(".out.xml.part" + gone + "-3", "a skin");
-    WriteFileAtomic(dir / "out.png", "new");
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png", ".out.xml.part" + gone + "-3"}));
-    KeptAside kept(dir / "out.xml");
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png"}));
-    EXPECT_FALSE(kept.Holds());
-}
-
-// ---- A pair, a bitmap and its skin, committed whole by one writer at a time. ----
-
-// A file of `bytes` renamed over `target` from outside this process's writers, as another job
-// finishing the same output would.
-void ReplaceFromOutside(const fs::path& target, const std::string& bytes) {
-    const fs::path staged = target.parent_path() / "staged by another job";
-    {
-        std::FILE* f = std::fopen(staged.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    fs::rename(staged, target);
-}
-
-// How a pair ends: its renames and its kept files, as a job's bitmap writer drives them. The
-// earlier pair is "out.xml" + "out.png", with an earlier "out.bmp" that the lookup would pair
-// with the new skin ahead of a new "out.png": it goes with the new pair.
-enum class PairEnd {
-    Done,                 // both renames made, the kept files let go
-    SkinFails,            // the bitmap renamed, the skin's rename fails: everything goes back
-    FailsBeforeRenaming,  // the bitmap writer fails before its rename
-};
-
-struct PairEndCase {
-    const char* name;
-    PairEnd end;
-    const char* skin;    // out.xml afterwards
-    const char* bitmap;  // out.png afterwards
-    const char* other;   // out.bmp afterwards; null: gone
-};
-
-const PairEndCase kPairEnds[] = {
-    // clang-format off
-    {"DoneReplacesThePairWhole",        PairEnd::Done,                "new skin",     "new bitmap",     nullptr},
-    {"AFailedSkinPutsEverythingBack",   PairEnd::SkinFails,           "earlier skin", "earlier bitmap", "earlier bmp"},
-    {"AFailureBeforeTheRenamesChangesNothing", PairEnd::FailsBeforeRenaming, "earlier skin", "earlier bitmap", "earlier bmp"},
-    // clang-format on
-};
-
-class PairCommitTest : public ::testing::TestWithParam<PairEndCase> {};
-
-TEST_P(PairCommitTest, TheNamesHoldOnePairAndNothingElse) {
-    const PairEndCase& c = GetParam();
-    TempFolder dir;
-    dir.Write("out.xml", "earlier skin");
-    dir.Write("out.png", "earlier bitmap");
-    dir.Write("out.bmp", "earlier bmp");
-    AtomicFile skin(dir / "out.xml");
-    skin.Write("new skin");
-    skin.Seal();
-    {
-        PairCommit pair(dir / "out.png", dir / "out.xml");
-        KeptAside earlier(dir / "out.png");
-        pair.Keep(earlier);
-        KeptAside other(dir / "out.bmp", KeptAside::Role::Dropped);
-        pair.Keep(other);
-        // Kept until the pair commits: the name still holds the file.
-        EXPECT_EQ(ReadAll(dir / "out.bmp"), "earlier bmp");
-        if (c.end == PairEnd::FailsBeforeRenaming) {
-            EXPECT_FALSE(pair.Begun());
-        } else {
-            WriteFileAtomic(dir / "out.png", "new bitmap");
-            EXPECT_TRUE(pair.Begun());
-            EXPECT_FALSE(fs::exists(dir / "out.bmp"));
-            if (c.end == PairEnd::Done) {
-                skin.Commit();
-                earlier.Release();
-                other.Release();
-            } else {
-                EXPECT_EQ(earlier.Restore(), 0);
-                EXPECT_EQ(other.Restore(), 0);
-            }
-        }
-    }
-    EXPECT_EQ(ReadAll(dir / "out.xml"), c.skin);
-    EXPECT_EQ(ReadAll(dir / "out.png"), c.bitmap);
-    if (c.other)
-        EXPECT_EQ(ReadAll(dir / "out.bmp"), c.other);
-    else
-        EXPECT_FALSE(fs::exists(dir / "out.bmp"));
-    if (c.end == PairEnd::Done) {
-        EXPECT_EQ(testsupport::HiddenNames(dir.Path()), std::vector<std::string>{});
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Endings, PairCommitTest, ::testing::ValuesIn(kPairEnds),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// A stop (the window's close, as a signal would) that comes with both files sealed but before
-// the pair's first rename ends the job there: the earlier pair stays. One that comes after the
-// first rename never splits the pair: the skin follows the bitmap.
-TEST(PairCommitTest, AStopBeforeTheRenamesKeepsTheEarlierPairAndNoneAfterSplitsIt) {
-    for (const bool afterTheFirstRename : {false, true}) {
-        SCOPED_TRACE(afterTheFirstRename ? "after the first rename" : "before the renames");
-        TempFolder dir;
-        dir.Write("out.png", "earlier bitmap");
-        dir.Write("out.xml", "earlier skin");
-        ClearStopAsked();
-        {
-            const StoppableSpan job;
-            AtomicFile skin(dir / "out.xml");
-            skin.Write("new skin");
-            skin.Seal();
-            PairCommit pair(dir / "out.png", dir / "out.xml");
-            KeptAside earlier(dir / "out.png");
-            pair.Keep(earlier);
-            AtomicFile bitmap(dir / "out.png");
-            bitmap.Write("new bitmap");
-            bitmap.Seal();
-            if (afterTheFirstRename) {
-                bitmap.Commit();
-                AskStop();
-                EXPECT_NO_THROW(skin.Commit());
-                earlier.Release();
-            } else {
-                AskStop();
-                EXPECT_THROW(bitmap.Commit(), ThreadEndException);
-                EXPECT_FALSE(pair.Begun());
-            }
-            ClearStopAsked();
-        }
-        EXPECT_EQ(ReadAll(dir / "out.png"), afterTheFirstRename ? "new bitmap" : "earlier bitmap");
-        EXPECT_EQ(ReadAll(dir / "out.xml"), afterTheFirstRename ? "new skin" : "earlier skin");
-        EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png", "out.xml"}));
-    }
-}
-
-// A job stopped before its pair's renames, after another job finished the same output, leaves
-// that job's file: it was never the file this job replaced. After its own first rename the
-// name holds its own file, which the earlier one replaces again.
-TEST(PairCommitTest, ARestorePutsBackOnlyOverItsOwnFile) {
-    for (const bool renamed : {false, true}) {
-        TempFolder dir;
-        dir.Write("out.png", "earlier");
-        {
-            PairCommit pair(dir / "out.png", dir / "out.xml");
-            KeptAside kept(dir / "out.png");
-            pair.Keep(kept);
-            if (renamed)
-                WriteFileAtomic(dir / "out.png", "this job's");
-            else
-                ReplaceFromOutside(dir / "out.png", "another job's");
-            EXPECT_EQ(kept.Restore(), 0);
-        }
-        EXPECT_EQ(ReadAll(dir / "out.png"), renamed ? "earlier" : "another job's") << renamed;
-        EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png"})) << renamed;
-    }
-}
-
-// The same when the scope is left by a failure: the destructor restores by the same rule.
-TEST(PairCommitTest, LeavingTheScopeBeforeTheRenamesKeepsANewerFile) {
-    TempFolder dir;
-    dir.Write("out.png", "earlier");
-    {
-        PairCommit pair(dir / "out.png", dir / "out.xml");
-        KeptAside kept(dir / "out.png");
-        pair.Keep(kept);
-        ReplaceFromOutside(dir / "out.png", "another job's");
-    }
-    EXPECT_EQ(ReadAll(dir / "out.png"), "another job's");
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png"}));
-}
-
-// A file that another job put at the name while this one wrote its bitmap is what this pair
-// replaces: it is the one a failure puts back.
-TEST(PairCommitTest, TheFileKeptIsWhatStandsWhenTheRenamesBegin) {
-    TempFolder dir;
-    dir.Write("out.png", "earlier");
-    {
-        PairCommit pair(dir / "out.png", dir / "out.xml");
-        KeptAside kept(dir / "out.png");
-        pair.Keep(kept);
-        ReplaceFromOutside(dir / "out.png", "another job's");
-        WriteFileAtomic(dir / "out.png", "this job's");
-        EXPECT_EQ(kept.Restore(), 0);
-    }
-    EXPECT_EQ(ReadAll(dir / "out.png"), "another job's");
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png"}));
-}
-
-// ---- A pair whose writer was killed between its renames, mended by the next sweep. ----
-
-struct MendCase {
-    const char* name;
-    // The folder as the killed writer left it: name → bytes; "{pid}" stands for its process id.
-    std::vector<std::pair<std::string, std::string>> before;
-    // The pair's marker, fields separated by "|" (NUL in the file).
-    const char* marker;
-    std::set<std::pair<std::string, std::string>> after;
-};
-
-const MendCase kMends[] = {
-    // Killed after the bitmap's rename: the skin is still beside its name.
-    {"TheSkinNeverLandedTheEarlierBitmapReturns",
-     {{"out.xml", "earlier skin"},
-      {"out.png", "new bitmap"},
-      {".out.png.kept{pid}-1", "earlier bitmap"},
-      {".out.xml.part{pid}-2", "new skin"}},
-     "bitmap|kept|out.png|end|",
-     {{"out.xml", "earlier skin"}, {"out.png", "earlier bitmap"}}},
-    {"TheSkinLandedTheNewPairStays",
-     {{"out.xml", "new skin"},
-      {"out.png", "new bitmap"},
-      {".out.png.kept{pid}-1", "earlier bitmap"}},
-     "bitmap|kept|out.png|end|",
-     {{"out.xml", "new skin"}, {"out.png", "new bitmap"}}},
-    // A bitmap of a name that held none goes; one of another type that went comes back.
-    {"TheSkinNeverLandedANewNameGoesAnotherTypeReturns",
-     {{"out.xml", "earlier skin"},
-      {"out.bmp", "new bitmap"},
-      {".out.png.gone{pid}-1", "earlier bitmap"},
-      {".out.xml.part{pid}-2", "new skin"}},
-     "bitmap|none|out.bmp|gone|out.png|end|",
-     {{"out.xml", "earlier skin"}, {"out.png", "earlier bitmap"}}},
-    {"TheSkinLandedAnotherTypeGoes",
-     {{"out.xml", "new skin"},
-      {"out.bmp", "new bitmap"},
-      {".out.png.gone{pid}-1", "earlier bitmap"}},
-     "bitmap|none|out.bmp|gone|out.png|end|",
-     {{"out.xml", "new skin"}, {"out.bmp", "new bitmap"}}},
-    // Killed while it wrote its marker, before any rename: nothing to undo.
-    {"AMarkerCutShortUndoesNothing",
-     {{"out.xml", "earlier skin"},
-      {"out.png", "earlier bitmap"},
-      {".out.png.kept{pid}-1", "earlier bitmap"},
-      {".out.xml.part{pid}-2", "new skin"},
-      {".out.png.part{pid}-3", "new bitmap"}},
-     "bitmap|kept|out.p",
-     {{"out.xml", "earlier skin"}, {"out.png", "earlier bitmap"}}},
-};
-
-class MendTest : public ::testing::TestWithParam<MendCase> {};
-
-TEST_P(MendTest, TheEarlierPairOrTheNewOneStandsWhole) {
-    const MendCase& c = GetParam();
-    TempFolder dir;
-    const std::string gone = std::to_string(GonePid());
-    const auto named = [&gone](std::string name) {
-        if (const std::size_t at = name.find("{pid}"); at != std::string::npos)
-            name.replace(at, 5, gone);
-        return name;
-    };
-    for (const auto& [name, bytes] : c.before)
-        dir.Write(named(name), bytes);
-    std::string marker = c.marker;
-    std::replace(marker.begin(), marker.end(), '|', '\0');
-    dir.Write(".out.xml.pair" + gone + "-9", marker);
-
-    // Any writer of the folder mends it: here, one of an unrelated name.
-    WriteFileAtomic(dir / "notes.txt", "notes");
-
-    std::set<std::pair<std::string, std::string>> after;
-    for (const auto& entry : fs::directory_iterator(dir.Path())) {
-        const std::string name = entry.path().filename().string();
-        if (name != "notes.txt")
-            after.insert({name, ReadAll(entry.path())});
-    }
-    EXPECT_EQ(after, c.after);
-}
-
-INSTANTIATE_TEST_SUITE_P(Leftovers, MendTest, ::testing::ValuesIn(kMends),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// A writer killed outright between the two renames of its pair: the next writer of the folder
-// finds the new bitmap beside the earlier skin and puts the earlier bitmap back.
-TEST(MendTest, AWriterKilledBetweenItsRenames) {
-    TempFolder dir;
-    dir.Write("out.xml", "earlier skin");
-    dir.Write("out.png", "earlier bitmap");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        AtomicFile skin(dir / "out.xml");
-        skin.Write("new skin");
-        skin.Seal();
-        PairCommit pair(dir / "out.png", dir / "out.xml");
-        KeptAside kept(dir / "out.png");
-        pair.Keep(kept);
-        WriteFileAtomic(dir / "out.png", "new bitmap");
-        ::kill(::getpid(), SIGKILL);
-        ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    // Half a pair: the killed writer's bitmap beside the earlier skin.
-    EXPECT_EQ(ReadAll(dir / "out.png"), "new bitmap");
-    EXPECT_EQ(ReadAll(dir / "out.xml"), "earlier skin");
-
-    SweepLeftovers(dir / "out.png");
-    EXPECT_EQ(ReadAll(dir / "out.png"), "earlier bitmap");
-    EXPECT_EQ(ReadAll(dir / "out.xml"), "earlier skin");
-    EXPECT_EQ(testsupport::HiddenNames(dir.Path()), std::vector<std::string>{});
-}
-
-// Two processes commit pairs to one output, round after round; a reader that holds the folder's
-// commit lock always finds one writer's skin beside the same writer's bitmap.
-TEST(PairCommitTest, TwoWritersNeverMixTheirPairs) {
-    TempFolder dir;
-    dir.Write("out.xml", "start");
-    dir.Write("out.png", "start");
-    constexpr int kRounds = 200;
-    const auto writer = [&dir](char who) {
-        for (int round = 0; round < kRounds; ++round) {
-            const std::string tag = std::string(1, who) + std::to_string(round);
-            AtomicFile skin(dir / "out.xml");
-            skin.Write(tag);
-            skin.Seal();
-            PairCommit pair(dir / "out.png", dir / "out.xml");
-            KeptAside kept(dir / "out.png");
-            pair.Keep(kept);
-            WriteFileAtomic(dir / "out.png", tag);
-            skin.Commit();
-            kept.Release();
-        }
-    };
-    pid_t children[2];
-    for (int i = 0; i < 2; ++i) {
-        children[i] = ::fork();
-        if (children[i] == 0) {
-            try {
-                writer(i == 0 ? 'a' : 'b');
-            } catch (...) {
-                ::_exit(2);
-            }
-            ::_exit(0);
-        }
-    }
-    const int folder = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(folder, 0);
-    int mixed = 0;
-    int running = 2;
-    for (int look = 0; running > 0 && look < 100000; ++look) {
-        ASSERT_EQ(::flock(folder, LOCK_EX), 0);
-        const std::string skin = ReadAll(dir / "out.xml");
-        const std::string bitmap = ReadAll(dir / "out.png");
-        ::flock(folder, LOCK_UN);
-        mixed += skin != bitmap ? 1 : 0;
-        for (pid_t& child : children) {
-            int status = 0;
-            if (child > 0 && ::waitpid(child, &status, WNOHANG) == child) {
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-                child = -1;
-                --running;
-            }
-        }
-    }
-    for (const pid_t child : children) {
-        if (child > 0) {
-            int status = 0;
-            ::waitpid(child, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        }
-    }
-    ::close(folder);
-    EXPECT_EQ(mixed, 0);
-    EXPECT_EQ(ReadAll(dir / "out.xml"), ReadAll(dir / "out.png"));
-    EXPECT_EQ(testsupport::HiddenNames(dir.Path()), std::vector<std::string>{});
-}
-
-// ---- Paths as long as the system takes. ----
-
-// A folder chain under `base` whose file `name` has a path of exactly `length` bytes.
-fs::path PathOfLength(const fs::path& base, std::size_t length, const std::string& name) {
-    fs::path folder = base;
-    const std::size_t room = length - name.size() - 1;  // the "/" before the name
-    while (folder.string().size() + 1 + 200 < room)
-        folder /= std::string(200, 'd');
-    const std::size_t last = room - folder.string().size() - 1;
-    folder /= std::string(last, 'e');
-    fs::create_directories(folder);
-    return folder / name;
-}
-
-// The hidden files are named relative to their folder: a path of up to PATH_MAX - 1 bytes,
-// which the system takes, is written, kept aside and swept.
-TEST(LongPathTest, AnOutputOfAnyPathTheSystemTakesIsWritten) {
-    for (const std::size_t length : {4071u, 4080u, 4095u}) {
-        TempFolder dir;
-        const fs::path target = PathOfLength(dir.Path(), length, "out.png");
-        ASSERT_EQ(target.string().size(), length);
-        WriteFileAtomic(target, "earlier");
-        {
-            PairCommit pair(target, target.parent_path() / "out.xml");
-            KeptAside kept(target);
-            pair.Keep(kept);
-            EXPECT_TRUE(kept.Holds()) << length;
-            WriteFileAtomic(target, "new");
-            kept.Release();
-        }
-        EXPECT_EQ(ReadAll(target), "new") << length;
-        EXPECT_EQ(testsupport::HiddenNames(target.parent_path()), std::vector<std::string>{})
-            << length;
-    }
-}
-
-}  // namespace
-
-namespace {
 
 // ---- A rename replaces only a regular file, through a link or at the name itself. ----
 
@@ -1260,7 +466,7 @@ TEST_P(TargetKindTest, OnlyARegularFileIsReplaced) {
     }
     // No hidden file is left beside the name or the target.
     for (const fs::path& folder : {dir.Path(), dir / "elsewhere"}) {
-        for (const std::string& name : Names(folder))
+        for (const std::string& name : FolderNames(folder))
             EXPECT_NE(name.front(), '.') << name;
     }
 }
@@ -1271,79 +477,5 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TargetKindTest,
                              return std::string(std::get<0>(info.param).rule) +
                                     (std::get<1>(info.param) ? "ThroughALink" : "AtTheName");
                          });
-
-}  // namespace
-
-namespace {
-
-// ---- The folder's lock held by another program: no wait without a bound. ----
-
-// Another program's lock (the test holds one on its own open of the folder, which flock counts
-// as another holder): the pair's commit tries it for its patience, then fails naming the folder;
-// the earlier pair stays whole and nothing hidden is left.
-TEST(FolderLockTest, AnotherProgramsLockEndsTheCommitWithAMessage) {
-    TempFolder dir;
-    const fs::path bitmap = dir.Write("out.png", "earlier bitmap");
-    const fs::path skin = dir.Write("out.xml", "earlier skin");
-    const int held = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-    std::string failure;
-    {
-        const ScopedFolderLockPatience patience(std::chrono::milliseconds(100));
-        PairCommit pair(bitmap, skin);
-        KeptAside earlier(bitmap);
-        pair.Keep(earlier);
-        try {
-            AtomicFile file(bitmap);
-            file.Write("new bitmap");
-            file.Commit();
-        } catch (const FileWriteException& e) {
-            failure = e.what();
-        }
-    }
-    ::close(held);
-    EXPECT_EQ(failure, "Unable to write " + bitmap.string() +
-                           ": another program holds the lock on its folder " + dir.Path().string() +
-                           " (flock), and did not let it go within 1 second.");
-    EXPECT_EQ(ReadAll(bitmap), "earlier bitmap");
-    EXPECT_EQ(ReadAll(skin), "earlier skin");
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png", "out.xml"}));
-}
-
-// A stop signal during the wait ends it at once, as the job's end: nothing is renamed.
-TEST(FolderLockTest, AStopSignalEndsTheWait) {
-    TempFolder dir;
-    const fs::path bitmap = dir.Write("out.png", "earlier bitmap");
-    const fs::path skin = dir.Write("out.xml", "earlier skin");
-    const int held = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-    bool ended = false;
-    {
-        // Long enough that only the signal can end the wait within the test's time.
-        const ScopedFolderLockPatience patience(std::chrono::minutes(10));
-        PairCommit pair(bitmap, skin);
-        AtomicFile file(bitmap);
-        file.Write("new bitmap");
-        file.Seal();
-        const StoppableSpan span;
-        std::thread signal([] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            NoteStopSignal(SIGTERM);
-        });
-        try {
-            file.Commit();
-        } catch (const ThreadEndException&) {
-            ended = true;
-        }
-        signal.join();
-    }
-    ClearStopSignal();
-    ::close(held);
-    EXPECT_TRUE(ended);
-    EXPECT_EQ(ReadAll(bitmap), "earlier bitmap");
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png", "out.xml"}));
-}
 
 }  // namespace

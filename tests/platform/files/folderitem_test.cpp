@@ -16,9 +16,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 using namespace platform;
 using testsupport::ReadAll;
@@ -92,6 +95,48 @@ TEST(FolderItemTest, FolderListingAndCopy) {
     EXPECT_EQ(ReadAll(dir / "b.txt"), "A");
     folder.Child("a.txt").Delete();
     EXPECT_FALSE(folder.Child("a.txt").Exists());
+}
+
+namespace {
+
+struct SameFileCase {
+    const char* name;
+    const char* a;  // relative to a folder holding "in.xml", its hard link "hard.xml" and
+    const char* b;  // the link "soft.xml" to it, and a folder "sub"
+    bool byName;
+    bool byIdentity;
+};
+
+const SameFileCase kSameFileCases[] = {
+    // clang-format off
+    {"EqualTexts",              "in.xml",  "in.xml",         true,  true},
+    {"DotDotResolved",          "in.xml",  "sub/../in.xml",  true,  true},
+    {"SymbolicLinkResolved",    "in.xml",  "soft.xml",       true,  true},
+    {"HardLinkOnlyByIdentity",  "in.xml",  "hard.xml",       false, true},
+    {"OtherFile",               "in.xml",  "sub",            false, false},
+    {"MissingNamesResolved",    "new.xml", "sub/../new.xml", true,  true},
+    {"CaseCounts",              "in.xml",  "IN.XML",         false, false},
+    // clang-format on
+};
+
+}  // namespace
+
+TEST(SameFileTest, ByNameAndByIdentity) {
+    TempFolder dir;
+    const fs::path in = dir.Write("in.xml", "x");
+    fs::create_hard_link(in, dir / "hard.xml");
+    fs::create_symlink("in.xml", dir / "soft.xml");
+    fs::create_directory(dir / "sub");
+    for (const SameFileCase& c : kSameFileCases) {
+        const std::string a = (dir / c.a).string();
+        const std::string b = (dir / c.b).string();
+        EXPECT_EQ(SameFile(a, b, SameFileTest::Name), c.byName) << c.name;
+        EXPECT_EQ(SameFile(a, b, SameFileTest::Identity), c.byIdentity) << c.name;
+        EXPECT_EQ(SameFile(b, a), c.byIdentity) << c.name << " (either order)";
+    }
+    // An empty path names no file, not even an empty one.
+    EXPECT_FALSE(SameFile("", ""));
+    EXPECT_FALSE(SameFile("", in.string()));
 }
 
 TEST(ApplicationFoldersTest, EnvironmentOverrides) {

@@ -2,6 +2,7 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/pair_commit.h"
 #include "platform/job/thread.h"
 #include "support/core_app.h"
 #include "support/temp_folder.h"

@@ -295,6 +295,9 @@ TEST_F(MainWindowJobTest, ATypedInputPathIsAnalysedAtThePress) {
     const std::string typed = Skin("typed.xml", 1200, 750);
     w->InputXML_EditField().SetText(typed);
     w->ScaleCheckbox().SetValue(true);
+    // The recap is composed as its step opens, before the typed skin is known.
+    w->Breadcrumbs().SetValue(3);
+    ASSERT_EQ(w->Recap_Editfield().Text().find("1200 x 750"), std::string::npos);
     RunJob();
     EXPECT_TRUE(Variables::Job_Ok);
     // In scale: 1280 × 750 / 1200 = 800.
@@ -308,6 +311,8 @@ TEST_F(MainWindowJobTest, ATypedInputPathIsAnalysedAtThePress) {
     EXPECT_EQ(lines[3], "Input Skin is 1200x750");
     EXPECT_EQ(lines[4], "Output Skin is 1280x800");
     EXPECT_EQ(w->Width_input_EditField().Text(), "1200");
+    // The recap on show names the size of the skin the job resized.
+    EXPECT_NE(w->Recap_Editfield().Text().find("Input Size: 1200 x 750"), std::string::npos);
 }
 
 // The press's reading is the job's first step: a skin gone is said there, and the job ends
