@@ -8,6 +8,7 @@
 #include "kit/toggles/ui_checkbox.h"
 #include "messages/messages.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/pair_commit.h"
 #include "platform/job/thread.h"
 #include "platform/widgets/pagepanel.h"
 #include "support/temp_folder.h"
