@@ -977,6 +977,97 @@ INSTANTIATE_TEST_SUITE_P(Earlier, JobOtherTypeTest,
                                                               PairFault::SkinCannotBeReplaced)),
                          OtherTypeName);
 
+// Another job of the output, writing a bitmap of another type, commits its pair while this job
+// encodes: its bitmap appears (or replaces the one this job found) after this job looked at the
+// output's other bitmaps and before its commit. The commit looks again under the folder's lock,
+// so the lookup pairs the new skin with this job's bitmap; when the commit fails, the other
+// job's bitmap stays as it was. The seam runs as this job's bitmap file is made, which is after
+// the first look.
+struct AppearingCase {
+    const char* name;
+    const char* inputType;                // so the type of this job's bitmap
+    std::vector<const char*> earlier;     // other bitmaps standing when the job starts
+    std::vector<const char*> appearing;   // written by "the other job" between look and commit
+    std::vector<const char*> stayBehind;  // of those, what the lookup finds after this job's
+};
+
+const AppearingCase kAppearing[] = {
+    // clang-format off
+    {"APngWhereNoneStoodGoesBeforeANewJpg",   "jpg", {},          {"out.png"},            {}},
+    {"APngReplacingTheOneFoundGoes",          "jpg", {"out.png"}, {"out.png"},            {}},
+    {"ABmpAndAPngGoBeforeANewJpg",            "jpg", {"out.bmp"}, {"out.bmp", "out.png"}, {}},
+    {"ABmpWhereNoneStoodGoesBeforeANewPng",   "png", {},          {"out.bmp"},            {}},
+    // The lookup finds the new png first: the other job's jpg is no part of this pair.
+    {"AJpgStaysBehindANewPng",                "png", {},          {"out.jpg"},            {"out.jpg"}},
+    // clang-format on
+};
+
+class JobAppearingTest : public RunnerTest,
+                         public ::testing::WithParamInterface<std::tuple<AppearingCase, bool>> {};
+
+TEST_P(JobAppearingTest, TheCommittedPairIsTheSkinWithItsOwnBitmap) {
+    const auto& [c, skinLocked] = GetParam();
+    const std::string type = c.inputType;
+    if (type != "png") {
+        fs::remove(skins / "skin.png");
+        auto picture = platform::Picture::New(800, 600);
+        picture->Graphics().FillRect(0, 0, 800, 600);
+        platform::SavePicture(*picture, skins / ("skin." + type), platform::PictureFormat::JPEG);
+    }
+    platform::WriteFileReplacing(skins / "out.xml", kEarlierSkin);
+    for (const char* name : c.earlier)
+        platform::WriteFileReplacing(skins / name, std::string("earlier ") + name);
+
+    // The other job's rename: a new file (a new inode) under the name.
+    const auto otherJobCommits = [&](const fs::path&) {
+        for (const char* name : c.appearing) {
+            platform::WriteFileReplacing(skins / "renamed", std::string("other job's ") + name);
+            fs::rename(skins / "renamed", skins / name);
+        }
+    };
+    const platform::ScopedWriteFault seam(
+        platform::WriteFault{1, platform::WriteFaultStage::None, 0, otherJobCommits}, "." + type);
+    std::optional<platform::ScopedLockedFile> locked;
+    if (skinLocked)
+        locked.emplace(skins / "out.xml");
+    const jobrun::Outcome outcome =
+        jobrun::RunJob(RequestFor({"Simple", "Simple", 1024, 768}), ModeOf(Kind::Batch));
+    locked.reset();
+    ASSERT_TRUE(seam.Fired());
+
+    EXPECT_EQ(outcome.ok, !skinLocked) << ::testing::PrintToString(dialogs->shown);
+    const fs::path bitmap = skins / ("out." + type);
+    for (const char* name : c.appearing) {
+        const bool stays = skinLocked || std::find_if(c.stayBehind.begin(), c.stayBehind.end(),
+                                                      [name](const char* s) {
+                                                          return std::string(s) == name;
+                                                      }) != c.stayBehind.end();
+        if (stays)
+            EXPECT_EQ(testsupport::ReadAll(skins / name), std::string("other job's ") + name)
+                << name;
+        else
+            EXPECT_FALSE(fs::exists(skins / name)) << name;
+    }
+    if (skinLocked) {
+        EXPECT_EQ(testsupport::ReadAll(skins / "out.xml"), kEarlierSkin);
+        EXPECT_FALSE(fs::exists(bitmap));
+    } else {
+        EXPECT_NE(testsupport::ReadAll(skins / "out.xml").find(kCredit), std::string::npos);
+        const std::optional<std::string> paired =
+            Variables::FindSkinBitmap((skins / "out.xml").string());
+        ASSERT_TRUE(paired.has_value());
+        EXPECT_EQ(*paired, bitmap.string());
+    }
+    EXPECT_EQ(testsupport::HiddenNames(skins), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Commit, JobAppearingTest,
+                         ::testing::Combine(::testing::ValuesIn(kAppearing), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "SkinCannotBeReplaced" : "Done");
+                         });
+
 // A writer of another type killed outright left its hidden file beside the output: the next job
 // of the output, whatever its type, removes it.
 TEST_F(RunnerTest, AGoneWritersHiddenFileOfAnotherTypeIsSwept) {

@@ -102,8 +102,21 @@ platform::PicturePtr TopLeftView(const platform::Picture& picture, int width, in
 }
 
 /// The earlier bitmaps of the output's name in other types that the lookup would pair with the
-/// new skin instead of `target`: they go with the new pair, and stay if it fails.
+/// new skin instead of `target`: they go with the new pair, and stay if it fails. They are
+/// looked at now and again at the commit, under the folder's lock, where another job's pair of
+/// another type may have come meanwhile.
 using OthersAside = std::vector<std::unique_ptr<platform::KeptAside>>;
+
+/// The bitmaps of the output `skinXml` the lookup would find ahead of `target`, less the files of
+/// the input skin, which a job never removes.
+std::vector<std::string> OthersAhead(const std::string& skinXml, const std::string& target) {
+    std::vector<std::string> others;
+    for (const std::string& other : BitmapsFoundAhead(skinXml, target)) {
+        if (!IsAnInputFile(other))
+            others.push_back(other);
+    }
+    return others;
+}
 
 OthersAside KeepOthersAside(platform::PairCommit& pair, const std::string& target) {
     // A writer of this output killed outright while it wrote another type left its hidden files
@@ -114,13 +127,15 @@ OthersAside KeepOthersAside(platform::PairCommit& pair, const std::string& targe
             platform::SweepLeftovers(other);
     }
     OthersAside others;
-    for (const std::string& other : BitmapsFoundAhead(OutputXMLPath, target)) {
-        if (IsAnInputFile(other))
-            continue;
+    for (const std::string& other : OthersAhead(OutputXMLPath, target)) {
         others.push_back(
             std::make_unique<platform::KeptAside>(other, platform::KeptAside::Role::Dropped));
         pair.Keep(*others.back());
     }
+    pair.LookAgainAtCommit([skinXml = OutputXMLPath, target] {
+        const std::vector<std::string> found = OthersAhead(skinXml, target);
+        return std::vector<std::filesystem::path>(found.begin(), found.end());
+    });
     return others;
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -162,6 +163,19 @@ void KeptAside::Refresh() {
     SetAside();
 }
 
+void KeptAside::LookAgain() {
+    if (m_dir < 0 || m_settled || m_role != Role::Dropped)
+        return;
+    struct stat now {};
+    if (::fstatat(m_dir, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(now.st_mode)) {
+        m_dev = 0;
+        m_ino = 0;
+        return;
+    }
+    m_dev = now.st_dev;
+    m_ino = now.st_ino;
+}
+
 void KeptAside::Drop() {
     if (m_dir < 0 || m_settled || m_ino == 0)
         return;
@@ -197,6 +211,9 @@ PairCommit::PairCommit(fs::path bitmap, fs::path skin)
 }
 
 PairCommit::~PairCommit() {
+    // Still under the lock: what only the commit found takes its name again unless the skin
+    // stands (it was let go then).
+    m_foundAtCommit.clear();
     {
         const std::lock_guard<std::mutex> guard(PairsMutex());
         auto& pairs = Pairs();
@@ -222,6 +239,29 @@ ScopedFolderLockPatience::~ScopedFolderLockPatience() {
 void PairCommit::Keep(KeptAside& earlier) {
     earlier.m_pair = this;
     m_kept.push_back(&earlier);
+}
+
+void PairCommit::LookAgainAtCommit(std::function<std::vector<fs::path>()> others) {
+    m_others = std::move(others);
+}
+
+void PairCommit::LookAgain() {
+    for (KeptAside* kept : m_kept)
+        kept->LookAgain();
+    if (!m_others)
+        return;
+    for (const fs::path& other : m_others()) {
+        const std::string name = other.filename().string();
+        const bool kept = name == m_bitmapName || name == m_skinName ||
+                          std::any_of(m_kept.begin(), m_kept.end(),
+                                      [&name](const KeptAside* k) { return k->m_name == name; });
+        if (kept)
+            continue;
+        // In the pair's folder, whatever path `others` took to it.
+        m_foundAtCommit.push_back(
+            std::make_unique<KeptAside>(FolderOf(m_bitmap) / name, KeptAside::Role::Dropped));
+        Keep(*m_foundAtCommit.back());
+    }
 }
 
 PairCommit* PairCommit::Of(dev_t dev, ino_t ino, const std::string& name) {
@@ -252,6 +292,9 @@ void PairCommit::Begin() {
     // to these names.
     SweepLocked(m_dir, m_bitmapName);
     SweepLocked(m_dir, m_skinName);
+    // Another job may have committed a pair with a bitmap of another type since this one's
+    // files were first looked at: what goes is what the lookup would find now.
+    LookAgain();
     std::string record;
     const auto field = [&record](std::string_view text) {
         record += text;
@@ -296,6 +339,8 @@ void PairCommit::Begin() {
 }
 
 void PairCommit::Landed() noexcept {
+    for (const auto& found : m_foundAtCommit)
+        found->Release();
     if (!m_markerName.empty())
         ::unlinkat(m_dir, m_markerName.c_str(), 0);
     m_markerName.clear();

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,9 @@ private:
     void SetAside();
     /// The file now kept under `keptName`: locked, and watched for the stop signals.
     void Hold(std::string keptName);
+    /// With the folder's commit lock held: a dropped file is what stands at the name now (none
+    /// when nothing or a folder does), whatever stood there when it was first looked at.
+    void LookAgain();
     /// With the folder's commit lock held: a dropped file moves aside.
     void Drop();
 };
@@ -108,6 +113,13 @@ public:
     /// earlier bitmap of another type that goes (`Role::Dropped`). Both must be in the pair's
     /// folder.
     void Keep(KeptAside& earlier);
+    /// At the commit, under the folder's lock, `others` names the earlier bitmaps of other types
+    /// that go with the new pair as the folder holds them then: another job may have committed
+    /// one since they were first looked at, and the lookup would pair it with the new skin.
+    /// Each that no `KeptAside` of this pair keeps goes as a dropped one does, held by the pair
+    /// itself: let go once the skin stands, given its name back when the pair ends without it.
+    /// An exception from `others` fails the commit.
+    void LookAgainAtCommit(std::function<std::vector<std::filesystem::path>()> others);
     /// True once the first rename of the pair is under way (the lock is taken).
     bool Begun() const noexcept { return m_begun; }
     /// True while it holds the commit lock of the folder `dev`/`ino`.
@@ -127,12 +139,17 @@ private:
     dev_t m_dev = 0;
     ino_t m_ino = 0;
     std::vector<KeptAside*> m_kept;
+    std::function<std::vector<std::filesystem::path>()> m_others;
+    // The dropped files that only the look at the commit found.
+    std::vector<std::unique_ptr<KeptAside>> m_foundAtCommit;
     bool m_begun = false;
     bool m_locked = false;
 
     /// Called by the commit of a file of `name` in the folder `dev`/`ino`, when it is the pair's.
     static PairCommit* Of(dev_t dev, ino_t ino, const std::string& name);
     void Begin();
+    /// Under the lock, before the marker is written: the dropped files as the folder holds them.
+    void LookAgain();
     void Landed() noexcept;
     void Unlock() noexcept;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/leftovers.h"
 #include "platform/job/signals.h"
 #include "support/temp_folder.h"
 
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -293,6 +295,102 @@ TEST(PairCommitTest, TheFileKeptIsWhatStandsWhenTheRenamesBegin) {
     EXPECT_EQ(ReadAll(dir / "out.png"), "another job's");
     EXPECT_EQ(FolderNames(dir.Path()), (std::set<std::string>{"out.png"}));
 }
+
+// Another job's bitmap of another type comes at "out.bmp" (where none stood, or over the one the
+// pair found) after the pair looked at its folder and before its commit. The commit looks again
+// under the lock, so the pair that stands is this one's skin beside its own bitmap; when it
+// does not stand (its skin fails, or its writer dies between the renames and a later sweep
+// mends what it left), the other job's bitmap is back as it came.
+enum class LateEnd { Done, SkinFails, WriterDies };
+
+struct LateCase {
+    const char* name;
+    bool bmpFoundFirst;  // "earlier bmp" stood at out.bmp when the pair first looked
+    LateEnd end;
+};
+
+const LateCase kLateCases[] = {
+    // clang-format off
+    {"ComingWhereNoneStoodGoesWithThePair", false, LateEnd::Done},
+    {"ReplacingTheOneFoundGoesWithThePair", true,  LateEnd::Done},
+    {"ComingWhereNoneStoodIsBackWhenTheSkinFails",  false, LateEnd::SkinFails},
+    {"ReplacingTheOneFoundIsBackWhenTheSkinFails",  true,  LateEnd::SkinFails},
+    {"ComingWhereNoneStoodIsBackWhenTheWriterDies", false, LateEnd::WriterDies},
+    {"ReplacingTheOneFoundIsBackWhenTheWriterDies", true,  LateEnd::WriterDies},
+    // clang-format on
+};
+
+class LateOtherTypeTest : public ::testing::TestWithParam<LateCase> {};
+
+TEST_P(LateOtherTypeTest, TheCommitLooksAgainUnderTheLock) {
+    const LateCase& c = GetParam();
+    TempFolder dir;
+    dir.Write("out.xml", "earlier skin");
+    dir.Write("out.png", "earlier bitmap");
+    if (c.bmpFoundFirst)
+        dir.Write("out.bmp", "earlier bmp");
+    // What a commit of this pair removes: the bitmap the lookup finds ahead of out.png.
+    const fs::path folder = dir.Path();
+    const auto othersNow = [folder] {
+        std::vector<fs::path> others;
+        if (fs::exists(folder / "out.bmp"))
+            others.push_back(folder / "out.bmp");
+        return others;
+    };
+    const auto commit = [&] {
+        AtomicFile skin(dir / "out.xml");
+        skin.Write("new skin");
+        skin.Seal();
+        PairCommit pair(dir / "out.png", dir / "out.xml");
+        KeptAside earlier(dir / "out.png");
+        pair.Keep(earlier);
+        std::vector<std::unique_ptr<KeptAside>> found;
+        for (const fs::path& other : othersNow()) {
+            found.push_back(std::make_unique<KeptAside>(other, KeptAside::Role::Dropped));
+            pair.Keep(*found.back());
+        }
+        pair.LookAgainAtCommit(othersNow);
+        ReplaceFromOutside(dir / "out.bmp", "another job's bmp");
+        WriteFileAtomic(dir / "out.png", "new bitmap");
+        EXPECT_FALSE(fs::exists(dir / "out.bmp"));
+        if (c.end == LateEnd::WriterDies)
+            ::_exit(0);  // between the renames, as a killed writer ends
+        if (c.end == LateEnd::SkinFails) {
+            EXPECT_EQ(earlier.Restore(), 0);
+            for (const auto& other : found)
+                EXPECT_EQ(other->Restore(), 0);
+            return;
+        }
+        skin.Commit();
+        earlier.Release();
+        for (const auto& other : found)
+            other->Release();
+    };
+    if (c.end == LateEnd::WriterDies) {
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0)
+            commit();
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        ASSERT_TRUE(WIFEXITED(status));
+        // The next writer of the output mends the pair first thing.
+        SweepLeftovers(dir / "out.xml");
+    } else {
+        commit();
+    }
+    const bool done = c.end == LateEnd::Done;
+    EXPECT_EQ(ReadAll(dir / "out.xml"), done ? "new skin" : "earlier skin");
+    EXPECT_EQ(ReadAll(dir / "out.png"), done ? "new bitmap" : "earlier bitmap");
+    if (done)
+        EXPECT_FALSE(fs::exists(dir / "out.bmp"));
+    else
+        EXPECT_EQ(ReadAll(dir / "out.bmp"), "another job's bmp");
+    EXPECT_EQ(testsupport::HiddenNames(dir.Path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, LateOtherTypeTest, ::testing::ValuesIn(kLateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Two processes commit pairs to one output, round after round; a reader that holds the folder's
 // commit lock always finds one writer's skin beside the same writer's bitmap.
