@@ -1006,7 +1006,8 @@ class JobAppearingTest : public RunnerTest,
                          public ::testing::WithParamInterface<std::tuple<AppearingCase, bool>> {};
 
 TEST_P(JobAppearingTest, TheCommittedPairIsTheSkinWithItsOwnBitmap) {
-    const auto& [c, skinLocked] = GetParam();
+    const AppearingCase& c = std::get<0>(GetParam());
+    const bool skinLocked = std::get<1>(GetParam());
     const std::string type = c.inputType;
     if (type != "png") {
         fs::remove(skins / "skin.png");

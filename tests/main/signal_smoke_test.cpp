@@ -182,7 +182,6 @@ TEST_F(SignalSmoke, DuringTheWaitForTheFoldersLockTheJobEndsAndTheSettingsAreWri
     FillFilesPage(w, skins / "out.xml", "1600");
     ChooseResize(w, Resize::Simple);
     std::error_code ec;
-    fs::remove(Settings(), ec);
     DoTheJob(w);
     // The bitmap is written whole (its hidden file stands and has stopped growing): the job has
     // reached its commit and waits for the lock, which it tries for five seconds.
@@ -209,6 +208,8 @@ TEST_F(SignalSmoke, DuringTheWaitForTheFoldersLockTheJobEndsAndTheSettingsAreWri
     const double waitedMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *written)
             .count();
+    // The press wrote them; the orderly way out writes them again, the watchdog's does not.
+    fs::remove(Settings(), ec);
     std::printf("SIGTERM sent %.0f ms after the bitmap's hidden file appeared\n", waitedMs);
     EXPECT_EQ(StopWith(program, SIGTERM), 143);  // 128 + 15
     // Sent well within the five seconds, the signal found the job waiting; past them (a machine
