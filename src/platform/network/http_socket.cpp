@@ -149,8 +149,8 @@ CurlLoad LoadCurl(const std::vector<std::string>& names) {
             (tried.empty() ? std::string("no library named") : tried);
         return load;
     }
-    // The handle stays open for the life of the process: curl's global state and its threads
-    // for name lookups may outlive any one transfer.
+    // A library that serves stays open for the life of the process: curl's global state and
+    // its threads for name lookups may outlive any one transfer.
     CurlLibrary curl;
     std::string missing;
     bool found = Find(handle, "curl_global_init", curl.global_init, missing);
@@ -175,6 +175,7 @@ CurlLoad LoadCurl(const std::vector<std::string>& names) {
     found = Find(handle, "curl_multi_strerror", curl.multi_strerror, missing) && found;
     if (!found) {
         load.problem = "the HTTP library found lacks " + missing + "()";
+        dlclose(handle);
         return load;
     }
     const curl_version_info_data* version = curl.version_info(CURLVERSION_NOW);
@@ -182,11 +183,13 @@ CurlLoad LoadCurl(const std::vector<std::string>& names) {
         load.problem = "the HTTP library found is libcurl " +
                        std::string(version && version->version ? version->version : "?") +
                        "; the update check needs 7.85 or later";
+        dlclose(handle);
         return load;
     }
     // The library's global state is set up once, on the main thread, before the first handle.
     if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         load.problem = "the HTTP library could not set itself up (curl_global_init)";
+        dlclose(handle);
         return load;
     }
     load.library = curl;
