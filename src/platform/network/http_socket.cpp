@@ -4,6 +4,7 @@
 #include "platform/base/timer.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -18,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -59,23 +61,6 @@ bool IsWebAddress(std::string_view address) {
     return StartsWithIgnoringCase(address, "http://") || IsSecure(address);
 }
 
-// An http(s) address with a host, read as curl reads it, so that nothing curl would take
-// differently (a guessed scheme, blanks) is ever sent.
-bool IsWellFormedWebAddress(const std::string& address) {
-    if (!IsWebAddress(address))
-        return false;
-    CURLU* url = curl_url();
-    if (!url)
-        return false;
-    bool wellFormed = curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK;
-    char* host = nullptr;
-    wellFormed =
-        wellFormed && curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
-    curl_free(host);
-    curl_url_cleanup(url);
-    return wellFormed;
-}
-
 bool AllDigits(std::string_view text) {
     if (text.empty())
         return false;
@@ -86,10 +71,153 @@ bool AllDigits(std::string_view text) {
     return true;
 }
 
-// The library's global state is set up once, on the main thread, before the first handle.
-void InitialiseCurlOnce() {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)initialised;
+// The oldest library that takes every option set below (the protocols named as text).
+constexpr unsigned kOldestCurl = 0x075500;  // 7.85.0
+
+/// The functions of libcurl the client calls. The library is loaded when the first Get runs,
+/// not when the tool starts: it brings twenty-odd libraries of its own (TLS, SSH, LDAP, ...),
+/// which would cost every start, batch mode's included, time and memory for an update check
+/// that most runs never make.
+struct CurlLibrary {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_version_info) version_info = nullptr;
+    decltype(&curl_url) url = nullptr;
+    decltype(&curl_url_set) url_set = nullptr;
+    decltype(&curl_url_get) url_get = nullptr;
+    decltype(&curl_url_cleanup) url_cleanup = nullptr;
+    decltype(&curl_free) free = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_multi_init) multi_init = nullptr;
+    decltype(&curl_multi_setopt) multi_setopt = nullptr;
+    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&curl_multi_socket_action) multi_socket_action = nullptr;
+    decltype(&curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&curl_multi_strerror) multi_strerror = nullptr;
+};
+
+/// The library ready for transfers, or why there is none.
+struct CurlLoad {
+    std::optional<CurlLibrary> library;
+    std::string problem;
+};
+
+// Debian's name of the library built on OpenSSL, then the one built on GnuTLS (which git
+// brings, so a desktop without the first often has the second): the same interface.
+const std::vector<std::string> kCurlNames = {"libcurl.so.4", "libcurl-gnutls.so.4"};
+
+std::vector<std::string>& CurlNames() {
+    static std::vector<std::string> names = kCurlNames;
+    return names;
+}
+
+// Loaded on the main thread, where every Get runs; tried again while it failed (the package
+// may be installed while the tool runs), and reset when a test names other libraries.
+std::optional<CurlLoad>& LoadedCurl() {
+    static std::optional<CurlLoad> loaded;
+    return loaded;
+}
+
+template <typename Function>
+bool Find(void* handle, const char* name, Function& function, std::string& missing) {
+    function = reinterpret_cast<Function>(dlsym(handle, name));
+    if (!function && missing.empty())
+        missing = name;
+    return function != nullptr;
+}
+
+CurlLoad LoadCurl(const std::vector<std::string>& names) {
+    CurlLoad load;
+    void* handle = nullptr;
+    std::string tried;
+    for (const std::string& name : names) {
+        handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle)
+            break;
+        const char* why = dlerror();
+        tried += (tried.empty() ? "" : "; ") + std::string(why ? why : name.c_str());
+    }
+    if (!handle) {
+        load.problem =
+            "the HTTP library (libcurl, Debian's package libcurl4) could not be "
+            "loaded: " +
+            (tried.empty() ? std::string("no library named") : tried);
+        return load;
+    }
+    // A library that serves stays open for the life of the process: curl's global state and
+    // its threads for name lookups may outlive any one transfer.
+    CurlLibrary curl;
+    std::string missing;
+    bool found = Find(handle, "curl_global_init", curl.global_init, missing);
+    found = Find(handle, "curl_version_info", curl.version_info, missing) && found;
+    found = Find(handle, "curl_url", curl.url, missing) && found;
+    found = Find(handle, "curl_url_set", curl.url_set, missing) && found;
+    found = Find(handle, "curl_url_get", curl.url_get, missing) && found;
+    found = Find(handle, "curl_url_cleanup", curl.url_cleanup, missing) && found;
+    found = Find(handle, "curl_free", curl.free, missing) && found;
+    found = Find(handle, "curl_easy_init", curl.easy_init, missing) && found;
+    found = Find(handle, "curl_easy_setopt", curl.easy_setopt, missing) && found;
+    found = Find(handle, "curl_easy_getinfo", curl.easy_getinfo, missing) && found;
+    found = Find(handle, "curl_easy_cleanup", curl.easy_cleanup, missing) && found;
+    found = Find(handle, "curl_easy_strerror", curl.easy_strerror, missing) && found;
+    found = Find(handle, "curl_multi_init", curl.multi_init, missing) && found;
+    found = Find(handle, "curl_multi_setopt", curl.multi_setopt, missing) && found;
+    found = Find(handle, "curl_multi_add_handle", curl.multi_add_handle, missing) && found;
+    found = Find(handle, "curl_multi_remove_handle", curl.multi_remove_handle, missing) && found;
+    found = Find(handle, "curl_multi_cleanup", curl.multi_cleanup, missing) && found;
+    found = Find(handle, "curl_multi_socket_action", curl.multi_socket_action, missing) && found;
+    found = Find(handle, "curl_multi_info_read", curl.multi_info_read, missing) && found;
+    found = Find(handle, "curl_multi_strerror", curl.multi_strerror, missing) && found;
+    if (!found) {
+        load.problem = "the HTTP library found lacks " + missing + "()";
+        dlclose(handle);
+        return load;
+    }
+    const curl_version_info_data* version = curl.version_info(CURLVERSION_NOW);
+    if (!version || version->version_num < kOldestCurl) {
+        load.problem = "the HTTP library found is libcurl " +
+                       std::string(version && version->version ? version->version : "?") +
+                       "; the update check needs 7.85 or later";
+        dlclose(handle);
+        return load;
+    }
+    // The library's global state is set up once, on the main thread, before the first handle.
+    if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        load.problem = "the HTTP library could not set itself up (curl_global_init)";
+        dlclose(handle);
+        return load;
+    }
+    load.library = curl;
+    return load;
+}
+
+const CurlLoad& Curl() {
+    std::optional<CurlLoad>& loaded = LoadedCurl();
+    if (!loaded || !loaded->library)
+        loaded = LoadCurl(CurlNames());
+    return *loaded;
+}
+
+// An http(s) address with a host, read as curl reads it, so that nothing curl would take
+// differently (a guessed scheme, blanks) is ever sent.
+bool IsWellFormedWebAddress(const CurlLibrary& curl, const std::string& address) {
+    if (!IsWebAddress(address))
+        return false;
+    CURLU* url = curl.url();
+    if (!url)
+        return false;
+    bool wellFormed = curl.url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK;
+    char* host = nullptr;
+    wellFormed =
+        wellFormed && curl.url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
+    curl.free(host);
+    curl.url_cleanup(url);
+    return wellFormed;
 }
 
 }  // namespace
@@ -99,8 +227,9 @@ void InitialiseCurlOnce() {
 /// blocks, so the windows stay live while it runs, and ending it is dropping it.
 class HTTPSocket::Transfer {
 public:
-    Transfer(HTTPSocket& owner, std::size_t maxBodyBytes)
+    Transfer(HTTPSocket& owner, const CurlLibrary& curl, std::size_t maxBodyBytes)
         : m_owner(owner)
+        , m_curl(curl)
         , m_maxBody(maxBodyBytes) {
         m_curlTimer.setSingleShot(true);
         QObject::connect(&m_curlTimer, &QTimer::timeout, [this] { Act(CURL_SOCKET_TIMEOUT, 0); });
@@ -119,11 +248,11 @@ public:
     ~Transfer() {
         // Curl reports the sockets it drops while it is taken down; the watches are still here.
         if (m_multi && m_easy)
-            curl_multi_remove_handle(m_multi, m_easy);
+            m_curl.multi_remove_handle(m_multi, m_easy);
         if (m_easy)
-            curl_easy_cleanup(m_easy);
+            m_curl.easy_cleanup(m_easy);
         if (m_multi)
-            curl_multi_cleanup(m_multi);
+            m_curl.multi_cleanup(m_multi);
         for (auto& [socket, watch] : m_watches) {
             delete watch.read;
             delete watch.write;
@@ -134,53 +263,53 @@ public:
     Transfer& operator=(const Transfer&) = delete;
 
     void Start(const std::string& address, int timeoutSeconds, const std::string& authorities) {
-        m_multi = curl_multi_init();
-        m_easy = curl_easy_init();
+        m_multi = m_curl.multi_init();
+        m_easy = m_curl.easy_init();
         if (!m_multi || !m_easy) {
             End(HttpFailure::Network, "the HTTP library could not start a transfer");
             return;
         }
-        curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Transfer::OnSocket);
-        curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Transfer::OnTimer);
-        curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+        m_curl.multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Transfer::OnSocket);
+        m_curl.multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+        m_curl.multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Transfer::OnTimer);
+        m_curl.multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
 
         CURL* e = m_easy;
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        m_curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         // Ending a transfer whose name lookup still runs (a train's failing network) would
         // otherwise wait for the lookup's thread: the window the user closes must go at once.
-        curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, m_error);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        m_curl.easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+        m_curl.easy_setopt(e, CURLOPT_ERRORBUFFER, m_error);
+        m_curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         // Redirections are followed here, one transfer each, so that each hop's scheme is
         // checked and its body counts against the cap around the bodies.
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_USERAGENT, "Malvoren");
+        m_curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        m_curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        m_curl.easy_setopt(e, CURLOPT_USERAGENT, "Malvoren");
         // No compression is asked for, and none that a server sends anyway is undone: the body
         // read is the body counted, and a small reply cannot unpack into a huge one.
-        curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, static_cast<long>(kHttpConnectSeconds));
+        m_curl.easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+        m_curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT, static_cast<long>(kHttpConnectSeconds));
         // No stall bound of curl's: it counts from the request on, so a server that takes 40 s
         // to begin its answer would be given up. Ours (m_stall) starts with the answer.
         // A reply that announces a longer body is refused before the body comes.
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBody));
-        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(kHttpReadBytes));
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        m_curl.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBody));
+        m_curl.easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(kHttpReadBytes));
+        m_curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        m_curl.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!authorities.empty()) {
-            curl_easy_setopt(e, CURLOPT_CAINFO, authorities.c_str());
-            curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+            m_curl.easy_setopt(e, CURLOPT_CAINFO, authorities.c_str());
+            m_curl.easy_setopt(e, CURLOPT_CAPATH, nullptr);
         }
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+        m_curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+        m_curl.easy_setopt(e, CURLOPT_HEADERDATA, this);
+        m_curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+        m_curl.easy_setopt(e, CURLOPT_WRITEDATA, this);
         // The debug stream is where curl shows the bytes as they came off the connection, the
         // framing of chunks included: what the cap around the bodies counts.
-        curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &Transfer::OnDebug);
-        curl_easy_setopt(e, CURLOPT_DEBUGDATA, this);
-        curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+        m_curl.easy_setopt(e, CURLOPT_DEBUGFUNCTION, &Transfer::OnDebug);
+        m_curl.easy_setopt(e, CURLOPT_DEBUGDATA, this);
+        m_curl.easy_setopt(e, CURLOPT_VERBOSE, 1L);
 
         m_deadline.SetPeriod((timeoutSeconds > 0 ? timeoutSeconds : kDefaultTimeoutSeconds) * 1000);
         m_deadline.SetMode(Timer::kModeSingle);
@@ -202,10 +331,10 @@ private:
         m_kept = 0;
         NewReply();
         m_error[0] = '\0';
-        curl_easy_setopt(m_easy, CURLOPT_URL, m_address.c_str());
-        const CURLMcode added = curl_multi_add_handle(m_multi, m_easy);
+        m_curl.easy_setopt(m_easy, CURLOPT_URL, m_address.c_str());
+        const CURLMcode added = m_curl.multi_add_handle(m_multi, m_easy);
         if (added != CURLM_OK)
-            End(HttpFailure::Network, std::string("curl: ") + curl_multi_strerror(added));
+            End(HttpFailure::Network, std::string("curl: ") + m_curl.multi_strerror(added));
     }
 
     /// Forgets what the previous reply on the way said about itself.
@@ -262,10 +391,10 @@ private:
         if (m_ended)
             return;
         int running = 0;
-        curl_multi_socket_action(m_multi, socket, events, &running);
+        m_curl.multi_socket_action(m_multi, socket, events, &running);
         int left = 0;
         while (!m_ended) {
-            CURLMsg* message = curl_multi_info_read(m_multi, &left);
+            CURLMsg* message = m_curl.multi_info_read(m_multi, &left);
             if (!message)
                 break;
             if (message->msg == CURLMSG_DONE)
@@ -383,7 +512,7 @@ private:
         }
         if (code != CURLE_OK) {
             std::string reason = "curl error " + std::to_string(static_cast<int>(code)) + " (" +
-                                 curl_easy_strerror(code) + ")";
+                                 m_curl.easy_strerror(code) + ")";
             if (m_error[0] != '\0')
                 reason += ": " + std::string(m_error);
             else if (!m_lastWords.empty())
@@ -405,10 +534,10 @@ private:
             return;
         }
         long status = 0;
-        curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+        m_curl.easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
         m_status = static_cast<int>(status);
         char* next = nullptr;
-        curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &next);
+        m_curl.easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &next);
         if (m_status / 100 == 3 && next) {
             Redirect(next);
             return;
@@ -431,7 +560,7 @@ private:
             End(HttpFailure::Redirection, "redirected from https to http: " + next);
             return;
         }
-        curl_multi_remove_handle(m_multi, m_easy);
+        m_curl.multi_remove_handle(m_multi, m_easy);
         Request(next);
     }
 
@@ -457,6 +586,7 @@ private:
     }
 
     HTTPSocket& m_owner;
+    const CurlLibrary m_curl;
     const std::size_t m_maxBody;
     CURLM* m_multi = nullptr;
     CURL* m_easy = nullptr;
@@ -501,15 +631,22 @@ void HTTPSocket::Get(const std::string& address, int timeoutSeconds, Done done,
     if (!QCoreApplication::instance())
         return;
     m_done = std::move(done);
-    InitialiseCurlOnce();
-    if (!IsWellFormedWebAddress(address)) {
+    const CurlLoad& curl = Curl();
+    if (!curl.library) {
+        HttpReply reply;
+        reply.failure = HttpFailure::Network;
+        reply.reason = curl.problem;
+        Finish(std::move(reply));
+        return;
+    }
+    if (!IsWellFormedWebAddress(*curl.library, address)) {
         HttpReply reply;
         reply.failure = HttpFailure::Address;
         reply.reason = WithoutCredentials("not an http or https address: \"" + address + "\"");
         Finish(std::move(reply));
         return;
     }
-    m_transfer = std::make_unique<Transfer>(*this, maxBodyBytes);
+    m_transfer = std::make_unique<Transfer>(*this, *curl.library, maxBodyBytes);
     m_transfer->Start(address, timeoutSeconds, m_authorities);
 }
 
@@ -584,6 +721,11 @@ std::string WithoutCredentials(std::string_view text) {
         out.replace(begin, end - begin, "***");
     }
     return out;
+}
+
+void SetHttpLibraryNames(std::vector<std::string> names) {
+    CurlNames() = names.empty() ? kCurlNames : std::move(names);
+    LoadedCurl().reset();
 }
 
 bool IsConnected() {

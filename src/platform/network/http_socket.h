@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -64,9 +65,10 @@ struct HttpReply {
 };
 
 /// The framework's HTTP client: one GET at a time on libcurl, run on the main event loop
-/// beside everything else, so that no window waits for it. Proxies come from the
-/// environment (http_proxy, https_proxy, no_proxy), and certificates are verified against
-/// the system's store.
+/// beside everything else, so that no window waits for it. The library is loaded by the first
+/// Get, never at start-up; without it every Get fails (HttpFailure::Network) and says why. Proxies
+/// come from the environment (http_proxy, https_proxy, no_proxy), and certificates are verified
+/// against the system's store.
 class HTTPSocket {
 public:
     using Done = std::function<void(HttpReply reply)>;
@@ -114,6 +116,11 @@ private:
     std::string m_authorities;
     std::shared_ptr<bool> m_alive;  // deliveries queued on the loop check it
 };
+
+/// The file names the HTTP library is loaded under, tried in order, from the next Get on; empty
+/// restores the usual ones (libcurl.so.4, then libcurl-gnutls.so.4). For tests of a machine
+/// without the library.
+void SetHttpLibraryNames(std::vector<std::string> names);
 
 /// `text` with every user name and password that an address in it carries replaced by "***"
 /// ("http://***@proxy:3128/"), also where the address has no scheme ("bob:pw@proxy") or the

@@ -548,6 +548,41 @@ TEST(HttpTest, RefusedConnectionSaysSo) {
         << reply.reason;
 }
 
+// The library is loaded by the first request, not at start-up: a machine without it (or with
+// something else under its name) gets a failed request that says why, never a crash, and the
+// next request after it is there again works.
+TEST(HttpTest, MissingLibraryFailsTheRequestAndSaysWhy) {
+    struct LibraryCase {
+        const char* name;
+        std::vector<std::string> files;
+        std::string reasonStart;
+    };
+    const LibraryCase cases[] = {
+        {"NoFileOfEitherName",
+         {"libmalvoren-absent-a.so.4", "libmalvoren-absent-b.so.4"},
+         "the HTTP library (libcurl, Debian's package libcurl4) could not be loaded: "
+         "libmalvoren-absent-a.so.4: cannot open shared object file: No such file or directory; "
+         "libmalvoren-absent-b.so.4: cannot open shared object file"},
+        // zlib is always there and has none of curl's functions.
+        {"ALibraryThatIsNotCurl", {"libz.so.1"}, "the HTTP library found lacks curl_global_init()"},
+    };
+    for (const LibraryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedManualTimers timers;
+        LocalServer server(Reply("200 OK", "1.2.3"), Pace::Close);
+        SetHttpLibraryNames(c.files);
+        const HttpReply missing = Fetch(server.Address("/v.txt"), 80);
+        SetHttpLibraryNames({});
+        EXPECT_EQ(missing.failure, kNetwork);
+        EXPECT_EQ(missing.status, 0);
+        EXPECT_EQ(missing.reason.rfind(c.reasonStart, 0), 0u) << missing.reason;
+        EXPECT_FALSE(server.Answered());  // nothing was sent
+        const HttpReply there = Fetch(server.Address("/v.txt"), 80);
+        EXPECT_TRUE(there.Ok()) << there.reason;
+        EXPECT_EQ(there.body, "1.2.3");
+    }
+}
+
 TEST(HttpTest, TimeOutPassesOnTheTimerDriver) {
     ScopedManualTimers timers;
     LocalServer silent(QByteArray(), Pace::KeepOpen);
