@@ -7,11 +7,17 @@
 
 #include <QTimer>
 
+#include <atomic>
+#include <thread>
+
 namespace platform {
 namespace {
 
 bool g_inHook = false;
 bool g_lastJobCut = false;
+// The thread that installed the hook, the only one whose yields serve the loop: the job's
+// steps that run aside (a picture's save waiting for its folder) yield for the stop checks.
+std::atomic<std::thread::id> g_hookThread{};
 
 std::function<void()>& Hook() {
     static std::function<void()> hook;
@@ -30,6 +36,8 @@ void Yield() {
 }
 
 void ServeEvents() {
+    if (std::this_thread::get_id() != g_hookThread.load(std::memory_order_acquire))
+        return;
     // A yield reached from an event that a yield dispatched returns at once.
     if (g_inHook || !Hook())
         return;
@@ -66,6 +74,7 @@ bool KillRequested() noexcept {
 std::function<void()> SetYieldHook(std::function<void()> hook) {
     auto old = std::move(Hook());
     Hook() = std::move(hook);
+    g_hookThread.store(std::this_thread::get_id(), std::memory_order_release);
     return old;
 }
 

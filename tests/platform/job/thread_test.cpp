@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace platform;
 
 TEST(ThreadTest, KillEndsTheJobAtTheNextYield) {
@@ -28,6 +31,30 @@ TEST(ThreadTest, YieldInsideTheHookReturnsAtOnce) {
     });
     Yield();
     EXPECT_EQ(depth, 1);
+    SetYieldHook({});
+}
+
+// A step run aside yields for the stop checks only: the loop is served by the thread that
+// installed the hook, never from a worker.
+TEST(ThreadTest, AYieldOnAnotherThreadServesNoEventsButStillEndsAKilledJob) {
+    std::atomic<int> hookRuns{0};
+    SetYieldHook([&] { ++hookRuns; });
+    bool ended = false;
+    std::thread worker([&] {
+        EXPECT_NO_THROW(Yield());
+        RequestKill();
+        try {
+            Yield();
+        } catch (const ThreadEndException&) {
+            ended = true;
+        }
+    });
+    worker.join();
+    EXPECT_EQ(hookRuns.load(), 0);
+    EXPECT_TRUE(ended);
+    ClearKill();
+    Yield();
+    EXPECT_EQ(hookRuns.load(), 1);
     SetYieldHook({});
 }
 
