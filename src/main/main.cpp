@@ -170,11 +170,22 @@ int main(int argc, char** argv) {
     // that cannot be started. The window's threads are started at once, so that a limit met
     // later (a group whose tasks run out) finds no thread left to start; the window keeps one
     // of them free of the job's work for its painting.
-    if (batch)
+    if (batch) {
         platform::PrepareQtPool();
-    else
-        platform::PrepareQtPool(platform::QtPoolStart::Always,
-                                platform::QtPoolRoom::PictureWorkAndWindow);
+    } else if (platform::PrepareQtPool(platform::QtPoolStart::Always,
+                                       platform::QtPoolRoom::PictureWorkAndWindow) == 0) {
+        // The display's reader is a thread, and Qt paints a window's larger parts on its pool,
+        // which always starts a thread of its own: with fewer than two to be had, the window
+        // would wait for ever on one that cannot start.
+        std::cerr << "malvoren: the main window cannot open: fewer than two threads can be "
+                     "started beside it (a limit on the tasks of this user or of its control "
+                     "group)."
+                  << std::endl;
+        // Nothing is written yet; Qt's pool, destroyed on a return, could wait for a thread
+        // of it that never started.
+        std::fflush(nullptr);
+        std::_Exit(App::kExitNoDisplay);
+    }
 
     FileTypes1::Initialize();
     // The application object is never destroyed: its teardown does nothing a finished run

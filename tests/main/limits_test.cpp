@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -230,6 +231,69 @@ const TaskCase kTaskCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Tasks, TaskLimitTest, ::testing::ValuesIn(kTaskCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The window under a limit on the tasks of its user that leaves one thread beside it: the X
+// connection's reader takes it, and Qt's painting, which always starts a thread of its pool
+// for its larger parts, would wait for ever. The window says so in one line, at once, on a
+// display that it could otherwise use (an X server of the test's own, open to every user).
+TEST(WindowTaskLimit, WithOneThreadBesideItTheWindowSaysWhyAndEnds) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the limit counts every task of this user, whose other tasks vary: "
+                        "only root can run the window as a user of its own";
+    // The server picks a free display and names it once it takes connections.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t server = ::fork();
+    if (server == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::dup2(ready[1], 3);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-ac", "-nolisten", "tcp", "-screen", "0",
+                 "1280x800x24", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ready[1]);
+    ASSERT_GT(server, 0);
+    std::string number;
+    pollfd wait{ready[0], POLLIN, 0};
+    char c = 0;
+    while (::poll(&wait, 1, 30000) == 1 && ::read(ready[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    ::close(ready[0]);
+    if (number.empty()) {
+        ::kill(server, SIGTERM);
+        ::waitpid(server, nullptr, 0);
+        GTEST_SKIP() << "no X server of the test's own (Xvfb) could be started";
+    }
+    const std::string display = ":" + number;
+    testsupport::TempFolder folder;
+    fs::create_directory(folder / "run");
+    const uid_t user = 65531;
+    fs::permissions(folder / "run", fs::perms::owner_all, fs::perm_options::replace);
+    if (::chown((folder / "run").c_str(), user, user) != 0)
+        GTEST_SKIP() << "the runtime folder could not be given to the user";
+    OpenToEveryone(folder.Path());
+    fs::permissions(folder / "run", fs::perms::owner_all, fs::perm_options::replace);
+    // The main thread, the display check's child (gone before the threads are counted), and
+    // one more.
+    const RunResult r = RunProgram({}, folder.Path(),
+                                   {{"DISPLAY", display},
+                                    {"QT_QPA_PLATFORM", "xcb"},
+                                    {"XDG_RUNTIME_DIR", (folder / "run").string()},
+                                    {"XDG_SESSION_TYPE", std::nullopt}},
+                                   {{}, TasksOf(user) + 2, user}, std::chrono::seconds(20));
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    if (r.exitStatus == 125)
+        GTEST_SKIP() << "the task limit could not be set";
+    ASSERT_FALSE(r.hung) << "the window waited for a thread that could not start";
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.exitStatus, 2) << r.err;
+    EXPECT_EQ(r.err,
+              "malvoren: the main window cannot open: fewer than two threads can be started "
+              "beside it (a limit on the tasks of this user or of its control group).\n");
+}
 
 // What DISPLAY and WAYLAND_DISPLAY say does not stop a batch job; the window on a display
 // that cannot be reached ends with one line that names it.

@@ -15,12 +15,17 @@
 // worker, goes round "Files" and "Resizing" from the press on, and reads on to the job's end:
 // the window must never stand still for more than 0.4 s, the end of the job included, where
 // the last and largest picture is written.
+//
+// Two more run the program on one core, a "Simple" and a "Smart" job, and go round the pages
+// from the press on: the window's thread shares that core with the job's workers, and every
+// click must be answered during the job, not after it. The answer times are printed.
 #include "main/x_driver.h"
 #include "support/inspection.h"
 #include "support/large_skin.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -510,4 +515,99 @@ TEST(LiveJobSmoke, TheWindowNeverStandsStillFromThePressToTheEndOfAVeryLargeJob)
               QSize(7680, 12000));
     ASSERT_GE(r.clicks.size(), 6u) << "the clicks did not go round the pages during the job";
     EXPECT_LE(still.Length(), 400.0) << "the window stood still from " << still.fromMs << " ms";
+}
+
+namespace {
+
+/// Keeps this thread, and so the program it starts meanwhile, on the first core it may run
+/// on; gives the thread back every core it had when it ends (the program keeps its one).
+class OnOneCore {
+public:
+    OnOneCore() {
+        CPU_ZERO(&m_all);
+        sched_getaffinity(0, sizeof m_all, &m_all);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &m_all)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        m_pinned = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OnOneCore() { Release(); }
+    OnOneCore(const OnOneCore&) = delete;
+    OnOneCore& operator=(const OnOneCore&) = delete;
+    bool Pinned() const { return m_pinned; }
+    void Release() { sched_setaffinity(0, sizeof m_all, &m_all); }
+
+private:
+    cpu_set_t m_all;
+    bool m_pinned = false;
+};
+
+/// A job of the large skin made `width` wide by `resize`, with the program on one core, and
+/// the test going round "Files" and "Resizing" from the press on. Each click's answer time is
+/// printed (speed is the benchmarks' business). Asserted is only what no load changes: every
+/// click was answered, the first before the job's end, and the job made its bitmap.
+void GoRoundOnOneCore(Resize resize, const char* width, QSize bitmap) {
+    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
+    ASSERT_FALSE(Xdo({"version"}).empty()) << "xdotool is missing (scripts/install-deps.sh)";
+    testsupport::TempFolder temp;
+    testsupport::WriteLargeSkin(temp.Path());
+    fs::create_directories(temp / "out");
+
+    OnOneCore core;
+    ASSERT_TRUE(core.Pinned());
+    Program program(temp.Path());
+    ASSERT_TRUE(program.WaitForStarted());
+    core.Release();  // the test's own reads and clicks run beside it
+    const auto main = PassFirstStart();
+    ASSERT_TRUE(main);
+    MainWindowAt w{*main};
+    ASSERT_TRUE(ChooseInput(w, temp / "large.xml"));
+    FillFilesPage(w, temp / "out" / "large.xml", width);
+    // Under Xvfb the first click on a method box after the Files page is not always taken:
+    // "Simple" first, then the method wanted.
+    ChooseResize(w, Resize::Simple);
+    if (resize != Resize::Simple)
+        ChooseResize(w, resize);
+    std::array<Page, 3> pages = Pages();
+    LearnPages(w, pages);  // ends on "Generating"
+
+    const Recording r = RecordRounds(w, pages, temp / "app" / "Malvoren log.txt");
+
+    ASSERT_TRUE(r.finishedMs) << "the job did not end";
+    double slowest = 0;
+    double slowestAt = 0;
+    for (const ClickProbe& c : r.clicks)
+        if (c.Latency() > slowest) {
+            slowest = c.Latency();
+            slowestAt = c.sentMs;
+        }
+    std::printf(
+        "one core: job of %.0f ms with %zu clicks; the slowest answered in %.0f ms (sent at "
+        "%.0f ms)\n",
+        *r.finishedMs, r.clicks.size(), slowest, slowestAt);
+    EXPECT_EQ(QImageReader(QString::fromStdString((temp / "out" / "large.png").string())).size(),
+              bitmap);
+    ASSERT_GE(r.clicks.size(), 2u) << "the clicks did not go round the pages during the job";
+    EXPECT_LT(r.clicks.front().answeredMs, *r.finishedMs)
+        << "the first click waited for the job's end";
+    for (const ClickProbe& c : r.clicks)
+        EXPECT_GE(c.answeredMs, 0.0)
+            << "the click sent at " << c.sentMs << " ms was never answered";
+}
+
+}  // namespace
+
+// The height follows the width in scale: the 1920 x 1200 skin made 3840 x 2400; "Simple" makes
+// its 1920 x 3000 bitmap 3840 x 6000, and so does "Smart", whose bitmap here holds no sprites
+// below the skin's rows to keep at their size.
+TEST(LiveJobSmoke, OnOneCoreEveryClickIsAnsweredDuringASimpleJob) {
+    GoRoundOnOneCore(Resize::Simple, "3840", QSize(3840, 6000));
+}
+
+TEST(LiveJobSmoke, OnOneCoreEveryClickIsAnsweredDuringASmartJob) {
+    GoRoundOnOneCore(Resize::Smart, "3840", QSize(3840, 6000));
 }

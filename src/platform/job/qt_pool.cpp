@@ -39,6 +39,7 @@ constexpr std::chrono::seconds kWarmUpWait{2};
 // -1 until PrepareQtPool has run, then the threads the pool holds.
 std::atomic<int> g_qtPoolThreads{-1};
 std::atomic<bool> g_qtPoolDeadThreads{false};
+std::atomic<bool> g_sessionBusHasNoThread{false};
 
 /// Threads that wait until it opens, then end. Shared with them, since a task handed to a
 /// thread that never started is never run, and so never lets go of it.
@@ -207,10 +208,13 @@ int StartQtPool(QtPoolStart start, QtPoolRoom room) {
         // the rest for the pool.
         const int free = ThreadsThatCanStart(wanted + kQtServiceThreads);
         threads = free < 2 ? 0 : std::max(1, free - kQtServiceThreads);
-        // The menu bar would ask the session bus for a global menu, and wait for ever for its
-        // connection's thread.
-        if (free - threads < kQtServiceThreads)
+        // The menu bar would ask the session bus for a global menu, and the accessibility
+        // bridge for its bus as the first widget changes: both would wait for ever for the
+        // bus connection's thread (SessionBusHasNoThread).
+        if (free - threads < kQtServiceThreads) {
             QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+            g_sessionBusHasNoThread.store(true);
+        }
     }
     // A pool that is never given work never tries to start a thread, so it holds no thread
     // that never started.
@@ -252,6 +256,10 @@ int PrepareQtPool(QtPoolStart start, QtPoolRoom room) {
 
 bool QtPoolHasThreads() noexcept {
     return g_qtPoolThreads.load() != 0;
+}
+
+bool SessionBusHasNoThread() noexcept {
+    return g_sessionBusHasNoThread.load();
 }
 
 bool QtPoolHoldsDeadThreads() noexcept {

@@ -41,16 +41,22 @@ inline constexpr int kQtServiceThreads = 2;
 /// start at once are asked for, less the threads left for Qt's own services
 /// (kQtServiceThreads), but for one that the pool takes first where only two are free (the
 /// window cannot paint without it); where the session bus's thread is not left, the menu bar
-/// is kept in the window (Qt::AA_DontUseNativeMenuBar) rather than asking that bus, which
-/// would wait for ever. Should one fail all the same, the pool counts on the threads that did
-/// start. With none, the pool is never given work (QtPoolHasThreads). Under a limit on the address
-/// space, threads share two heaps, so that their heaps' reservations leave the pictures room. Later
-/// calls give the first call's answer, whatever they ask.
+/// is kept in the window (Qt::AA_DontUseNativeMenuBar) and the bus is answered as absent
+/// (SessionBusHasNoThread) rather than asked, which would wait for ever. Should one fail all the
+/// same, the pool counts on the threads that did start. With none, the pool is never given work
+/// (QtPoolHasThreads). Under a limit on the address space, threads share two heaps, so that their
+/// heaps' reservations leave the pictures room. Later calls give the first call's answer, whatever
+/// they ask.
 int PrepareQtPool(QtPoolStart start = QtPoolStart::WhenLimited,
                   QtPoolRoom room = QtPoolRoom::PictureWork);
 
 /// False once PrepareQtPool found that no thread can be started, true before it has run.
 bool QtPoolHasThreads() noexcept;
+
+/// True once PrepareQtPool (window mode) left no thread for the session bus's connection:
+/// Qt's callers of that bus (the accessibility bridge, a global menu bar) must find it absent,
+/// as on a machine without one, rather than wait for ever for a thread that cannot start.
+bool SessionBusHasNoThread() noexcept;
 
 /// True when Qt's global pool counts a thread that never started: its destructor would wait
 /// for that thread for ever, so the process must end without destroying it.
