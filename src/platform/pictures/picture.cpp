@@ -6,7 +6,7 @@
 #include "platform/job/qt_pool.h"
 #include "platform/job/signals.h"
 #include "platform/pictures/graphics.h"
-#include "platform/pictures/hugepages.h"
+#include "platform/base/hugepages.h"
 #include "platform/pictures/jpegdecoder.h"
 #include "platform/pictures/picturecheck.h"
 #include "platform/pictures/pngdecoder.h"
