@@ -1,5 +1,8 @@
 #include "platform/files/whole_file.h"
 
+#include "platform/base/hugepages.h"
+#include "platform/job/parallel.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <system_error>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -70,25 +75,120 @@ int ReadFully(int fd, std::string& bytes, std::size_t& got) noexcept {
     return ReadInto(fd, bytes.data(), bytes.size(), got);
 }
 
-/// Sets `differs` when the file, read again from its start through a small buffer, holds other
-/// bytes than `bytes` where they lie; gives the system's error, or 0. No copy of the file is
-/// held: a page-cached file reads again in a fraction of what decoding it takes.
-int SameAsFile(int fd, const std::string& bytes, bool& differs) noexcept {
+/// Sets `differs` when the file's bytes from `at` on, read again through a small buffer, are not
+/// the `count` bytes at `bytes`; gives the system's error, or 0. No copy of the file is held.
+int SameAsFilePart(int fd, const char* bytes, std::size_t at, std::size_t count,
+                   bool& differs) noexcept {
     differs = false;
     constexpr std::size_t kBlock = std::size_t{1} << 15;
     char block[kBlock];
-    for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t want = std::min(kBlock, bytes.size() - at);
-        const ssize_t n = ::pread(fd, block, want, static_cast<off_t>(at));
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t want = std::min(kBlock, count - done);
+        const ssize_t n = ::pread(fd, block, want, static_cast<off_t>(at + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return errno;
-        if (n == 0 || std::memcmp(block, bytes.data() + at, static_cast<std::size_t>(n)) != 0) {
+        if (n == 0 || std::memcmp(block, bytes + done, static_cast<std::size_t>(n)) != 0) {
             differs = true;
             return 0;
         }
-        at += static_cast<std::size_t>(n);
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+/// Reads the `count` bytes from `at` on into `into` until they are full or the file ends; gives
+/// the system's error, or 0.
+int ReadPart(int fd, char* into, std::size_t at, std::size_t count, std::size_t& got) noexcept {
+    got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, into + got, count - got, static_cast<off_t>(at + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+/// A file this large is read, and read again to compare, in parts on several threads at once:
+/// copying it out of the system's cache, and the first touch of every page it lands in, take
+/// a whole core for a good part of a job's start on a virtual machine. Smaller files, and
+/// reads on a thread that serves a window while it waits, stay on the calling thread.
+constexpr std::size_t kPartedBytes = std::size_t{4} << 20;
+constexpr std::size_t kPartBytes = std::size_t{1} << 20;
+
+int PartsFor(std::size_t count) noexcept {
+    if (count < kPartedBytes || ServesWhileWaiting())
+        return 1;
+    return static_cast<int>(std::min<std::size_t>(
+        {std::size_t{4}, static_cast<std::size_t>(WorkerCount()), count / kPartBytes}));
+}
+
+/// Runs part(first, count, i) over [0, total) split into `parts` runs of whole blocks, each on a
+/// thread of its own.
+void SplitOver(std::size_t total, int parts,
+               const std::function<void(std::size_t, std::size_t, int)>& part) {
+    if (parts <= 1) {
+        part(0, total, 0);
+        return;
+    }
+    const std::size_t each = (total / static_cast<std::size_t>(parts) + 4095) & ~std::size_t{4095};
+    ParallelFor(
+        parts,
+        [&](int i) {
+            const std::size_t first = std::min(total, each * static_cast<std::size_t>(i));
+            const std::size_t last = i + 1 == parts ? total : std::min(total, first + each);
+            part(first, last - first, i);
+        },
+        parts);
+}
+
+/// Reads the `count` bytes from `at` on into `into`: how many came before the file ended (the
+/// first part that came back short ends them), or the system's error.
+int ReadSpan(int fd, char* into, std::size_t at, std::size_t count, std::size_t& got) {
+    const int parts = PartsFor(count);
+    std::vector<std::size_t> gots(static_cast<std::size_t>(parts), 0);
+    std::vector<std::size_t> asked(static_cast<std::size_t>(parts), 0);
+    std::vector<int> errors(static_cast<std::size_t>(parts), 0);
+    SplitOver(count, parts, [&](std::size_t first, std::size_t n, int i) {
+        const auto k = static_cast<std::size_t>(i);
+        asked[k] = n;
+        errors[k] = ReadPart(fd, into + first, at + first, n, gots[k]);
+    });
+    got = 0;
+    for (std::size_t k = 0; k < gots.size(); ++k) {
+        if (errors[k] != 0)
+            return errors[k];
+        got += gots[k];
+        if (gots[k] < asked[k])
+            break;
+    }
+    return 0;
+}
+
+/// Sets `differs` when the file, read again from its start, holds other bytes than `bytes`
+/// where they lie; gives the system's error, or 0. A page-cached file reads again in a fraction
+/// of what decoding it takes.
+int SameAsFile(int fd, const std::string& bytes, bool& differs) {
+    const int parts = PartsFor(bytes.size());
+    std::vector<char> differing(static_cast<std::size_t>(parts), 0);
+    std::vector<int> errors(static_cast<std::size_t>(parts), 0);
+    SplitOver(bytes.size(), parts, [&](std::size_t first, std::size_t n, int i) {
+        bool partDiffers = false;
+        errors[static_cast<std::size_t>(i)] =
+            SameAsFilePart(fd, bytes.data() + first, first, n, partDiffers);
+        differing[static_cast<std::size_t>(i)] = partDiffers ? 1 : 0;
+    });
+    differs = false;
+    for (std::size_t k = 0; k < errors.size(); ++k) {
+        if (errors[k] != 0)
+            return errors[k];
+        differs = differs || differing[k] != 0;
     }
     return 0;
 }
@@ -143,10 +243,13 @@ WholeFile ReadOnce(const std::filesystem::path& path, std::uintmax_t maxBytes,
         // room for a few bytes a caller may add (a JPEG's missing end marker) without a copy.
         const std::size_t head = read.bytes.size();
         read.bytes.reserve(static_cast<std::size_t>(size) + 2);
+        // Filled with zeros before the file is read into it: whole pages take one fault
+        // where small ones take 512.
+        AdviseHugePages(read.bytes.data(), read.bytes.capacity());
         read.bytes.resize(static_cast<std::size_t>(size) + 1);
         std::size_t more = 0;
         if (const int error =
-                ReadInto(file.fd, read.bytes.data() + head, read.bytes.size() - head, more))
+                ReadSpan(file.fd, read.bytes.data() + head, head, read.bytes.size() - head, more))
             return SystemRefusal(error);
         got = head + more;
         read.bytes.resize(got);

@@ -1,6 +1,6 @@
 #include "platform/pictures/jpegdecoder.h"
 
-#include "platform/pictures/hugepages.h"
+#include "platform/base/hugepages.h"
 #include "platform/pictures/picture.h"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 #include "platform/pictures/picture.h"
 
 #include "platform/base/exceptions.h"
+#include "platform/base/hugepages.h"
 #include "platform/base/out_of_memory.h"
 #include "platform/job/parallel.h"
 #include "platform/job/qt_pool.h"
 #include "platform/job/signals.h"
 #include "platform/pictures/graphics.h"
-#include "platform/pictures/hugepages.h"
 #include "platform/pictures/jpegdecoder.h"
 #include "platform/pictures/picturecheck.h"
 #include "platform/pictures/pngdecoder.h"

@@ -1,12 +1,18 @@
 #include "platform/pictures/pngdecoder.h"
 
-#include "platform/pictures/hugepages.h"
+#include "platform/base/hugepages.h"
+#include "platform/job/parallel.h"
 #include "platform/pictures/picture.h"
 
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace platform {
 
@@ -84,10 +90,23 @@ void OnRead(png_structp png, png_bytep out, std::size_t count) {
     trap.at += count;
 }
 
-/// Decodes into `image`: false when the library or a callback took the way out, which `trap`
-/// explains. The picture lives in the caller's frame.
-bool Run(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums checksums,
-         Trap& trap, QImage& image) {
+/// How the rows of a picture come out of the library.
+enum class RowForm {
+    /// Made blue, green, red, alpha (or filler) by the library itself: every kind but the two
+    /// below.
+    Library,
+    /// 8-bit red, green, blue, not interlaced, no colour key: the library hands the file's own
+    /// samples, three bytes a pixel, and they are spread to four bytes a pixel here.
+    Rgb,
+    /// 8-bit red, green, blue, alpha, not interlaced: the file's own samples, red and blue
+    /// swapped here.
+    Rgba,
+};
+
+/// Reads the header and sets up the picture in `image`: false when the library or a callback
+/// took the way out, which `trap` explains. The picture lives in the caller's frame.
+bool Start(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums checksums,
+           Trap& trap, QImage& image, RowForm& form, int& passes) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     // The header's size is refused by the library before it allocates a row, and no block
@@ -106,21 +125,31 @@ bool Run(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums c
         return false;
     }
     const int colour = png_get_color_type(png, info);
-    const bool alpha =
-        (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-    // Palette and grey below 8 bits become 8-bit samples, tRNS the alpha channel.
-    png_set_expand(png);
-    // 16-bit samples rounded to the nearest 8-bit level, not cut: 0x80FF is 128, not 129.
-    png_set_scale_16(png);
-    png_set_gray_to_rgb(png);
-    // A row of QRgb as it lies in memory on this machine: blue, green, red, alpha.
-    png_set_bgr(png);
-    if (!alpha)
-        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    const int passes = png_set_interlace_handling(png);
+    const bool colourKey = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || colourKey;
+    const bool plain8 = png_get_bit_depth(png, info) == 8 &&
+                        png_get_interlace_type(png, info) == PNG_INTERLACE_NONE && !colourKey;
+    // Photos and most skins: the library's own byte-by-byte reordering would sit on the one
+    // thread that inflates, where other threads can do it meanwhile.
+    form = plain8 && colour == PNG_COLOR_TYPE_RGB         ? RowForm::Rgb
+           : plain8 && colour == PNG_COLOR_TYPE_RGB_ALPHA ? RowForm::Rgba
+                                                          : RowForm::Library;
+    if (form == RowForm::Library) {
+        // Palette and grey below 8 bits become 8-bit samples, tRNS the alpha channel.
+        png_set_expand(png);
+        // 16-bit samples rounded to the nearest 8-bit level, not cut: 0x80FF is 128, not 129.
+        png_set_scale_16(png);
+        png_set_gray_to_rgb(png);
+        // A row of QRgb as it lies in memory on this machine: blue, green, red, alpha.
+        png_set_bgr(png);
+        if (!alpha)
+            png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    }
+    passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != std::size_t{width} * 4)
-        png_error(png, "its rows do not come out as four bytes a pixel");
+    const std::size_t rowBytes = std::size_t{width} * (form == RowForm::Rgb ? 3 : 4);
+    if (png_get_rowbytes(png, info) != rowBytes)
+        png_error(png, "its rows do not come out as the bytes a pixel expected");
     image = QImage(static_cast<int>(width), static_cast<int>(height),
                    alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull()) {
@@ -129,15 +158,126 @@ bool Run(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums c
     }
     // Written once, row after row: whole pages spare most of the page faults.
     AdviseHugePages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
-    uchar* const bits = image.bits();
-    const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+    return true;
+}
+
+/// Rows handed on from the thread that inflates them to those that put them in order.
+struct RowRelay {
+    std::mutex mutex;
+    std::condition_variable moved;
+    int decoded = 0;    // rows the library has written
+    bool over = false;  // the library has stopped: at the end, or at a refusal
+    std::atomic<int> nextBand{0};
+};
+
+/// Rows of a band: as many as take a thread a small fraction of a millisecond to reorder, and
+/// the library a millisecond or so to inflate.
+constexpr int kBandRows = 16;
+
+void Publish(RowRelay& relay, int decoded, bool over) {
+    {
+        const std::lock_guard<std::mutex> lock(relay.mutex);
+        relay.decoded = decoded;
+        relay.over = relay.over || over;
+    }
+    relay.moved.notify_all();
+}
+
+/// Reads every row into the picture, in the form `form` says, and on to the end block: false
+/// when the library or a callback took the way out, which the trap explains. A row in the
+/// file's own three bytes a pixel lies at the end of its picture row, where spreading it to
+/// four bytes a pixel from the left overwrites only bytes already read.
+bool ReadRows(png_structp png, RowForm form, int passes, uchar* bits, std::size_t stride, int width,
+              int height, RowRelay& relay) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    const std::size_t skip = form == RowForm::Rgb ? static_cast<std::size_t>(width) : 0;
     for (int pass = 0; pass < passes; ++pass) {
-        for (png_uint_32 y = 0; y < height; ++y)
-            png_read_row(png, bits + y * stride, nullptr);
+        for (int y = 0; y < height; ++y) {
+            png_read_row(png, bits + static_cast<std::size_t>(y) * stride + skip, nullptr);
+            if (form != RowForm::Library && ((y + 1) % kBandRows == 0 || y + 1 == height))
+                Publish(relay, y + 1, false);
+        }
     }
     // Reads on to the end block: the library warns of anything wrong on the way.
     png_read_end(png, nullptr);
     return true;
+}
+
+/// Puts one row read in the file's own order into blue, green, red, alpha.
+void Reorder(RowForm form, uchar* row, int width) {
+    if (form == RowForm::Rgba) {
+        for (int x = 0; x < width; ++x)
+            std::swap(row[4 * x], row[4 * x + 2]);
+        return;
+    }
+    // Sixteen pixels at a time: their 48 source bytes are taken before their 64 are written,
+    // and the next sixteen's source still lies beyond what was written.
+    const uchar* from = row + width;
+    for (int x = 0; x < width; x += 16) {
+        const int n = std::min(16, width - x);
+        uchar rgb[48] = {};
+        std::memcpy(rgb, from + 3 * x, static_cast<std::size_t>(3 * n));
+        std::uint32_t bgrx[16];
+        for (int i = 0; i < 16; ++i)
+            bgrx[i] = 0xFF000000u | std::uint32_t{rgb[3 * i]} << 16 |
+                      std::uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+        std::memcpy(row + 4 * static_cast<std::size_t>(x), bgrx, static_cast<std::size_t>(4 * n));
+    }
+}
+
+/// Reorders bands as the library finishes them, until none is left or the library stopped at
+/// a refusal.
+void ReorderBands(RowRelay& relay, RowForm form, uchar* bits, std::size_t stride, int width,
+                  int height) {
+    const int bands = (height + kBandRows - 1) / kBandRows;
+    for (int band = relay.nextBand.fetch_add(1); band < bands; band = relay.nextBand.fetch_add(1)) {
+        const int first = band * kBandRows;
+        const int end = std::min(height, first + kBandRows);
+        {
+            std::unique_lock<std::mutex> lock(relay.mutex);
+            relay.moved.wait(lock, [&] { return relay.decoded >= end || relay.over; });
+            if (relay.decoded < end)
+                return;
+        }
+        for (int y = first; y < end; ++y)
+            Reorder(form, bits + static_cast<std::size_t>(y) * stride, width);
+    }
+}
+
+/// Decodes into `image`: false when the library or a callback took the way out, which `trap`
+/// explains. Rows the library leaves in the file's order are reordered on other threads while
+/// it inflates the next ones.
+bool Run(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums checksums,
+         Trap& trap, QImage& image) {
+    RowForm form = RowForm::Library;
+    int passes = 1;
+    if (!Start(png, info, maxPixels, checksums, trap, image, form, passes))
+        return false;
+    uchar* const bits = image.bits();
+    const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+    const int width = image.width();
+    const int height = image.height();
+    RowRelay relay;
+    if (form == RowForm::Library)
+        return ReadRows(png, form, passes, bits, stride, width, height, relay);
+    // Thread 0 inflates, then reorders what is left; the other reorders from the start and
+    // keeps up with it easily. A single thread does the one after the other.
+    const int threads = std::min(WorkerCount(), 2);
+    bool read = false;
+    ParallelFor(
+        threads,
+        [&](int t) {
+            if (t == 0) {
+                read = ReadRows(png, form, passes, bits, stride, width, height, relay);
+                Publish(relay, read ? height : relay.decoded, true);
+                if (!read)
+                    return;
+            }
+            ReorderBands(relay, form, bits, stride, width, height);
+        },
+        threads);
+    return read;
 }
 
 std::string Quoted(const char* text) {

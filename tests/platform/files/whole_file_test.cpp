@@ -211,3 +211,80 @@ TEST(WholeFileTest, TheHeadDecidesHowMuchIsRead) {
         });
     EXPECT_EQ(folder.problem, WholeFileProblem::Folder);
 }
+
+namespace {
+
+/// Bytes that differ from one 4 KiB page to the next and within each, so that a part read into
+/// the wrong place or twice shows.
+std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 4096) & 0xFF);
+    return bytes;
+}
+
+}  // namespace
+
+// A file of several megabytes (a photo as a skin's bitmap) is read, and compared once more, in
+// parts on several threads: the parts put together are the file, a change anywhere during the
+// read is seen, and a file that grows meanwhile is read again or refused.
+TEST(WholeFileTest, ALargeFileIsReadInPartsAsOneVersion) {
+    TempFolder dir;
+    // Not a multiple of the parts nor of a page: 6 MiB and 4099 bytes.
+    const std::size_t size = (std::size_t{6} << 20) + 4099;
+    const std::string pattern = Pattern(size);
+    const fs::path p = dir.Write("photo.png", pattern);
+
+    const WholeFile whole = ReadWholeFile(p, 64u << 20);
+    ASSERT_TRUE(whole.Ok()) << whole.reason;
+    EXPECT_EQ(whole.bytes.size(), size);
+    EXPECT_TRUE(whole.bytes == pattern);
+
+    // The judge writes the first and the last bytes in place: the first read holds the old
+    // head and the new tail, the second the file as it stands.
+    std::string changed = pattern;
+    changed.replace(0, 4, "BBBB");
+    changed.replace(size - 4, 4, "ZZZZ");
+    int judged = 0;
+    const WholeFile read =
+        ReadFileHeadFirst(p, std::size_t{1} << 20, [&](std::string_view head, std::uintmax_t) {
+            if (judged++ == 0) {
+                std::fstream out(p, std::ios::in | std::ios::out | std::ios::binary);
+                out.write("BBBB", 4);
+                out.seekp(static_cast<std::streamoff>(size - 4));
+                out.write("ZZZZ", 4);
+            }
+            EXPECT_EQ(head.size(), std::size_t{1} << 20);
+            return HeadVerdict{true, 64u << 20};
+        });
+    EXPECT_EQ(judged, 2);
+    ASSERT_TRUE(read.Ok()) << read.reason;
+    EXPECT_TRUE(read.bytes == changed);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+        std::ofstream out(p, std::ios::app | std::ios::binary);
+        while (!stop) {
+            out << 'b';
+            out.flush();
+            ++written;
+        }
+    });
+    while (written < 100)
+        std::this_thread::yield();
+    int refused = 0;
+    for (int i = 0; i < 500 && refused == 0; ++i) {
+        const WholeFile again = ReadWholeFile(p, 64u << 20);
+        if (again.problem == WholeFileProblem::Changed) {
+            ++refused;
+            continue;
+        }
+        ASSERT_TRUE(again.Ok()) << again.reason;
+        EXPECT_EQ(again.bytes.size(), again.stamp.size);
+        EXPECT_TRUE(again.bytes.compare(0, size - 4, changed, 0, size - 4) == 0);
+    }
+    stop = true;
+    writer.join();
+    EXPECT_GT(refused, 0) << "a file written all along should be refused at least once";
+}

@@ -486,6 +486,12 @@ const DecodeCase kDecodeCases[] = {
     // Long rows of one filter: a pixel at a time, each waiting for the one to its left.
     {"WideAllPaeth",            301,  9, {.filterOverride = 4}},
     {"WideAllAverage",          301,  9, {.filterOverride = 3}},
+    // Rows are put in order in bands of sixteen while later ones are inflated: a last band
+    // cut short, rows of less than sixteen pixels and of a rest past a multiple of sixteen.
+    {"BandsWithAShortLastOne",   45, 70, {}},
+    {"NarrowRowsManyBands",       3, 161, {}},
+    {"RowsOfSixteenAndARest",    33, 48, {}},
+    {"RowsOfExactlySixteen",     16, 33, {.filterOverride = 4}},
     // clang-format on
 };
 

@@ -1,4 +1,4 @@
-#include "platform/pictures/hugepages.h"
+#include "platform/base/hugepages.h"
 
 #include <sys/mman.h>
 
