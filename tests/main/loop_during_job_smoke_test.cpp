@@ -3,10 +3,10 @@
 // 1920 x 3000 bitmap made 7680 x 4800 runs once untouched, to know how long it takes here, then
 // again while the user holds open, from just after the press or a moment later (while the press's
 // own work may still run), the menu button's pop-up or the file dialog of the pre-resized
-// picture's "..." for ten seconds. The job must reach its end
-// (its log line) while the pop-up or the dialog is still open; the delay is printed (on a machine
-// at rest it stays under a second; a busy one stretches every job too much to hold it to that).
-// Shots of the screen with the loop open go to the build tree's "rendered" folder.
+// picture's "..." for ten seconds (longer where the untouched job was slow). The job must reach its
+// end (its log line) while the pop-up or the dialog is still open; the delay is printed (on a
+// machine at rest it stays under a second; a busy one stretches every job too much to hold it to
+// that). Shots of the screen with the loop open go to the build tree's "rendered" folder.
 #include "main/x_driver.h"
 #include "support/large_skin.h"
 #include "support/temp_folder.h"
@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -106,6 +107,13 @@ TEST_P(LoopDuringJobSmoke, TheJobEndsWhileTheLoopIsHeldOpen) {
     const auto untouchedStart = Clock::now();
     DoTheJob(w);
     const std::optional<double> untouched = WaitForJobEnd(log, 1, untouchedStart, 60000);
+    if (!untouched) {
+        // What stood on the screen instead, for the person who reads the failure.
+        Shot("loop_during_job_", std::string(c.name) + "_first_job_stuck");
+        for (const XWindow& v : VisibleWindows())
+            std::printf("shown: \"%s\" %d x %d\n", v.name.c_str(), v.width, v.height);
+        std::printf("log: %s\n", testsupport::ReadAll(log).c_str());
+    }
     ASSERT_TRUE(untouched) << "the first job did not end";
     QThread::msleep(500);
 
@@ -133,7 +141,11 @@ TEST_P(LoopDuringJobSmoke, TheJobEndsWhileTheLoopIsHeldOpen) {
     }
     ASSERT_TRUE(loop) << "the pop-up or the dialog did not open";
     Shot("loop_during_job_", c.name);
-    const std::optional<double> ended = WaitForJobEnd(log, 2, start, openedMs + kHoldMs);
+    // Held for ten seconds, or for three times the untouched job where a busy machine or one
+    // core stretches the job itself past that: the test asks whether the loop holds the job,
+    // not how fast the machine is.
+    const double holdMs = std::max(kHoldMs, 3 * *untouched);
+    const std::optional<double> ended = WaitForJobEnd(log, 2, start, openedMs + holdMs);
     const bool stillOpen = Ids().count(loop->id) > 0;
     const double closedMs = MsSince(start);
     Keys({"Escape"});

@@ -117,8 +117,10 @@ void StopAJob(SignalSmoke& test, bool popUp, Stop stop) {
         // The pop-up takes the keys while it is open: Escape closes it first.
         if (popUp)
             Keys({"Escape"});
-        const auto asked = std::chrono::steady_clock::now();
+        // Timed from the moment xdotool has handed the key to the server: on one busy core,
+        // starting xdotool alone can take a good part of the half second.
         Keys({"ctrl+q"});
+        const auto asked = std::chrono::steady_clock::now();
         EXPECT_TRUE(WaitUntilGone(main->id));
         const double goneMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked)

@@ -24,8 +24,9 @@ void UI_ColorPicker::Event_FieldOpen() {
 }
 
 void UI_ColorPicker::Event_Action() {
+    // The chooser belongs to the picker's window, whichever window is active when it opens.
     const std::optional<platform::Color> chosen =
-        platform::CurrentDialogs().SelectColor(Language::Lng("Select a Color"), m_myColor);
+        platform::CurrentDialogs().SelectColor(Language::Lng("Select a Color"), m_myColor, this);
     if (!chosen)
         return;
     SetMyColor(*chosen);

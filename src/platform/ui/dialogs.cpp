@@ -152,7 +152,7 @@ std::optional<std::string> HeadlessDialogs::GetSaveFile(const FileDialogSpec& sp
     return std::nullopt;
 }
 
-std::optional<Color> HeadlessDialogs::SelectColor(const std::string&, Color) {
+std::optional<Color> HeadlessDialogs::SelectColor(const std::string&, Color, QWidget*) {
     return std::nullopt;
 }
 
@@ -182,8 +182,10 @@ std::optional<std::string> ScriptedDialogs::GetSaveFile(const FileDialogSpec& sp
     return PopOr<std::optional<std::string>>(m_saveFiles, std::nullopt);
 }
 
-std::optional<Color> ScriptedDialogs::SelectColor(const std::string& prompt, Color) {
+std::optional<Color> ScriptedDialogs::SelectColor(const std::string& prompt, Color,
+                                                  QWidget* owner) {
     colorPrompts.push_back(prompt);
+    colorOwners.push_back(owner);
     return PopOr<std::optional<Color>>(m_colors, std::nullopt);
 }
 

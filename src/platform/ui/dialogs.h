@@ -57,7 +57,10 @@ struct FileDialogSpec {
     /// Captions of the accept and cancel buttons; empty: the toolkit's own.
     std::string actionCaption;
     std::string cancelCaption;
-    /// The window the dialog is modal within; nullptr: the active window.
+    /// The window whose work asks: the dialog is its child and modal within it. nullptr: a
+    /// dialog of its own, modal over every window, that belongs to the main window when one is
+    /// open (else to none). Never whichever window happens to be active, which may close, and
+    /// delete its children, while the dialog waits.
     QWidget* parent = nullptr;
 };
 
@@ -82,8 +85,10 @@ public:
     /// The chosen file's path, or nothing when cancelled.
     virtual std::optional<std::string> GetOpenFile(const FileDialogSpec& spec) = 0;
     virtual std::optional<std::string> GetSaveFile(const FileDialogSpec& spec) = 0;
-    /// The chosen colour, or nothing when cancelled.
-    virtual std::optional<Color> SelectColor(const std::string& prompt, Color initial) = 0;
+    /// The chosen colour, or nothing when cancelled. The chooser belongs to `owner`'s window
+    /// (nullptr: the main window when one is open, else none), as a message dialog does.
+    virtual std::optional<Color> SelectColor(const std::string& prompt, Color initial,
+                                             QWidget* owner) = 0;
     /// True when no one can answer: the provider then takes every default by itself.
     virtual bool IsHeadless() const { return false; }
     /// A stop signal's quit: answers every box and dialog that waits as its close box would
@@ -141,7 +146,8 @@ public:
     DialogButton ShowMessageDialog(const MessageDialogSpec& spec) override;
     std::optional<std::string> GetOpenFile(const FileDialogSpec& spec) override;
     std::optional<std::string> GetSaveFile(const FileDialogSpec& spec) override;
-    std::optional<Color> SelectColor(const std::string& prompt, Color initial) override;
+    std::optional<Color> SelectColor(const std::string& prompt, Color initial,
+                                     QWidget* owner) override;
     bool IsHeadless() const override { return true; }
 };
 
@@ -154,7 +160,8 @@ public:
     DialogButton ShowMessageDialog(const MessageDialogSpec& spec) override;
     std::optional<std::string> GetOpenFile(const FileDialogSpec& spec) override;
     std::optional<std::string> GetSaveFile(const FileDialogSpec& spec) override;
-    std::optional<Color> SelectColor(const std::string& prompt, Color initial) override;
+    std::optional<Color> SelectColor(const std::string& prompt, Color initial,
+                                     QWidget* owner) override;
 
     /// The owner given with every message box, in order (nullptr for a box without one).
     std::vector<QWidget*> boxOwners;
@@ -179,8 +186,9 @@ public:
     std::vector<MessageDialogSpec> dialogs;
     std::vector<FileDialogSpec> openRequests;
     std::vector<FileDialogSpec> saveRequests;
-    /// The prompt of every colour chooser.
+    /// The prompt of every colour chooser, and the owner it was given.
     std::vector<std::string> colorPrompts;
+    std::vector<QWidget*> colorOwners;
 
 private:
     std::deque<DialogButton> m_buttons;

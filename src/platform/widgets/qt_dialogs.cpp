@@ -73,12 +73,8 @@ QStyle::StandardPixmap IconFor(DialogIcon icon) {
     return QStyle::SP_MessageBoxInformation;
 }
 
-QWidget* ParentFor(QWidget* requested) {
-    return requested ? requested : QApplication::activeWindow();
-}
-
-// The window a message dialog belongs to: its owner's, else the main window, which runs the
-// job and the start-up. Never the active window: that may be another check's window, which
+// The window a dialog belongs to: its owner's, else the main window, which runs the job and the
+// start-up. Never the active window: that may be another check's or another window's, which
 // closes and deletes its children while this dialog still waits.
 QWidget* OwnerWindow(QWidget* owner) {
     if (owner)
@@ -99,25 +95,33 @@ std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, QFileDialog
     QString folder = Q(spec.initialFolder);
     if (!folder.isEmpty() && !QFileInfo(folder).isDir())
         folder = QDir::homePath();
-    QFileDialog dialog(ParentFor(spec.parent), Q(spec.title), folder);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // On the heap: the owner deletes it with itself, should the owner go while it waits.
+    const QPointer<QFileDialog> dialog =
+        new QFileDialog(OwnerWindow(spec.parent), Q(spec.title), folder);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     // Modal within its window: the window's own events wait, the others' do not.
-    dialog.setWindowModality(spec.parent ? Qt::WindowModal : Qt::ApplicationModal);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                       : QFileDialog::AnyFile);
+    dialog->setWindowModality(spec.parent ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                        : QFileDialog::AnyFile);
     const QStringList filters = QtNameFilters(spec);
     if (!filters.isEmpty())
-        dialog.setNameFilters(filters);
+        dialog->setNameFilters(filters);
     if (!spec.suggestedName.empty())
-        dialog.selectFile(Q(spec.suggestedName));
+        dialog->selectFile(Q(spec.suggestedName));
     if (!spec.actionCaption.empty())
-        dialog.setLabelText(QFileDialog::Accept, Q(spec.actionCaption));
+        dialog->setLabelText(QFileDialog::Accept, Q(spec.actionCaption));
     if (!spec.cancelCaption.empty())
-        dialog.setLabelText(QFileDialog::Reject, Q(spec.cancelCaption));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        dialog->setLabelText(QFileDialog::Reject, Q(spec.cancelCaption));
+    const int code = dialog->exec();
+    // Gone with its owner while it waited: cancelled, as its close box would.
+    if (!dialog)
         return std::nullopt;
-    return dialog.selectedFiles().front().toStdString();
+    std::optional<std::string> chosen;
+    if (code == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        chosen = dialog->selectedFiles().front().toStdString();
+    delete dialog;
+    return chosen;
 }
 
 }  // namespace
@@ -431,16 +435,26 @@ std::optional<std::string> QtDialogs::GetSaveFile(const FileDialogSpec& spec) {
     return RunFileDialog(spec, QFileDialog::AcceptSave);
 }
 
-std::optional<Color> QtDialogs::SelectColor(const std::string& prompt, Color initial) {
+std::optional<Color> QtDialogs::SelectColor(const std::string& prompt, Color initial,
+                                            QWidget* owner) {
     if (Stopping())
         return std::nullopt;
-    QColorDialog dialog(QColor(initial.r, initial.g, initial.b), QApplication::activeWindow());
-    dialog.setOption(QColorDialog::DontUseNativeDialog, true);
-    dialog.setWindowTitle(Q(prompt));
-    if (dialog.exec() != QDialog::Accepted)
+    // On the heap, as the file dialogs: the owner deletes it with itself.
+    const QPointer<QColorDialog> dialog =
+        new QColorDialog(QColor(initial.r, initial.g, initial.b), OwnerWindow(owner));
+    dialog->setOption(QColorDialog::DontUseNativeDialog, true);
+    dialog->setWindowTitle(Q(prompt));
+    dialog->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    const int code = dialog->exec();
+    if (!dialog)
         return std::nullopt;
-    const QColor c = dialog.selectedColor();
-    return RGB(c.red(), c.green(), c.blue());
+    std::optional<Color> chosen;
+    if (code == QDialog::Accepted) {
+        const QColor c = dialog->selectedColor();
+        chosen = RGB(c.red(), c.green(), c.blue());
+    }
+    delete dialog;
+    return chosen;
 }
 
 QStringList QtNameFilters(const FileDialogSpec& spec) {

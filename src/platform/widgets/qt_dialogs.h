@@ -26,7 +26,8 @@ public:
     void OpenMessageDialog(const MessageDialogSpec& spec, Answered answered) override;
     std::optional<std::string> GetOpenFile(const FileDialogSpec& spec) override;
     std::optional<std::string> GetSaveFile(const FileDialogSpec& spec) override;
-    std::optional<Color> SelectColor(const std::string& prompt, Color initial) override;
+    std::optional<Color> SelectColor(const std::string& prompt, Color initial,
+                                     QWidget* owner) override;
 };
 
 /// The window of a message box or message dialog. It never outgrows the available screen

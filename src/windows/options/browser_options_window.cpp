@@ -280,6 +280,8 @@ void Browser_Options_Window::AddBackgroundControls() {
                 spec.filter = FileTypes1::bmp().Filter();
                 spec.filterName = FileTypes1::bmp().Name;
                 spec.offerAllFiles = true;
+                // This window's, whichever window is active when it opens.
+                spec.parent = this;
                 const auto chosen = platform::CurrentDialogs().GetOpenFile(spec);
                 if (!chosen)
                     return;

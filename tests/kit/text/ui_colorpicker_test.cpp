@@ -26,10 +26,11 @@ namespace {
 /// Answers the colour chooser from a queue and records what it was asked.
 class ChooserScript : public platform::HeadlessDialogs {
 public:
-    std::optional<platform::Color> SelectColor(const std::string& prompt,
-                                               platform::Color initial) override {
+    std::optional<platform::Color> SelectColor(const std::string& prompt, platform::Color initial,
+                                               QWidget* owner) override {
         prompts.push_back(prompt);
         starts.push_back(initial);
+        owners.push_back(owner);
         if (answers.empty())
             return std::nullopt;
         const auto a = answers.front();
@@ -39,6 +40,7 @@ public:
     std::deque<std::optional<platform::Color>> answers;
     std::vector<std::string> prompts;
     std::vector<platform::Color> starts;
+    std::vector<QWidget*> owners;
 };
 
 class ColorPickerTest : public ::testing::Test {
@@ -187,6 +189,10 @@ TEST_F(ColorPickerTest, ReturnOpensTheChooserAtTheCurrentColour) {
     ASSERT_EQ(chooser->prompts.size(), 1u);
     EXPECT_EQ(chooser->prompts[0], "Select a Color");
     EXPECT_EQ(chooser->starts[0], Hex(0x336699));
+    // The chooser belongs to the picker's window, whatever window is active.
+    ASSERT_EQ(chooser->owners.size(), 1u);
+    ASSERT_NE(chooser->owners[0], nullptr);
+    EXPECT_EQ(chooser->owners[0]->window(), w);
     EXPECT_EQ(P().Text(), "336699");
     EXPECT_TRUE(w->log.empty());
     chooser->answers.push_back(Hex(0x0000FF));

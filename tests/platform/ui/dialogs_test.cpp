@@ -66,7 +66,9 @@ TEST(DialogsTest, ScriptedProviderRecordsTitlesCaptionsAndTheOwningWindow) {
     save.cancelCaption = "Cancel";
     save.parent = reinterpret_cast<QWidget*>(0x10);  // only recorded, never touched
     EXPECT_EQ(CurrentDialogs().GetSaveFile(save), std::nullopt);
-    EXPECT_EQ(CurrentDialogs().SelectColor("Select a Color", RGB(1, 2, 3)), std::nullopt);
+    EXPECT_EQ(CurrentDialogs().SelectColor("Select a Color", RGB(1, 2, 3),
+                                           reinterpret_cast<QWidget*>(0x20)),
+              std::nullopt);
     ASSERT_EQ(dialogs->saveRequests.size(), 1u);
     const FileDialogSpec& recorded = dialogs->saveRequests[0];
     EXPECT_EQ(recorded.title, "Select a FileName for the XML output");
@@ -75,6 +77,7 @@ TEST(DialogsTest, ScriptedProviderRecordsTitlesCaptionsAndTheOwningWindow) {
     EXPECT_EQ(recorded.cancelCaption, "Cancel");
     EXPECT_EQ(recorded.parent, reinterpret_cast<QWidget*>(0x10));
     EXPECT_EQ(dialogs->colorPrompts, std::vector<std::string>{"Select a Color"});
+    EXPECT_EQ(dialogs->colorOwners, std::vector<QWidget*>{reinterpret_cast<QWidget*>(0x20)});
 }
 
 TEST(DialogsTest, HeadlessProviderWritesToStandardErrorAndCancels) {

@@ -381,12 +381,12 @@ TEST(QtDialogsTest, ColorChooserStartsAtTheGivenColourAndReturnsTheChosenOne) {
         dialog.setCurrentColor(QColor(0x12, 0x34, 0x56));
         dialog.accept();
     });
-    const auto chosen = QtDialogs().SelectColor("Select a Color", RGB(0x33, 0x35, 0x38));
+    const auto chosen = QtDialogs().SelectColor("Select a Color", RGB(0x33, 0x35, 0x38), nullptr);
     EXPECT_EQ(initial, QColor(0x33, 0x35, 0x38));
     EXPECT_EQ(title, "Select a Color");
     EXPECT_EQ(chosen, RGB(0x12, 0x34, 0x56));
     AnswerNextDialog<QColorDialog>([](QColorDialog& dialog) { dialog.reject(); });
-    EXPECT_EQ(QtDialogs().SelectColor("Select a Color", RGB(0, 0, 0)), std::nullopt);
+    EXPECT_EQ(QtDialogs().SelectColor("Select a Color", RGB(0, 0, 0), nullptr), std::nullopt);
 }
 
 namespace {
@@ -422,7 +422,7 @@ void ShowBox(BoxKind kind, Answers& answers) {
             answers.file = QtDialogs().GetSaveFile(FileDialogSpec{});
             break;
         case BoxKind::Colour:
-            answers.color = QtDialogs().SelectColor("Select a Color", RGB(0, 0, 0));
+            answers.color = QtDialogs().SelectColor("Select a Color", RGB(0, 0, 0), nullptr);
             break;
     }
 }
@@ -594,6 +594,108 @@ TEST(QtDialogsTest, MessageDialogBelongsToItsOwnerNotToTheActiveWindow) {
     QtDialogs().ShowMessageDialog(spec);
     EXPECT_EQ(parent, nullptr);
 }
+
+namespace {
+
+enum class Chooser { OpenFile, SaveFile, Colour };
+// The window that goes while the chooser waits: the one active when it opened, or its owner.
+enum class Goes { ActiveWindow, Owner };
+
+struct ChooserOwnerCase {
+    const char* name;
+    Chooser chooser;
+    bool owned;  // opened for a window, else for none (no main window in these tests)
+    Goes goes;
+};
+
+const ChooserOwnerCase kChooserOwnerCases[] = {
+    // clang-format off
+    {"OpenFileStaysWhenTheActiveWindowGoes",          Chooser::OpenFile, true,  Goes::ActiveWindow},
+    {"SaveFileStaysWhenTheActiveWindowGoes",          Chooser::SaveFile, true,  Goes::ActiveWindow},
+    {"ColourStaysWhenTheActiveWindowGoes",            Chooser::Colour,   true,  Goes::ActiveWindow},
+    {"UnownedOpenFileStaysWhenTheActiveWindowGoes",   Chooser::OpenFile, false, Goes::ActiveWindow},
+    {"UnownedColourStaysWhenTheActiveWindowGoes",     Chooser::Colour,   false, Goes::ActiveWindow},
+    {"OpenFileGoesWithItsOwnerAsCancelled",           Chooser::OpenFile, true,  Goes::Owner},
+    {"SaveFileGoesWithItsOwnerAsCancelled",           Chooser::SaveFile, true,  Goes::Owner},
+    {"ColourGoesWithItsOwnerAsCancelled",             Chooser::Colour,   true,  Goes::Owner},
+    // clang-format on
+};
+
+class ChooserOwnerTest : public ::testing::TestWithParam<ChooserOwnerCase> {};
+
+}  // namespace
+
+// A file dialog or colour chooser opened for one window while another is active belongs to the
+// first: the active window may close, and delete its children, while the chooser waits. When
+// its own window goes, the chooser goes with it and answers as cancelled, freed once.
+TEST_P(ChooserOwnerTest, AChooserBelongsToTheWindowItWasOpenedFor) {
+    const ChooserOwnerCase& c = GetParam();
+    testsupport::TempFolder temp;
+    auto* owner = new QWidget;
+    owner->show();
+    auto* active = new QWidget;
+    active->show();
+    active->activateWindow();
+    QApplication::setActiveWindow(active);
+    QWidget* const activeAtOpen = active;
+    QWidget* const ownerAtOpen = owner;
+
+    QWidget* parent = activeAtOpen;
+    Qt::WindowModality modality = Qt::NonModal;
+    bool stayed = false;
+    bool visibleAfter = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr) << "no chooser is showing";
+        parent = dialog->parentWidget();
+        modality = dialog->windowModality();
+        const QPointer<QDialog> alive(dialog);
+        if (c.goes == Goes::ActiveWindow) {
+            delete active;
+            active = nullptr;
+        } else {
+            delete owner;
+            owner = nullptr;
+        }
+        QApplication::processEvents();
+        stayed = alive != nullptr;
+        visibleAfter = alive && alive->isVisible();
+        if (alive)
+            alive->reject();
+    });
+
+    FileDialogSpec spec;
+    spec.initialFolder = temp.Path().string();
+    spec.parent = c.owned ? owner : nullptr;
+    QWidget* const colourOwner = c.owned ? owner : nullptr;
+    bool answered = false;
+    switch (c.chooser) {
+        case Chooser::OpenFile:
+            answered = QtDialogs().GetOpenFile(spec).has_value();
+            break;
+        case Chooser::SaveFile:
+            answered = QtDialogs().GetSaveFile(spec).has_value();
+            break;
+        case Chooser::Colour:
+            answered =
+                QtDialogs().SelectColor("Select a Color", RGB(0, 0, 0), colourOwner).has_value();
+            break;
+    }
+    EXPECT_FALSE(answered) << "cancelled, either way";
+    EXPECT_EQ(parent, c.owned ? ownerAtOpen : nullptr) << "never the active window's";
+    EXPECT_EQ(modality, c.owned ? Qt::WindowModal : Qt::ApplicationModal);
+    if (c.goes == Goes::ActiveWindow) {
+        EXPECT_TRUE(stayed) << "the chooser went with the window that was active";
+        EXPECT_TRUE(visibleAfter);
+    } else {
+        EXPECT_FALSE(stayed) << "the chooser outlived its own window";
+    }
+    delete owner;
+    delete active;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChooserOwnerTest, ::testing::ValuesIn(kChooserOwnerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The owner goes while its dialog waits (the program quits): the dialog goes with it, and the
 // wait ends as the close box would end it, with nothing freed twice.

@@ -299,6 +299,8 @@ TEST_F(BrowserOptionsTest, PickingAPictureFillsThePathAndTicksTheBackgroundOnly)
     EXPECT_EQ(dialogs->openRequests[0].filter, "bmp;jpeg;jpg;png");
     EXPECT_EQ(dialogs->openRequests[0].filterName, "Picture Files");
     EXPECT_TRUE(dialogs->openRequests[0].offerAllFiles);
+    // It belongs to this window, whichever window is active.
+    EXPECT_EQ(dialogs->openRequests[0].parent, &d);
 }
 
 TEST_F(BrowserOptionsTest, WhatEachCloseStoresForTheTextOptions) {
