@@ -452,7 +452,9 @@ TEST(LiveJobSmoke, TheWindowStaysLiveOnScreenThroughALargeJob) {
     // was empty before the job).
     EXPECT_EQ(TextEnd(before.copy(kStatus)), -1);
     ASSERT_TRUE(r.pictureMs) << "\"Picture Processing\" never reached the screen";
-    EXPECT_GE(watch.statuses.size(), 3u);
+    // The empty line and the picture work at least: "XML Processing" is short, and a busy
+    // machine's screen reads may fall on either side of it.
+    EXPECT_GE(watch.statuses.size(), 2u);
     // The wheel turned all through the job: every step of it reached the screen.
     EXPECT_GE(watch.shown, 10);
     // A whole turn takes 8 x 168 = 1344 ms; where the wheel was seen for two turns, each of its

@@ -19,6 +19,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -355,9 +357,16 @@ WindowPlatform ChooseWindowPlatform(
         // Qt's Wayland plugin falls back on the usual socket name, as libwayland does.
         const std::string name = x ? env.x11 : (env.wayland.empty() ? "wayland-0" : env.wayland);
         const DisplayKind kind = x ? DisplayKind::X11 : DisplayKind::Wayland;
+        // A refusal or an answer Qt could not use is tried twice more, a moment apart: a
+        // server busy with other clients (a screen reader polling it, a loaded machine) has
+        // been seen to turn away one connection and serve the next.
         DisplayCheck result = check(kind, name);
-        if (result.verdict == DisplayVerdict::Refused || result.verdict == DisplayVerdict::Unusable)
+        for (int again = 0; again < 2 && (result.verdict == DisplayVerdict::Refused ||
+                                          result.verdict == DisplayVerdict::Unusable);
+             ++again) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
             result = check(kind, name);
+        }
         chosen.checks.push_back(result);
         if (result.verdict == DisplayVerdict::Stopped) {
             chosen.stopped = true;

@@ -458,7 +458,7 @@ TEST(CheckDisplay, XVerdictFollowsTheSetUpAndTheFirstAnswers) {
     }
 }
 
-TEST(ChooseWindowPlatform, ARefusalOrAnUnusableAnswerIsTriedOnceMore) {
+TEST(ChooseWindowPlatform, ARefusalOrAnUnusableAnswerIsTriedTwiceMore) {
     using platform::DisplayVerdict;
     struct Case {
         const char* name;
@@ -470,7 +470,9 @@ TEST(ChooseWindowPlatform, ARefusalOrAnUnusableAnswerIsTriedOnceMore) {
         // clang-format off
         {"RefusedOnceThenServes",  {DisplayVerdict::Refused, DisplayVerdict::Usable},   "xcb", 2},
         {"UnusableOnceThenServes", {DisplayVerdict::Unusable, DisplayVerdict::Usable},  "xcb", 2},
-        {"RefusedTwice",           {DisplayVerdict::Refused, DisplayVerdict::Refused},  "",    2},
+        {"RefusedTwiceThenServes", {DisplayVerdict::Refused, DisplayVerdict::Unusable,
+                                    DisplayVerdict::Usable},                             "xcb", 3},
+        {"RefusedThrice",          {DisplayVerdict::Refused, DisplayVerdict::Refused},  "",    3},
         {"GoneIsNotTriedAgain",    {DisplayVerdict::Unreachable},                        "",    1},
         {"SilentIsNotTriedAgain",  {DisplayVerdict::Silent},                             "",    1},
         // clang-format on
