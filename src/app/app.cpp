@@ -157,6 +157,20 @@ ProcessEnder SetProcessEnder(ProcessEnder ender) {
     return previous;
 }
 
+namespace {
+
+/// Says that a stop signal cut the job short, once: the job may have ended at the signal
+/// before the loop heard of it, and the quit then finds no job.
+void SayTheJobWasStopped() {
+    const int signal = platform::LastJobCutBySignal();
+    if (signal == 0)
+        return;
+    platform::NoteJobCutBySignal(0);
+    std::cerr << "The job was stopped by " << platform::StopSignalName(signal) << "." << std::endl;
+}
+
+}  // namespace
+
 void Quit(int status) {
     const bool stopped = platform::StopSignal() != 0;
     if (stopped)
@@ -175,14 +189,13 @@ void Quit(int status) {
             QuitNotice()();
         platform::WhenJobEnds([status] {
             g_quitAfterJob = false;
-            if (platform::StopSignal() != 0 && platform::LastJobWasCutShort())
-                std::cerr << "The job was stopped by "
-                          << platform::StopSignalName(platform::StopSignal()) << "." << std::endl;
+            SayTheJobWasStopped();
             Quit(status);
         });
         return;
     }
     if (stopped) {
+        SayTheJobWasStopped();
         platform::CurrentDialogs().EndAll();
         if (Closer())
             Closer()();

@@ -300,6 +300,19 @@ TEST_F(StopQuitTest, ASignalOverAJobsBoxEndsTheBoxThenTheJobThenTheProgram) {
     EXPECT_EQ(err.str(), "The job was stopped by SIGTERM.\n");
 }
 
+// The job's step sees the signal and ends before the loop has heard of it: the quit then finds
+// no job, and still says that the signal stopped it.
+TEST_F(StopQuitTest, AJobEndedByTheSignalBeforeTheLoopHeardOfItIsSaidToBeStopped) {
+    platform::Thread job;
+    job.RunEvent = [] {
+        platform::NoteStopSignal(SIGTERM);
+        platform::ThrowIfStopped();
+    };
+    EXPECT_EQ(RunUntilEnded([&job] { job.Run(); }), 143);
+    EXPECT_EQ(ended, 143);
+    EXPECT_EQ(err.str(), "The job was stopped by SIGTERM.\n");
+}
+
 // A box that a quit after a signal meets on its way (the settings that cannot be written) waits
 // for no one: its text goes to standard error.
 TEST_F(StopQuitTest, ABoxOnTheWayOutGoesToStandardError) {

@@ -23,6 +23,7 @@ namespace {
 
 // Written by the handler, which may run on any thread: only lock-free atomics and write(2).
 std::atomic<int> g_signal{0};
+std::atomic<int> g_jobCutBySignal{0};
 std::atomic<int> g_wakeFd{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
 
@@ -205,6 +206,14 @@ void NoteStopSignal(int signal) noexcept {
     errno = savedErrno;
 }
 
+int LastJobCutBySignal() noexcept {
+    return g_jobCutBySignal.load();
+}
+
+void NoteJobCutBySignal(int signal) noexcept {
+    g_jobCutBySignal.store(signal);
+}
+
 void ClearStopSignal() noexcept {
     if (g_watchdogReady.load()) {
         const struct itimerspec disarmed {};
@@ -212,6 +221,7 @@ void ClearStopSignal() noexcept {
     }
     g_watchdogArmed.store(false);
     g_signal.store(0);
+    g_jobCutBySignal.store(0);
     if (g_readFd >= 0)
         Drain();
 }

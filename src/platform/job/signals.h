@@ -50,6 +50,10 @@ void NoteStopSignal(int signal) noexcept;
 /// For tests: forgets the signal received, so that later yields go on, and disarms the
 /// watchdog that a real signal armed.
 void ClearStopSignal() noexcept;
+/// The stop signal that had come when the last job was cut short, or 0 (a close, no cut, or
+/// the signal cleared since): the job may see the signal and end before the loop hears of it.
+int LastJobCutBySignal() noexcept;
+void NoteJobCutBySignal(int signal) noexcept;
 
 /// Marks the span in which a stop signal ends the work at its next yield: the job. Outside it
 /// (painting, writing the settings at the quit that follows the signal) yields go on, so that

@@ -131,6 +131,7 @@ void Thread::RunJob() {
         }
     } endOfJob{*this};
     g_lastJobCut = false;
+    NoteJobCutBySignal(0);
     JobRunningScope span;
     const StoppableSpan stoppable;
     try {
@@ -138,6 +139,7 @@ void Thread::RunJob() {
     } catch (const ThreadEndException&) {
         // The job was killed and ended at a yield: the normal end of a killed job.
         g_lastJobCut = true;
+        NoteJobCutBySignal(StopSignal());
     }
 }
 
