@@ -14,7 +14,6 @@ namespace platform {
 namespace {
 
 bool g_inHook = false;
-bool g_lastJobCut = false;
 // The thread that installed the hook, the only one whose yields serve the loop: the job's
 // steps that run aside (a picture's save waiting for its folder) yield for the stop checks.
 std::atomic<std::thread::id> g_hookThread{};
@@ -57,10 +56,6 @@ void RequestKill() noexcept {
 
 void ClearKill() noexcept {
     ClearStopAsked();
-}
-
-bool LastJobWasCutShort() noexcept {
-    return g_lastJobCut;
 }
 
 bool InsideYield() noexcept {
@@ -130,7 +125,6 @@ void Thread::RunJob() {
             ClearKill();
         }
     } endOfJob{*this};
-    g_lastJobCut = false;
     NoteJobCutBySignal(0);
     JobRunningScope span;
     const StoppableSpan stoppable;
@@ -138,7 +132,6 @@ void Thread::RunJob() {
         Event_Run();
     } catch (const ThreadEndException&) {
         // The job was killed and ended at a yield: the normal end of a killed job.
-        g_lastJobCut = true;
         NoteJobCutBySignal(StopSignal());
     }
 }

@@ -28,10 +28,6 @@ void RequestKill() noexcept;
 void ClearKill() noexcept;
 bool KillRequested() noexcept;
 
-/// True when the last job that a `Thread` ran was ended at a yield (a kill or a stop signal)
-/// rather than running to its end.
-bool LastJobWasCutShort() noexcept;
-
 /// True while Yield() runs its hook: code reached from an event that a yield dispatched (a
 /// close, a second job start) must not act as if the job had ended.
 bool InsideYield() noexcept;

@@ -25,6 +25,8 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 
 namespace platform {
 
@@ -303,6 +305,19 @@ QImage DecodeBmpWithQt(const std::string& bytes, std::string& error) {
     return image;
 }
 
+/// The refusal of a decoding by libjpeg or libpng (their results have one shape), or nothing
+/// when it gave a picture.
+template <typename Decoding>
+std::optional<PictureRead> RefusalOf(const Decoding& decoding, const std::string& name) {
+    if (decoding.refusal == Decoding::Refusal::Fault)
+        return Refused(name, decoding.check);
+    if (decoding.refusal == Decoding::Refusal::TooLarge)
+        return Refused(PictureReadProblem::TooLarge, name + ": " + decoding.tooLarge);
+    if (!decoding.Decoded())
+        return Refused(PictureReadProblem::OutOfMemory, "Not enough memory to read " + name + ".");
+    return std::nullopt;
+}
+
 /// Decodes the bytes of a file that passed its check, or gives the check's refusal. The bytes
 /// are let go as soon as the picture is had.
 PictureRead Decode(CheckedPictureFile file, PictureAlpha alpha) noexcept {
@@ -318,25 +333,15 @@ PictureRead Decode(CheckedPictureFile file, PictureAlpha alpha) noexcept {
             image = file.decodedJpeg;
             if (image.isNull()) {
                 JpegDecode jpeg = DecodeJpeg(bytes, MaxPicturePixels());
-                if (jpeg.refusal == JpegDecode::Refusal::Fault)
-                    return Refused(name, jpeg.check);
-                if (jpeg.refusal == JpegDecode::Refusal::TooLarge)
-                    return Refused(PictureReadProblem::TooLarge, name + ": " + jpeg.tooLarge);
-                if (!jpeg.Decoded())
-                    return Refused(PictureReadProblem::OutOfMemory,
-                                   "Not enough memory to read " + name + ".");
+                if (auto refused = RefusalOf(jpeg, name))
+                    return std::move(*refused);
                 image = std::move(jpeg.image);
             }
         } else if (file.check.kind == PictureKind::PNG) {
             // Every PNG is libpng's, which is heard and bounded as libjpeg is.
             PngDecode png = DecodePng(bytes, MaxPicturePixels(), PngChecksums::Checked);
-            if (png.refusal == PngDecode::Refusal::Fault)
-                return Refused(name, png.check);
-            if (png.refusal == PngDecode::Refusal::TooLarge)
-                return Refused(PictureReadProblem::TooLarge, name + ": " + png.tooLarge);
-            if (!png.Decoded())
-                return Refused(PictureReadProblem::OutOfMemory,
-                               "Not enough memory to read " + name + ".");
+            if (auto refused = RefusalOf(png, name))
+                return std::move(*refused);
             image = std::move(png.image);
         }
         if (file.check.kind == PictureKind::BMP) {
