@@ -5,6 +5,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/leftovers.h"
 #include "platform/files/pair_commit.h"
+#include "program_run.h"
 #include "support/temp_folder.h"
 
 #include <fcntl.h>
@@ -28,8 +29,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using testsupport::ReadAll;
 using testsupport::TempFolder;
@@ -52,21 +51,7 @@ public:
     Started(const std::vector<std::string>& argv, const fs::path& home) {
         fs::create_directories(home / "app");
         m_errPath = home / "stderr.txt";
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            bool dropped = false;
-            for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
-                                     "MALVOREN_APP_DIR=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
-                                     "XDG_RUNTIME_DIR=", "MALVOREN_QT_MESSAGES="})
-                dropped = dropped || entry.starts_with(name);
-            if (!dropped)
-                env.push_back(entry);
-        }
-        env.push_back("MALVOREN_APP_DIR=" + (home / "app").string());
-        env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
-        env.push_back("XDG_DATA_HOME=" + (home / "data").string());
-        env.push_back("XDG_RUNTIME_DIR=" + home.string());
+        const std::vector<std::string> env = programrun::ToolEnvironment(home);
         std::vector<char*> args;
         for (const std::string& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));

@@ -16,6 +16,25 @@ namespace fs = std::filesystem;
 
 namespace programrun {
 
+std::vector<std::string> ToolEnvironment(const fs::path& home) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool dropped = false;
+        for (const char* name :
+             {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "MALVOREN_APP_DIR=",
+              "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_RUNTIME_DIR=", "MALVOREN_QT_MESSAGES="})
+            dropped = dropped || entry.starts_with(name);
+        if (!dropped)
+            env.push_back(entry);
+    }
+    env.push_back("MALVOREN_APP_DIR=" + (home / "app").string());
+    env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    env.push_back("XDG_DATA_HOME=" + (home / "data").string());
+    env.push_back("XDG_RUNTIME_DIR=" + home.string());
+    return env;
+}
+
 RunResult RunProgram(const std::vector<std::string>& args, const fs::path& folder,
                      const std::map<std::string, std::optional<std::string>>& env,
                      const Limits& limits, std::chrono::seconds bound) {

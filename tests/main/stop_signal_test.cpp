@@ -1,5 +1,6 @@
 // The real program in batch mode, stopped by a signal or killed outright in the middle of a
 // large job: what it leaves in the output's folder, and the status it ends with.
+#include "program_run.h"
 #include "support/large_skin.h"
 #include "support/temp_folder.h"
 
@@ -25,8 +26,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using testsupport::ReadAll;
@@ -85,22 +84,8 @@ public:
     ToolRun(const Scene& scene, const std::vector<std::string>& jobArgs, Streams streams = {}) {
         std::vector<std::string> args = {MALVOREN_EXE};
         args.insert(args.end(), jobArgs.begin(), jobArgs.end());
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            bool dropped = false;
-            for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
-                                     "MALVOREN_APP_DIR=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
-                                     "XDG_RUNTIME_DIR=", "MALVOREN_QT_MESSAGES="})
-                dropped = dropped || entry.starts_with(name);
-            if (!dropped)
-                env.push_back(entry);
-        }
         const fs::path home = scene.Home();
-        env.push_back("MALVOREN_APP_DIR=" + (home / "app").string());
-        env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
-        env.push_back("XDG_DATA_HOME=" + (home / "data").string());
-        env.push_back("XDG_RUNTIME_DIR=" + home.string());
+        const std::vector<std::string> env = programrun::ToolEnvironment(home);
         fs::create_directories(home / "app");
         m_errPath = home / "stderr.txt";
 
