@@ -46,6 +46,15 @@ bool NeedsNoDisplay(const std::string& qpa) {
     return StartsWith(qpa, "offscreen") || StartsWith(qpa, "minimal");
 }
 
+// The threads that Qt's connection to the display of QT_QPA_PLATFORM starts and waits for: X's
+// event reader; Wayland's reader of events and that of the windows' frame callbacks.
+int DisplayConnectionThreads() {
+    const std::string qpa = Env("QT_QPA_PLATFORM");
+    if (NeedsNoDisplay(qpa))
+        return 0;
+    return StartsWith(qpa, "xcb") ? 1 : 2;
+}
+
 // The line that a failure of Qt's platform on the display that passed its check gives, instead
 // of Qt's abort; empty when no display was checked.
 std::string g_platformFailure;
@@ -173,13 +182,15 @@ int main(int argc, char** argv) {
     if (batch) {
         platform::PrepareQtPool();
     } else if (platform::PrepareQtPool(platform::QtPoolStart::Always,
-                                       platform::QtPoolRoom::PictureWorkAndWindow) == 0) {
-        // The display's reader is a thread, and Qt paints a window's larger parts on its pool,
-        // which always starts a thread of its own: with fewer than two to be had, the window
-        // would wait for ever on one that cannot start.
-        std::cerr << "malvoren: the main window cannot open: fewer than two threads can be "
-                     "started beside it (a limit on the tasks of this user or of its control "
-                     "group)."
+                                       platform::QtPoolRoom::PictureWorkAndWindow) == 0 &&
+               platform::ThreadsForQtServices() < DisplayConnectionThreads()) {
+        // Qt's connection to the display reads its events on threads of its own and waits for
+        // them as they start: for ever, when one cannot. (With no thread for Qt's pool, Qt finds
+        // none and paints where it is asked to: that needs none.)
+        std::cerr << "malvoren: the main window cannot open: "
+                  << (DisplayConnectionThreads() == 1 ? "no thread" : "fewer than two threads")
+                  << " can be started beside it (a limit on the tasks of this user or of its "
+                     "control group)."
                   << std::endl;
         // Nothing is written yet; Qt's pool, destroyed on a return, could wait for a thread
         // of it that never started.

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,6 +43,7 @@ namespace {
 using programrun::Limits;
 using programrun::RunProgram;
 using programrun::RunResult;
+using programrun::TasksOf;
 
 // The program is built as this test is: with a sanitizer, or without.
 #ifdef MALVOREN_SANITIZED
@@ -55,27 +55,6 @@ constexpr bool kSanitized = false;
 constexpr const char* kMemoryMessage =
     "Not enough memory to resize the graphics. Please reboot your computer or close some "
     "programs and retry the process.";
-
-// The tasks (processes and their threads) that `uid` runs now: they count against its limit.
-rlim_t TasksOf(uid_t uid) {
-    rlim_t tasks = 0;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream status(entry.path() / "status");
-        std::string line;
-        bool ours = false;
-        while (std::getline(status, line)) {
-            if (line.rfind("Uid:", 0) == 0)
-                ours = std::strtoul(line.c_str() + 4, nullptr, 10) == uid;
-            else if (ours && line.rfind("Threads:", 0) == 0)
-                tasks += std::strtoul(line.c_str() + 8, nullptr, 10);
-        }
-    }
-    return tasks;
-}
 
 // A folder that any user may read and write, as the runs under a task limit need.
 void OpenToEveryone(const fs::path& folder) {
@@ -188,12 +167,13 @@ INSTANTIATE_TEST_SUITE_P(MemoryMax, CgroupMemoryLimitTest,
                          ::testing::Values(rlim_t{250}, rlim_t{400}, rlim_t{550}, rlim_t{800}),
                          [](const auto& info) { return std::to_string(info.param) + "MiB"; });
 
-// A limit on the tasks of the user: none left for a thread at all, or room for a few.
+// A limit on the tasks of the user: none left for a thread at all, or room for a few. Each job
+// writes its pair: with no thread to be had, Qt finds no pool (the program answers its call for
+// one with none) and does its work where it is asked to, as the job's own work does.
 struct TaskCase {
     const char* name;
     rlim_t spareTasks;  ///< tasks allowed beside the program's own main thread
     bool needsRoot;     ///< only a user whose other tasks are known can be given exactly this
-    int exitStatus;     ///< 1: refused for memory, as Qt's work would wait for a thread
     uid_t user;         ///< as root, the job runs as this user: one of its own for each case,
                         ///< so that cases run side by side do not take each other's tasks
 };
@@ -218,82 +198,19 @@ TEST_P(TaskLimitTest, SmartJobNeverWaitsForAThreadThatDidNotStart) {
     if (r.exitStatus == 125)
         GTEST_SKIP() << "the task limit could not be set";
     ExpectEndedWhole(r, 3840);
-    EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
 }
 
 const TaskCase kTaskCases[] = {
     // clang-format off
-    {"NoThreadAtAll",   0, false, 1, 65534},  // nobody
-    {"OneThread",       1, true,  0, 65533},
-    {"TwoThreads",      2, true,  0, 65532},
+    {"NoThreadAtAll",   0, false, 65534},  // nobody
+    {"OneThread",       1, true,  65533},
+    {"TwoThreads",      2, true,  65532},
     // clang-format on
 };
 
 INSTANTIATE_TEST_SUITE_P(Tasks, TaskLimitTest, ::testing::ValuesIn(kTaskCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// The window under a limit on the tasks of its user that leaves one thread beside it: the X
-// connection's reader takes it, and Qt's painting, which always starts a thread of its pool
-// for its larger parts, would wait for ever. The window says so in one line, at once, on a
-// display that it could otherwise use (an X server of the test's own, open to every user).
-TEST(WindowTaskLimit, WithOneThreadBesideItTheWindowSaysWhyAndEnds) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "the limit counts every task of this user, whose other tasks vary: "
-                        "only root can run the window as a user of its own";
-    // The server picks a free display and names it once it takes connections.
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t server = ::fork();
-    if (server == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-        ::dup2(ready[1], 3);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-ac", "-nolisten", "tcp", "-screen", "0",
-                 "1280x800x24", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(ready[1]);
-    ASSERT_GT(server, 0);
-    std::string number;
-    pollfd wait{ready[0], POLLIN, 0};
-    char c = 0;
-    while (::poll(&wait, 1, 30000) == 1 && ::read(ready[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    ::close(ready[0]);
-    if (number.empty()) {
-        ::kill(server, SIGTERM);
-        ::waitpid(server, nullptr, 0);
-        GTEST_SKIP() << "no X server of the test's own (Xvfb) could be started";
-    }
-    const std::string display = ":" + number;
-    testsupport::TempFolder folder;
-    fs::create_directory(folder / "run");
-    const uid_t user = 65531;
-    fs::permissions(folder / "run", fs::perms::owner_all, fs::perm_options::replace);
-    if (::chown((folder / "run").c_str(), user, user) != 0)
-        GTEST_SKIP() << "the runtime folder could not be given to the user";
-    OpenToEveryone(folder.Path());
-    fs::permissions(folder / "run", fs::perms::owner_all, fs::perm_options::replace);
-    // The main thread, the display check's child (gone before the threads are counted), and
-    // one more.
-    const RunResult r = RunProgram({}, folder.Path(),
-                                   {{"DISPLAY", display},
-                                    {"QT_QPA_PLATFORM", "xcb"},
-                                    {"XDG_RUNTIME_DIR", (folder / "run").string()},
-                                    {"XDG_SESSION_TYPE", std::nullopt}},
-                                   {{}, TasksOf(user) + 2, user}, std::chrono::seconds(20));
-    ::kill(server, SIGTERM);
-    ::waitpid(server, nullptr, 0);
-    if (r.exitStatus == 125)
-        GTEST_SKIP() << "the task limit could not be set";
-    ASSERT_FALSE(r.hung) << "the window waited for a thread that could not start";
-    EXPECT_EQ(r.signal, 0) << r.err;
-    EXPECT_EQ(r.exitStatus, 2) << r.err;
-    EXPECT_EQ(r.err,
-              "malvoren: the main window cannot open: fewer than two threads can be started "
-              "beside it (a limit on the tasks of this user or of its control group).\n");
-}
 
 // What DISPLAY and WAYLAND_DISPLAY say does not stop a batch job; the window on a display
 // that cannot be reached ends with one line that names it.

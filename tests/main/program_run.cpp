@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -33,6 +35,26 @@ std::vector<std::string> ToolEnvironment(const fs::path& home) {
     env.push_back("XDG_DATA_HOME=" + (home / "data").string());
     env.push_back("XDG_RUNTIME_DIR=" + home.string());
     return env;
+}
+
+rlim_t TasksOf(uid_t uid) {
+    rlim_t tasks = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream status(entry.path() / "status");
+        std::string line;
+        bool ours = false;
+        while (std::getline(status, line)) {
+            if (line.rfind("Uid:", 0) == 0)
+                ours = std::strtoul(line.c_str() + 4, nullptr, 10) == uid;
+            else if (ours && line.rfind("Threads:", 0) == 0)
+                tasks += std::strtoul(line.c_str() + 8, nullptr, 10);
+        }
+    }
+    return tasks;
 }
 
 RunResult RunProgram(const std::vector<std::string>& args, const fs::path& folder,

@@ -39,6 +39,10 @@ RunResult RunProgram(const std::vector<std::string>& args, const std::filesystem
                      const std::map<std::string, std::optional<std::string>>& env,
                      const Limits& limits = {}, std::chrono::seconds bound = kTimeBound);
 
+/// The tasks (processes and their threads) that `uid` runs now: they count against its limit on
+/// tasks (RLIMIT_NPROC).
+rlim_t TasksOf(uid_t uid);
+
 /// The environment of the real program started by a test with its folders in `home` (its
 /// application folder `home`/app): this one less the display and the tool's own switches.
 std::vector<std::string> ToolEnvironment(const std::filesystem::path& home);

@@ -137,7 +137,8 @@ void Keys(const QStringList& keys) {
 }
 
 Program::Program(const std::filesystem::path& home, const std::map<std::string, std::string>& extra,
-                 const QStringList& args, const std::filesystem::path& errorFile) {
+                 const QStringList& args, const std::filesystem::path& errorFile,
+                 const std::function<void()>& inChild) {
     namespace fs = std::filesystem;
     const auto path = [&home](const char* name) {
         return QString::fromStdString((home / name).string());
@@ -165,6 +166,8 @@ Program::Program(const std::filesystem::path& home, const std::map<std::string, 
         m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         m_process.setStandardErrorFile(QString::fromStdString(errorFile.string()));
     }
+    if (inChild)
+        m_process.setChildProcessModifier(inChild);
     m_process.start(QStringLiteral(MALVOREN_EXE), args);
 }
 

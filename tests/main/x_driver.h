@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -60,12 +61,15 @@ void Keys(const QStringList& keys);
 /// it sees a screen of 1280 × 800 whatever the caller's environment says. `env` adds or
 /// replaces variables of its environment (PATH, to give it other programs); `args` are its
 /// arguments (a batch job's command line), none by default. Its standard streams are this
-/// process's, unless `errorFile` names a file for its standard error.
+/// process's, unless `errorFile` names a file for its standard error. `inChild`, when given, runs
+/// in the started process just before the program replaces it (another user, a limit): it may
+/// only make system calls, and ends the process with _exit(125) when one fails.
 class Program {
 public:
     explicit Program(const std::filesystem::path& home,
                      const std::map<std::string, std::string>& env = {},
-                     const QStringList& args = {}, const std::filesystem::path& errorFile = {});
+                     const QStringList& args = {}, const std::filesystem::path& errorFile = {},
+                     const std::function<void()>& inChild = {});
     /// Kills the program when it still runs.
     ~Program();
     Program(const Program&) = delete;

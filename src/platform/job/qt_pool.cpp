@@ -40,6 +40,8 @@ constexpr std::chrono::seconds kWarmUpWait{2};
 std::atomic<int> g_qtPoolThreads{-1};
 std::atomic<bool> g_qtPoolDeadThreads{false};
 std::atomic<bool> g_sessionBusHasNoThread{false};
+// -1 unless PrepareQtPool counted, for a window, the threads that can start beside the pool's.
+std::atomic<int> g_threadsForQtServices{-1};
 
 /// Threads that wait until it opens, then end. Shared with them, since a task handed to a
 /// thread that never started is never run, and so never lets go of it.
@@ -204,10 +206,12 @@ int StartQtPool(QtPoolStart start, QtPoolRoom room) {
         threads = ThreadsThatCanStart(wanted);
     } else if (!surely) {
         // First the X connection's reader, without which no window works; then one thread
-        // for the pool, without which the window cannot paint itself; then the session bus;
-        // the rest for the pool.
+        // for the pool, which keeps the window served while a job's picture work runs aside;
+        // then the session bus; the rest for the pool. With none for the pool, Qt must find
+        // none (the program answers its call for it) and paints where it is asked to.
         const int free = ThreadsThatCanStart(wanted + kQtServiceThreads);
         threads = free < 2 ? 0 : std::max(1, free - kQtServiceThreads);
+        g_threadsForQtServices.store(free - threads);
         // The menu bar would ask the session bus for a global menu, and the accessibility
         // bridge for its bus as the first widget changes: both would wait for ever for the
         // bus connection's thread (SessionBusHasNoThread).
@@ -262,12 +266,20 @@ bool SessionBusHasNoThread() noexcept {
     return g_sessionBusHasNoThread.load();
 }
 
+int ThreadsForQtServices() noexcept {
+    return g_threadsForQtServices.load();
+}
+
 bool QtPoolHoldsDeadThreads() noexcept {
     return g_qtPoolDeadThreads.load();
 }
 
 void RequireQtPoolFor(std::int64_t width, std::int64_t height) {
     if (QtPoolHasThreads() || (height < kQtSplitRows && width * height < kQtSplitPixels))
+        return;
+    // Qt finds no pool (the program answers its call for it with none): it does the work
+    // where it is asked to, and waits for no thread.
+    if (!QThreadPool::globalInstance())
         return;
     throw OutOfMemoryException("Not enough memory for a picture of " + std::to_string(width) +
                                " x " + std::to_string(height) +

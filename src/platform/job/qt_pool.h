@@ -40,13 +40,15 @@ inline constexpr int kQtServiceThreads = 2;
 /// never expire: the pool never needs to start a thread again. Only as many as the process can
 /// start at once are asked for, less the threads left for Qt's own services
 /// (kQtServiceThreads), but for one that the pool takes first where only two are free (the
-/// window cannot paint without it); where the session bus's thread is not left, the menu bar
-/// is kept in the window (Qt::AA_DontUseNativeMenuBar) and the bus is answered as absent
-/// (SessionBusHasNoThread) rather than asked, which would wait for ever. Should one fail all the
-/// same, the pool counts on the threads that did start. With none, the pool is never given work
-/// (QtPoolHasThreads). Under a limit on the address space, threads share two heaps, so that their
-/// heaps' reservations leave the pictures room. Later calls give the first call's answer, whatever
-/// they ask.
+/// window's job sends its picture work there and the window stays served); where the session bus's
+/// thread is not left, the menu bar is kept in the window (Qt::AA_DontUseNativeMenuBar) and the bus
+/// is answered as absent (SessionBusHasNoThread) rather than asked, which would wait for ever.
+/// Should one fail all the same, the pool counts on the threads that did start. With none, the pool
+/// is never given work (QtPoolHasThreads), and Qt's own routines must find no pool at all, which
+/// the program sees to by answering their call for it (QThreadPool::globalInstance) with none: they
+/// then do the work where they are asked to, as they do once the pool is gone. Under a limit on the
+/// address space, threads share two heaps, so that their heaps' reservations leave the pictures
+/// room. Later calls give the first call's answer, whatever they ask.
 int PrepareQtPool(QtPoolStart start = QtPoolStart::WhenLimited,
                   QtPoolRoom room = QtPoolRoom::PictureWork);
 
@@ -58,6 +60,11 @@ bool QtPoolHasThreads() noexcept;
 /// as on a machine without one, rather than wait for ever for a thread that cannot start.
 bool SessionBusHasNoThread() noexcept;
 
+/// The threads that PrepareQtPool, for a window under a limit, found could start beside the
+/// pool's (for Qt's own services: the display connection's reader, the session bus), or -1 when
+/// it did not count them: nothing limits them, or it prepared the pool for batch mode.
+int ThreadsForQtServices() noexcept;
+
 /// True when Qt's global pool counts a thread that never started: its destructor would wait
 /// for that thread for ever, so the process must end without destroying it.
 bool QtPoolHoldsDeadThreads() noexcept;
@@ -68,7 +75,9 @@ inline constexpr std::int64_t kQtSplitRows = 96;
 inline constexpr std::int64_t kQtSplitPixels = 2 * 65536;
 
 /// Throws OutOfMemoryException when Qt's pool holds no thread and Qt would split the work on a
-/// picture of width × height pixels over it: that work would wait for ever.
+/// picture of width × height pixels over it: that work would wait for ever. Where Qt finds no
+/// pool at all (the program answers Qt's call for it with none when it holds no thread), Qt
+/// does that work where it is asked to, and nothing is thrown.
 void RequireQtPoolFor(std::int64_t width, std::int64_t height);
 
 }  // namespace platform
