@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -32,6 +33,16 @@ using namespace xdriver;
 // A user that owns nothing on the machine, so that its tasks are the program's alone; no other
 // test runs as it.
 constexpr uid_t kUser = 65531;
+
+// A line of /proc/`pid`/status, after its name: empty when there is none.
+std::string StatusLine(qint64 pid, const std::string& name) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(name + ":"))
+            return line.substr(name.size() + 1);
+    return {};
+}
 
 // Gives the folder and everything in it to `user`.
 void GiveTo(const fs::path& folder, uid_t user) {
@@ -65,7 +76,7 @@ TEST(ThreadLimitSmoke, WithOneThreadBesideItTheWindowRunsASimpleJobAndQuits) {
     // The main thread, the display check's child (gone before the threads are counted), and
     // one more.
     const rlim_t tasks = programrun::TasksOf(kUser) + 2;
-    Program program(temp.Path(), env, {}, {}, [tasks] {
+    Program program(temp.Path(), env, {}, temp / "stderr.txt", [tasks] {
         const rlimit limit{tasks, tasks};
         if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0 ||
             ::setrlimit(RLIMIT_NPROC, &limit) != 0)
@@ -88,6 +99,10 @@ TEST(ThreadLimitSmoke, WithOneThreadBesideItTheWindowRunsASimpleJobAndQuits) {
     ASSERT_TRUE(WaitForText(temp / "app" / "Malvoren log.txt", "Finished in"))
         << "the Simple job did not end";
     Shot("thread_limit_smoke_", "5_after_the_job");
+    // The main thread and the X connection's reader: no thread of Qt's pool, none left behind.
+    const qint64 pid = program.Process().processId();
+    EXPECT_EQ(std::stoi(StatusLine(pid, "Threads")), 2);
+    EXPECT_TRUE(StatusLine(pid, "Uid").find(std::to_string(kUser)) != std::string::npos);
     // The 1024 × 1200 bitmap, 1.25 times: Qt's scaling and conversions of it were large
     // enough to be split over its pool.
     EXPECT_EQ(
@@ -101,6 +116,12 @@ TEST(ThreadLimitSmoke, WithOneThreadBesideItTheWindowRunsASimpleJobAndQuits) {
     ASSERT_TRUE(program.Process().waitForFinished(10000)) << "the program did not end";
     EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.Process().exitCode(), 0);
+    // No line of the tool's own: no refusal, no memory message, no unhandled exception. (Qt's
+    // file dialog notes that the thread it lists folders on could not start.)
+    const std::string err = testsupport::ReadAll(temp / "stderr.txt");
+    EXPECT_EQ(err.find("malvoren:"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Not enough memory"), std::string::npos) << err;
+    EXPECT_EQ(err.find("unhandled"), std::string::npos) << err;
 }
 
 }  // namespace
