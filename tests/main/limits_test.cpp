@@ -3,12 +3,8 @@
 #include "support/socket_server.h"
 #include "support/temp_folder.h"
 
-#include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QImageReader>
