@@ -139,11 +139,11 @@ int Window::Top() const {
 }
 
 int Window::Width() const {
-    return geometry().width();
+    return LaidOutSize().width();
 }
 
 int Window::Height() const {
-    return geometry().height() - BarHeight();
+    return LaidOutSize().height() - BarHeight();
 }
 
 void Window::SetLeft(int left) {
@@ -169,12 +169,11 @@ void Window::SetContentGeometry(const QRect& content) {
                        content.height() + BarHeight());
     // While a refused maximise is undone the window keeps the desktop's size; the size asked
     // for here comes with the normal state.
-    if (!m_resizeable && KeepSizeForLater(*this, inside.size())) {
+    if (!m_resizeable && !FixWindowSize(*this, inside.size())) {
         move(inside.topLeft());
+        ArrangeChrome();
         return;
     }
-    if (!m_resizeable)
-        setFixedSize(inside.size());
     setGeometry(inside);
     // A hidden window gets its resize event only when shown: arrange now, so that the
     // content and the locked controls are right before that.
@@ -182,11 +181,20 @@ void Window::SetContentGeometry(const QRect& content) {
     FollowLockedEdges();
 }
 
+QSize Window::LaidOutSize() const {
+    // A window of fixed size that the desktop holds larger for a moment keeps its content at
+    // its own size; the window's background fills the rest.
+    const QSize fixed = m_resizeable ? QSize() : FixedSizeOf(*this);
+    return fixed.isValid() ? fixed : size();
+}
+
 void Window::ArrangeChrome() {
+    const QSize laid = LaidOutSize();
     if (m_menuBar)
-        m_menuBar->setGeometry(0, 0, width(), BarHeight());
+        m_menuBar->setGeometry(0, 0, laid.width(), BarHeight());
     if (m_content)
-        m_content->setGeometry(0, BarHeight(), width(), std::max(0, height() - BarHeight()));
+        m_content->setGeometry(0, BarHeight(), laid.width(),
+                               std::max(0, laid.height() - BarHeight()));
 }
 
 void Window::FollowLockedEdges() {
@@ -254,14 +262,10 @@ void Window::SetCloseBox(bool has) {
 void Window::SetResizeable(bool resizeable) {
     m_resizeable = resizeable;
     ApplyTitleButtons();
-    if (resizeable) {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    } else if (!UndoingMaximise(*this)) {
-        // Equal minimum and maximum sizes also tell the desktop that the window is not
-        // resizeable, which keeps its maximise away where it draws the title bar.
-        setFixedSize(size());
-    }
+    if (resizeable)
+        UnfixWindowSize(*this);
+    else if (!UndoingMaximise(*this))
+        FixWindowSize(*this, size());
 }
 
 void Window::ApplyTitleButtons() {

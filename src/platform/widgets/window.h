@@ -268,6 +268,9 @@ private:
     void PostClose(bool appQuitting);
     /// Places the frame so that the content area is `content` (screen coordinates).
     void SetContentGeometry(const QRect& content);
+    /// The size the bar and the content are laid out in: the window's, or its fixed size while
+    /// the desktop holds a window of fixed size larger.
+    QSize LaidOutSize() const;
     /// Places the bar and the content area inside the frame.
     void ArrangeChrome();
     /// Moves and sizes the controls locked to the right or bottom edge after a size change.
