@@ -23,8 +23,10 @@
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <csignal>
@@ -232,6 +234,39 @@ wl_proxy* ToplevelOf(QWidget& window) {
     return toplevel;
 }
 
+// The first size larger than its own that a window takes, and then the size its content is
+// laid out at (a kit window's, or the box's layout).
+class SizeWatch : public QObject {
+public:
+    explicit SizeWatch(QWidget& window)
+        : m_window(window) {
+        window.installEventFilter(this);
+    }
+
+    QSize larger;
+    QSize contentWhileLarger;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize && larger.isEmpty() &&
+            m_window.width() > platform::FixedSizeOf(m_window).width()) {
+            larger = m_window.size();
+            // After the window's own handling of the size, which lays the content out.
+            QTimer::singleShot(0, this, [this] {
+                if (auto* window = dynamic_cast<platform::Window*>(&m_window))
+                    contentWhileLarger =
+                        QSize(window->Width(), window->Height() + window->BarHeight());
+                else if (m_window.layout())
+                    contentWhileLarger = m_window.layout()->geometry().size();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+};
+
 // The compositor's own order: it grants the maximise (or full screen) a title bar's button
 // asks for and sends its configure before the window's state has changed in Qt. The window
 // takes the size, commits, then asks to go back; it ends at its own size, and repaints at it
@@ -255,6 +290,7 @@ void ExpectTheCompositorsOwnRequestKeepsTheSize(QWidget& window, wl_proxy* tople
             if (state & large)
                 ++reported;
         });
+    SizeWatch sizes(window);
     Send(toplevel, opcode);
     const bool back = QTest::qWaitFor(
         [&] {
@@ -265,6 +301,9 @@ void ExpectTheCompositorsOwnRequestKeepsTheSize(QWidget& window, wl_proxy* tople
     QObject::disconnect(watch);
     EXPECT_TRUE(back) << reported << " large states, " << window.width() << " x "
                       << window.height();
+    // Meanwhile the window had the compositor's size, its content its own.
+    EXPECT_GT(sizes.larger.width(), before.width());
+    EXPECT_EQ(sizes.contentWhileLarger, before);
     window.update();
     window.repaint();
     QTest::qWait(50);

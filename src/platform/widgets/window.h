@@ -84,8 +84,10 @@ public:
     bool CloseBox() const;
     void SetCloseBox(bool has);
     /// A window that is not resizeable keeps the content size its setters give it, and never
-    /// maximises: its title bar offers no maximise, and a maximise that comes anyway is undone
-    /// (KeepFixedSize). Only a document window offers minimise; only a resizeable one maximise.
+    /// maximises: its title bar offers no maximise (where the desktop draws it: Qt 6.4's own
+    /// Wayland title bar draws one on every window), and a maximise that comes anyway is
+    /// undone (KeepFixedSize). Only a document window offers minimise; only a resizeable one
+    /// maximise.
     bool Resizeable() const noexcept { return m_resizeable; }
     void SetResizeable(bool resizeable);
     /// The close box quits the application (the main window) instead of closing the window.
