@@ -161,6 +161,7 @@ private:
             return;
         if (states & kLarge) {
             m_large = true;
+            m_asks = 0;
             QTimer::singleShot(0, this, [this] { AskForNormal(); });
             m_askAgain.start();
             return;
@@ -178,7 +179,9 @@ private:
     }
 
     void AskForNormal() {
-        if (!m_large || !m_handle) {
+        // A compositor that keeps the window large (a tiling one, a kiosk) is asked for a
+        // while as long as any answer takes, then left alone: the content stays at its size.
+        if (!m_large || !m_handle || ++m_asks > kAnswerWait / kAskAgain) {
             m_askAgain.stop();
             return;
         }
@@ -255,6 +258,7 @@ private:
     // Wayland: the compositor has reported a maximised or full-screen state and no normal
     // state since.
     bool m_large = false;
+    int m_asks = 0;
     bool m_resizeBack = false;
     bool m_asked = false;
 };
