@@ -20,8 +20,10 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QRegion>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
@@ -600,10 +602,25 @@ void Window::resizeEvent(QResizeEvent* event) {
         Dispatch([this] { Event_Resized(); });
 }
 
-void Window::paintEvent(QPaintEvent*) {
+void Window::paintEvent(QPaintEvent* event) {
     // Under a menu bar the content area paints itself.
-    if (!m_content)
+    if (!m_content) {
         PaintContent(*this);
+        return;
+    }
+    // Beside and below it, while the desktop holds a window of fixed size larger, the
+    // content's own colour rather than the style's grey.
+    if (!m_hasBackColor)
+        return;
+    QRegion around = event->region() - QRegion(m_content->geometry());
+    if (m_menuBar)
+        around -= QRegion(m_menuBar->geometry());
+    if (around.isEmpty())
+        return;
+    QPainter painter(this);
+    const QColor fill(m_backColor.r, m_backColor.g, m_backColor.b);
+    for (const QRect& r : around)
+        painter.fillRect(r, fill);
 }
 
 void Window::PaintContent(QWidget& target) {
