@@ -17,23 +17,115 @@
 #include "windows/options/settings_window.h"
 #include "windows/support/window_fixture.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <wayland-client-core.h>
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The compositor's side of a title bar's maximise button, reached without a seat: Qt 6.4 has
+// no public way to the xdg_toplevel of a window, so the test sees each one as Qt's xdg-shell
+// gives it its listener (wl_proxy_add_listener below, which the executable exports and Qt's
+// plugin therefore calls), and sends requests on it as the compositor's own decoration would.
+struct Toplevel {
+    using Event = void (*)();
+    // Qt's listener, and ours in its place: ours passes every event on, changing the size of
+    // a configure when the test asks it to.
+    Event* qt = nullptr;
+    Event ours[4] = {};
+    // The size of the next configure in the normal state, to stand for a compositor that
+    // restores a window, or resizes it, at a size of its own.
+    QSize nextNormalConfigure;
+};
+
+std::map<wl_proxy*, Toplevel>& Toplevels() {
+    static std::map<wl_proxy*, Toplevel> toplevels;
+    return toplevels;
+}
+
+wl_proxy*& LastToplevel() {
+    static wl_proxy* last = nullptr;
+    return last;
+}
+
+void PassConfigure(void* data, wl_proxy* proxy, std::int32_t width, std::int32_t height,
+                   wl_array* states) {
+    Toplevel& toplevel = Toplevels()[proxy];
+    // xdg_toplevel's states: 1 maximised, 2 full screen.
+    bool large = false;
+    const auto* state = static_cast<const std::uint32_t*>(states->data);
+    for (std::size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i)
+        large = large || state[i] == 1 || state[i] == 2;
+    if (!large && toplevel.nextNormalConfigure.isValid()) {
+        width = toplevel.nextNormalConfigure.width();
+        height = toplevel.nextNormalConfigure.height();
+        toplevel.nextNormalConfigure = QSize();
+    }
+    using Configure = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t, wl_array*);
+    reinterpret_cast<Configure>(toplevel.qt[0])(data, proxy, width, height, states);
+}
+
+// The xdg_toplevel requests this test sends (xdg-shell.xml's order of requests).
+constexpr std::uint32_t kSetMaximized = 9;
+constexpr std::uint32_t kSetFullscreen = 11;
+// Not a request: a maximise whose way back comes as a configure at another size.
+constexpr std::uint32_t kMaximiseThenResize = 1000;
+
+void Send(wl_proxy* toplevel, std::uint32_t opcode) {
+    if (opcode == kMaximiseThenResize) {
+        Toplevels()[toplevel].nextNormalConfigure = QSize(900, 700);
+        opcode = kSetMaximized;
+    }
+    if (opcode == kSetFullscreen)
+        wl_proxy_marshal_flags(toplevel, opcode, nullptr, wl_proxy_get_version(toplevel), 0,
+                               static_cast<wl_proxy*>(nullptr));
+    else
+        wl_proxy_marshal_flags(toplevel, opcode, nullptr, wl_proxy_get_version(toplevel), 0);
+}
+
+}  // namespace
+
+extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(void), void* data) {
+    using Real = int (*)(wl_proxy*, void (**)(void), void*);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "wl_proxy_add_listener"));
+    if (std::strcmp(wl_proxy_get_class(proxy), "xdg_toplevel") != 0)
+        return real(proxy, implementation, data);
+    Toplevel& toplevel = Toplevels()[proxy];
+    toplevel = Toplevel{};
+    toplevel.qt = implementation;
+    toplevel.ours[0] = reinterpret_cast<Toplevel::Event>(&PassConfigure);
+    // close, then configure_bounds (version 4) and wm_capabilities (version 5): Qt's table has
+    // the events of the version it bound.
+    const int events = wl_proxy_get_version(proxy) >= 5   ? 4
+                       : wl_proxy_get_version(proxy) >= 4 ? 3
+                                                          : 2;
+    for (int i = 1; i < events; ++i)
+        toplevel.ours[i] = implementation[i];
+    LastToplevel() = proxy;
+    return real(proxy, toplevel.ours, data);
+}
+
+namespace {
 
 class WaylandSmoke : public testsupport::WindowFixture {
 protected:
@@ -49,7 +141,10 @@ protected:
 void ExpectItKeepsItsSize(QWidget& window, const char* kind) {
     SCOPED_TRACE(kind);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const QSize before = window.size();
+    // Its own size, which it may not have yet: at twice the scale Qt first shows a window one
+    // pixel larger where the title bar's margins round, and the window then takes it back.
+    const QSize before = platform::FixedSizeOf(window);
+    ASSERT_TRUE(before.isValid());
     QWindow* handle = window.windowHandle();
     int maximised = 0;
     const auto watch =
@@ -131,6 +226,160 @@ TEST_F(WaylandSmoke, AMaximiseRightAfterAnotherWindowClosedKeepsTheSize) {
     }
 }
 
+// The xdg_toplevel of the window shown last.
+wl_proxy* ToplevelOf(QWidget& window) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    wl_proxy* toplevel = LastToplevel();
+    EXPECT_NE(toplevel, nullptr);
+    return toplevel;
+}
+
+// The first size larger than its own that a window takes, and then the size its content is
+// laid out at (a kit window's, or the box's layout).
+class SizeWatch : public QObject {
+public:
+    explicit SizeWatch(QWidget& window)
+        : m_window(window) {
+        window.installEventFilter(this);
+    }
+
+    QSize larger;
+    QSize contentWhileLarger;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize && larger.isEmpty() &&
+            m_window.width() > platform::FixedSizeOf(m_window).width()) {
+            larger = m_window.size();
+            // After the window's own handling of the size, which lays the content out.
+            QTimer::singleShot(0, this, [this] {
+                if (auto* window = dynamic_cast<platform::Window*>(&m_window))
+                    contentWhileLarger =
+                        QSize(window->Width(), window->Height() + window->BarHeight());
+                else if (m_window.layout())
+                    contentWhileLarger = m_window.layout()->geometry().size();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+};
+
+// The compositor's own order: it grants the maximise (or full screen) a title bar's button
+// asks for and sends its configure before the window's state has changed in Qt. The window
+// takes the size, commits, then asks to go back; it ends at its own size, and repaints at it
+// without a protocol error (which would end this process).
+void ExpectTheCompositorsOwnRequestKeepsTheSize(QWidget& window, wl_proxy* toplevel,
+                                                std::uint32_t opcode, const char* kind) {
+    SCOPED_TRACE(kind);
+    // Its own size, which it may not have yet: at twice the scale Qt first shows a window one
+    // pixel larger where the title bar's margins round, and the window then takes it back.
+    const QSize before = platform::FixedSizeOf(window);
+    ASSERT_TRUE(before.isValid());
+    QWindow* handle = window.windowHandle();
+    const Qt::WindowState large =
+        opcode == kSetFullscreen ? Qt::WindowFullScreen : Qt::WindowMaximized;
+    // No limits that Qt would clamp the compositor's size to before the program hears of it.
+    EXPECT_EQ(window.minimumSize(), QSize(0, 0));
+    EXPECT_EQ(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    int reported = 0;
+    const auto watch =
+        QObject::connect(handle, &QWindow::windowStateChanged, [&](Qt::WindowState state) {
+            if (state & large)
+                ++reported;
+        });
+    SizeWatch sizes(window);
+    Send(toplevel, opcode);
+    const bool back = QTest::qWaitFor(
+        [&] {
+            return reported >= 1 && !(handle->windowStates() & large) && window.size() == before &&
+                   !platform::UndoingMaximise(window);
+        },
+        10000);
+    QObject::disconnect(watch);
+    EXPECT_TRUE(back) << reported << " large states, " << window.width() << " x "
+                      << window.height();
+    // Meanwhile the window had the compositor's size, its content its own.
+    EXPECT_GT(sizes.larger.width(), before.width());
+    EXPECT_EQ(sizes.contentWhileLarger, before);
+    window.update();
+    window.repaint();
+    QTest::qWait(50);
+    EXPECT_EQ(window.size(), before);
+}
+
+// A main window of fixed size and a start-up notice over it; the notice closes, and the
+// compositor maximises (or makes full screen) the main window at once or a moment later.
+TEST_F(WaylandSmoke, TheCompositorsOwnMaximiseRightAfterAnotherWindowClosedKeepsTheSize) {
+    const std::pair<std::uint32_t, const char*> requests[] = {
+        {kSetMaximized, "maximised"},
+        {kSetFullscreen, "full screen"},
+        {kMaximiseThenResize, "maximised, back at 900 x 700"}};
+    for (const auto& [opcode, request] : requests) {
+        for (const int delayMs : {0, 1, 30, 200, 700}) {
+            SCOPED_TRACE(std::string(request) + ", " + std::to_string(delayMs) +
+                         " ms after the close");
+            auto* main = new platform::Window;
+            main->SetTitle("Main");
+            main->SetWidth(560);
+            main->SetHeight(376);
+            main->SetResizeable(false);
+            main->Show();
+            wl_proxy* toplevel = ToplevelOf(*main);
+            auto* notice = new platform::Window(platform::Window::Frame::Floating);
+            notice->SetWidth(367);
+            notice->SetHeight(120);
+            notice->SetResizeable(false);
+            notice->Show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(notice));
+            notice->Close();
+            if (delayMs > 0)
+                QTest::qWait(delayMs);
+            ExpectTheCompositorsOwnRequestKeepsTheSize(*main, toplevel, opcode, "main window");
+            main->Close();
+            QTest::qWait(50);
+        }
+    }
+}
+
+TEST_F(WaylandSmoke, ADialogKeepsItsSizeThroughTheCompositorsOwnMaximise) {
+    auto* main = new platform::Window;
+    main->SetTitle("Main");
+    main->SetWidth(560);
+    main->SetHeight(376);
+    main->SetResizeable(false);
+    main->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    platform::MessageDialogSpec spec;
+    spec.message = "A message box under Wayland.";
+    // The main window takes the box down with it.
+    auto* box = new platform::MessageDialogWindow(spec, true, main);
+    box->FitIntoScreen();
+    box->show();
+    wl_proxy* toplevel = ToplevelOf(*box);
+    ExpectTheCompositorsOwnRequestKeepsTheSize(*box, toplevel, kSetMaximized, "message box");
+    ExpectTheCompositorsOwnRequestKeepsTheSize(*box, toplevel, kSetFullscreen, "message box");
+    ExpectTheCompositorsOwnRequestKeepsTheSize(*box, toplevel, kMaximiseThenResize,
+                                               "message box, back at another size");
+    box->hide();
+
+    auto* modal = new platform::Window(platform::Window::Frame::Modal);
+    modal->SetWidth(300);
+    modal->SetHeight(150);
+    modal->SetResizeable(false);
+    modal->Show();
+    toplevel = ToplevelOf(*modal);
+    ExpectTheCompositorsOwnRequestKeepsTheSize(*modal, toplevel, kSetMaximized, "dialog");
+    ExpectTheCompositorsOwnRequestKeepsTheSize(*modal, toplevel, kSetFullscreen, "dialog");
+    ExpectTheCompositorsOwnRequestKeepsTheSize(*modal, toplevel, kMaximiseThenResize,
+                                               "dialog, back at another size");
+    modal->Close();
+    main->Close();
+    QTest::qWait(50);
+}
+
 std::vector<std::string>& Warnings() {
     static std::vector<std::string> warnings;
     return warnings;
@@ -170,52 +419,95 @@ TEST_F(WaylandSmoke, ABalloonFadesWithoutAWord) {
     owner->Close();
 }
 
-TEST_F(WaylandSmoke, TheProgramLivesOnThroughMaximisesAndWritesItsSettings) {
+// The real program in a folder of its own, with a settings file so that no first-start box
+// waits for a key that nothing can press (the start-up notice still shows).
+struct Program {
     testsupport::TempFolder temp;
-    const fs::path settings = temp / "cfg" / "Malvoren Tool" / "Config.ini";
-    // A settings file, so that no first-start box waits for a key that nothing can press.
-    fs::create_directories(settings.parent_path());
-    temp.Write("cfg/Malvoren Tool/Config.ini", "");
-    fs::create_directories(temp / "app");
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const auto path = [&temp](const char* name) {
-        return QString::fromStdString((temp / name).string());
-    };
-    env.insert("XDG_CONFIG_HOME", path("cfg"));
-    env.insert("XDG_DATA_HOME", path("data"));
-    env.insert("MALVOREN_APP_DIR", path("app"));
-    env.insert("MALVOREN_OFFLINE", "1");
-    env.insert("MALVOREN_ASK_MAXIMISE", "1");
-    env.remove("MALVOREN_SCREEN");
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(MALVOREN_EXE), {});
-    ASSERT_TRUE(program.waitForStarted());
-
-    // Each window of fixed size says when the compositor has let it have its size back. The
-    // start-up notice, untitled, shows the main window's title too: the main window is the one
-    // 560 pixels wide.
+    fs::path settings = temp / "cfg" / "Malvoren Tool" / "Config.ini";
+    QProcess process;
     std::string said;
-    QDeadlineTimer deadline(30000);
-    while (said.find("\"Malvoren Tool\" kept its size, 560 x") == std::string::npos &&
-           program.state() == QProcess::Running && !deadline.hasExpired()) {
-        program.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
-        said += program.readAllStandardOutput().toStdString();
+    std::string errors;
+
+    void Start(const std::map<QString, QString>& variables) {
+        fs::create_directories(settings.parent_path());
+        temp.Write("cfg/Malvoren Tool/Config.ini", "");
+        fs::create_directories(temp / "app");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const auto path = [this](const char* name) {
+            return QString::fromStdString((temp / name).string());
+        };
+        env.insert("XDG_CONFIG_HOME", path("cfg"));
+        env.insert("XDG_DATA_HOME", path("data"));
+        env.insert("MALVOREN_APP_DIR", path("app"));
+        env.insert("MALVOREN_OFFLINE", "1");
+        env.remove("MALVOREN_SCREEN");
+        for (const auto& [name, value] : variables)
+            env.insert(name, value);
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(MALVOREN_EXE), {});
+        ASSERT_TRUE(process.waitForStarted());
     }
-    EXPECT_NE(said.find("\"Malvoren Tool\" kept its size, 560 x"), std::string::npos) << said;
-    ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+
+    // Reads standard output until `line` comes, the program ends or 30 s pass.
+    bool WaitToSay(const std::string& line) {
+        QDeadlineTimer deadline(30000);
+        while (said.find(line) == std::string::npos && process.state() == QProcess::Running &&
+               !deadline.hasExpired()) {
+            process.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+            said += process.readAllStandardOutput().toStdString();
+        }
+        return said.find(line) != std::string::npos;
+    }
 
     // A stop signal closes the window as its close box does: settings written, 128 + 1.
-    ::kill(static_cast<pid_t>(program.processId()), SIGHUP);
-    ASSERT_TRUE(program.waitForFinished(15000));
-    said += program.readAllStandardOutput().toStdString();
-    const std::string errors = program.readAllStandardError().toStdString();
-    std::printf("the program said:\n%s\nand on stderr:\n%s\n", said.c_str(), errors.c_str());
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 129);
-    EXPECT_EQ(errors.find("Protocol error"), std::string::npos) << errors;
-    // The file was empty before: the close wrote it.
-    EXPECT_NE(testsupport::ReadAll(settings).find("[Position]"), std::string::npos);
+    void ExpectItEndsInOrder() {
+        ASSERT_EQ(process.state(), QProcess::Running)
+            << process.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(process.processId()), SIGHUP);
+        ASSERT_TRUE(process.waitForFinished(15000));
+        said += process.readAllStandardOutput().toStdString();
+        errors = process.readAllStandardError().toStdString();
+        std::printf("the program said:\n%s\nand on stderr:\n%s\n", said.c_str(), errors.c_str());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 129);
+        EXPECT_EQ(errors.find("Protocol error"), std::string::npos) << errors;
+        // The file was empty before: the close wrote it.
+        EXPECT_NE(testsupport::ReadAll(settings).find("[Position]"), std::string::npos);
+    }
+};
+
+// Each window of fixed size says when the compositor has let it have its size back. The
+// start-up notice, untitled, shows the main window's title too: the main window is the one
+// 560 pixels wide.
+constexpr const char* kMainKeptItsSize = "\"Malvoren Tool\" kept its size, 560 x";
+
+TEST_F(WaylandSmoke, TheProgramLivesOnThroughMaximisesAndWritesItsSettings) {
+    Program program;
+    program.Start({{"MALVOREN_ASK_MAXIMISE", "1"}});
+    EXPECT_TRUE(program.WaitToSay(kMainKeptItsSize)) << program.said;
+    program.ExpectItEndsInOrder();
+}
+
+// The start-up notice's close box, then the compositor's own maximise or full screen of the
+// main window at once or a moment later, before the program's state has changed: the program
+// lives on, the main window gets its size back, and the stop writes the settings.
+TEST_F(WaylandSmoke, TheProgramLivesOnThroughTheCompositorsOwnRequestAfterTheNoticeCloses) {
+    for (const char* large : {"maximise", "fullscreen"}) {
+        for (const char* delayMs : {"0", "200"}) {
+            SCOPED_TRACE(std::string(large) + " " + delayMs + " ms after the notice closed");
+            Program program;
+            program.Start({{"LD_PRELOAD", QStringLiteral(MALVOREN_COMPOSITOR_REQUESTS)},
+                           {"MALVOREN_SAY_KEPT_SIZE", "1"},
+                           {"MALVOREN_TEST_LARGE", large},
+                           {"MALVOREN_TEST_LARGE_DELAY", delayMs}});
+            EXPECT_TRUE(program.WaitToSay(kMainKeptItsSize)) << program.said;
+            program.ExpectItEndsInOrder();
+            // The request was sent after the notice's close.
+            const auto closed = program.errors.find("compositor: closing the notice");
+            ASSERT_NE(closed, std::string::npos);
+            EXPECT_NE(program.errors.find("the main window", closed), std::string::npos);
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/widgets/fixed_size.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -22,6 +23,11 @@ constexpr Qt::WindowStates kLarge = Qt::WindowMaximized | Qt::WindowFullScreen;
 // seconds, and its maximised configure must still find the limits lifted.
 constexpr int kAnswerWait = 10000;
 
+// How often a Wayland window that the compositor holds maximised or full screen asks again to
+// leave that state, in milliseconds. A request that reaches the compositor before the surface
+// committed at the large size finds the state not yet current and goes unanswered (Weston).
+constexpr int kAskAgain = 250;
+
 // MALVOREN_ASK_MAXIMISE=1 (tests under a real desktop, where nothing can click the title
 // bar's button): each window of fixed size, once it is on the screen, asks the desktop to
 // maximise it as that button does, and says on stdout when its size is back.
@@ -30,11 +36,23 @@ bool AskMaximise() {
     return ask && *ask && std::string_view(ask) != "0";
 }
 
+// MALVOREN_SAY_KEPT_SIZE=1 (tests that send the desktop's requests themselves): the same line
+// on stdout whenever a window of fixed size has its size back.
+bool SayKeptSize() {
+    const char* say = std::getenv("MALVOREN_SAY_KEPT_SIZE");
+    return say && *say && std::string_view(say) != "0";
+}
+
+bool OnWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 class FixedSizeGuard : public QObject {
 public:
     explicit FixedSizeGuard(QWidget& window)
         : QObject(&window)
-        , m_window(window) {
+        , m_window(window)
+        , m_wayland(OnWayland()) {
         setObjectName(kGuardName);
         m_unanswered.setSingleShot(true);
         m_unanswered.setInterval(kAnswerWait);
@@ -42,16 +60,38 @@ public:
             if (m_relaxed)
                 Refix();
         });
+        m_askAgain.setInterval(kAskAgain);
+        connect(&m_askAgain, &QTimer::timeout, this, [this] { AskForNormal(); });
         window.installEventFilter(this);
         Attach();
     }
 
-    bool Undoing() const noexcept { return m_relaxed; }
-    bool KeepForLater(QSize size) {
-        if (!m_relaxed)
-            return false;
+    bool Undoing() const noexcept { return m_relaxed || m_large; }
+    QSize Fixed() const noexcept { return m_fixed; }
+
+    bool Fix(QSize size) {
         m_fixed = size;
+        if (m_wayland) {
+            // No limits for Qt to clamp a configured size to: the window goes back to its size
+            // by itself once the compositor has it in the normal state.
+            if (m_large)
+                return false;
+            m_window.resize(size);
+            return true;
+        }
+        if (m_relaxed)
+            return false;
+        m_window.setFixedSize(size);
         return true;
+    }
+
+    void Unfix() {
+        m_fixed = QSize();
+        m_relaxed = false;
+        m_answered = false;
+        m_unanswered.stop();
+        m_window.setMinimumSize(0, 0);
+        m_window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
 
 protected:
@@ -59,24 +99,20 @@ protected:
         if (watched == &m_window) {
             if (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange)
                 Attach();
+            if (event->type() == QEvent::Resize && m_wayland)
+                Resized();
             return false;
         }
         // Only the platform's report says what the desktop did: the state Qt records at once
         // for our own request runs ahead of the desktop.
-        if (event->type() == QEvent::WindowStateChange && event->spontaneous() && m_handle &&
-            m_relaxed) {
-            if (m_handle->windowStates() & kLarge) {
-                m_unanswered.stop();
-                m_answered = true;
-            } else if (m_answered) {
-                Refix();
-            }
-            // A normal state reported before the compositor answered the maximise is one it
-            // sent earlier (the activation that follows another window's close): the
-            // maximised configure is still on its way and must find the limits lifted.
+        if (event->type() == QEvent::WindowStateChange && event->spontaneous() && m_handle) {
+            if (m_wayland)
+                WaylandStateReported(m_handle->windowStates());
+            else if (m_relaxed)
+                StateReported(m_handle->windowStates());
         }
         if (event->type() == QEvent::Expose && !m_asked && AskMaximise() && m_handle &&
-            m_handle->isExposed() && m_window.minimumSize() == m_window.maximumSize()) {
+            m_handle->isExposed() && m_fixed.isValid()) {
             m_asked = true;
             QPointer<QWindow> handle(m_handle);
             QTimer::singleShot(0, this, [handle] {
@@ -88,17 +124,83 @@ protected:
     }
 
 private:
+    // X: the limits are lifted while the desktop has the window maximised.
+    void StateReported(Qt::WindowStates states) {
+        if (states & kLarge) {
+            m_unanswered.stop();
+            m_answered = true;
+        } else if (m_answered) {
+            Refix();
+        }
+        // A normal state reported before the desktop answered the maximise is one it sent
+        // earlier: the maximised state is still on its way and must find the limits lifted.
+    }
+
     void Refix() {
         m_unanswered.stop();
         m_relaxed = false;
         m_answered = false;
-        m_window.setFixedSize(m_fixed);
-        if (m_asked) {
-            std::printf("malvoren: \"%s\" kept its size, %d x %d\n",
-                        m_window.windowTitle().toUtf8().constData(), m_fixed.width(),
-                        m_fixed.height());
-            std::fflush(stdout);
+        if (m_fixed.isValid())
+            m_window.setFixedSize(m_fixed);
+        SayKept();
+    }
+
+    void SayKept() {
+        if (!m_asked && !SayKeptSize())
+            return;
+        std::printf("malvoren: \"%s\" kept its size, %d x %d\n",
+                    m_window.windowTitle().toUtf8().constData(), m_fixed.width(), m_fixed.height());
+        std::fflush(stdout);
+    }
+
+    // Wayland: the compositor's configure has been applied by the time its state is reported,
+    // at the size it asked for, and the surface must be committed at that size while the
+    // state lasts. So the window takes it, and asks for the normal state.
+    void WaylandStateReported(Qt::WindowStates states) {
+        if (!m_fixed.isValid())
+            return;
+        if (states & kLarge) {
+            m_large = true;
+            m_asks = 0;
+            QTimer::singleShot(0, this, [this] { AskForNormal(); });
+            m_askAgain.start();
+            return;
         }
+        if (!m_large)
+            return;
+        m_large = false;
+        m_askAgain.stop();
+        QTimer::singleShot(0, this, [this] {
+            if (!m_large && m_fixed.isValid() && m_window.size() != m_fixed)
+                m_window.resize(m_fixed);
+            if (!m_large)
+                SayKept();
+        });
+    }
+
+    void AskForNormal() {
+        // A compositor that keeps the window large (a tiling one, a kiosk) is asked for a
+        // while as long as any answer takes, then left alone: the content stays at its size.
+        if (!m_large || !m_handle || ++m_asks > kAnswerWait / kAskAgain) {
+            m_askAgain.stop();
+            return;
+        }
+        // Asked again while the compositor holds the large state: Qt sends what differs from
+        // the state the compositor configured last, whatever the window's own record says.
+        m_handle->setWindowStates(m_handle->windowStates() & ~kLarge);
+    }
+
+    // A configure in the normal state at another size (a compositor's resize): in that state
+    // the surface may be committed at any size, so the window takes its own size back.
+    void Resized() {
+        if (!m_fixed.isValid() || m_large || m_window.size() == m_fixed || m_resizeBack)
+            return;
+        m_resizeBack = true;
+        QTimer::singleShot(0, this, [this] {
+            m_resizeBack = false;
+            if (!m_large && m_fixed.isValid() && m_window.size() != m_fixed)
+                m_window.resize(m_fixed);
+        });
     }
 
     void Attach() {
@@ -110,19 +212,20 @@ private:
         QObject::disconnect(m_stateWatch);
         m_handle = handle;
         handle->installEventFilter(this);
-        m_stateWatch = connect(handle, &QWindow::windowStateChanged, this,
-                               [this](Qt::WindowState state) { StateChanged(state); });
+        if (!m_wayland)
+            m_stateWatch = connect(handle, &QWindow::windowStateChanged, this,
+                                   [this](Qt::WindowState state) { StateChanged(state); });
     }
 
+    // X: any maximised state, ours or the desktop's.
     void StateChanged(Qt::WindowState state) {
         if (!(state & kLarge))
             return;
         if (!m_relaxed) {
-            if (m_window.minimumSize() != m_window.maximumSize())
+            if (!m_fixed.isValid())
                 return;
             // The desktop's answer comes with a size that must be taken as it is; the window
             // cannot refuse the state, only ask to leave it.
-            m_fixed = m_window.minimumSize();
             m_relaxed = true;
             m_window.setMinimumSize(0, 0);
             m_window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -141,13 +244,22 @@ private:
     }
 
     QWidget& m_window;
+    const bool m_wayland;
     QPointer<QWindow> m_handle;
     QMetaObject::Connection m_stateWatch;
+    // The size the window keeps; invalid while it resizes.
     QSize m_fixed;
     QTimer m_unanswered;
+    QTimer m_askAgain;
+    // X: the limits are lifted until the desktop reports the normal state.
     bool m_relaxed = false;
-    // The compositor has reported the maximised state since the limits were lifted.
+    // X: the desktop has reported the maximised state since the limits were lifted.
     bool m_answered = false;
+    // Wayland: the compositor has reported a maximised or full-screen state and no normal
+    // state since.
+    bool m_large = false;
+    int m_asks = 0;
+    bool m_resizeBack = false;
     bool m_asked = false;
 };
 
@@ -155,6 +267,11 @@ FixedSizeGuard* GuardOf(const QWidget& window) {
     // The guard has no meta-object of its own: found by its name.
     return static_cast<FixedSizeGuard*>(
         window.findChild<QObject*>(kGuardName, Qt::FindDirectChildrenOnly));
+}
+
+FixedSizeGuard& GuardFor(QWidget& window) {
+    FixedSizeGuard* guard = GuardOf(window);
+    return guard ? *guard : *new FixedSizeGuard(window);
 }
 
 }  // namespace
@@ -169,13 +286,20 @@ Qt::WindowFlags WithTitleButtons(Qt::WindowFlags flags, TitleButtons buttons) {
 }
 
 void KeepFixedSize(QWidget& window) {
-    if (!GuardOf(window))
-        new FixedSizeGuard(window);
+    GuardFor(window);
 }
 
-bool KeepSizeForLater(QWidget& window, QSize size) {
-    FixedSizeGuard* guard = GuardOf(window);
-    return guard && guard->KeepForLater(size);
+bool FixWindowSize(QWidget& window, QSize size) {
+    return GuardFor(window).Fix(size);
+}
+
+void UnfixWindowSize(QWidget& window) {
+    GuardFor(window).Unfix();
+}
+
+QSize FixedSizeOf(const QWidget& window) {
+    const FixedSizeGuard* guard = GuardOf(window);
+    return guard ? guard->Fixed() : QSize();
 }
 
 bool UndoingMaximise(const QWidget& window) {

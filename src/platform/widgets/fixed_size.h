@@ -19,25 +19,34 @@ struct TitleButtons {
 /// buttons it likes.
 Qt::WindowFlags WithTitleButtons(Qt::WindowFlags flags, TitleButtons buttons);
 
-/// Keeps the top-level `window` at its size while its minimum and maximum sizes are equal,
-/// whatever the desktop asks: a maximised or full-screen state that comes (Qt's own Wayland
-/// title bar draws a maximise button on every window, a compositor has shortcuts) is answered
-/// by asking for the normal state again. Meanwhile the window takes the size the desktop gives,
-/// because a Wayland client that answers a maximised state with another size is disconnected.
-/// The fixed size comes back once the desktop reports the normal state. Safe to call more than
-/// once; the watch lives as long as the window. With MALVOREN_ASK_MAXIMISE=1 (tests) each such
-/// window asks to be maximised once it is first on the screen, and writes a line on stdout
-/// when it has its size back.
+/// Watches the top-level `window` so that it keeps the size FixWindowSize gives it, whatever
+/// the desktop asks: a maximised or full-screen state that comes anyway (Qt's own Wayland title
+/// bar, a compositor's shortcuts) is answered by asking for the normal state again, and the
+/// fixed size comes back once the desktop reports it. Meanwhile the window takes the size the
+/// desktop gives, because a Wayland client that commits another size in a maximised or
+/// full-screen state is disconnected. Safe to call more than once; the watch lives as long as
+/// the window. With MALVOREN_ASK_MAXIMISE=1 (tests) each such window asks to be maximised once
+/// it is first on the screen, and writes a line on stdout whenever it has its size back.
 void KeepFixedSize(QWidget& window);
 
-/// While KeepFixedSize undoes a maximise of `window`, records `size` as the size it takes back
-/// with the normal state and returns true: until then the window keeps the size the desktop
-/// gave, since a Wayland client that commits another size in the maximised state is
-/// disconnected. False, recording nothing, at any other time.
-bool KeepSizeForLater(QWidget& window, QSize size);
+/// Gives `window` the fixed size `size` and returns true, or records it for later and returns
+/// false while the desktop has the window maximised or full screen: it takes the size with the
+/// normal state. On X the window's minimum and maximum sizes are `size` (which also tells the
+/// desktop not to offer a maximise). On Wayland the window has no size limits at all: Qt
+/// clamps a size the compositor configures to them before the program hears of the state, and
+/// the compositor disconnects a client whose maximised surface has another size than it
+/// configured; the window goes back to `size` by itself instead (a configure at another size
+/// in the normal state included), its content laid out at `size` meanwhile.
+bool FixWindowSize(QWidget& window, QSize size);
 
-/// Whether `window` is between a maximise request that KeepFixedSize refuses and the desktop's
-/// report of the normal state (tests).
+/// Lets `window` be resized again.
+void UnfixWindowSize(QWidget& window);
+
+/// The size FixWindowSize last gave `window`, or an invalid size for a window that resizes.
+QSize FixedSizeOf(const QWidget& window);
+
+/// Whether `window` is between a maximise or full screen that KeepFixedSize refuses and the
+/// desktop's report of the normal state (tests).
 bool UndoingMaximise(const QWidget& window);
 
 }  // namespace platform

@@ -150,6 +150,9 @@ MessageDialogWindow::MessageDialogWindow(const MessageDialogSpec& spec, bool pla
     KeepFixedSize(*this);
     setWindowTitle(Q(spec.title.empty() ? std::string(kUntitledWindowTitle) : spec.title));
     auto* outer = new QVBoxLayout(this);
+    // The box's size is fixed by FixWindowSize alone: a minimum size from the layout would be
+    // a limit Qt clamps a compositor's configured size to.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
     outer->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     outer->setSpacing(kSpacing);
     auto* row = new QHBoxLayout;
@@ -237,6 +240,15 @@ void MessageDialogWindow::TurnTo() {
     m_default->setDefault(true);
 }
 
+void MessageDialogWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // While the desktop holds the box larger than its fixed size, its content stays laid out
+    // at that size in the top left corner; the background fills the rest.
+    const QSize fixed = FixedSizeOf(*this);
+    if (fixed.isValid() && size() != fixed && layout())
+        layout()->setGeometry(QRect(QPoint(0, 0), fixed));
+}
+
 bool MessageDialogWindow::eventFilter(QObject* watched, QEvent* event) {
     if (m_turnedTo)
         return QDialog::eventFilter(watched, event);
@@ -316,7 +328,7 @@ void MessageDialogWindow::FitIntoScreen() {
     }
     m_text->setFixedSize(viewWidth, std::max(textHeight, icon ? kIconSize : 0));
     adjustSize();
-    setFixedSize(size());
+    FixWindowSize(*this, size());
 
     // Centred over the window it belongs to (else on the screen), and wholly inside the area,
     // room left for a window manager's frame.

@@ -20,8 +20,10 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QRegion>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
@@ -139,11 +141,11 @@ int Window::Top() const {
 }
 
 int Window::Width() const {
-    return geometry().width();
+    return LaidOutSize().width();
 }
 
 int Window::Height() const {
-    return geometry().height() - BarHeight();
+    return LaidOutSize().height() - BarHeight();
 }
 
 void Window::SetLeft(int left) {
@@ -169,12 +171,11 @@ void Window::SetContentGeometry(const QRect& content) {
                        content.height() + BarHeight());
     // While a refused maximise is undone the window keeps the desktop's size; the size asked
     // for here comes with the normal state.
-    if (!m_resizeable && KeepSizeForLater(*this, inside.size())) {
+    if (!m_resizeable && !FixWindowSize(*this, inside.size())) {
         move(inside.topLeft());
+        ArrangeChrome();
         return;
     }
-    if (!m_resizeable)
-        setFixedSize(inside.size());
     setGeometry(inside);
     // A hidden window gets its resize event only when shown: arrange now, so that the
     // content and the locked controls are right before that.
@@ -182,11 +183,20 @@ void Window::SetContentGeometry(const QRect& content) {
     FollowLockedEdges();
 }
 
+QSize Window::LaidOutSize() const {
+    // A window of fixed size that the desktop holds larger for a moment keeps its content at
+    // its own size; the window's background fills the rest.
+    const QSize fixed = m_resizeable ? QSize() : FixedSizeOf(*this);
+    return fixed.isValid() ? fixed : size();
+}
+
 void Window::ArrangeChrome() {
+    const QSize laid = LaidOutSize();
     if (m_menuBar)
-        m_menuBar->setGeometry(0, 0, width(), BarHeight());
+        m_menuBar->setGeometry(0, 0, laid.width(), BarHeight());
     if (m_content)
-        m_content->setGeometry(0, BarHeight(), width(), std::max(0, height() - BarHeight()));
+        m_content->setGeometry(0, BarHeight(), laid.width(),
+                               std::max(0, laid.height() - BarHeight()));
 }
 
 void Window::FollowLockedEdges() {
@@ -254,14 +264,10 @@ void Window::SetCloseBox(bool has) {
 void Window::SetResizeable(bool resizeable) {
     m_resizeable = resizeable;
     ApplyTitleButtons();
-    if (resizeable) {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    } else if (!UndoingMaximise(*this)) {
-        // Equal minimum and maximum sizes also tell the desktop that the window is not
-        // resizeable, which keeps its maximise away where it draws the title bar.
-        setFixedSize(size());
-    }
+    if (resizeable)
+        UnfixWindowSize(*this);
+    else if (!UndoingMaximise(*this))
+        FixWindowSize(*this, size());
 }
 
 void Window::ApplyTitleButtons() {
@@ -596,10 +602,25 @@ void Window::resizeEvent(QResizeEvent* event) {
         Dispatch([this] { Event_Resized(); });
 }
 
-void Window::paintEvent(QPaintEvent*) {
+void Window::paintEvent(QPaintEvent* event) {
     // Under a menu bar the content area paints itself.
-    if (!m_content)
+    if (!m_content) {
         PaintContent(*this);
+        return;
+    }
+    // Beside and below it, while the desktop holds a window of fixed size larger, the
+    // content's own colour rather than the style's grey.
+    if (!m_hasBackColor)
+        return;
+    QRegion around = event->region() - QRegion(m_content->geometry());
+    if (m_menuBar)
+        around -= QRegion(m_menuBar->geometry());
+    if (around.isEmpty())
+        return;
+    QPainter painter(this);
+    const QColor fill(m_backColor.r, m_backColor.g, m_backColor.b);
+    for (const QRect& r : around)
+        painter.fillRect(r, fill);
 }
 
 void Window::PaintContent(QWidget& target) {

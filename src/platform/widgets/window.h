@@ -84,8 +84,10 @@ public:
     bool CloseBox() const;
     void SetCloseBox(bool has);
     /// A window that is not resizeable keeps the content size its setters give it, and never
-    /// maximises: its title bar offers no maximise, and a maximise that comes anyway is undone
-    /// (KeepFixedSize). Only a document window offers minimise; only a resizeable one maximise.
+    /// maximises: its title bar offers no maximise (where the desktop draws it: Qt 6.4's own
+    /// Wayland title bar draws one on every window), and a maximise that comes anyway is
+    /// undone (KeepFixedSize). Only a document window offers minimise; only a resizeable one
+    /// maximise.
     bool Resizeable() const noexcept { return m_resizeable; }
     void SetResizeable(bool resizeable);
     /// The close box quits the application (the main window) instead of closing the window.
@@ -268,6 +270,9 @@ private:
     void PostClose(bool appQuitting);
     /// Places the frame so that the content area is `content` (screen coordinates).
     void SetContentGeometry(const QRect& content);
+    /// The size the bar and the content are laid out in: the window's, or its fixed size while
+    /// the desktop holds a window of fixed size larger.
+    QSize LaidOutSize() const;
     /// Places the bar and the content area inside the frame.
     void ArrangeChrome();
     /// Moves and sizes the controls locked to the right or bottom edge after a size change.
