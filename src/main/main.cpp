@@ -3,6 +3,7 @@
 #include "app/file_types.h"
 #include "app/gui/menu_bar.h"
 #include "app/resources.h"
+#include "messages/line_terminator.h"
 #include "platform/base/dispatch.h"
 #include "platform/base/memory_limits.h"
 #include "platform/job/qt_pool.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,17 +60,32 @@ int DisplayConnectionThreads() {
 // The line that a failure of Qt's platform on the display that passed its check gives, instead
 // of Qt's abort; empty when no display was checked.
 std::string g_platformFailure;
+// The check's connection to the X display chosen, kept until Qt's own is made: a server that
+// resets when its last client leaves would otherwise turn Qt away.
+std::shared_ptr<const platform::HeldDisplayConnection> g_checkedDisplay;
 
 // Chooses Qt's platform for the main window before the application object is made: Qt's
 // display plugins abort the process on a display that refuses it and wait for ever on one that
 // never answers. The display is tried with the real handshake first; one that cannot serve
 // ends the run here, with one line that names it.
 std::optional<int> ChooseWindowPlatform(bool afterBatch) {
-    const platform::WindowPlatform chosen =
-        platform::ChooseWindowPlatform(platform::CurrentDisplayEnvironment(),
-                                       [](platform::DisplayKind kind, const std::string& name) {
-                                           return platform::CheckDisplay(kind, name);
-                                       });
+    // The refusal's line names the verdict a user can act on; the debug log says, for each
+    // try, which step of the handshake decided it and what it met, for the rare refusal of a
+    // display that serves other programs. Its lines end as they will once the run starts.
+    Variables::RC = "\n";
+    try {
+        App::DetectDebugMode();
+    } catch (...) {
+        // a stop signal during the look for the switch: the checks below end the run
+    }
+    int tries = 0;
+    const platform::WindowPlatform chosen = platform::ChooseWindowPlatform(
+        platform::CurrentDisplayEnvironment(),
+        [&tries](platform::DisplayKind kind, const std::string& name) {
+            const platform::DisplayCheck check = platform::CheckDisplay(kind, name);
+            App::DebugLog("Display check " + std::to_string(++tries) + ": " + check.LogLine());
+            return check;
+        });
     if (chosen.stopped)
         return platform::StopStatus();
     if (chosen.qpa.empty()) {
@@ -81,6 +98,7 @@ std::optional<int> ChooseWindowPlatform(bool afterBatch) {
     }
     ::setenv("QT_QPA_PLATFORM", chosen.qpa.c_str(), 1);
     if (!chosen.checks.empty()) {
+        g_checkedDisplay = chosen.checks.back().held;
         platform::DisplayCheck failed = chosen.checks.back();
         failed.verdict = platform::DisplayVerdict::Unusable;
         platform::WindowPlatform refused;
@@ -209,6 +227,7 @@ int main(int argc, char** argv) {
     static QApplication* const app = new QApplication(argc, argv);
     (void)app;
     platformGuard.reset();
+    g_checkedDisplay.reset();
     // Every window, ours and the toolkit's dialogs, carries the tool's icon.
     resources::InstallWindowIcon();
     MenuBar1::Instance();

@@ -291,16 +291,23 @@ struct ServerCase {
     const char* name;
     bool x;  ///< an X display socket, else a Wayland one
     testsupport::SocketServer::Kind kind;
-    const char* why;  ///< the reason the window's line gives, after the display's name
+    const char* why;     ///< the reason the window's line gives, after the display's name
+    int tries;           ///< the checks made: a refusal is tried twice more
+    const char* logged;  ///< the debug log's verdict and step for each, after the display
 };
 
 const ServerCase kServerCases[] = {
     // clang-format off
-    {"SilentWayland",  false, testsupport::SocketServer::Kind::Silent,  " did not answer within 3 seconds"},
-    {"ClosingWayland", false, testsupport::SocketServer::Kind::Closing, " closed the connection"},
-    {"SilentX",        true,  testsupport::SocketServer::Kind::Silent,  " did not answer within 3 seconds"},
+    {"SilentWayland",  false, testsupport::SocketServer::Kind::Silent,  " did not answer within 3 seconds",
+        1, ": silent: no report within 3000 ms"},
+    {"ClosingWayland", false, testsupport::SocketServer::Kind::Closing, " closed the connection",
+        3, ": refused: the first round trip failed: "},
+    {"SilentX",        true,  testsupport::SocketServer::Kind::Silent,  " did not answer within 3 seconds",
+        1, ": silent: no report within 3000 ms"},
     {"ClosingX",       true,  testsupport::SocketServer::Kind::Closing,
-        " refused this program or closed the connection (no authority to use it?)"},
+        " refused this program or closed the connection (no authority to use it?)",
+        3, ": refused: libxcb's connection failed (a stream error, or the server refused or closed "
+           "the connection); its socket accepts a connection"},
     // clang-format on
 };
 
@@ -345,8 +352,10 @@ protected:
     std::map<std::string, std::optional<std::string>> env;
 };
 
+// With the debug switch on, the log says for each try which step of the handshake decided.
 TEST_P(DisplayServerTest, WindowSaysWhyInOneLine) {
     const ServerCase& c = GetParam();
+    std::ofstream(folder / "debug.txt").put('x');
     const RunResult r = RunProgram({}, folder.Path(), env);
     ASSERT_FALSE(r.hung);
     EXPECT_EQ(r.signal, 0) << r.err;
@@ -354,6 +363,20 @@ TEST_P(DisplayServerTest, WindowSaysWhyInOneLine) {
     const std::string where =
         c.x ? "the X server at DISPLAY=" : "the Wayland compositor at WAYLAND_DISPLAY=";
     EXPECT_EQ(r.err, "malvoren: the main window cannot open: " + where + display + c.why + ".\n");
+    std::string log;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder.Path())) {
+        if (e.path().filename().string().starts_with("Log_")) {
+            std::ifstream in(e.path());
+            log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    const std::string named = (c.x ? "DISPLAY=" : "WAYLAND_DISPLAY=") + display + c.logged;
+    for (int k = 1; k <= c.tries; ++k) {
+        EXPECT_NE(log.find(" # Display check " + std::to_string(k) + ": " + named),
+                  std::string::npos)
+            << log;
+    }
+    EXPECT_EQ(log.find("Display check " + std::to_string(c.tries + 1)), std::string::npos) << log;
 }
 
 TEST_P(DisplayServerTest, BatchJobNeverMeetsIt) {

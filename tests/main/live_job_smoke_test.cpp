@@ -17,8 +17,9 @@
 // the last and largest picture is written.
 //
 // Two more run the program on one core, a "Simple" and a "Smart" job, and go round the pages
-// from the press on: the window's thread shares that core with the job's workers, and every
-// click must be answered during the job, not after it. The answer times are printed.
+// and the menu button's pop-up from the press on: the window's thread shares that core with
+// the job's workers, and every click must be answered during the job, not after it. The answer
+// times are printed.
 #include "main/x_driver.h"
 #include "support/inspection.h"
 #include "support/large_skin.h"
@@ -84,9 +85,19 @@ bool Shows(const Frame& f, const Page& page) {
     return f.window.copy(page.body) == page.look;
 }
 
-/// A click on the step bar and when the window was seen to answer it.
+/// The menu button, left of the step bar, and a part of its pop-up below it: over the page's
+/// left column, which the job does not change on any page.
+constexpr int kMenuButtonX = 40;
+const QRect kPopUp(24, 52, 100, 56);
+
+/// What a probe asks of the window besides a step: the menu button's pop-up opened by a click,
+/// and closed by Escape.
+enum Action { kOpenMenu = 3, kCloseMenu = 4 };
+
+/// A click on the step bar (or the menu button, or Escape) and when the window was seen to
+/// answer it.
 struct ClickProbe {
-    int page = 0;                  // the page clicked
+    int page = 0;                  // the page clicked, or the Action
     int from = 0;                  // the page shown when it was clicked
     double sentMs = -1;            // just before it was handed to xdotool
     double leftMs = -1;            // the first read that no longer shows the page before
@@ -146,6 +157,17 @@ public:
                                     std::to_string(page.x) + " " + std::to_string(32 + m_w.Bar()) +
                                     " click 1\n";
         m_xdotool.write(command.c_str());
+        m_xdotool.waitForBytesWritten(1000);
+    }
+    void ClickMenuButton() {
+        const std::string command = "mousemove --window " + m_w.w.id + " " +
+                                    std::to_string(kMenuButtonX) + " " +
+                                    std::to_string(32 + m_w.Bar()) + " click 1\n";
+        m_xdotool.write(command.c_str());
+        m_xdotool.waitForBytesWritten(1000);
+    }
+    void PressEscape() {
+        m_xdotool.write("key Escape\n");
         m_xdotool.waitForBytesWritten(1000);
     }
     void WaitForClicks() {
@@ -356,14 +378,18 @@ struct Stillness {
 };
 
 /// Presses "Do the Job" and, from that moment on, goes round "Files" and "Resizing": each click
-/// as soon as the window answered the one before and a tenth of a second passed. The reads go
-/// on until a second after the job's end reached its log, the clicks with them.
-Recording RecordRounds(const MainWindowAt& w, const std::array<Page, 3>& pages,
-                       const fs::path& log) {
+/// as soon as the window answered the one before and a tenth of a second passed. With `menu`,
+/// after "Resizing" it also opens the menu button's pop-up and closes it with Escape, each as
+/// a click of its own: the pop-up's part differs from the page there once it is shown, and is
+/// the page's again once it is gone. The reads go on until a second after the job's end
+/// reached its log, the clicks with them.
+Recording RecordRounds(const MainWindowAt& w, const std::array<Page, 3>& pages, const fs::path& log,
+                       bool menu = false) {
     WindowReader reader(w);
     Recording r;
     int shown = kGenerating;
     double restUntil = 0;
+    QImage underPopUp;  // the pop-up's part as the page showed it before the menu's click
     const auto start = Clock::now();
     const auto now = [&] { return MsBetween(start, Clock::now()); };
     reader.StartClicks();
@@ -374,22 +400,40 @@ Recording RecordRounds(const MainWindowAt& w, const std::array<Page, 3>& pages,
         const Frame& f = r.frames.back();
         ClickProbe* last = r.clicks.empty() ? nullptr : &r.clicks.back();
         if (last && last->answeredMs < 0) {
-            if (Shows(f, pages[static_cast<std::size_t>(last->page)])) {
+            const bool answered = last->page == kOpenMenu ? f.window.copy(kPopUp) != underPopUp
+                                  : last->page == kCloseMenu
+                                      ? f.window.copy(kPopUp) == underPopUp
+                                      : Shows(f, pages[static_cast<std::size_t>(last->page)]);
+            if (answered) {
                 last->answeredMs = at;
-                shown = last->page;
+                if (last->page < kOpenMenu)
+                    shown = last->page;
                 restUntil = at + 100;
             } else {
                 last->lastUnansweredMs = at;
             }
-        } else if (at >= restUntil && (!r.finishedMs || at - *r.finishedMs < 1000)) {
-            const int page = shown == kFiles ? kResizing : kFiles;
-            r.clicks.push_back({page, shown, at});
-            reader.ClickStep(pages[static_cast<std::size_t>(page)]);
+        } else if (at >= restUntil && (!r.finishedMs || at - *r.finishedMs < 1000 ||
+                                       (last && last->page == kOpenMenu))) {
+            const int before = last ? last->page : kGenerating;
+            if (menu && before == kResizing) {
+                r.clicks.push_back({kOpenMenu, shown, at});
+                underPopUp = f.window.copy(kPopUp);
+                reader.ClickMenuButton();
+            } else if (before == kOpenMenu) {
+                r.clicks.push_back({kCloseMenu, shown, at});
+                reader.PressEscape();
+            } else {
+                const int page = shown == kFiles ? kResizing : kFiles;
+                r.clicks.push_back({page, shown, at});
+                reader.ClickStep(pages[static_cast<std::size_t>(page)]);
+            }
         }
         if (!r.finishedMs && testsupport::ReadAll(log).find("Finished in") != std::string::npos)
             r.finishedMs = at;
+        // Never left with the pop-up open: its Escape comes first.
         if (r.finishedMs && at - *r.finishedMs > 1000 &&
-            (r.clicks.empty() || r.clicks.back().answeredMs >= 0))
+            (r.clicks.empty() ||
+             (r.clicks.back().answeredMs >= 0 && r.clicks.back().page != kOpenMenu)))
             break;
         QThread::msleep(15);
     }
@@ -548,10 +592,20 @@ private:
     bool m_pinned = false;
 };
 
+/// What a probe clicked or pressed, for the printed lines.
+std::string WhatWasClicked(const ClickProbe& c, const std::array<Page, 3>& pages) {
+    if (c.page == kOpenMenu)
+        return "the menu button";
+    if (c.page == kCloseMenu)
+        return "Escape on the pop-up";
+    return std::string("\"") + pages[static_cast<std::size_t>(c.page)].step + "\"";
+}
+
 /// A job of the large skin made `width` wide by `resize`, with the program on one core, and
-/// the test going round "Files" and "Resizing" from the press on. Each click's answer time is
-/// printed (speed is the benchmarks' business). Asserted is only what no load changes: every
-/// click was answered, the first before the job's end, and the job made its bitmap.
+/// the test going round "Files", "Resizing" and the menu button's pop-up (opened, then closed
+/// with Escape) from the press on. Each answer's time is printed (speed is the benchmarks'
+/// business). Asserted is only what no load changes: every click was answered, the first
+/// before the job's end, and the job made its bitmap.
 void GoRoundOnOneCore(Resize resize, const char* width, QSize bitmap) {
     ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
     ASSERT_FALSE(Xdo({"version"}).empty()) << "xdotool is missing (scripts/install-deps.sh)";
@@ -577,20 +631,40 @@ void GoRoundOnOneCore(Resize resize, const char* width, QSize bitmap) {
     std::array<Page, 3> pages = Pages();
     LearnPages(w, pages);  // ends on "Generating"
 
-    const Recording r = RecordRounds(w, pages, temp / "app" / "Malvoren log.txt");
+    const Recording r = RecordRounds(w, pages, temp / "app" / "Malvoren log.txt", true);
 
     ASSERT_TRUE(r.finishedMs) << "the job did not end";
     double slowest = 0;
     double slowestAt = 0;
-    for (const ClickProbe& c : r.clicks)
+    double slowestMenu = 0;
+    int menus = 0;
+    for (const ClickProbe& c : r.clicks) {
         if (c.Latency() > slowest) {
             slowest = c.Latency();
             slowestAt = c.sentMs;
         }
+        if (c.page == kOpenMenu) {
+            ++menus;
+            slowestMenu = std::max(slowestMenu, c.Latency());
+        }
+        if (c.page >= kOpenMenu)
+            std::printf("%s sent at %.0f ms: answered in %.0f ms\n",
+                        WhatWasClicked(c, pages).c_str(), c.sentMs, c.Latency());
+    }
     std::printf(
         "one core: job of %.0f ms with %zu clicks; the slowest answered in %.0f ms (sent at "
-        "%.0f ms)\n",
-        *r.finishedMs, r.clicks.size(), slowest, slowestAt);
+        "%.0f ms); the menu button opened its pop-up %d times, the slowest in %.0f ms\n",
+        *r.finishedMs, r.clicks.size(), slowest, slowestAt, menus, slowestMenu);
+    testsupport::SaveForInspection(r.frames.back().window, "live_job_5_one_core_after");
+    for (const ClickProbe& c : r.clicks)
+        if (c.page == kOpenMenu && c.answeredMs >= 0) {
+            for (const Frame& f : r.frames)
+                if (f.atMs >= c.answeredMs) {
+                    testsupport::SaveForInspection(f.window, "live_job_5_one_core_pop_up");
+                    break;
+                }
+            break;
+        }
     EXPECT_EQ(QImageReader(QString::fromStdString((temp / "out" / "large.png").string())).size(),
               bitmap);
     ASSERT_GE(r.clicks.size(), 2u) << "the clicks did not go round the pages during the job";
@@ -598,7 +672,7 @@ void GoRoundOnOneCore(Resize resize, const char* width, QSize bitmap) {
         << "the first click waited for the job's end";
     for (const ClickProbe& c : r.clicks)
         EXPECT_GE(c.answeredMs, 0.0)
-            << "the click sent at " << c.sentMs << " ms was never answered";
+            << WhatWasClicked(c, pages) << " sent at " << c.sentMs << " ms was never answered";
 }
 
 }  // namespace

@@ -64,6 +64,9 @@ TEST_F(SignalSmoke, WithNoJobTheWindowQuitsAndWritesItsSettings) {
     EXPECT_TRUE(fs::is_regular_file(Settings()));
 }
 
+/// How long a job may take to begin writing its pair.
+constexpr std::chrono::seconds kWriteWait{45};
+
 /// How a job is stopped once it has begun to write.
 enum class Stop {
     Signal,  // SIGTERM
@@ -97,14 +100,23 @@ void StopAJob(SignalSmoke& test, bool popUp, Stop stop) {
     DoTheJob(w);
     if (popUp)
         w.Click(40, 32);
-    // The job has begun to write: its skin stands hidden beside the output.
+    // The job has begun to write: its skin stands hidden beside the output. Waited for by the
+    // clock: on one core shared with other windows' tests and a build, a job of a second or
+    // two here has been seen to take over twenty.
     bool writing = false;
     bool ended = false;
-    for (int i = 0; i < 20000 && !writing && !ended; ++i) {
+    const auto pressed = std::chrono::steady_clock::now();
+    while (!writing && !ended && std::chrono::steady_clock::now() - pressed < kWriteWait) {
         for (const std::string& name : testsupport::HiddenNames(skins))
             writing = writing || name.starts_with(".out.");
         if (!writing)
             ended = program.Process().waitForFinished(1);
+    }
+    if (!writing) {
+        // What the window and the job's log showed instead, for the person who reads it.
+        Shot("signal_smoke_", "no_writing");
+        std::printf("%s; its log:\n%s\n", ended ? "the program ended" : "the program still runs",
+                    testsupport::ReadAll(test.temp / "app" / "Malvoren log.txt").c_str());
     }
     ASSERT_TRUE(writing) << "the job wrote nothing";
     if (popUp) {

@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -226,8 +227,19 @@ bool ChooseInput(const MainWindowAt& w, const std::filesystem::path& skin,
     if (!shotPrefix.empty())
         Shot(shotPrefix, "3_file_dialog");
     Keys({"Return"});
+    if (WaitUntilGone(dialog->id))
+        return true;
+    // Qt's file dialog moves into a folder as soon as its typed path names one ("/tmp/x/"), and
+    // on a busy core that move has been seen to land after the rest of the path was typed,
+    // clearing it: the dialog then shows the skin's folder with an empty name. A user types the
+    // name again; so does the test, once, and says so.
+    Shot("choose_input_", "dialog_stayed");
+    std::printf("the open dialog stayed after the path and Return; typed again\n");
+    Keys({"ctrl+a"});
+    Type(skin.string());
+    Keys({"Return"});
     if (!WaitUntilGone(dialog->id)) {
-        ADD_FAILURE() << "the open dialog stayed";
+        ADD_FAILURE() << "the open dialog stayed, also after the path was typed again";
         return false;
     }
     return true;

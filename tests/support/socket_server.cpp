@@ -8,7 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <utility>
+#include <vector>
 
 namespace testsupport {
 
@@ -25,15 +28,39 @@ SocketServer::SocketServer(int family, const sockaddr* address, socklen_t length
     // The thread starts in the object's final place: the factories' results are built in place.
     if (m_fd >= 0 && kind != Kind::Silent) {
         const int fd = m_fd;
-        m_acceptor = std::thread([fd, serve = std::move(serve)] {
+        m_acceptor = std::thread([fd, kind, serve = std::move(serve)] {
+            // Each connection is served beside the others, as a display server does: a client
+            // may hold one connection open while it makes the next.
+            std::vector<std::thread> serving;
+            std::set<int> openClients;  // the connections not yet closed by what served them
+            std::mutex openMutex;
             for (int index = 0;; ++index) {
                 const int client = ::accept(fd, nullptr, nullptr);
                 if (client < 0)
-                    return;  // shut down
-                if (serve)
+                    break;  // shut down
+                if (kind == Kind::Closing) {
+                    ::close(client);
+                    continue;
+                }
+                {
+                    const std::lock_guard<std::mutex> lock(openMutex);
+                    openClients.insert(client);
+                }
+                serving.emplace_back([client, index, &serve, &openClients, &openMutex] {
                     serve(client, index);
-                ::close(client);
+                    const std::lock_guard<std::mutex> lock(openMutex);
+                    openClients.erase(client);
+                    ::close(client);
+                });
             }
+            // The server goes: the connections still served are cut, which ends their serving.
+            {
+                const std::lock_guard<std::mutex> lock(openMutex);
+                for (const int client : openClients)
+                    ::shutdown(client, SHUT_RDWR);
+            }
+            for (std::thread& t : serving)
+                t.join();
         });
     }
 }

@@ -18,8 +18,9 @@ public:
         Closing,  ///< accepts each connection and closes it at once
         Serving,  ///< accepts each connection and hands it to a function of the test's
     };
-    /// Serves connection number `index` (from 0) on `fd`, in the server's thread; the
-    /// connection is closed when it returns.
+    /// Serves connection number `index` (from 0) on `fd`, in a thread of its own beside the
+    /// other connections', as a display server serves its clients; the connection is closed
+    /// when it returns, and cut when the server goes first.
     using Serve = std::function<void(int fd, int index)>;
     /// A local socket at `path` (a file, removed when the server goes), or the abstract socket
     /// of that name when `abstract`.

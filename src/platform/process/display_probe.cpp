@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -42,6 +44,9 @@ std::string Env(const char* name) {
 bool StartsWith(const std::string& text, const char* head) {
     return text.rfind(head, 0) == 0;
 }
+
+// The longest detail a check's child reports: its report is one message of the socket.
+constexpr std::size_t kDisplayDetailMax = 400;
 
 // A display on another host that does not answer is given this long; one on this machine
 // answers at once or refuses.
@@ -92,75 +97,174 @@ bool TcpAccepts(const std::string& host, int port) {
     return accepted;
 }
 
+// What a handshake found, and at which step, for the debug log.
+struct Finding {
+    DisplayVerdict verdict = DisplayVerdict::Usable;
+    std::string detail;
+    int connection = -1;  ///< X: the socket of the check's connection, left open when usable
+};
+
+std::string XcbErrorName(int error) {
+    switch (error) {
+        case XCB_CONN_ERROR:
+            return "a stream error, or the server refused or closed the connection";
+        case XCB_CONN_CLOSED_EXT_NOTSUPPORTED:
+            return "an extension is missing";
+        case XCB_CONN_CLOSED_MEM_INSUFFICIENT:
+            return "no memory";
+        case XCB_CONN_CLOSED_REQ_LEN_EXCEED:
+            return "a request too long";
+        case XCB_CONN_CLOSED_PARSE_ERR:
+            return "the display name could not be parsed";
+        case XCB_CONN_CLOSED_INVALID_SCREEN:
+            return "no such screen";
+        default:
+            return "error " + std::to_string(error);
+    }
+}
+
 // The handshakes, run in the child. libxcb keeps the server's reason for a refusal to itself,
 // so whether anything accepted at all is asked apart, to tell a missing display from one that
 // refuses.
-DisplayVerdict XcbHandshake(const std::string& name) {
+Finding XcbHandshake(const std::string& name, xcb_connection_t*& kept) {
     int screen = 0;
     xcb_connection_t* connection = xcb_connect(name.c_str(), &screen);
     const int error = xcb_connection_has_error(connection);
-    DisplayVerdict verdict = DisplayVerdict::Usable;
+    Finding found;
     if (error == 0) {
         const xcb_setup_t* setup = xcb_get_setup(connection);
         const std::string_view reply(reinterpret_cast<const char*>(setup),
                                      8 + std::size_t{setup->length} * 4);
         if (screen < 0 || screen >= xcb_setup_roots_length(setup)) {
-            verdict = DisplayVerdict::NoSuchScreen;
-        } else if (!XSetupServes(reply, screen)) {
-            verdict = DisplayVerdict::Unusable;
+            found = {DisplayVerdict::NoSuchScreen,
+                     "libxcb's set-up lists " + std::to_string(xcb_setup_roots_length(setup)) +
+                         " screens, and screen " + std::to_string(screen) + " was asked for"};
+        } else if (const std::string fault = XSetupFault(reply, screen); !fault.empty()) {
+            found = {DisplayVerdict::Unusable, "libxcb's set-up reply: " + fault};
         } else {
             // A server that completes the set-up and then closes or never answers lets Qt in,
             // to fail at its first request.
             xcb_generic_error_t* failure = nullptr;
             xcb_get_input_focus_reply_t* answer =
                 xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), &failure);
-            if (!answer)
-                verdict = DisplayVerdict::Refused;
+            if (!answer) {
+                found = {DisplayVerdict::Refused,
+                         "libxcb's set-up passed, then its round trip (GetInputFocus) got " +
+                             (failure ? "X error " + std::to_string(failure->error_code)
+                                      : "no reply: " +
+                                            XcbErrorName(xcb_connection_has_error(connection)))};
+            }
             std::free(answer);
             std::free(failure);
         }
     } else if (error == XCB_CONN_CLOSED_PARSE_ERR) {
-        verdict = DisplayVerdict::BadName;
+        found = {DisplayVerdict::BadName, "libxcb: " + XcbErrorName(error)};
     } else if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
-        verdict = DisplayVerdict::NoSuchScreen;
+        found = {DisplayVerdict::NoSuchScreen, "libxcb: " + XcbErrorName(error)};
     } else {
-        verdict = XDisplayReachable(name) ? DisplayVerdict::Refused : DisplayVerdict::Unreachable;
+        const bool reachable = XDisplayReachable(name);
+        found = {reachable ? DisplayVerdict::Refused : DisplayVerdict::Unreachable,
+                 "libxcb's connection failed (" + XcbErrorName(error) + "); its socket " +
+                     (reachable ? "accepts a connection" : "accepts none")};
     }
-    xcb_disconnect(connection);
-    return verdict;
+    if (found.verdict == DisplayVerdict::Usable)
+        kept = connection;  // see XHandshake
+    else
+        xcb_disconnect(connection);
+    return found;
 }
 
-// The pipe the child reports on, for the X library's handler of a broken connection, which
+// The socket the child reports on, for the X library's handler of a broken connection, which
 // must not return (the library would end the process with a status of its own).
 int g_reportFd = -1;
+// Where the child's standard error goes: what the X library says when it refuses a display
+// ("Broken initial reply") is read back from here for the debug log.
+int g_childErrorFd = -1;
 
-void Report(std::uint8_t verdict) {
-    const ssize_t written = ::write(g_reportFd, &verdict, 1);
-    ::_exit(written == 1 ? 0 : 1);
+// The verdict's byte, then the detail, in one message; with it, the check's connection to a
+// display that serves, for the parent to keep open.
+void Report(const Finding& found) {
+    std::string message(1, static_cast<char>(found.verdict));
+    message += found.detail.substr(0, kDisplayDetailMax);
+    iovec part{message.data(), message.size()};
+    msghdr header{};
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    if (found.connection >= 0) {
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+        cmsghdr* passed = CMSG_FIRSTHDR(&header);
+        passed->cmsg_level = SOL_SOCKET;
+        passed->cmsg_type = SCM_RIGHTS;
+        passed->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(passed), &found.connection, sizeof(int));
+    }
+    const ssize_t sent = ::sendmsg(g_reportFd, &header, MSG_NOSIGNAL);
+    ::_exit(sent == static_cast<ssize_t>(message.size()) ? 0 : 1);
+}
+
+// What the libraries wrote to the child's standard error so far, on one line.
+std::string ChildErrorText() {
+    if (g_childErrorFd < 0)
+        return "";
+    char text[200];
+    const ssize_t got = ::pread(g_childErrorFd, text, sizeof text, 0);
+    std::string said(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+    while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back())))
+        said.pop_back();
+    for (char& c : said) {
+        if (c == '\n')
+            c = ' ';
+    }
+    return said;
 }
 
 void ReportBrokenConnection() {
-    Report(static_cast<std::uint8_t>(DisplayVerdict::Refused));
+    std::string detail =
+        "libxcb's set-up and round trip passed; the X library's connection broke "
+        "in its round trip (XSync)";
+    if (const std::string said = ChildErrorText(); !said.empty())
+        detail += ": " + said;
+    Report({DisplayVerdict::Refused, detail});
 }
 
 // Qt's X plugin connects through the X library (Xlib on top of libxcb), which reads the set-up
 // reply by rules of its own and asks the server for more (big requests, the resource
 // database) before it returns: what it refuses, Qt cannot open.
-DisplayVerdict XHandshake(const std::string& name) {
-    const DisplayVerdict verdict = XcbHandshake(name);
-    if (verdict != DisplayVerdict::Usable)
-        return verdict;
-    return XLibraryOpens(name, ReportBrokenConnection) ? DisplayVerdict::Usable
-                                                       : DisplayVerdict::Unusable;
+// An X server resets when its last client leaves unless told otherwise (a bare Xvfb, a server
+// that `xinit` started for this program alone), and turns away the connections that arrive
+// while it resets. So the check's first connection stays open while the X library makes the
+// second, and is handed to the parent, which keeps it until Qt's own connection is made.
+Finding XHandshake(const std::string& name) {
+    xcb_connection_t* kept = nullptr;
+    Finding found = XcbHandshake(name, kept);
+    if (found.verdict != DisplayVerdict::Usable)
+        return found;
+    if (XLibraryOpens(name, ReportBrokenConnection))
+        return {DisplayVerdict::Usable,
+                "libxcb's set-up and round trip and the X library's connection passed",
+                xcb_get_file_descriptor(kept)};
+    std::string detail =
+        "libxcb's set-up and round trip passed; the X library refused the "
+        "display (XOpenDisplay)";
+    if (const std::string said = ChildErrorText(); !said.empty())
+        detail += ": " + said;
+    return {DisplayVerdict::Unusable, detail};
 }
 
-DisplayVerdict WaylandHandshake(const std::string& name) {
+Finding WaylandHandshake(const std::string& name) {
     wl_display* display = wl_display_connect(name.c_str());
     if (!display)
-        return DisplayVerdict::Unreachable;
+        return {DisplayVerdict::Unreachable,
+                std::string("wl_display_connect failed: ") + std::strerror(errno)};
     const int answered = wl_display_roundtrip(display);
+    const int error = wl_display_get_error(display);
     wl_display_disconnect(display);
-    return answered < 0 ? DisplayVerdict::Refused : DisplayVerdict::Usable;
+    if (answered < 0)
+        return {DisplayVerdict::Refused,
+                std::string("the first round trip failed: ") + std::strerror(error)};
+    return {DisplayVerdict::Usable, "the first round trip was answered"};
 }
 
 // The child only reports: a stop signal meant for the program (Ctrl+C reaches the whole
@@ -173,34 +277,58 @@ void InChildDefaultStopSignals() {
     }
 }
 
-// Waits for the child's one byte until `limit`; nothing when it did not come in time or a stop
-// signal came first (`stopped`).
-std::optional<std::uint8_t> AwaitVerdict(int fd, std::chrono::milliseconds limit, bool& stopped) {
+// What came of waiting for the child's report.
+enum class Await { Reported, TimedOut, Ended, Stopped };
+
+// Waits for the child's report (its verdict's byte, then its detail, and the connection it
+// passes) until `limit`.
+Await AwaitReport(int fd, std::chrono::milliseconds limit, std::string& report, int& connection) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + limit;
     for (;;) {
-        if (StopSignal() != 0) {
-            stopped = true;
-            return std::nullopt;
-        }
+        if (StopSignal() != 0)
+            return Await::Stopped;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
-            return std::nullopt;
+            return Await::TimedOut;
         pollfd waiting{fd, POLLIN, 0};
         const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
-            return std::nullopt;
-        std::uint8_t byte = 0;
-        const ssize_t got = ::read(fd, &byte, 1);
+            return Await::TimedOut;
+        // The report is one message: one read has it all, and the connection passed with it.
+        char bytes[1 + kDisplayDetailMax];
+        iovec part{bytes, sizeof bytes};
+        msghdr header{};
+        header.msg_iov = &part;
+        header.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(fd, &header, MSG_CMSG_CLOEXEC);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got != 1)
-            return std::nullopt;  // the child died without a word: the handshake killed it
-        return byte;
+        if (got <= 0)
+            return Await::Ended;  // the child died without a word: the handshake killed it
+        report.assign(bytes, static_cast<std::size_t>(got));
+        for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS &&
+                c->cmsg_len == CMSG_LEN(sizeof(int)))
+                std::memcpy(&connection, CMSG_DATA(c), sizeof(int));
+        }
+        return Await::Reported;
     }
+}
+
+// How a child that ended without its report ended, for the debug log.
+std::string HowItEnded(int status) {
+    if (WIFSIGNALED(status))
+        return "killed by signal " + std::to_string(WTERMSIG(status));
+    if (WIFEXITED(status))
+        return "status " + std::to_string(WEXITSTATUS(status));
+    return "unknown";
 }
 
 }  // namespace
@@ -245,47 +373,94 @@ std::string DisplayCheck::Why() const {
     return "";
 }
 
+HeldDisplayConnection::~HeldDisplayConnection() {
+    ::close(m_fd);
+}
+
+std::string DisplayCheck::LogLine() const {
+    static constexpr const char* kNames[] = {
+        "usable",         "unnamed", "bad name", "unreachable", "refused",
+        "no such screen", "silent",  "stopped",  "not checked", "unusable"};
+    const auto index = static_cast<std::size_t>(verdict);
+    std::string line = (kind == DisplayKind::X11 ? "DISPLAY=" : "WAYLAND_DISPLAY=") + name + ": " +
+                       (index < std::size(kNames) ? kNames[index] : "?");
+    if (!detail.empty())
+        line += ": " + detail;
+    return line;
+}
+
 DisplayCheck CheckDisplay(DisplayKind kind, const std::string& name,
                           std::chrono::milliseconds limit) {
     DisplayCheck check{kind, name, DisplayVerdict::Unnamed};
     if (name.empty())
         return check;
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
         check.verdict = DisplayVerdict::NotChecked;
+        check.detail = std::string("socketpair failed: ") + std::strerror(errno);
         return check;
     }
     const pid_t child = ::fork();
     if (child == 0) {
         InChildDefaultStopSignals();
         ::close(fds[0]);
-        // The libraries' own complaints would be a second line beside the program's.
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0)
-            ::dup2(null, STDERR_FILENO);
+        // The libraries' own complaints would be a second line beside the program's: they go
+        // to a file of the child's own, read back for the debug log when a library refuses.
+        g_childErrorFd = ::memfd_create("malvoren-display-check", MFD_CLOEXEC);
+        const int sink =
+            g_childErrorFd >= 0 ? g_childErrorFd : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (sink >= 0)
+            ::dup2(sink, STDERR_FILENO);
         g_reportFd = fds[1];
-        Report(static_cast<std::uint8_t>(kind == DisplayKind::X11 ? XHandshake(name)
-                                                                  : WaylandHandshake(name)));
+        Report(kind == DisplayKind::X11 ? XHandshake(name) : WaylandHandshake(name));
     }
     ::close(fds[1]);
     if (child < 0) {
         ::close(fds[0]);
         check.verdict = DisplayVerdict::NotChecked;
+        check.detail = std::string("fork failed: ") + std::strerror(errno);
         return check;
     }
-    bool stopped = false;
-    const std::optional<std::uint8_t> verdict = AwaitVerdict(fds[0], limit, stopped);
+    std::string report;
+    int connection = -1;
+    const Await waited = AwaitReport(fds[0], limit, report, connection);
     ::close(fds[0]);
     // Killed whatever it does now: a child still in its handshake would wait for ever.
     ::kill(child, SIGKILL);
-    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (stopped)
-        check.verdict = DisplayVerdict::Stopped;
-    else if (!verdict || *verdict > static_cast<std::uint8_t>(DisplayVerdict::Unusable))
-        check.verdict = DisplayVerdict::Silent;
-    else
-        check.verdict = static_cast<DisplayVerdict>(*verdict);
+    switch (waited) {
+        case Await::Stopped:
+            check.verdict = DisplayVerdict::Stopped;
+            check.detail = "a stop signal came during the check";
+            break;
+        case Await::TimedOut:
+            check.verdict = DisplayVerdict::Silent;
+            check.detail = "no report within " + std::to_string(limit.count()) + " ms";
+            break;
+        case Await::Ended:
+            check.verdict = DisplayVerdict::Silent;
+            check.detail =
+                "the check's process ended without a report (" + HowItEnded(status) + ")";
+            break;
+        case Await::Reported:
+            if (static_cast<std::uint8_t>(report[0]) >
+                static_cast<std::uint8_t>(DisplayVerdict::Unusable)) {
+                check.verdict = DisplayVerdict::Silent;
+                check.detail = "the check's process reported nonsense";
+            } else {
+                check.verdict = static_cast<DisplayVerdict>(report[0]);
+                check.detail = report.substr(1);
+            }
+            break;
+    }
+    if (connection >= 0) {
+        if (check.verdict == DisplayVerdict::Usable)
+            check.held = std::make_shared<const HeldDisplayConnection>(connection);
+        else
+            ::close(connection);
+    }
     return check;
 }
 
@@ -411,27 +586,44 @@ std::size_t Padded(std::size_t n) {
     return (n + 3) / 4 * 4;
 }
 
+// An X resource id as the X tools print it.
+std::string Hex(std::uint32_t id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(id));
+    return text;
+}
+
 }  // namespace
 
-bool XSetupServes(std::string_view setup, int screen) {
+std::string XSetupFault(std::string_view setup, int screen) {
     const SetupReader reply(setup);
-    if (screen < 0 || !reply.Has(0, kSetupHead) || reply.At<std::uint8_t>(0) != 1)
-        return false;
+    if (screen < 0)
+        return "screen " + std::to_string(screen) + " was asked for";
+    if (!reply.Has(0, kSetupHead))
+        return "the reply is " + std::to_string(setup.size()) + " bytes, shorter than its fixed " +
+               std::to_string(kSetupHead);
+    if (reply.At<std::uint8_t>(0) != 1)
+        return "its status is " + std::to_string(reply.At<std::uint8_t>(0)) + ", not success";
     // The reply's own length, in 4-byte units after its first 8 bytes, bounds the walk.
     const std::size_t length = 8 + std::size_t{reply.At<std::uint16_t>(6)} * 4;
     if (length > setup.size() || length < kSetupHead)
-        return false;
+        return "its length field says " + std::to_string(length) + " bytes, and " +
+               std::to_string(setup.size()) + " came";
     const SetupReader within(setup.substr(0, length));
     const std::size_t vendorLength = within.At<std::uint16_t>(24);
     const std::size_t maxRequest = within.At<std::uint16_t>(26);
     const std::size_t screens = within.At<std::uint8_t>(28);
     const std::size_t formats = within.At<std::uint8_t>(29);
-    if (maxRequest == 0 || static_cast<std::size_t>(screen) >= screens)
-        return false;
+    if (maxRequest == 0)
+        return "its maximum request length is 0";
+    if (static_cast<std::size_t>(screen) >= screens)
+        return "screen " + std::to_string(screen) + " was asked for, and it lists " +
+               std::to_string(screens);
     std::size_t at = kSetupHead + Padded(vendorLength) + formats * kPixmapFormatSize;
     for (std::size_t s = 0; s < screens; ++s) {
+        const std::string which = "screen " + std::to_string(s) + " of " + std::to_string(screens);
         if (!within.Has(at, kScreenSize))
-            return false;
+            return which + " runs past the reply's " + std::to_string(length) + " bytes";
         const auto root = within.At<std::uint32_t>(at);
         const auto width = within.At<std::uint16_t>(at + 20);
         const auto height = within.At<std::uint16_t>(at + 22);
@@ -442,23 +634,37 @@ bool XSetupServes(std::string_view setup, int screen) {
         bool rootVisualListed = false;
         for (std::size_t d = 0; d < depths; ++d) {
             if (!within.Has(at, kDepthSize))
-                return false;
+                return which + ": its depth " + std::to_string(d) + " runs past the reply";
             const auto depth = within.At<std::uint8_t>(at);
             const std::size_t visuals = within.At<std::uint16_t>(at + 2);
             at += kDepthSize;
             if (!within.Has(at, visuals * kVisualSize))
-                return false;
+                return which + ": the " + std::to_string(visuals) + " visuals of depth " +
+                       std::to_string(depth) + " run past the reply";
             for (std::size_t v = 0; v < visuals; ++v) {
                 if (depth == rootDepth && within.At<std::uint32_t>(at) == rootVisual)
                     rootVisualListed = true;
                 at += kVisualSize;
             }
         }
-        if (s == static_cast<std::size_t>(screen) &&
-            (root == 0 || width == 0 || height == 0 || rootDepth == 0 || !rootVisualListed))
-            return false;
+        if (s != static_cast<std::size_t>(screen))
+            continue;
+        if (root == 0)
+            return which + " has no root window";
+        if (width == 0 || height == 0)
+            return which + " is " + std::to_string(width) + " by " + std::to_string(height) +
+                   " pixels";
+        if (rootDepth == 0)
+            return which + " has a root depth of 0";
+        if (!rootVisualListed)
+            return which + ": its root visual " + Hex(rootVisual) +
+                   " is not among the visuals of its root depth " + std::to_string(rootDepth);
     }
-    return true;
+    return "";
+}
+
+bool XSetupServes(std::string_view setup, int screen) {
+    return XSetupFault(setup, screen).empty();
 }
 
 namespace {

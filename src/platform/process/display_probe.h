@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 /// The check of a display before Qt's platform plugin meets it. Qt's X and Wayland plugins
@@ -32,15 +34,49 @@ enum class DisplayVerdict {
                    ///< X library Qt connects through refuses)
 };
 
+/// The check's own connection to an X display that passed, open while this lives: an X server
+/// that resets when its last client leaves (a bare Xvfb, one `xinit` started for this program
+/// alone) would otherwise reset between the check and Qt's connection, and turn Qt away.
+/// Nothing is read or written on it.
+class HeldDisplayConnection {
+public:
+    explicit HeldDisplayConnection(int fd)
+        : m_fd(fd) {}
+    ~HeldDisplayConnection();
+    HeldDisplayConnection(const HeldDisplayConnection&) = delete;
+    HeldDisplayConnection& operator=(const HeldDisplayConnection&) = delete;
+
+private:
+    int m_fd;
+};
+
 /// One display of one kind and what its check found.
 struct DisplayCheck {
+    DisplayCheck() = default;
+    DisplayCheck(DisplayKind k, std::string n, DisplayVerdict v, std::string d = {})
+        : kind(k)
+        , name(std::move(n))
+        , verdict(v)
+        , detail(std::move(d)) {}
+
     DisplayKind kind = DisplayKind::X11;
     std::string name;  ///< as DISPLAY or WAYLAND_DISPLAY gives it
     DisplayVerdict verdict = DisplayVerdict::Unnamed;
+    /// For the debug log: which step of the handshake decided the verdict and what it met
+    /// ("the set-up reply: screen 0's root visual 0x21 is not among its depth's visuals").
+    /// Never shown to the user: the verdict's own clause says enough to act on.
+    std::string detail;
+    /// X, when usable: the check's connection, left open while a copy of this lives; drop it
+    /// once Qt's own connection is made.
+    std::shared_ptr<const HeldDisplayConnection> held;
 
     /// Why the display cannot serve, as a clause for a message naming it: "no X server answers
     /// at DISPLAY=:77". Empty when it is usable.
     std::string Why() const;
+
+    /// The check as one line for the debug log: the display, the verdict and the detail
+    /// ("DISPLAY=:102: unusable: libxcb's set-up reply: ...").
+    std::string LogLine() const;
 };
 
 /// How long a display may take to complete its handshake: a local server answers at once; one
@@ -51,7 +87,8 @@ inline constexpr std::chrono::milliseconds kDisplayAnswerTime{3000};
 /// a child process that is killed after `limit`: the caller never waits longer, whatever the
 /// other end does. X is tried as Qt's plugin will connect: libxcb's set-up, whose reply is
 /// read field by field within its length (the screen asked for, its size, its root window and
-/// root visual), a round trip, then the X library's own connection with a round trip. Run it before
+/// root visual), a round trip, then the X library's own connection with a round trip, made
+/// while the first stays open; the first is then kept open in `held`. Run it before
 /// any thread exists (before the application object), as a child of a threaded process may find a
 /// lock taken for ever. A stop signal during the wait ends it with `Stopped`.
 DisplayCheck CheckDisplay(DisplayKind kind, const std::string& name,
@@ -100,6 +137,10 @@ WindowPlatform ChooseWindowPlatform(
 /// is listed, has a root window, a size and a depth, and its root visual is among the visuals
 /// of its root depth. Only bytes within `setup` are read, whatever its fields claim.
 bool XSetupServes(std::string_view setup, int screen);
+
+/// What makes `setup` fail XSetupServes, as a phrase for the debug log ("the reply claims 2
+/// screens and ends inside the first"); empty when it serves.
+std::string XSetupFault(std::string_view setup, int screen);
 
 /// While it lives, a fatal message from Qt (its platform plugin could not connect to the display
 /// that passed the check, so no platform could be made) ends the process with `line` on

@@ -13,7 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -389,20 +392,32 @@ struct SetupCase {
     SetupShape shape;
     int screen;
     bool serves;
+    const char* fault;  // what the debug log says of a reply that does not serve
 };
 
+// A screen of the test's replies is 40 bytes, its one depth 8 and its one visual 24: 72 bytes,
+// after the 52 before the screens (a whole one-screen reply is 124 bytes).
 const SetupCase kSetupCases[] = {
     // clang-format off
-    {"WellFormedServes",                   {},                                       0, true},
-    {"SecondScreenOfTwoServes",            {.screens = 2},                           1, true},
-    {"ScreenNotListedDoesNot",             {},                                       1, false},
-    {"ScreensClaimedButCutOffDoNot",       {.cutAfter = kBeforeScreens},             0, false},
-    {"ScreenCutInItsMiddleDoesNot",        {.cutAfter = kBeforeScreens + 20},        0, false},
-    {"VisualsRunningPastTheEndDoNot",      {.visuals = 40},                          0, false},
-    {"RootVisualNotListedDoesNot",         {.listedVisual = 0x22},                   0, false},
-    {"ScreenWithoutWidthDoesNot",          {.width = 0},                             0, false},
-    {"ScreenWithoutRootWindowDoesNot",     {.root = 0},                              0, false},
-    {"SecondScreenCutOffAfterTheFirstDoesNot", {.screens = 2, .cutAfter = kBeforeScreens + 80}, 1, false},
+    {"WellFormedServes",                   {},                                       0, true,  ""},
+    {"SecondScreenOfTwoServes",            {.screens = 2},                           1, true,  ""},
+    {"ScreenNotListedDoesNot",             {},                                       1, false,
+        "screen 1 was asked for, and it lists 1"},
+    {"ScreensClaimedButCutOffDoNot",       {.cutAfter = kBeforeScreens},             0, false,
+        "screen 0 of 1 runs past the reply's 52 bytes"},
+    {"ScreenCutInItsMiddleDoesNot",        {.cutAfter = kBeforeScreens + 20},        0, false,
+        "screen 0 of 1 runs past the reply's 72 bytes"},
+    {"VisualsRunningPastTheEndDoNot",      {.visuals = 40},                          0, false,
+        "screen 0 of 1: the 40 visuals of depth 24 run past the reply"},
+    {"RootVisualNotListedDoesNot",         {.listedVisual = 0x22},                   0, false,
+        "screen 0 of 1: its root visual 0x21 is not among the visuals of its root depth 24"},
+    {"ScreenWithoutWidthDoesNot",          {.width = 0},                             0, false,
+        "screen 0 of 1 is 0 by 768 pixels"},
+    {"ScreenWithoutRootWindowDoesNot",     {.root = 0},                              0, false,
+        "screen 0 of 1 has no root window"},
+    // The first screen ends at 52 + 72 = 124; the second would need 40 more, and 132 came.
+    {"SecondScreenCutOffAfterTheFirstDoesNot", {.screens = 2, .cutAfter = kBeforeScreens + 80}, 1, false,
+        "screen 1 of 2 runs past the reply's 132 bytes"},
     // clang-format on
 };
 
@@ -412,6 +427,7 @@ TEST_P(XSetupServesTest, ReadsTheReplyWithinItsLengthAndChecksTheScreen) {
     const SetupCase& c = GetParam();
     const std::string setup = SetupReply(c.shape);
     EXPECT_EQ(platform::XSetupServes(setup, c.screen), c.serves);
+    EXPECT_EQ(platform::XSetupFault(setup, c.screen), c.fault);
     // Whatever the reply claims, only its own bytes are read: one short of its length fails.
     EXPECT_FALSE(
         platform::XSetupServes(std::string_view(setup).substr(0, setup.size() - 1), c.screen));
@@ -422,15 +438,20 @@ INSTANTIATE_TEST_SUITE_P(Replies, XSetupServesTest, ::testing::ValuesIn(kSetupCa
 
 TEST(XSetupServes, RefusesAFailedOrTooShortReply) {
     std::string setup = SetupReply({});
-    EXPECT_FALSE(platform::XSetupServes(setup.substr(0, 39), 0));
+    EXPECT_EQ(platform::XSetupFault(setup.substr(0, 39), 0),
+              "the reply is 39 bytes, shorter than its fixed 40");
+    EXPECT_EQ(platform::XSetupFault(setup.substr(0, 100), 0),
+              "its length field says 124 bytes, and 100 came");
     setup[0] = 0;  // failed
-    EXPECT_FALSE(platform::XSetupServes(setup, 0));
+    EXPECT_EQ(platform::XSetupFault(setup, 0), "its status is 0, not success");
+    EXPECT_EQ(platform::XSetupFault(SetupReply({}), -1), "screen -1 was asked for");
     EXPECT_FALSE(platform::XSetupServes(SetupReply({}), -1));
 }
 
 // The whole handshake against servers of a test's own: a reply that holds together and answers
 // serves; a malformed success (screens claimed, then cut off), one without its root visual and
-// one that closes after its set-up do not.
+// one that closes after its set-up do not, and the debug log's detail names the step that
+// decided.
 TEST(CheckDisplay, XVerdictFollowsTheSetUpAndTheFirstAnswers) {
     const int n = FreeDisplayNumber();
     struct Case {
@@ -438,24 +459,112 @@ TEST(CheckDisplay, XVerdictFollowsTheSetUpAndTheFirstAnswers) {
         std::string setup;
         bool closeAfterSetUp;
         platform::DisplayVerdict verdict;
+        const char* detail;
     };
     const Case cases[] = {
         // clang-format off
-        {"WellFormedAndAnswering", SetupReply({}),                               false, platform::DisplayVerdict::Usable},
-        {"ScreensCutOff",          SetupReply({.cutAfter = kBeforeScreens}),     false, platform::DisplayVerdict::Unusable},
-        {"RootVisualNotListed",    SetupReply({.listedVisual = 0x22}),           false, platform::DisplayVerdict::Unusable},
-        {"ClosesAfterItsSetUp",    SetupReply({}),                               true,  platform::DisplayVerdict::Refused},
+        {"WellFormedAndAnswering", SetupReply({}),                               false, platform::DisplayVerdict::Usable,
+            "libxcb's set-up and round trip and the X library's connection passed"},
+        {"ScreensCutOff",          SetupReply({.cutAfter = kBeforeScreens}),     false, platform::DisplayVerdict::Unusable,
+            "libxcb's set-up reply: screen 0 of 1 runs past the reply's 52 bytes"},
+        {"RootVisualNotListed",    SetupReply({.listedVisual = 0x22}),           false, platform::DisplayVerdict::Unusable,
+            "libxcb's set-up reply: screen 0 of 1: its root visual 0x21 is not among the visuals of its root depth 24"},
+        {"ClosesAfterItsSetUp",    SetupReply({}),                               true,  platform::DisplayVerdict::Refused,
+            "libxcb's set-up passed, then its round trip (GetInputFocus) got no reply: a stream error, or the server "
+            "refused or closed the connection"},
         // clang-format on
     };
     for (const Case& c : cases) {
         const testsupport::SocketServer server = FakeXServer(n, c.setup, c.closeAfterSetUp);
         ASSERT_TRUE(server.Listens()) << c.name;
-        EXPECT_EQ(platform::CheckDisplay(platform::DisplayKind::X11, ":" + std::to_string(n),
-                                         std::chrono::milliseconds(3000))
-                      .verdict,
-                  c.verdict)
-            << c.name;
+        const platform::DisplayCheck check = platform::CheckDisplay(
+            platform::DisplayKind::X11, ":" + std::to_string(n), std::chrono::milliseconds(3000));
+        EXPECT_EQ(check.verdict, c.verdict) << c.name;
+        EXPECT_EQ(check.detail, c.detail) << c.name;
+        // Only a display that serves keeps the check's connection.
+        EXPECT_EQ(check.held != nullptr, c.verdict == platform::DisplayVerdict::Usable) << c.name;
     }
+}
+
+// An X server that resets when its last client leaves, as Xvfb does unless told otherwise: a
+// connection that arrives within `resetTime` of the last set-up client's leaving is turned
+// away (closed before its set-up), as the real server drops the connections that meet its
+// reset. `Clients()` counts the set-up connections still open.
+class ResettingXServer {
+public:
+    ResettingXServer(int number, std::chrono::milliseconds resetTime)
+        : m_state(std::make_shared<State>())
+        , m_server(testsupport::SocketServer::Local(
+              "/tmp/.X11-unix/X" + std::to_string(number), true,
+              [state = m_state, resetTime, setup = SetupReply({})](int fd, int) {
+                  if (!ReadOpening(fd))
+                      return;
+                  {
+                      const std::lock_guard<std::mutex> lock(state->mutex);
+                      if (state->clients == 0 && state->everServed &&
+                          std::chrono::steady_clock::now() - state->lastLeft < resetTime) {
+                          ++state->turnedAway;
+                          return;
+                      }
+                      ++state->clients;
+                      state->everServed = true;
+                  }
+                  if (::write(fd, setup.data(), setup.size()) == static_cast<ssize_t>(setup.size()))
+                      AnswerEveryRequest(fd);
+                  const std::lock_guard<std::mutex> lock(state->mutex);
+                  if (--state->clients == 0)
+                      state->lastLeft = std::chrono::steady_clock::now();
+              })) {}
+    bool Listens() const { return m_server.Listens(); }
+    int Clients() const {
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->clients;
+    }
+    int TurnedAway() const {
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->turnedAway;
+    }
+
+private:
+    struct State {
+        mutable std::mutex mutex;
+        int clients = 0;
+        int turnedAway = 0;
+        bool everServed = false;
+        std::chrono::steady_clock::time_point lastLeft;
+    };
+    std::shared_ptr<State> m_state;
+    testsupport::SocketServer m_server;
+};
+
+// Waits up to a few seconds for `done`, which the server's threads make true.
+template <typename Done>
+bool Eventually(Done done) {
+    for (int i = 0; i < 500 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
+// The check's two connections never leave such a server without a client, and the first stays
+// open after the check, so that the next client (Qt's, here a second check) is served and not
+// met by a reset; once the checks are dropped, the server is left without a client.
+TEST(CheckDisplay, NeverLeavesAServerThatResetsWithoutAClientUntilDropped) {
+    const int n = FreeDisplayNumber();
+    // Longer than any gap between the check's connections: a reset would be met for sure.
+    const ResettingXServer server(n, std::chrono::milliseconds(2000));
+    ASSERT_TRUE(server.Listens());
+    const std::string display = ":" + std::to_string(n);
+    platform::DisplayCheck first = platform::CheckDisplay(platform::DisplayKind::X11, display);
+    EXPECT_EQ(first.verdict, platform::DisplayVerdict::Usable) << first.detail;
+    ASSERT_NE(first.held, nullptr);
+    // The X library's connection went with the check's process; the first is still there.
+    EXPECT_TRUE(Eventually([&] { return server.Clients() == 1; })) << server.Clients();
+    platform::DisplayCheck next = platform::CheckDisplay(platform::DisplayKind::X11, display);
+    EXPECT_EQ(next.verdict, platform::DisplayVerdict::Usable) << next.detail;
+    EXPECT_EQ(server.TurnedAway(), 0);
+    first = {};
+    next = {};
+    EXPECT_TRUE(Eventually([&] { return server.Clients() == 0; })) << server.Clients();
 }
 
 TEST(ChooseWindowPlatform, ARefusalOrAnUnusableAnswerIsTriedTwiceMore) {
