@@ -507,7 +507,112 @@ TEST_P(PngFilterTest, GivesThePixelsWritten) {
     EXPECT_EQ(decode.image, image);
 }
 
+// The job's way: libdeflate and our own filter reversal for a checked 8-bit RGB file give the
+// pixels libpng gives, every filter, blocks of any size and blocks around them included.
+TEST_P(PngFilterTest, InPlaceGivesThePixelsOfLibpng) {
+    const DecodeCase& c = GetParam();
+    const QImage image = Noise(c.width, c.height);
+    const std::string png = WritePng(image, c.shape);
+    std::string bytes = png;
+    const PngDecode decode = DecodePngInPlace(bytes, 1'000'000, PngChecksums::Checked);
+    ASSERT_TRUE(decode.Decoded()) << decode.check.reason;
+    EXPECT_EQ(decode.image.format(), QImage::Format_RGB32);
+    EXPECT_EQ(decode.image, DecodePng(png, 1'000'000).image);
+    EXPECT_EQ(decode.image, image);
+}
+
 INSTANTIATE_TEST_SUITE_P(Pngs, PngFilterTest, ::testing::ValuesIn(kDecodeCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct AsideCase {
+    const char* name;
+    std::string png;
+};
+
+// 3 x 2 RGB pixel data, deflated; the rows as kRgbRows.
+std::string RgbStream() {
+    return Deflated(kRgbRows);
+}
+
+/// A 3 x 2 RGB file: its header, `before` the pixel data, the pixel data in IDAT blocks of
+/// `idatBytes`, `after` it, and its end block.
+std::string RgbFile(const std::string& zlib, const std::string& after = "",
+                    std::size_t idatBytes = 1 << 20,
+                    const std::string& end = PngChunk("IEND", "")) {
+    std::string png = kSignature + Header(3, 2, 8, 2, 0);
+    for (std::size_t at = 0; at < zlib.size(); at += idatBytes)
+        png += PngChunk("IDAT", zlib.substr(at, idatBytes));
+    return png + after + end;
+}
+
+// Files of the kind the job decodes with libdeflate that are not plainly well formed: libpng
+// reads them itself, so the job says and gives what libpng alone says and gives of them.
+const AsideCase kAside[] = {
+    // clang-format off
+    {"StreamChecksumWrong", RgbFile([] { std::string z = RgbStream(); z.back() ^= 1; return z; }(), "", 5)},
+    {"StreamNotDeflate", RgbFile("not zlib at all", "", 4)},
+    {"RowsOneByteShort", RgbFile(Deflated(kRgbRows.substr(0, 19)), "", 6)},
+    {"RowsPastTheLast", RgbFile(Deflated(kRgbRows + Bytes({0, 1, 2})), "", 6)},
+    {"BytesAfterTheStream", RgbFile(RgbStream() + "junk", "", 6)},
+    {"PixelDataSplitByAnotherBlock", [] {
+        const std::string z = RgbStream();
+        return kSignature + Header(3, 2, 8, 2, 0) + PngChunk("IDAT", z.substr(0, 5)) +
+               PngChunk("tEXt", std::string("a\0b", 3)) + PngChunk("IDAT", z.substr(5)) +
+               PngChunk("IEND", "");
+    }()},
+    {"UnknownCriticalBlockAfter", RgbFile(RgbStream(), PngChunk("QQQQ", "x"), 6)},
+    {"TransparencyAfter", RgbFile(RgbStream(), PngChunk("tRNS", Bytes({0, 1, 0, 2, 0, 3})), 6)},
+    {"EndBlockWithData", RgbFile(RgbStream(), "", 6, PngChunk("IEND", "x"))},
+    {"NoEndBlock", RgbFile(RgbStream(), "", 6, "")},
+    {"AncillaryBlockAfter", RgbFile(RgbStream(), PngChunk("tIME", std::string("\x07\xea\x0c\x0b\x09\x00\x00", 7)), 6)},
+    // clang-format on
+};
+
+class PngAsideTest : public ::testing::TestWithParam<AsideCase> {};
+
+TEST_P(PngAsideTest, InPlaceSaysAndGivesWhatLibpngDoes) {
+    const std::string& png = GetParam().png;
+    const PngDecode alone = DecodePng(png, 1'000'000, PngChecksums::Compute);
+    std::string bytes = png;
+    const PngDecode decode = DecodePngInPlace(bytes, 1'000'000, PngChecksums::Checked);
+    EXPECT_EQ(decode.refusal, alone.refusal);
+    EXPECT_EQ(decode.check.fault, alone.check.fault);
+    EXPECT_EQ(decode.check.reason, alone.check.reason);
+    EXPECT_EQ(decode.image, alone.image);
+    // Whatever libpng read, it read from the file's bytes as they were.
+    if (!decode.Decoded()) {
+        EXPECT_EQ(bytes, png);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PngAsideTest, ::testing::ValuesIn(kAside),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The pixel data in seven-byte blocks moved together, its stream's checksum spoiled: the blocks
+// are put back byte for byte before libpng reads them and refuses the file in its words.
+TEST(PngInPlaceTest, BlocksMovedTogetherArePutBackForLibpng) {
+    std::string z = Deflated(std::string(kRgbRows));
+    z.back() ^= 1;
+    const std::string png = RgbFile(z, "", 7);
+    std::string bytes = png;
+    const PngDecode decode = DecodePngInPlace(bytes, 1'000'000, PngChecksums::Checked);
+    EXPECT_EQ(decode.refusal, PngDecode::Refusal::Fault);
+    EXPECT_NE(decode.check.reason.find("cannot be inflated"), std::string::npos)
+        << decode.check.reason;
+    EXPECT_EQ(bytes, png);
+}
+
+// An unknown filter is refused in the words libpng's own refusal has.
+TEST(PngInPlaceTest, AnUnknownFilterIsRefusedAsLibpngRefusesIt) {
+    std::string rows = kRgbRows;
+    rows[10] = 5;
+    const std::string png = RgbFile(Deflated(rows), "", 6);
+    std::string bytes = png;
+    const PngDecode decode = DecodePngInPlace(bytes, 1'000'000, PngChecksums::Checked);
+    const PngDecode alone = DecodePng(png, 1'000'000);
+    EXPECT_EQ(decode.refusal, PngDecode::Refusal::Fault);
+    EXPECT_EQ(decode.check.reason, "a row of its pixel data has an unknown filter");
+    EXPECT_EQ(decode.check.reason, alone.check.reason);
+}
 
 }  // namespace
