@@ -7,6 +7,7 @@
 
 #include <libdeflate.h>
 #include <png.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,6 +111,51 @@ enum class RowForm {
     Rgba,
 };
 
+/// Memory of its own for a large picture's pixels.
+struct Mapping {
+    void* at;
+    std::size_t bytes;
+};
+
+void Unmap(void* mapping) {
+    auto* m = static_cast<Mapping*>(mapping);
+    ::munmap(m->at, m->bytes);
+    delete m;
+}
+
+/// A picture of `width` x `height` pixels, four bytes each, to be written once, row after row.
+/// A large one lies in memory of its own, all of it in whole 2 MB pages: one page fault in
+/// place of 512 wherever it is first written, which on a virtual machine costs the thread that
+/// decodes a good part of its time; memory the allocator gives begins and ends in the middle of
+/// such pages, where every small page takes a fault of its own. Null when the memory cannot be
+/// had.
+QImage HugePagedImage(int width, int height, QImage::Format format) noexcept {
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    const std::size_t bytes = stride * static_cast<std::size_t>(height);
+    if (bytes < 2 * kHuge)
+        return QImage(width, height, format);
+    // Whole pages from a boundary on: the last one is taken whole (under 2 MB more than the
+    // picture), the slack before the boundary is never touched.
+    const std::size_t paged = (bytes + kHuge - 1) & ~(kHuge - 1);
+    void* const at =
+        ::mmap(nullptr, paged + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED)
+        return QImage(width, height, format);
+    auto* const mapping = new (std::nothrow) Mapping{at, paged + kHuge};
+    if (mapping == nullptr) {
+        ::munmap(at, paged + kHuge);
+        return QImage(width, height, format);
+    }
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(at) + kHuge - 1) & ~(kHuge - 1);
+    auto* const pixels = reinterpret_cast<uchar*>(first);
+    AdviseHugePages(pixels, paged);
+    QImage image(pixels, width, height, static_cast<qsizetype>(stride), format, &Unmap, mapping);
+    if (image.isNull())
+        Unmap(mapping);
+    return image;
+}
+
 /// Reads the header and sets up the picture in `image`: false when the library or a callback
 /// took the way out, which `trap` explains. The picture lives in the caller's frame.
 bool Start(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums checksums,
@@ -156,14 +203,12 @@ bool Start(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums
     const std::size_t rowBytes = std::size_t{width} * (form == RowForm::Rgb ? 3 : 4);
     if (png_get_rowbytes(png, info) != rowBytes)
         png_error(png, "its rows do not come out as the bytes a pixel expected");
-    image = QImage(static_cast<int>(width), static_cast<int>(height),
-                   alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image = HugePagedImage(static_cast<int>(width), static_cast<int>(height),
+                           alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull()) {
         trap.outOfMemory = true;
         return false;
     }
-    // Written once, row after row: whole pages spare most of the page faults.
-    AdviseHugePages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
     return true;
 }
 

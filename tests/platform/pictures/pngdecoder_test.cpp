@@ -524,6 +524,30 @@ TEST_P(PngFilterTest, InPlaceGivesThePixelsOfLibpng) {
 INSTANTIATE_TEST_SUITE_P(Pngs, PngFilterTest, ::testing::ValuesIn(kDecodeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A picture of more than 4 MB lies in memory of its own: decoded either way it gives the pixels
+// written, and outlives the decoding, written over in a copy and in the picture itself.
+TEST(PngInPlaceTest, ALargePictureIsDecodedWholeIntoMemoryOfItsOwn) {
+    const QImage image = Noise(1031, 1100);  // 4,536,400 bytes
+    const std::string png = WritePng(image, {.idatBytes = 65536});
+    std::string bytes = png;
+    QImage kept;
+    {
+        const PngDecode inPlace = DecodePngInPlace(bytes, 10'000'000, PngChecksums::Checked);
+        ASSERT_TRUE(inPlace.Decoded()) << inPlace.check.reason;
+        EXPECT_EQ(inPlace.image, image);
+        kept = inPlace.image;
+    }
+    const PngDecode alone = DecodePng(png, 10'000'000);
+    ASSERT_TRUE(alone.Decoded()) << alone.check.reason;
+    EXPECT_EQ(alone.image, image);
+    QImage copy = kept;
+    copy.setPixel(1030, 1099, 0xFF123456u);
+    EXPECT_EQ(kept, image);
+    kept.setPixel(0, 0, 0xFF654321u);
+    EXPECT_EQ(kept.pixel(0, 0), 0xFF654321u);
+    EXPECT_EQ(copy.pixel(1030, 1099), 0xFF123456u);
+}
+
 struct AsideCase {
     const char* name;
     std::string png;
