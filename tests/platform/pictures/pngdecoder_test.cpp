@@ -548,6 +548,25 @@ TEST(PngInPlaceTest, ALargePictureIsDecodedWholeIntoMemoryOfItsOwn) {
     EXPECT_EQ(copy.pixel(1030, 1099), 0xFF123456u);
 }
 
+// A large RGBA skin bitmap, in memory of its own too, is flattened on white in place: a pixel
+// of alpha 0x80 over white, (0x20 * 128 + 255 * 127 + 127) / 255 = 143 (0x8F) for red,
+// (0x40 * 128 + 32385 + 127) / 255 = 159 (0x9F) for green, (0x60 * 128 + 32512) / 255 = 175
+// (0xAF) for blue; an opaque one as it is, a transparent one white.
+TEST(PngInPlaceTest, ALargeBitmapWithAlphaIsFlattenedOnWhite) {
+    QImage image(1031, 1100, QImage::Format_ARGB32);
+    image.fill(qRgba(0x20, 0x40, 0x60, 0x80));
+    image.setPixel(0, 0, qRgba(1, 2, 3, 255));
+    image.setPixel(1030, 1099, qRgba(9, 9, 9, 0));
+    TempFolder folder;
+    const auto path = folder.Path() / "skin.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
+    const PictureRead read = ReadPictureFile(path);
+    ASSERT_NE(read.picture, nullptr) << read.refusal;
+    EXPECT_EQ(read.picture->Image().pixel(500, 500), 0xFF8F9FAFu);
+    EXPECT_EQ(read.picture->Image().pixel(0, 0), 0xFF010203u);
+    EXPECT_EQ(read.picture->Image().pixel(1030, 1099), 0xFFFFFFFFu);
+}
+
 struct AsideCase {
     const char* name;
     std::string png;
