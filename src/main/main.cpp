@@ -228,8 +228,11 @@ int main(int argc, char** argv) {
     (void)app;
     platformGuard.reset();
     g_checkedDisplay.reset();
-    // Every window, ours and the toolkit's dialogs, carries the tool's icon.
-    resources::InstallWindowIcon();
+    // Every window, ours and the toolkit's dialogs, carries the tool's icon. A batch job shows
+    // no window in this process (the window it may send the run on to starts the program
+    // again), so it spares the two pictures and the image plugins Qt loads to read them.
+    if (!batch)
+        resources::InstallWindowIcon();
     MenuBar1::Instance();
     platform::SetUpWindowMode();
     // Quitting, from the menu or the main window's close box, asks every window of ours.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -221,6 +222,13 @@ void AtomicFile::FailAsPlanned() {
     Fail(m_faultError);
 }
 
+namespace {
+
+/// Every so many bytes written, the system is asked to start writing them to the disk.
+constexpr std::uint64_t kWriteBackStep = std::uint64_t{1} << 20;
+
+}  // namespace
+
 void AtomicFile::Write(std::string_view bytes) {
     if (m_failed || m_committed || m_sealed || !m_file)
         throw FileWriteException(m_target.string(), m_failed ? m_failed : EBADF);
@@ -239,6 +247,18 @@ void AtomicFile::Write(std::string_view bytes) {
     errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size())
         Fail(errno);
+    m_written += bytes.size();
+    // A large file (a skin's bitmap) goes to the disk while the rest of it is still being made:
+    // the sync at the seal then waits for its last part only, instead of for all of it at the
+    // end of the job. The sync alone makes the file durable; this only starts the writing.
+    if (m_written - m_handedOnTo >= kWriteBackStep) {
+        if (std::fflush(m_file) != 0)
+            Fail(errno);
+        (void)::sync_file_range(::fileno(m_file), static_cast<off_t>(m_handedOnTo),
+                                static_cast<off_t>(m_written - m_handedOnTo),
+                                SYNC_FILE_RANGE_WRITE);
+        m_handedOnTo = m_written;
+    }
 }
 
 void AtomicFile::Seal() {

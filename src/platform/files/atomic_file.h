@@ -4,6 +4,7 @@
 #include "platform/job/signals.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -94,6 +95,8 @@ private:
     int m_failed = 0;           // the error number of the failure that ended the file
     bool m_sealed = false;
     bool m_committed = false;
+    std::uint64_t m_written = 0;     // bytes written so far
+    std::uint64_t m_handedOnTo = 0;  // of which the system was asked to start writing back
     // The stage at which the test seam makes this file fail, if it chose this one.
     std::optional<WriteFaultStage> m_fault;
     int m_faultError = 0;

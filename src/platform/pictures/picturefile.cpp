@@ -339,7 +339,7 @@ PictureRead Decode(CheckedPictureFile file, PictureAlpha alpha) noexcept {
             }
         } else if (file.check.kind == PictureKind::PNG) {
             // Every PNG is libpng's, which is heard and bounded as libjpeg is.
-            PngDecode png = DecodePng(bytes, MaxPicturePixels(), PngChecksums::Checked);
+            PngDecode png = DecodePngInPlace(bytes, MaxPicturePixels(), PngChecksums::Checked);
             if (auto refused = RefusalOf(png, name))
                 return std::move(*refused);
             image = std::move(png.image);

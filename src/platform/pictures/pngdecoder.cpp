@@ -3,16 +3,23 @@
 #include "platform/base/hugepages.h"
 #include "platform/job/parallel.h"
 #include "platform/pictures/picture.h"
+#include "platform/pictures/png_paeth.h"
 
+#include <libdeflate.h>
 #include <png.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -23,6 +30,7 @@ namespace {
 /// `setjmp` in `Run` and the callbacks: only plain values are kept here.
 struct Trap {
     const unsigned char* data = nullptr;
+    unsigned char* movable = nullptr;  // `data`, when its pixel data may be moved in place
     std::size_t size = 0;
     std::size_t at = 0;
     bool error = false;        // an error: `text` says which
@@ -103,6 +111,51 @@ enum class RowForm {
     Rgba,
 };
 
+/// Memory of its own for a large picture's pixels.
+struct Mapping {
+    void* at;
+    std::size_t bytes;
+};
+
+void Unmap(void* mapping) {
+    auto* m = static_cast<Mapping*>(mapping);
+    ::munmap(m->at, m->bytes);
+    delete m;
+}
+
+/// A picture of `width` x `height` pixels, four bytes each, to be written once, row after row.
+/// A large one lies in memory of its own, all of it in whole 2 MB pages: one page fault in
+/// place of 512 wherever it is first written, which on a virtual machine costs the thread that
+/// decodes a good part of its time; memory the allocator gives begins and ends in the middle of
+/// such pages, where every small page takes a fault of its own. Null when the memory cannot be
+/// had.
+QImage HugePagedImage(int width, int height, QImage::Format format) noexcept {
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    const std::size_t bytes = stride * static_cast<std::size_t>(height);
+    if (bytes < 2 * kHuge)
+        return QImage(width, height, format);
+    // Whole pages from a boundary on: the last one is taken whole (under 2 MB more than the
+    // picture), the slack before the boundary is never touched.
+    const std::size_t paged = (bytes + kHuge - 1) & ~(kHuge - 1);
+    void* const at =
+        ::mmap(nullptr, paged + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED)
+        return QImage(width, height, format);
+    auto* const mapping = new (std::nothrow) Mapping{at, paged + kHuge};
+    if (mapping == nullptr) {
+        ::munmap(at, paged + kHuge);
+        return QImage(width, height, format);
+    }
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(at) + kHuge - 1) & ~(kHuge - 1);
+    auto* const pixels = reinterpret_cast<uchar*>(first);
+    AdviseHugePages(pixels, paged);
+    QImage image(pixels, width, height, static_cast<qsizetype>(stride), format, &Unmap, mapping);
+    if (image.isNull())
+        Unmap(mapping);
+    return image;
+}
+
 /// Reads the header and sets up the picture in `image`: false when the library or a callback
 /// took the way out, which `trap` explains. The picture lives in the caller's frame.
 bool Start(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums checksums,
@@ -150,14 +203,12 @@ bool Start(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums
     const std::size_t rowBytes = std::size_t{width} * (form == RowForm::Rgb ? 3 : 4);
     if (png_get_rowbytes(png, info) != rowBytes)
         png_error(png, "its rows do not come out as the bytes a pixel expected");
-    image = QImage(static_cast<int>(width), static_cast<int>(height),
-                   alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image = HugePagedImage(static_cast<int>(width), static_cast<int>(height),
+                           alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull()) {
         trap.outOfMemory = true;
         return false;
     }
-    // Written once, row after row: whole pages spare most of the page faults.
-    AdviseHugePages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
     return true;
 }
 
@@ -245,6 +296,164 @@ void ReorderBands(RowRelay& relay, RowForm form, uchar* bits, std::size_t stride
     }
 }
 
+std::uint32_t BigEndian(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
+}
+
+/// Whether the library passes over the block `type` of `length` bytes after the pixel data
+/// with no more than a note: an ancillary block of a well-formed name, within the memory a side
+/// block may take, other than the transparency block (whose faults refuse the file).
+bool PassedOverAfterPixels(const unsigned char* type, std::uint32_t length) {
+    const auto letter = [](unsigned char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
+    return letter(type[0]) && letter(type[1]) && letter(type[2]) && letter(type[3]) &&
+           (type[0] & 0x20) != 0 && std::memcmp(type, "tRNS", 4) != 0 && length <= kMaxPngSideBlock;
+}
+
+/// Inflating is the one part of decoding that runs on a single thread, and zlib inside libpng
+/// takes about twice as long as libdeflate over a photo's rows. So the pixel data of an 8-bit
+/// RGB file, whose blocks' checksums were checked and whose header the library has read, is
+/// inflated by libdeflate in one call into the end of the picture's own memory: the rows
+/// written in front of it (four bytes a pixel at most) never reach what is still to be read
+/// (three bytes a pixel and a filter byte). The IDAT blocks' bodies are moved together inside
+/// the file's bytes for it. False, with the bytes as they were, for anything but a stream that
+/// gives exactly the picture's rows out of exactly its IDAT blocks, with its checksum right,
+/// followed by nothing the library would say a word against: the library then reads the file
+/// itself, and refuses it in its own words where it is damaged.
+bool Inflated(Trap& trap, uchar* bits, std::size_t pictureBytes, int width, int height) noexcept {
+    try {
+        // The library has just read the first IDAT block's length and type.
+        if (trap.movable == nullptr || trap.at < 8 || trap.at > trap.size)
+            return false;
+        unsigned char* const data = trap.movable;
+        const std::size_t first = trap.at - 8;
+        std::size_t end = first;
+        std::size_t streamBytes = 0;
+        while (trap.size - end >= 12 && std::memcmp(data + end + 4, "IDAT", 4) == 0) {
+            const std::uint32_t length = BigEndian(data + end);
+            if (length > trap.size - end - 12)
+                return false;
+            streamBytes += length;
+            end += 12 + std::size_t{length};
+        }
+        for (std::size_t at = end;;) {
+            if (trap.size - at < 12)
+                return false;
+            const std::uint32_t length = BigEndian(data + at);
+            if (std::memcmp(data + at + 4, "IEND", 4) == 0) {
+                if (length != 0)
+                    return false;
+                break;
+            }
+            if (length > trap.size - at - 12 || !PassedOverAfterPixels(data + at + 4, length))
+                return false;
+            at += 12 + std::size_t{length};
+        }
+        const std::size_t rowBytes =
+            (std::size_t{static_cast<unsigned>(width)} * 3 + 1) * static_cast<unsigned>(height);
+        if (streamBytes == 0 || rowBytes > pictureBytes)
+            return false;
+        const std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>
+            inflater(libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+        if (!inflater)
+            return false;
+
+        // Each body after the first is moved up against the one before it, over the 12 bytes
+        // between them (a checksum, a length and a type), which are kept aside to be put back.
+        std::vector<std::size_t> bodies;
+        std::string between;
+        unsigned char* const stream = data + first + 8;
+        std::size_t moved = BigEndian(data + first);
+        for (std::size_t at = first + 12 + moved; at < end;) {
+            const std::uint32_t length = BigEndian(data + at);
+            bodies.push_back(at + 8);
+            between.append(reinterpret_cast<const char*>(data + at - 4), 12);
+            std::memmove(stream + moved, data + at + 8, length);
+            moved += length;
+            at += 12 + std::size_t{length};
+        }
+        unsigned char* const rows = bits + (pictureBytes - rowBytes);
+        std::size_t in = 0;
+        std::size_t out = 0;
+        if (libdeflate_zlib_decompress_ex(inflater.get(), stream, streamBytes, rows, rowBytes, &in,
+                                          &out) == LIBDEFLATE_SUCCESS &&
+            in == streamBytes && out == rowBytes)
+            return true;
+        // Put back as they were, the last body first: each goes back to the right, over where
+        // the ones after it lay while moved together; then the bytes between them.
+        for (std::size_t k = bodies.size(); k-- > 0;) {
+            const std::uint32_t length =
+                BigEndian(reinterpret_cast<const unsigned char*>(between.data()) + 12 * k + 4);
+            moved -= length;
+            std::memmove(data + bodies[k], stream + moved, length);
+        }
+        for (std::size_t k = 0; k < bodies.size(); ++k)
+            std::memcpy(data + bodies[k] - 12, between.data() + 12 * k, 12);
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+/// Reverses the filters of the rows `Inflated` left at the end of the picture, each row's
+/// bytes put where the library puts a row read in the file's own order (at the end of its
+/// picture row), and hands them on in bands as `ReadRows` does. False, with the library's own
+/// words in `trap`, for a row whose filter is unknown.
+bool UnfilterRows(Trap& trap, uchar* bits, std::size_t stride, std::size_t pictureBytes, int width,
+                  int height, RowRelay& relay) {
+    const std::size_t n = static_cast<std::size_t>(width) * 3;
+    const unsigned char* raw = bits + (pictureBytes - (n + 1) * static_cast<std::size_t>(height));
+    // The row above as reversed, kept aside: its place in the picture is put in order by
+    // another thread meanwhile. Zeros above the first row.
+    std::vector<unsigned char> prior(n, 0);
+    const unsigned char* const up = prior.data();
+    const std::size_t lead = std::min<std::size_t>(3, n);
+    for (int y = 0; y < height; ++y, raw += n + 1) {
+        const unsigned char* in = raw + 1;
+        // Written at or before where it is read: a byte is read before anything lands on it.
+        unsigned char* out =
+            bits + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(width);
+        switch (raw[0]) {
+            case 0:
+                std::memmove(out, in, n);
+                break;
+            case 1:
+                for (std::size_t i = 0; i < lead; ++i)
+                    out[i] = in[i];
+                for (std::size_t i = lead; i < n; ++i)
+                    out[i] = static_cast<unsigned char>(in[i] + out[i - 3]);
+                break;
+            case 2:
+                for (std::size_t i = 0; i < n; ++i)
+                    out[i] = static_cast<unsigned char>(in[i] + up[i]);
+                break;
+            case 3:
+                for (std::size_t i = 0; i < lead; ++i)
+                    out[i] = static_cast<unsigned char>(in[i] + (up[i] >> 1));
+                for (std::size_t i = lead; i < n; ++i)
+                    out[i] = static_cast<unsigned char>(in[i] + ((out[i - 3] + up[i]) >> 1));
+                break;
+            case 4:
+                for (std::size_t i = 0; i < lead; ++i)
+                    out[i] = static_cast<unsigned char>(in[i] + up[i]);
+                for (std::size_t i = lead; i < n; ++i)
+                    out[i] = static_cast<unsigned char>(
+                        in[i] + PaethPredictor(out[i - 3], up[i], up[i - 3]));
+                break;
+            default:
+                trap.error = true;
+                Note(trap, "bad adaptive filter value");
+                return false;
+        }
+        std::memcpy(prior.data(), out, n);
+        if ((y + 1) % kBandRows == 0 || y + 1 == height)
+            Publish(relay, y + 1, false);
+    }
+    return true;
+}
+
 /// Decodes into `image`: false when the library or a callback took the way out, which `trap`
 /// explains. Rows the library leaves in the file's order are reordered on other threads while
 /// it inflates the next ones.
@@ -261,6 +470,9 @@ bool Run(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums c
     RowRelay relay;
     if (form == RowForm::Library)
         return ReadRows(png, form, passes, bits, stride, width, height, relay);
+    const auto pictureBytes = static_cast<std::size_t>(image.sizeInBytes());
+    const bool inflated = form == RowForm::Rgb && checksums == PngChecksums::Checked &&
+                          Inflated(trap, bits, pictureBytes, width, height);
     // Thread 0 inflates, then reorders what is left; the other reorders from the start and
     // keeps up with it easily. A single thread does the one after the other.
     const int threads = std::min(WorkerCount(), 2);
@@ -269,7 +481,9 @@ bool Run(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums c
         threads,
         [&](int t) {
             if (t == 0) {
-                read = ReadRows(png, form, passes, bits, stride, width, height, relay);
+                read = inflated
+                           ? UnfilterRows(trap, bits, stride, pictureBytes, width, height, relay)
+                           : ReadRows(png, form, passes, bits, stride, width, height, relay);
                 Publish(relay, read ? height : relay.decoded, true);
                 if (!read)
                     return;
@@ -321,13 +535,16 @@ PngDecode Refusal(PngDecode decode, const Trap& trap) {
 
 }  // namespace
 
-PngDecode DecodePng(std::string_view bytes, std::int64_t maxPixels,
-                    PngChecksums checksums) noexcept {
+namespace {
+
+PngDecode Decode(std::string_view bytes, unsigned char* movable, std::int64_t maxPixels,
+                 PngChecksums checksums) noexcept {
     PngDecode decode;
     decode.check.kind = PictureKind::PNG;
     try {
         Trap trap{};
         trap.data = reinterpret_cast<const unsigned char*>(bytes.data());
+        trap.movable = movable;
         trap.size = bytes.size();
         png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &trap, OnError, OnWarning);
         png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -375,6 +592,18 @@ PngDecode DecodePng(std::string_view bytes, std::int64_t maxPixels,
         decode.refusal = PngDecode::Refusal::OutOfMemory;
         return decode;
     }
+}
+
+}  // namespace
+
+PngDecode DecodePng(std::string_view bytes, std::int64_t maxPixels,
+                    PngChecksums checksums) noexcept {
+    return Decode(bytes, nullptr, maxPixels, checksums);
+}
+
+PngDecode DecodePngInPlace(std::string& bytes, std::int64_t maxPixels,
+                           PngChecksums checksums) noexcept {
+    return Decode(bytes, reinterpret_cast<unsigned char*>(bytes.data()), maxPixels, checksums);
 }
 
 }  // namespace platform

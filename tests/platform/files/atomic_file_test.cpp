@@ -151,6 +151,32 @@ TEST(AtomicFileTest, UncommittedFileIsRemovedAndTheTargetKept) {
     EXPECT_EQ(FolderNames(dir.Path()), (std::set<std::string>{"out.xml"}));
 }
 
+// A file of several MiB, handed to the disk in parts while it is written, lands whole: pieces
+// of odd sizes across the parts' borders, the bytes in order; and one left uncommitted after
+// parts went to the disk leaves nothing behind.
+TEST(AtomicFileTest, ALargeFileWrittenInPiecesLandsWhole) {
+    TempFolder dir;
+    const fs::path target = dir.Write("skin.png", "earlier");
+    std::string expected;
+    {
+        AtomicFile file(target);
+        for (int piece = 0; expected.size() < (std::size_t{7} << 19); ++piece) {
+            const std::string bytes(static_cast<std::size_t>(65521 + piece * 7),
+                                    static_cast<char>('a' + piece % 26));
+            file.Write(bytes);
+            expected += bytes;
+        }
+        file.Commit();
+    }
+    EXPECT_EQ(ReadAll(target), expected);
+    {
+        AtomicFile file(target);
+        file.Write(std::string(std::size_t{3} << 20, 'x'));
+    }
+    EXPECT_EQ(ReadAll(target), expected);
+    EXPECT_EQ(FolderNames(dir.Path()), (std::set<std::string>{"skin.png"}));
+}
+
 TEST(AtomicFileTest, ReplacementKeepsTheEarlierPermissions) {
     TempFolder dir;
     const fs::path target = dir.Write("Config.ini", "old");

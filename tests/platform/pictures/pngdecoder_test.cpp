@@ -507,7 +507,155 @@ TEST_P(PngFilterTest, GivesThePixelsWritten) {
     EXPECT_EQ(decode.image, image);
 }
 
+// The job's way: libdeflate and our own filter reversal for a checked 8-bit RGB file give the
+// pixels libpng gives, every filter, blocks of any size and blocks around them included.
+TEST_P(PngFilterTest, InPlaceGivesThePixelsOfLibpng) {
+    const DecodeCase& c = GetParam();
+    const QImage image = Noise(c.width, c.height);
+    const std::string png = WritePng(image, c.shape);
+    std::string bytes = png;
+    const PngDecode decode = DecodePngInPlace(bytes, 1'000'000, PngChecksums::Checked);
+    ASSERT_TRUE(decode.Decoded()) << decode.check.reason;
+    EXPECT_EQ(decode.image.format(), QImage::Format_RGB32);
+    EXPECT_EQ(decode.image, DecodePng(png, 1'000'000).image);
+    EXPECT_EQ(decode.image, image);
+}
+
 INSTANTIATE_TEST_SUITE_P(Pngs, PngFilterTest, ::testing::ValuesIn(kDecodeCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A picture of more than 4 MB lies in memory of its own: decoded either way it gives the pixels
+// written, and outlives the decoding, written over in a copy and in the picture itself.
+TEST(PngInPlaceTest, ALargePictureIsDecodedWholeIntoMemoryOfItsOwn) {
+    const QImage image = Noise(1031, 1100);  // 4,536,400 bytes
+    const std::string png = WritePng(image, {.idatBytes = 65536});
+    std::string bytes = png;
+    QImage kept;
+    {
+        const PngDecode inPlace = DecodePngInPlace(bytes, 10'000'000, PngChecksums::Checked);
+        ASSERT_TRUE(inPlace.Decoded()) << inPlace.check.reason;
+        EXPECT_EQ(inPlace.image, image);
+        kept = inPlace.image;
+    }
+    const PngDecode alone = DecodePng(png, 10'000'000);
+    ASSERT_TRUE(alone.Decoded()) << alone.check.reason;
+    EXPECT_EQ(alone.image, image);
+    QImage copy = kept;
+    copy.setPixel(1030, 1099, 0xFF123456u);
+    EXPECT_EQ(kept, image);
+    kept.setPixel(0, 0, 0xFF654321u);
+    EXPECT_EQ(kept.pixel(0, 0), 0xFF654321u);
+    EXPECT_EQ(copy.pixel(1030, 1099), 0xFF123456u);
+}
+
+// A large RGBA skin bitmap, in memory of its own too, is flattened on white in place: a pixel
+// of alpha 0x80 over white, (0x20 * 128 + 255 * 127 + 127) / 255 = 143 (0x8F) for red,
+// (0x40 * 128 + 32385 + 127) / 255 = 159 (0x9F) for green, (0x60 * 128 + 32512) / 255 = 175
+// (0xAF) for blue; an opaque one as it is, a transparent one white.
+TEST(PngInPlaceTest, ALargeBitmapWithAlphaIsFlattenedOnWhite) {
+    QImage image(1031, 1100, QImage::Format_ARGB32);
+    image.fill(qRgba(0x20, 0x40, 0x60, 0x80));
+    image.setPixel(0, 0, qRgba(1, 2, 3, 255));
+    image.setPixel(1030, 1099, qRgba(9, 9, 9, 0));
+    TempFolder folder;
+    const auto path = folder.Path() / "skin.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
+    const PictureRead read = ReadPictureFile(path);
+    ASSERT_NE(read.picture, nullptr) << read.refusal;
+    EXPECT_EQ(read.picture->Image().pixel(500, 500), 0xFF8F9FAFu);
+    EXPECT_EQ(read.picture->Image().pixel(0, 0), 0xFF010203u);
+    EXPECT_EQ(read.picture->Image().pixel(1030, 1099), 0xFFFFFFFFu);
+}
+
+struct AsideCase {
+    const char* name;
+    std::string png;
+};
+
+// 3 x 2 RGB pixel data, deflated; the rows as kRgbRows.
+std::string RgbStream() {
+    return Deflated(kRgbRows);
+}
+
+/// A 3 x 2 RGB file: its header, `before` the pixel data, the pixel data in IDAT blocks of
+/// `idatBytes`, `after` it, and its end block.
+std::string RgbFile(const std::string& zlib, const std::string& after = "",
+                    std::size_t idatBytes = 1 << 20,
+                    const std::string& end = PngChunk("IEND", "")) {
+    std::string png = kSignature + Header(3, 2, 8, 2, 0);
+    for (std::size_t at = 0; at < zlib.size(); at += idatBytes)
+        png += PngChunk("IDAT", zlib.substr(at, idatBytes));
+    return png + after + end;
+}
+
+// Files of the kind the job decodes with libdeflate that are not plainly well formed: libpng
+// reads them itself, so the job says and gives what libpng alone says and gives of them.
+const AsideCase kAside[] = {
+    // clang-format off
+    {"StreamChecksumWrong", RgbFile([] { std::string z = RgbStream(); z.back() ^= 1; return z; }(), "", 5)},
+    {"StreamNotDeflate", RgbFile("not zlib at all", "", 4)},
+    {"RowsOneByteShort", RgbFile(Deflated(kRgbRows.substr(0, 19)), "", 6)},
+    {"RowsPastTheLast", RgbFile(Deflated(kRgbRows + Bytes({0, 1, 2})), "", 6)},
+    {"BytesAfterTheStream", RgbFile(RgbStream() + "junk", "", 6)},
+    {"PixelDataSplitByAnotherBlock", [] {
+        const std::string z = RgbStream();
+        return kSignature + Header(3, 2, 8, 2, 0) + PngChunk("IDAT", z.substr(0, 5)) +
+               PngChunk("tEXt", std::string("a\0b", 3)) + PngChunk("IDAT", z.substr(5)) +
+               PngChunk("IEND", "");
+    }()},
+    {"UnknownCriticalBlockAfter", RgbFile(RgbStream(), PngChunk("QQQQ", "x"), 6)},
+    {"TransparencyAfter", RgbFile(RgbStream(), PngChunk("tRNS", Bytes({0, 1, 0, 2, 0, 3})), 6)},
+    {"EndBlockWithData", RgbFile(RgbStream(), "", 6, PngChunk("IEND", "x"))},
+    {"NoEndBlock", RgbFile(RgbStream(), "", 6, "")},
+    {"AncillaryBlockAfter", RgbFile(RgbStream(), PngChunk("tIME", std::string("\x07\xea\x0c\x0b\x09\x00\x00", 7)), 6)},
+    // clang-format on
+};
+
+class PngAsideTest : public ::testing::TestWithParam<AsideCase> {};
+
+TEST_P(PngAsideTest, InPlaceSaysAndGivesWhatLibpngDoes) {
+    const std::string& png = GetParam().png;
+    const PngDecode alone = DecodePng(png, 1'000'000, PngChecksums::Compute);
+    std::string bytes = png;
+    const PngDecode decode = DecodePngInPlace(bytes, 1'000'000, PngChecksums::Checked);
+    EXPECT_EQ(decode.refusal, alone.refusal);
+    EXPECT_EQ(decode.check.fault, alone.check.fault);
+    EXPECT_EQ(decode.check.reason, alone.check.reason);
+    EXPECT_EQ(decode.image, alone.image);
+    // Whatever libpng read, it read from the file's bytes as they were.
+    if (!decode.Decoded()) {
+        EXPECT_EQ(bytes, png);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PngAsideTest, ::testing::ValuesIn(kAside),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The pixel data in seven-byte blocks moved together, its stream's checksum spoiled: the blocks
+// are put back byte for byte before libpng reads them and refuses the file in its words.
+TEST(PngInPlaceTest, BlocksMovedTogetherArePutBackForLibpng) {
+    std::string z = Deflated(std::string(kRgbRows));
+    z.back() ^= 1;
+    const std::string png = RgbFile(z, "", 7);
+    std::string bytes = png;
+    const PngDecode decode = DecodePngInPlace(bytes, 1'000'000, PngChecksums::Checked);
+    EXPECT_EQ(decode.refusal, PngDecode::Refusal::Fault);
+    EXPECT_NE(decode.check.reason.find("cannot be inflated"), std::string::npos)
+        << decode.check.reason;
+    EXPECT_EQ(bytes, png);
+}
+
+// An unknown filter is refused in the words libpng's own refusal has.
+TEST(PngInPlaceTest, AnUnknownFilterIsRefusedAsLibpngRefusesIt) {
+    std::string rows = kRgbRows;
+    rows[10] = 5;
+    const std::string png = RgbFile(Deflated(rows), "", 6);
+    std::string bytes = png;
+    const PngDecode decode = DecodePngInPlace(bytes, 1'000'000, PngChecksums::Checked);
+    const PngDecode alone = DecodePng(png, 1'000'000);
+    EXPECT_EQ(decode.refusal, PngDecode::Refusal::Fault);
+    EXPECT_EQ(decode.check.reason, "a row of its pixel data has an unknown filter");
+    EXPECT_EQ(decode.check.reason, alone.check.reason);
+}
 
 }  // namespace
