@@ -197,6 +197,40 @@ TEST_F(WaylandSmoke, EachKindOfWindowKeepsItsSizeThroughAMaximise) {
     box.hide();
 }
 
+// The xdg_toplevel of the window shown last.
+wl_proxy* ToplevelOf(QWidget& window) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    wl_proxy* toplevel = LastToplevel();
+    EXPECT_NE(toplevel, nullptr);
+    return toplevel;
+}
+
+// A main window of fixed size with a start-up notice over it, as the program opens them; the
+// notice closes ("Ok"), and `delayMs` later the main window is handed back, its xdg_toplevel in
+// `toplevel` when asked for.
+platform::Window* MainAfterANoticeClosed(int delayMs, wl_proxy** toplevel = nullptr) {
+    auto* main = new platform::Window;
+    main->SetTitle("Main");
+    main->SetWidth(560);
+    main->SetHeight(376);
+    main->SetResizeable(false);
+    main->Show();
+    if (toplevel)
+        *toplevel = ToplevelOf(*main);
+    else
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
+    auto* notice = new platform::Window(platform::Window::Frame::Floating);
+    notice->SetWidth(367);
+    notice->SetHeight(120);
+    notice->SetResizeable(false);
+    notice->Show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(notice));
+    notice->Close();
+    if (delayMs > 0)
+        QTest::qWait(delayMs);
+    return main;
+}
+
 // A window of fixed size maximised right after another window of ours closed (the start-up
 // notice's "Ok", then the main window's maximise button at once or a moment later), as the
 // title bar's button asks: it keeps its size, and a repaint commits it without a protocol
@@ -204,34 +238,11 @@ TEST_F(WaylandSmoke, EachKindOfWindowKeepsItsSizeThroughAMaximise) {
 TEST_F(WaylandSmoke, AMaximiseRightAfterAnotherWindowClosedKeepsTheSize) {
     for (const int delayMs : {0, 1, 30, 200, 700}) {
         SCOPED_TRACE("maximised " + std::to_string(delayMs) + " ms after the close");
-        auto* main = new platform::Window;
-        main->SetTitle("Main");
-        main->SetWidth(560);
-        main->SetHeight(376);
-        main->SetResizeable(false);
-        main->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
-        auto* notice = new platform::Window(platform::Window::Frame::Floating);
-        notice->SetWidth(367);
-        notice->SetHeight(120);
-        notice->SetResizeable(false);
-        notice->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(notice));
-        notice->Close();
-        if (delayMs > 0)
-            QTest::qWait(delayMs);
+        platform::Window* main = MainAfterANoticeClosed(delayMs);
         ExpectItKeepsItsSize(*main, "main window");
         main->Close();
         QTest::qWait(50);
     }
-}
-
-// The xdg_toplevel of the window shown last.
-wl_proxy* ToplevelOf(QWidget& window) {
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    wl_proxy* toplevel = LastToplevel();
-    EXPECT_NE(toplevel, nullptr);
-    return toplevel;
 }
 
 // The first size larger than its own that a window takes, and then the size its content is
@@ -321,22 +332,8 @@ TEST_F(WaylandSmoke, TheCompositorsOwnMaximiseRightAfterAnotherWindowClosedKeeps
         for (const int delayMs : {0, 1, 30, 200, 700}) {
             SCOPED_TRACE(std::string(request) + ", " + std::to_string(delayMs) +
                          " ms after the close");
-            auto* main = new platform::Window;
-            main->SetTitle("Main");
-            main->SetWidth(560);
-            main->SetHeight(376);
-            main->SetResizeable(false);
-            main->Show();
-            wl_proxy* toplevel = ToplevelOf(*main);
-            auto* notice = new platform::Window(platform::Window::Frame::Floating);
-            notice->SetWidth(367);
-            notice->SetHeight(120);
-            notice->SetResizeable(false);
-            notice->Show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(notice));
-            notice->Close();
-            if (delayMs > 0)
-                QTest::qWait(delayMs);
+            wl_proxy* toplevel = nullptr;
+            platform::Window* main = MainAfterANoticeClosed(delayMs, &toplevel);
             ExpectTheCompositorsOwnRequestKeepsTheSize(*main, toplevel, opcode, "main window");
             main->Close();
             QTest::qWait(50);
