@@ -205,16 +205,22 @@ wl_proxy* ToplevelOf(QWidget& window) {
     return toplevel;
 }
 
-// A main window of fixed size with a start-up notice over it, as the program opens them; the
-// notice closes ("Ok"), and `delayMs` later the main window is handed back, its xdg_toplevel in
-// `toplevel` when asked for.
-platform::Window* MainAfterANoticeClosed(int delayMs, wl_proxy** toplevel = nullptr) {
+// A main window of fixed size, as the program's, shown.
+platform::Window* ShownMain() {
     auto* main = new platform::Window;
     main->SetTitle("Main");
     main->SetWidth(560);
     main->SetHeight(376);
     main->SetResizeable(false);
     main->Show();
+    return main;
+}
+
+// A main window of fixed size with a start-up notice over it, as the program opens them; the
+// notice closes ("Ok"), and `delayMs` later the main window is handed back, its xdg_toplevel in
+// `toplevel` when asked for.
+platform::Window* MainAfterANoticeClosed(int delayMs, wl_proxy** toplevel = nullptr) {
+    platform::Window* main = ShownMain();
     if (toplevel)
         *toplevel = ToplevelOf(*main);
     else
@@ -342,12 +348,7 @@ TEST_F(WaylandSmoke, TheCompositorsOwnMaximiseRightAfterAnotherWindowClosedKeeps
 }
 
 TEST_F(WaylandSmoke, ADialogKeepsItsSizeThroughTheCompositorsOwnMaximise) {
-    auto* main = new platform::Window;
-    main->SetTitle("Main");
-    main->SetWidth(560);
-    main->SetHeight(376);
-    main->SetResizeable(false);
-    main->Show();
+    platform::Window* main = ShownMain();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
     platform::MessageDialogSpec spec;
     spec.message = "A message box under Wayland.";

@@ -76,24 +76,46 @@ TEST(WholeFileTest, AnUnreadableFileSaysWhy) {
     EXPECT_EQ(read.reason, "Permission denied.");
 }
 
+namespace {
+
+/// Appends to the file at `path` one byte at a time, each flushed, from once it is made (with a
+/// hundred bytes in already) until it goes, also when a failed assertion leaves the test early.
+class Appender {
+public:
+    explicit Appender(const fs::path& path)
+        : m_writer([this, path] {
+            std::ofstream out(path, std::ios::app | std::ios::binary);
+            while (!m_stop) {
+                out << 'b';
+                out.flush();
+                ++m_written;
+            }
+        }) {
+        while (m_written < 100)
+            std::this_thread::yield();
+    }
+    ~Appender() {
+        m_stop = true;
+        m_writer.join();
+    }
+    Appender(const Appender&) = delete;
+    Appender& operator=(const Appender&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_written{0};
+    std::thread m_writer;  // last: it starts once the flags above are made
+};
+
+}  // namespace
+
 // A writer that keeps growing the file in place: every read that overlaps a write sees another
 // stamp afterwards. What comes back is either one whole version (its bytes match its stamp's size)
 // or the refusal; never bytes of a size the stamp does not give.
 TEST(WholeFileTest, AFileWrittenDuringTheReadIsOneVersionOrRefused) {
     TempFolder dir;
     const fs::path p = dir.Write("grows.xml", std::string(1 << 20, 'a'));
-    std::atomic<bool> stop{false};
-    std::atomic<int> written{0};
-    std::thread writer([&] {
-        std::ofstream out(p, std::ios::app | std::ios::binary);
-        while (!stop) {
-            out << 'b';
-            out.flush();
-            ++written;
-        }
-    });
-    while (written < 100)
-        std::this_thread::yield();
+    const Appender writer(p);
     // Until the first refusal: on a loaded machine the writer may miss some reads.
     int refused = 0;
     for (int i = 0; i < 20000 && refused == 0; ++i) {
@@ -106,8 +128,6 @@ TEST(WholeFileTest, AFileWrittenDuringTheReadIsOneVersionOrRefused) {
         ASSERT_TRUE(read.Ok()) << read.reason;
         EXPECT_EQ(read.bytes.size(), read.stamp.size);
     }
-    stop = true;
-    writer.join();
     EXPECT_GT(refused, 0) << "a file written all along should be refused at least once";
 }
 
@@ -261,18 +281,7 @@ TEST(WholeFileTest, ALargeFileIsReadInPartsAsOneVersion) {
     ASSERT_TRUE(read.Ok()) << read.reason;
     EXPECT_TRUE(read.bytes == changed);
 
-    std::atomic<bool> stop{false};
-    std::atomic<int> written{0};
-    std::thread writer([&] {
-        std::ofstream out(p, std::ios::app | std::ios::binary);
-        while (!stop) {
-            out << 'b';
-            out.flush();
-            ++written;
-        }
-    });
-    while (written < 100)
-        std::this_thread::yield();
+    const Appender writer(p);
     int refused = 0;
     for (int i = 0; i < 500 && refused == 0; ++i) {
         const WholeFile again = ReadWholeFile(p, 64u << 20);
@@ -284,7 +293,5 @@ TEST(WholeFileTest, ALargeFileIsReadInPartsAsOneVersion) {
         EXPECT_EQ(again.bytes.size(), again.stamp.size);
         EXPECT_TRUE(again.bytes.compare(0, size - 4, changed, 0, size - 4) == 0);
     }
-    stop = true;
-    writer.join();
     EXPECT_GT(refused, 0) << "a file written all along should be refused at least once";
 }
