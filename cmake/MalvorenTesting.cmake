@@ -1,9 +1,10 @@
-# malvoren_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI] [NO_WIDGETS])
+# malvoren_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI] [NO_WIDGETS] [ENV <k=v...>])
 #   Builds one GoogleTest executable and registers its cases with CTest.
 #   GUI: the binary provides its own main() (see tests/support/gui_main.cpp) and its cases run
 #        under the offscreen Qt platform.
 #   NO_WIDGETS: CTest also checks that the binary does not load libQt6Widgets, so the engine and
 #        the shell's core stay free of widgets.
+#   ENV: more environment for every case.
 # With MALVOREN_TESTS_PER_BINARY, CTest runs each executable whole, as one test, instead of each
 # case in its own process: the sanitizer tree does so, where starting a process costs a
 # quarter of a second and the cases are two thousand.
@@ -12,7 +13,7 @@ include(GoogleTest)
 find_package(GTest REQUIRED)
 
 function(malvoren_add_test name)
-    cmake_parse_arguments(ARG "GUI;NO_WIDGETS" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;NO_WIDGETS" "" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock malvoren_options)
     if(NOT ARG_GUI)
@@ -21,6 +22,7 @@ function(malvoren_add_test name)
     target_compile_definitions(${name} PRIVATE
         MALVOREN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     set(env "QT_QPA_PLATFORM=offscreen;MALVOREN_RESOURCES_DIR=${PROJECT_SOURCE_DIR}/resources")
+    list(APPEND env ${ARG_ENV})
     if(MALVOREN_TESTS_PER_BINARY)
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -298,6 +299,28 @@ QImage DecodeBmpWithQt(const std::string& bytes, std::string& error) {
     // Qt allocates follows the header, whose size was checked against the caps.
     QImageReader::setAllocationLimit(static_cast<int>(MaxPicturePixels() * 4 / (1024 * 1024) + 1));
     QImage image;
+    // Run-length data may skip pixels (a move, a row or the picture ended early), which Qt's
+    // reader leaves as the memory it was given held. Those pixels are colour 0: the reader
+    // decodes into a picture of the file's size and kind when it is handed one, so it is handed
+    // one cleared.
+    const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto little = [d](std::size_t at, int n) {
+        std::uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = v << 8 | d[at + static_cast<std::size_t>(i)];
+        return v;
+    };
+    if (bytes.size() >= 34 && little(14, 4) >= 40) {
+        const std::uint32_t bits = little(28, 2);
+        const std::uint32_t compression = little(30, 4);
+        if ((compression == 1 && bits == 8) || (compression == 2 && bits == 4)) {
+            const auto width = static_cast<std::int32_t>(little(18, 4));
+            const auto height = static_cast<std::int32_t>(little(22, 4));
+            image = QImage(width, height < 0 ? -height : height, QImage::Format_Indexed8);
+            if (!image.isNull())
+                image.fill(0);
+        }
+    }
     if (!reader.read(&image) || image.isNull()) {
         error = reader.errorString().toStdString();
         return {};
