@@ -491,6 +491,7 @@ PictureCheck CheckBmp(std::string_view bytes, std::uintmax_t fileSize) {
             return Found(check, Fault::Damaged,
                          "its run-length data is for " + std::to_string(runBits) +
                              " bits a pixel, and its pixels have " + std::to_string(bits));
+        check.runLengths = true;
         const std::uintmax_t offset = Little32(d + 10);
         if (offset < headerEnd || offset >= fileSize)
             return Found(check, offset < headerEnd ? Fault::Damaged : Fault::CutShort,

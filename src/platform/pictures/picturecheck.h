@@ -27,6 +27,8 @@ struct PictureCheck {
     /// A JPEG cut short inside its pixel data, after which only its end marker may be missing:
     /// its decoder (`DecodeJpeg`) tells.
     bool endsInPixelData = false;
+    /// A BMP whose pixels are run-length coded (RLE8 or RLE4), which may leave pixels unset.
+    bool runLengths = false;
 
     bool Sized() const { return width > 0 && height > 0; }
 };

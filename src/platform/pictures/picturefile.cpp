@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -285,7 +284,7 @@ PictureRead Refused(const std::string& name, const PictureCheck& check) {
 
 /// Decodes a BMP file whose check passed, its run-length data walked whole, with Qt's reader:
 /// the other formats have decoders of their own, which are heard and bounded.
-QImage DecodeBmpWithQt(const std::string& bytes, std::string& error) {
+QImage DecodeBmpWithQt(const std::string& bytes, const PictureCheck& check, std::string& error) {
     const QByteArray data =
         QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer;
@@ -303,23 +302,11 @@ QImage DecodeBmpWithQt(const std::string& bytes, std::string& error) {
     // reader leaves as the memory it was given held. Those pixels are colour 0: the reader
     // decodes into a picture of the file's size and kind when it is handed one, so it is handed
     // one cleared.
-    const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto little = [d](std::size_t at, int n) {
-        std::uint32_t v = 0;
-        for (int i = n - 1; i >= 0; --i)
-            v = v << 8 | d[at + static_cast<std::size_t>(i)];
-        return v;
-    };
-    if (bytes.size() >= 34 && little(14, 4) >= 40) {
-        const std::uint32_t bits = little(28, 2);
-        const std::uint32_t compression = little(30, 4);
-        if ((compression == 1 && bits == 8) || (compression == 2 && bits == 4)) {
-            const auto width = static_cast<std::int32_t>(little(18, 4));
-            const auto height = static_cast<std::int32_t>(little(22, 4));
-            image = QImage(width, height < 0 ? -height : height, QImage::Format_Indexed8);
-            if (!image.isNull())
-                image.fill(0);
-        }
+    if (check.runLengths) {
+        image = QImage(static_cast<int>(check.width), static_cast<int>(check.height),
+                       QImage::Format_Indexed8);
+        if (!image.isNull())
+            image.fill(0);
     }
     if (!reader.read(&image) || image.isNull()) {
         error = reader.errorString().toStdString();
@@ -369,7 +356,7 @@ PictureRead Decode(CheckedPictureFile file, PictureAlpha alpha) noexcept {
         }
         if (file.check.kind == PictureKind::BMP) {
             std::string error;
-            image = DecodeBmpWithQt(bytes, error);
+            image = DecodeBmpWithQt(bytes, file.check, error);
             // Qt's BMP reader gives no reason of its own for memory it could not have: a
             // picture whose pixels cannot even be had now failed for memory.
             if (image.isNull() && QImage(static_cast<int>(file.check.width),
