@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,6 +63,28 @@ bool IsWebAddress(std::string_view address) {
     return StartsWithIgnoringCase(address, "http://") || IsSecure(address);
 }
 
+/// The status code of an HTTP status line ("HTTP/1.1 404 Not Found" gives 404), 0 when none.
+int StatusOf(std::string_view line) {
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos || line.size() < blank + 4)
+        return 0;
+    return std::atoi(std::string(line.substr(blank + 1, 3)).c_str());
+}
+
+// The proxy variables, in either case: curl reads HTTP_PROXY in upper case for no address, but
+// what a user set is kept out of the log all the same.
+constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                           "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+
+std::vector<std::string> ProxyVariableValues() {
+    std::vector<std::string> values;
+    for (const char* name : kProxyVariables) {
+        if (const char* value = std::getenv(name); value && *value)
+            values.emplace_back(value);
+    }
+    return values;
+}
+
 bool AllDigits(std::string_view text) {
     if (text.empty())
         return false;
@@ -71,8 +95,10 @@ bool AllDigits(std::string_view text) {
     return true;
 }
 
-// The oldest library that takes every option set below (the protocols named as text).
+// The oldest library that takes every option the client needs (the protocols named as text).
 constexpr unsigned kOldestCurl = 0x075500;  // 7.85.0
+// CURLOPT_QUICK_EXIT came with 7.87.0: an older library is not asked for it.
+constexpr unsigned kQuickExitCurl = 0x075700;
 
 /// The functions of libcurl the client calls. The library is loaded when the first Get runs,
 /// not when the tool starts: it brings twenty-odd libraries of its own (TLS, SSH, LDAP, ...),
@@ -99,6 +125,9 @@ struct CurlLibrary {
     decltype(&curl_multi_socket_action) multi_socket_action = nullptr;
     decltype(&curl_multi_info_read) multi_info_read = nullptr;
     decltype(&curl_multi_strerror) multi_strerror = nullptr;
+    /// The library's version number (0x075700 is 7.87.0): options younger than kOldestCurl are
+    /// set only where it takes them.
+    unsigned version = 0;
 };
 
 /// The library ready for transfers, or why there is none.
@@ -131,26 +160,32 @@ bool Find(void* handle, const char* name, Function& function, std::string& missi
     return function != nullptr;
 }
 
-CurlLoad LoadCurl(const std::vector<std::string>& names) {
-    CurlLoad load;
-    void* handle = nullptr;
-    std::string tried;
-    for (const std::string& name : names) {
-        handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle)
-            break;
-        const char* why = dlerror();
-        tried += (tried.empty() ? "" : "; ") + std::string(why ? why : name.c_str());
-    }
+/// Runs the library's global set-up once for each library opened, all under one lock. The library
+/// is loaded at the first check, when the program's other threads already run: a library that
+/// says its set-up is thread-safe (CURL_VERSION_THREADSAFE) guards it itself, and for one that
+/// does not, the lock keeps any two of ours from running it together (every call of the
+/// library's comes from here and from the main thread).
+bool SetUpOnce(void* handle, const CurlLibrary& curl) {
+    static std::mutex lock;
+    static std::set<void*> setUp;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (setUp.count(handle) != 0)
+        return true;
+    if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+        return false;
+    setUp.insert(handle);
+    return true;
+}
+
+/// The library under `name` ready for transfers, or nothing, with why in `problem`; a file that
+/// does not serve is closed again.
+std::optional<CurlLibrary> OpenCurl(const std::string& name, std::string& problem) {
+    void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        load.problem =
-            "the HTTP library (libcurl, Debian's package libcurl4) could not be "
-            "loaded: " +
-            (tried.empty() ? std::string("no library named") : tried);
-        return load;
+        const char* why = dlerror();
+        problem = why ? why : name + ": cannot be opened";
+        return std::nullopt;
     }
-    // A library that serves stays open for the life of the process: curl's global state and
-    // its threads for name lookups may outlive any one transfer.
     CurlLibrary curl;
     std::string missing;
     bool found = Find(handle, "curl_global_init", curl.global_init, missing);
@@ -174,25 +209,44 @@ CurlLoad LoadCurl(const std::vector<std::string>& names) {
     found = Find(handle, "curl_multi_info_read", curl.multi_info_read, missing) && found;
     found = Find(handle, "curl_multi_strerror", curl.multi_strerror, missing) && found;
     if (!found) {
-        load.problem = "the HTTP library found lacks " + missing + "()";
+        problem = name + " lacks " + missing + "()";
         dlclose(handle);
-        return load;
+        return std::nullopt;
     }
     const curl_version_info_data* version = curl.version_info(CURLVERSION_NOW);
     if (!version || version->version_num < kOldestCurl) {
-        load.problem = "the HTTP library found is libcurl " +
-                       std::string(version && version->version ? version->version : "?") +
-                       "; the update check needs 7.85 or later";
+        problem = name + " is libcurl " +
+                  std::string(version && version->version ? version->version : "?") +
+                  ", the update check needs 7.85 or later";
         dlclose(handle);
-        return load;
+        return std::nullopt;
     }
-    // The library's global state is set up once, on the main thread, before the first handle.
-    if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-        load.problem = "the HTTP library could not set itself up (curl_global_init)";
+    curl.version = version->version_num;
+    // A library that serves stays open for the life of the process: curl's global state and
+    // its threads for name lookups may outlive any one transfer.
+    if (!SetUpOnce(handle, curl)) {
+        problem = name + " could not set itself up (curl_global_init)";
         dlclose(handle);
-        return load;
+        return std::nullopt;
     }
-    load.library = curl;
+    return curl;
+}
+
+CurlLoad LoadCurl(const std::vector<std::string>& names) {
+    // Every name in turn: a broken or old file under the first name must not hide a working
+    // library under the next (Debian's OpenSSL and GnuTLS builds are the same interface).
+    CurlLoad load;
+    std::string tried;
+    for (const std::string& name : names) {
+        std::string problem;
+        if (std::optional<CurlLibrary> curl = OpenCurl(name, problem)) {
+            load.library = *curl;
+            return load;
+        }
+        tried += (tried.empty() ? "" : "; ") + problem;
+    }
+    load.problem = "the HTTP library (libcurl, Debian's package libcurl4) could not be loaded: " +
+                   (tried.empty() ? std::string("no library named") : tried);
     return load;
 }
 
@@ -263,54 +317,17 @@ public:
     Transfer& operator=(const Transfer&) = delete;
 
     void Start(const std::string& address, int timeoutSeconds, const std::string& authorities) {
+        m_secrets = ProxyVariableValues();
         m_multi = m_curl.multi_init();
         m_easy = m_curl.easy_init();
         if (!m_multi || !m_easy) {
             End(HttpFailure::Network, "the HTTP library could not start a transfer");
             return;
         }
-        m_curl.multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Transfer::OnSocket);
-        m_curl.multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-        m_curl.multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Transfer::OnTimer);
-        m_curl.multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
-
-        CURL* e = m_easy;
-        m_curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        // Ending a transfer whose name lookup still runs (a train's failing network) would
-        // otherwise wait for the lookup's thread: the window the user closes must go at once.
-        m_curl.easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
-        m_curl.easy_setopt(e, CURLOPT_ERRORBUFFER, m_error);
-        m_curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        // Redirections are followed here, one transfer each, so that each hop's scheme is
-        // checked and its body counts against the cap around the bodies.
-        m_curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-        m_curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        m_curl.easy_setopt(e, CURLOPT_USERAGENT, "Malvoren");
-        // No compression is asked for, and none that a server sends anyway is undone: the body
-        // read is the body counted, and a small reply cannot unpack into a huge one.
-        m_curl.easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-        m_curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT, static_cast<long>(kHttpConnectSeconds));
-        // No stall bound of curl's: it counts from the request on, so a server that takes 40 s
-        // to begin its answer would be given up. Ours (m_stall) starts with the answer.
-        // A reply that announces a longer body is refused before the body comes.
-        m_curl.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBody));
-        m_curl.easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(kHttpReadBytes));
-        m_curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        m_curl.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!authorities.empty()) {
-            m_curl.easy_setopt(e, CURLOPT_CAINFO, authorities.c_str());
-            m_curl.easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        if (!SetUp(authorities)) {
+            End(HttpFailure::Network, "the HTTP library refused the option " + m_refusedOption);
+            return;
         }
-        m_curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-        m_curl.easy_setopt(e, CURLOPT_HEADERDATA, this);
-        m_curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-        m_curl.easy_setopt(e, CURLOPT_WRITEDATA, this);
-        // The debug stream is where curl shows the bytes as they came off the connection, the
-        // framing of chunks included: what the cap around the bodies counts.
-        m_curl.easy_setopt(e, CURLOPT_DEBUGFUNCTION, &Transfer::OnDebug);
-        m_curl.easy_setopt(e, CURLOPT_DEBUGDATA, this);
-        m_curl.easy_setopt(e, CURLOPT_VERBOSE, 1L);
-
         m_deadline.SetPeriod((timeoutSeconds > 0 ? timeoutSeconds : kDefaultTimeoutSeconds) * 1000);
         m_deadline.SetMode(Timer::kModeSingle);
         Request(address);
@@ -324,14 +341,103 @@ private:
         QSocketNotifier* write = nullptr;
     };
 
+// Each option's name beside it, for the reason when the library refuses one.
+#define MALVOREN_MULTI_OPTION(option, value) MultiOption(option, value, #option)
+#define MALVOREN_OPTION(option, value) Option(option, value, #option)
+
+    /// Sets the transfer's options; false, with the first refused option noted, when the
+    /// library refuses one the client relies on.
+    bool SetUp(const std::string& authorities) {
+        bool ok = MALVOREN_MULTI_OPTION(CURLMOPT_SOCKETFUNCTION, &Transfer::OnSocket);
+        ok = ok && MALVOREN_MULTI_OPTION(CURLMOPT_SOCKETDATA, this);
+        ok = ok && MALVOREN_MULTI_OPTION(CURLMOPT_TIMERFUNCTION, &Transfer::OnTimer);
+        ok = ok && MALVOREN_MULTI_OPTION(CURLMOPT_TIMERDATA, this);
+
+        ok = ok && MALVOREN_OPTION(CURLOPT_NOSIGNAL, 1L);
+        // Ending a transfer whose name lookup still runs (a train's failing network) would
+        // otherwise wait for the lookup's thread: the window the user closes must go at once.
+        // Only a library that knows the option is asked for it; an older one keeps that wait.
+        if (m_curl.version >= kQuickExitCurl)
+            ok = ok && MALVOREN_OPTION(CURLOPT_QUICK_EXIT, 1L);
+        ok = ok && MALVOREN_OPTION(CURLOPT_ERRORBUFFER, m_error);
+        ok = ok && MALVOREN_OPTION(CURLOPT_PROTOCOLS_STR, "http,https");
+        // Redirections are followed here, one transfer each, so that each hop's scheme is
+        // checked and its body counts against the cap around the bodies.
+        ok = ok && MALVOREN_OPTION(CURLOPT_FOLLOWLOCATION, 0L);
+        ok = ok && MALVOREN_OPTION(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        ok = ok && MALVOREN_OPTION(CURLOPT_USERAGENT, "Malvoren");
+        // No compression is asked for, and none that a server sends anyway is undone: the body
+        // read is the body counted, and a small reply cannot unpack into a huge one.
+        ok = ok && MALVOREN_OPTION(CURLOPT_HTTP_CONTENT_DECODING, 0L);
+        ok = ok && MALVOREN_OPTION(CURLOPT_CONNECTTIMEOUT, static_cast<long>(kHttpConnectSeconds));
+        // No stall bound of curl's: it counts from the request on, so a server that takes 40 s
+        // to begin its answer would be given up. Ours (m_stall) starts with the answer.
+        // A reply that announces a longer body is refused before the body comes.
+        ok = ok && MALVOREN_OPTION(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBody));
+        ok = ok && MALVOREN_OPTION(CURLOPT_BUFFERSIZE, static_cast<long>(kHttpReadBytes));
+        ok = ok && MALVOREN_OPTION(CURLOPT_SSL_VERIFYPEER, 1L);
+        ok = ok && MALVOREN_OPTION(CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!authorities.empty()) {
+            ok = ok && MALVOREN_OPTION(CURLOPT_CAINFO, authorities.c_str());
+            ok = ok && MALVOREN_OPTION(CURLOPT_CAPATH, nullptr);
+        }
+        // A proxy's answer to the tunnel request is no header of the server's: the header
+        // lines read below are the server's own.
+        ok = ok && MALVOREN_OPTION(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        ok = ok && MALVOREN_OPTION(CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+        ok = ok && MALVOREN_OPTION(CURLOPT_HEADERDATA, this);
+        ok = ok && MALVOREN_OPTION(CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+        ok = ok && MALVOREN_OPTION(CURLOPT_WRITEDATA, this);
+        // The debug stream is where curl shows the bytes as they came off the connection, the
+        // framing of chunks included (what the cap around the bodies counts), and the requests
+        // as they went out (which tell a proxy's tunnel from the request to the server).
+        ok = ok && MALVOREN_OPTION(CURLOPT_DEBUGFUNCTION, &Transfer::OnDebug);
+        ok = ok && MALVOREN_OPTION(CURLOPT_DEBUGDATA, this);
+        ok = ok && MALVOREN_OPTION(CURLOPT_VERBOSE, 1L);
+        return ok;
+    }
+
+#undef MALVOREN_OPTION
+#undef MALVOREN_MULTI_OPTION
+
+    template <typename Value>
+    bool Option(CURLoption option, Value value, const char* name) {
+        const CURLcode code = m_curl.easy_setopt(m_easy, option, value);
+        if (code == CURLE_OK)
+            return true;
+        m_refusedOption = std::string(name) + " (" + m_curl.easy_strerror(code) + ")";
+        return false;
+    }
+
+    template <typename Value>
+    bool MultiOption(CURLMoption option, Value value, const char* name) {
+        const CURLMcode code = m_curl.multi_setopt(m_multi, option, value);
+        if (code == CURLM_OK)
+            return true;
+        m_refusedOption = std::string(name) + " (" + m_curl.multi_strerror(code) + ")";
+        return false;
+    }
+
+    /// Sends the request for `address`: the first, or the next hop of a redirection, which
+    /// waits for its own server's first byte as the first does.
     void Request(const std::string& address) {
         m_address = address;
+        m_secrets.push_back(address);
+        m_stall.SetMode(Timer::kModeOff);
+        m_phase = Phase::Connecting;
+        m_proxy.clear();
+        m_tunnel = false;
+        m_proxyStatus = 0;
+        m_proxyVariable.clear();
         m_secure = IsSecure(address);
         m_body.clear();
         m_kept = 0;
         NewReply();
         m_error[0] = '\0';
-        m_curl.easy_setopt(m_easy, CURLOPT_URL, m_address.c_str());
+        if (!Option(CURLOPT_URL, m_address.c_str(), "CURLOPT_URL")) {
+            End(HttpFailure::Network, "the HTTP library refused the option " + m_refusedOption);
+            return;
+        }
         const CURLMcode added = m_curl.multi_add_handle(m_multi, m_easy);
         if (added != CURLM_OK)
             End(HttpFailure::Network, std::string("curl: ") + m_curl.multi_strerror(added));
@@ -403,18 +509,60 @@ private:
     }
 
     static int OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self) {
-        auto* transfer = static_cast<Transfer*>(self);
-        if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN) {
-            transfer->m_wire += size;
-            transfer->Heard();
-        }
-        // Some failures leave the error buffer empty and say why only here.
-        if (type == CURLINFO_TEXT)
-            transfer->m_lastWords = TrimBlanks(std::string_view(data, std::min(size, kWordsKept)));
+        static_cast<Transfer*>(self)->Debug(type, std::string_view(data, size));
         return 0;
     }
 
-    /// A byte of the answer came: the stall bound counts from now.
+    void Debug(curl_infotype type, std::string_view data) {
+        if (type == CURLINFO_HEADER_OUT) {
+            Sent(data);
+        } else if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN) {
+            m_wire += data.size();
+            if (m_phase == Phase::Asked)
+                Heard();
+            else if (m_phase == Phase::Tunnel && StartsWithIgnoringCase(data, "HTTP/"))
+                m_proxyStatus = StatusOf(data);
+        } else if (type == CURLINFO_TEXT) {
+            // Some failures leave the error buffer empty and say why only here.
+            m_lastWords = TrimBlanks(data.substr(0, kWordsKept));
+            // The library's word that a proxy serves this address, though none answered yet.
+            constexpr std::string_view kUses = "Uses proxy env variable ";
+            if (StartsWithIgnoringCase(data, kUses)) {
+                const std::string_view rest = data.substr(kUses.size());
+                m_proxyVariable = std::string(rest.substr(0, rest.find(' ')));
+            }
+        }
+    }
+
+    /// A request went out: the proxy's tunnel request (CONNECT), whose answer is the proxy's,
+    /// or the request for the address, whose answer is the server's, or a forward proxy's in
+    /// its place when the request names the whole address ("GET http://host/path").
+    void Sent(std::string_view head) {
+        if (StartsWithIgnoringCase(head, "CONNECT ")) {
+            m_phase = Phase::Tunnel;
+            m_tunnel = true;
+            m_proxyStatus = 0;
+            m_proxy = Peer();
+        } else if (StartsWithIgnoringCase(head, "GET ")) {
+            m_phase = Phase::Asked;
+            const std::string_view target = head.substr(4);
+            if (!m_tunnel && IsWebAddress(target))
+                m_proxy = Peer();
+        }
+    }
+
+    /// The address and port of the connection's other end ("127.0.0.1:3128", "[::1]:3128").
+    std::string Peer() const {
+        char* ip = nullptr;
+        long port = 0;
+        if (m_curl.easy_getinfo(m_easy, CURLINFO_PRIMARY_IP, &ip) != CURLE_OK || !ip || !*ip)
+            return "an unknown address";
+        m_curl.easy_getinfo(m_easy, CURLINFO_PRIMARY_PORT, &port);
+        const std::string host = std::strchr(ip, ':') ? "[" + std::string(ip) + "]" : ip;
+        return host + ":" + std::to_string(port);
+    }
+
+    /// A byte of the server's answer came: the stall bound counts from now.
     void Heard() {
         if (m_ended)
             return;
@@ -444,9 +592,7 @@ private:
         if (StartsWithIgnoringCase(line, "HTTP/")) {
             NewReply();
             m_inHead = true;
-            const std::size_t blank = line.find(' ');
-            if (blank != std::string_view::npos && line.size() >= blank + 4)
-                m_status = std::atoi(std::string(line.substr(blank + 1, 3)).c_str());
+            m_status = StatusOf(line);
             return true;
         }
         if (TrimBlanks(line).empty()) {
@@ -530,6 +676,14 @@ private:
                 failure = HttpFailure::BodyTooLong;
                 reason = BodyCapPassed() + " (" + reason + ")";
             }
+            long tunnelStatus = 0;
+            if (m_tunnel &&
+                m_curl.easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &tunnelStatus) == CURLE_OK &&
+                tunnelStatus != 0)
+                m_proxyStatus = static_cast<int>(tunnelStatus);
+            // No proxy answered, but the library was on its way to one: say which.
+            if (m_proxy.empty() && !m_proxyVariable.empty())
+                reason += " (by way of the proxy that " + m_proxyVariable + " names)";
             End(failure, std::move(reason));
             return;
         }
@@ -546,6 +700,7 @@ private:
     }
 
     void Redirect(std::string next) {
+        m_secrets.push_back(next);
         if (++m_redirects > kHttpMaxRedirects) {
             End(HttpFailure::Redirection,
                 "more than " + std::to_string(kHttpMaxRedirects) + " redirections");
@@ -579,7 +734,15 @@ private:
         reply.failure = failure;
         reply.status = m_status;
         reply.encoding = m_encoding;
-        reply.reason = WithoutCredentials(reason);
+        reply.proxy = m_proxy;
+        reply.tunnel = m_tunnel;
+        reply.proxyStatus = m_proxyStatus;
+        if (failure != HttpFailure::None) {
+            const std::string who = AnsweredBy(reply);
+            if (!who.empty())
+                reason += " (" + who + ")";
+        }
+        reply.reason = WithoutCredentials(reason, m_secrets);
         if (failure == HttpFailure::None)
             reply.body = std::move(m_body);
         m_owner.Finish(std::move(reply));
@@ -597,6 +760,21 @@ private:
     char m_error[CURL_ERROR_SIZE] = {};
     static constexpr std::size_t kWordsKept = 200;
     std::string m_lastWords;  // curl's last informational line
+    std::string m_refusedOption;
+    // Every address the reasons may name: the proxy variables' and those asked for.
+    std::vector<std::string> m_secrets;
+
+    // Where the current hop stands: what the bytes that come are an answer to.
+    enum class Phase {
+        Connecting,  // nothing sent yet (name lookup, connection, secure handshake)
+        Tunnel,      // the tunnel request went to the proxy: what comes is the proxy's
+        Asked,       // the request went out: what comes is the server's answer
+    };
+    Phase m_phase = Phase::Connecting;
+    std::string m_proxy;  // the proxy of the current hop, "host:port"
+    bool m_tunnel = false;
+    int m_proxyStatus = 0;
+    std::string m_proxyVariable;  // the variable whose proxy the library named
 
     std::string m_address;
     bool m_secure = false;
@@ -642,7 +820,8 @@ void HTTPSocket::Get(const std::string& address, int timeoutSeconds, Done done,
     if (!IsWellFormedWebAddress(*curl.library, address)) {
         HttpReply reply;
         reply.failure = HttpFailure::Address;
-        reply.reason = WithoutCredentials("not an http or https address: \"" + address + "\"");
+        reply.reason =
+            WithoutCredentials("not an http or https address: \"" + address + "\"", {address});
         Finish(std::move(reply));
         return;
     }
@@ -685,31 +864,49 @@ void HTTPSocket::Finish(HttpReply reply) {
         Qt::QueuedConnection);
 }
 
-std::string WithoutCredentials(std::string_view text) {
-    // A user's part ends at the first "@" after the start of its address: its start is the
-    // scheme's "//", else the blank, quote or bracket before it. A "/" between the two means
-    // the "@" stands in a path, not after a user's part.
-    std::string out;
-    std::size_t copied = 0;
-    for (std::size_t at = text.find('@'); at != std::string_view::npos;
-         at = text.find('@', at + 1)) {
-        std::size_t start = at;
-        while (start > copied) {
-            const char c = text[start - 1];
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\'' || c == '"' || c == '<' ||
-                c == '(' || c == '[' || c == '=' || c == ',' || c == '/')
-                break;
-            --start;
-        }
-        // Only a user's part that follows the start of a word or of an address ("//").
-        if (start == at ||
-            (start > 0 && text[start - 1] == '/' && (start < 2 || text[start - 2] != '/')))
+std::string AddressForLog(std::string_view address) {
+    // A user's part always ends in an "@": an address without one has none to take out.
+    if (address.find('@') == std::string_view::npos)
+        return std::string(address);
+    const CurlLoad& curl = Curl();
+    if (!curl.library)
+        return std::string(kAddressWithheld);
+    const CurlLibrary& lib = *curl.library;
+    CURLU* url = lib.url();
+    if (!url)
+        return std::string(kAddressWithheld);
+    // Read as the library reads a proxy's address: any scheme, http when none is given.
+    bool read = lib.url_set(url, CURLUPART_URL, std::string(address).c_str(),
+                            CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) == CURLUE_OK;
+    for (const CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS})
+        read = read && lib.url_set(url, part, nullptr, 0) == CURLUE_OK;
+    char* written = nullptr;
+    read = read && lib.url_get(url, CURLUPART_URL, &written, 0) == CURLUE_OK && written;
+    std::string shown = read ? std::string(written) : std::string();
+    lib.free(written);
+    lib.url_cleanup(url);
+    // An "@" left over stands in a part the parser saw as path or query, where a user who
+    // mistyped the address may have put a password: the address is not shown at all.
+    if (!read || shown.find('@') != std::string::npos)
+        return std::string(kAddressWithheld);
+    return shown;
+}
+
+std::string WithoutCredentials(std::string_view text, const std::vector<std::string>& addresses) {
+    // The longest first, so that an address inside another (a proxy's, a server's without
+    // its path) never splits the longer one before it is replaced whole.
+    std::vector<std::string> sorted = addresses;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::string out(text);
+    for (const std::string& address : sorted) {
+        if (address.find('@') == std::string::npos)
             continue;
-        out.append(text.substr(copied, start - copied));
-        out += "***";
-        copied = at;
+        const std::string shown = AddressForLog(address);
+        for (std::size_t at = out.find(address); at != std::string::npos;
+             at = out.find(address, at + shown.size()))
+            out.replace(at, address.size(), shown);
     }
-    out.append(text.substr(copied));
     // curl's own words for the user it sends ("Proxy auth using Basic with user 'bob'").
     const std::string_view userMark = "with user '";
     for (std::size_t from = out.find(userMark); from != std::string::npos;
@@ -721,6 +918,32 @@ std::string WithoutCredentials(std::string_view text) {
         out.replace(begin, end - begin, "***");
     }
     return out;
+}
+
+std::string AnsweredBy(const HttpReply& reply) {
+    const std::string proxy = "the proxy at " + reply.proxy;
+    if (reply.status != 0) {
+        const std::string status = "HTTP status " + std::to_string(reply.status);
+        if (reply.proxy.empty())
+            return status + " from the server";
+        if (reply.tunnel)
+            return status + " from the server, through the tunnel of " + proxy;
+        // Only a proxy asks for its own credentials.
+        if (reply.status == 407)
+            return status + " from " + proxy;
+        return status + " from the server or " + proxy + " that carried the request";
+    }
+    if (reply.proxy.empty())
+        return {};
+    if (!reply.tunnel)
+        return "no answer came through " + proxy;
+    if (reply.proxyStatus == 0)
+        return proxy + " did not answer the tunnel request";
+    const std::string proxyStatus = "HTTP status " + std::to_string(reply.proxyStatus);
+    if (reply.proxyStatus / 100 == 2)
+        return proxy + " opened its tunnel with " + proxyStatus +
+               "; the server gave no answer to the request";
+    return proxy + " answered the tunnel request with " + proxyStatus;
 }
 
 void SetHttpLibraryNames(std::vector<std::string> names) {

@@ -31,7 +31,10 @@ inline constexpr int kHttpMaxRedirects = 10;
 /// reply comes; within it, reaching the server (name lookup, TCP, TLS handshake, a proxy's
 /// tunnel) may take kHttpConnectSeconds, and once the server has begun to answer, a pause of
 /// kHttpStallSeconds without a byte ends the call. Before its first byte a server may take the
-/// whole time-out to answer: a busy server that answers late still answers.
+/// whole time-out to answer: a busy server that answers late still answers. Only the server's
+/// own answer to the request starts the pause's count: a proxy's answer to the tunnel request
+/// ("200 Connection established") does not, and each redirection's next request waits for its
+/// server's first byte anew.
 inline constexpr int kHttpConnectSeconds = 20;
 inline constexpr int kHttpStallSeconds = 30;
 
@@ -49,17 +52,29 @@ enum class HttpFailure {
 /// The outcome of a Get.
 struct HttpReply {
     HttpFailure failure = HttpFailure::None;
-    /// The status of the last reply that came (a 404 page is a complete reply), 0 when none.
+    /// The status of the last answer to the request that came, 0 when none came (a 404 page
+    /// is a complete reply). Over plain http through a forward proxy (`proxy` set, `tunnel`
+    /// false) the proxy may have given it in the server's place; a proxy's answer to a tunnel
+    /// request is never this status, but `proxyStatus`.
     int status = 0;
     /// The body when the reply is complete, else empty.
     std::string body;
     /// Why the call failed, in words for the debug log: the library's error code and text, the
-    /// cap passed, the refused redirection, with the credentials of any address in it hidden
-    /// (WithoutCredentials). Empty on success.
+    /// cap passed, the refused redirection, and who answered with what (AnsweredBy), every
+    /// address in it as AddressForLog shows it. Empty on success.
     std::string reason;
     /// The last reply's Content-Encoding ("gzip"), empty when it named none: such a body is
     /// kept packed as it came.
     std::string encoding;
+    /// The proxy the last request went by, as the address and port connected to
+    /// ("127.0.0.1:3128", never a user's name or password); empty when the request went to the
+    /// server itself (or by a SOCKS proxy, which never answers in the server's place).
+    std::string proxy;
+    /// True when `proxy` opened a tunnel to the server (https), false when it carried the
+    /// request itself (plain http).
+    bool tunnel = false;
+    /// The proxy's answer to the tunnel request (200 when it opened the tunnel), 0 when none.
+    int proxyStatus = 0;
 
     bool Ok() const noexcept { return failure == HttpFailure::None; }
 };
@@ -117,15 +132,34 @@ private:
     std::shared_ptr<bool> m_alive;  // deliveries queued on the loop check it
 };
 
-/// The file names the HTTP library is loaded under, tried in order, from the next Get on; empty
-/// restores the usual ones (libcurl.so.4, then libcurl-gnutls.so.4). For tests of a machine
-/// without the library.
+/// The file names the HTTP library is loaded under, tried in order, from the next Get on: the
+/// first that opens, has every function the client calls and is recent enough serves; one that
+/// fails any of these is closed and the next is tried. Empty restores the usual ones
+/// (libcurl.so.4, then libcurl-gnutls.so.4). For tests of a machine without the library.
 void SetHttpLibraryNames(std::vector<std::string> names);
 
-/// `text` with every user name and password that an address in it carries replaced by "***"
-/// ("http://***@proxy:3128/"), also where the address has no scheme ("bob:pw@proxy") or the
-/// library names the user ("with user '***'"): for the debug log, which a user may send on.
-std::string WithoutCredentials(std::string_view text);
+/// `address` as the debug log may show it, for a user may send the log on: an address without
+/// an "@" unchanged; else read by the HTTP library's own URL parser (a missing scheme read as
+/// http, as the library reads a proxy's) and written again by it without the user name, the
+/// password and the login options, whatever they hold ("http://bob:pw@proxy:3128" gives
+/// "http://proxy:3128/"). An address the parser refuses, one with an "@" left after that, or
+/// any address with an "@" while the library cannot be loaded, gives kAddressWithheld: an
+/// address the library cannot read may hold its user's part anywhere.
+std::string AddressForLog(std::string_view address);
+inline constexpr std::string_view kAddressWithheld = "<address withheld>";
+
+/// `text` with each of `addresses` that stands in it replaced by AddressForLog of it, and the
+/// user that the HTTP library names in its own words ("with user 'bob'") by "***". The call
+/// hands it every address the text can hold: those asked for and the proxy variables.
+std::string WithoutCredentials(std::string_view text, const std::vector<std::string>& addresses);
+
+/// Who gave `reply.status`, for the debug log: "HTTP status 404 from the server", "HTTP status
+/// 403 from the server or the proxy at 127.0.0.1:3128 that carried the request" (a forward
+/// proxy may answer in the server's place; a 407 is always its own), "HTTP status 200 from the
+/// server, through the tunnel of the proxy at ..."; with no status, what the proxy did ("the
+/// proxy at ... answered the tunnel request with HTTP status 407"), or empty when the request
+/// went to the server itself.
+std::string AnsweredBy(const HttpReply& reply);
 
 /// False when MALVOREN_OFFLINE=1, else true: the tool asks before every update check.
 bool IsConnected();

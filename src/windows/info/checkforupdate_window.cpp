@@ -22,10 +22,12 @@
 
 namespace {
 
+// The words of a failed check follow one rule (updatecheck::NoDescription): no answer to the
+// request came, or an empty one.
 constexpr const char* kNoReply = "Unable to contact the webserver.";
-// The server answered, but not with a description to compare: its version field is too short
-// to compare with this version, its answer is longer than a description holds, or its status
-// is no success (an error page, a proxy's refusal).
+// An answer came, from the server or from a proxy in its place, over http or https, but not
+// one to compare: a status other than 200 (an error page, a proxy's refusal), an answer cut
+// short or longer than a description holds, or a version field too short to compare.
 constexpr const char* kUnreadable = "Unable to read the webserver's answer.";
 
 }  // namespace

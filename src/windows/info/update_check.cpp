@@ -100,9 +100,16 @@ void FetchDescription(platform::HTTPSocket& socket,
 }
 
 std::optional<NoDescription> WhyNoDescription(const platform::HttpReply& reply) {
+    if (reply.status == 0) {
+        // No answer to the request: a proxy that refused its tunnel answered all the same, as
+        // a forward proxy's refusal over plain http does.
+        if (reply.proxyStatus != 0 && reply.proxyStatus / 100 != 2)
+            return NoDescription::NotFound;
+        return NoDescription::NoContact;
+    }
     switch (reply.failure) {
         case platform::HttpFailure::None:
-            if (reply.status / 100 != 2)
+            if (reply.status != 200)
                 return NoDescription::NotFound;
             if (!reply.encoding.empty() && !platform::TextEquals(reply.encoding, "identity"))
                 return NoDescription::Packed;
@@ -113,28 +120,25 @@ std::optional<NoDescription> WhyNoDescription(const platform::HttpReply& reply) 
         case platform::HttpFailure::HeadTooLong:
             return NoDescription::TooLong;
         default:
-            return NoDescription::NoContact;
+            return NoDescription::Broken;
     }
 }
 
 std::string FailedCheckLogLine(const platform::HttpReply& reply) {
     std::string line =
         "Update check: " +
-        platform::WithoutCredentials(platform::UpdateAddress(std::string(kDescriptionPath))) + ": ";
-    const std::string status = "HTTP status " + std::to_string(reply.status);
-    if (!reply.Ok()) {
-        line += reply.reason;
-        if (reply.status != 0)
-            line += " (" + status + ")";
-        return line;
-    }
-    if (reply.body.empty() && reply.status / 100 == 2)
-        return line + "the server sent an empty reply (" + status + ")";
+        platform::AddressForLog(platform::UpdateAddress(std::string(kDescriptionPath))) + ": ";
+    if (!reply.Ok())
+        return line + reply.reason;
+    const std::string who = platform::AnsweredBy(reply);
+    if (reply.body.empty() && reply.status == 200)
+        return line + "the server sent an empty reply (" + who + ")";
     // A complete reply that is no description: an error page, a proxy's refusal, a packed body.
-    line += "the answer is no update description to compare (" + status + ", " +
+    line += "the answer is no update description to compare (" + who + ", " +
             std::to_string(reply.body.size()) + " bytes";
     if (!reply.encoding.empty())
-        line += ", packed as " + platform::WithoutCredentials(reply.encoding) + ", never unpacked";
+        line += ", packed as " + platform::WithoutCredentials(reply.encoding, {reply.encoding}) +
+                ", never unpacked";
     return line + ")";
 }
 

@@ -24,22 +24,30 @@ LocalVersion CurrentVersion();
 void FetchDescription(platform::HTTPSocket& socket,
                       std::function<void(platform::HttpReply reply)> done);
 
-/// What a reply that gives no description to read means for the user.
+/// What a reply that gives no description to read means for the user. The rule, the same over
+/// http and https and for a proxy as for the server: NoContact when no answer to the request
+/// came (no connection, no name, a refused certificate, a time-out before the first byte of
+/// an answer, a proxy that opened its tunnel and then nothing came), or the answer is a
+/// success with nothing in it (the empty reply); every other value when an answer came, from
+/// the server or from a proxy in its place, that gives no description to compare.
 enum class NoDescription {
-    NoContact,  // the server could not be reached, or sent nothing (an empty body)
-    TooLong,    // the server answered with more than a description holds
-    NotFound,   // the server answered with another status than success (a 404 page, a proxy's
-                // 407): its body is no description, whatever it reads as
-    Packed,     // the body came packed (Content-Encoding: gzip), which the check never undoes
+    NoContact,
+    TooLong,   // the answer is longer than a description holds
+    NotFound,  // its status is not success, 200 (a 404 page, a 204, a 304), or a proxy refused
+               // the request (a 407, over plain http or to the tunnel request alike): its body
+               // is no description, whatever it reads as
+    Packed,    // the body came packed (Content-Encoding: gzip), which the check never undoes
+    Broken,    // the answer began but did not come whole: cut short, malformed, stopped for
+               // longer than the pause allowed, or a redirection that is not followed
 };
 
 /// Why `reply` gives no description: nothing when its body is one to read.
 std::optional<NoDescription> WhyNoDescription(const platform::HttpReply& reply);
 /// The line the debug log gets for a check that failed: a reply that gives no description, or
-/// one whose description cannot be compared. It names the address and says why, as the HTTP
-/// client said it (the library's error, the HTTP status, the cap passed, the time-out), or what
-/// came (the HTTP status, the body's size, a packing that is never undone), with any user name
-/// and password replaced by "***".
+/// one whose description cannot be compared. It names the address (as platform::AddressForLog
+/// shows it: never a user name or password) and says why, as the HTTP client said it (the
+/// library's error, the cap passed, the time-out, and who answered with what), or what came
+/// (the HTTP status and who gave it, the body's size, a packing that is never undone).
 std::string FailedCheckLogLine(const platform::HttpReply& reply);
 
 /// The settings values that the checks change, read from and written to the settings module.

@@ -4,6 +4,7 @@
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
@@ -74,7 +75,10 @@ HttpReply Fetch(HTTPSocket& socket, const std::string& address, int timeoutSecon
     EXPECT_TRUE(got.has_value()) << "no answer from " << address;
     if (!got) {
         socket.Cancel();
-        return HttpReply{HttpFailure::TimedOut, 0, {}, "the test's guard", {}};
+        HttpReply guard;
+        guard.failure = HttpFailure::TimedOut;
+        guard.reason = "the test's guard";
+        return guard;
     }
     return std::move(*got);
 }
@@ -550,32 +554,50 @@ TEST(HttpTest, RefusedConnectionSaysSo) {
 
 // The library is loaded by the first request, not at start-up: a machine without it (or with
 // something else under its name) gets a failed request that says why, never a crash, and the
-// next request after it is there again works.
-TEST(HttpTest, MissingLibraryFailsTheRequestAndSaysWhy) {
+// next request after it is there again works. Every name is tried in turn: a file under the
+// first name that is no library of curl's never hides a working one under the next.
+TEST(HttpTest, LibraryNamesAreTriedInTurn) {
     struct LibraryCase {
         const char* name;
         std::vector<std::string> files;
-        std::string reasonStart;
+        std::string reasonStart;  // empty: the request is served
     };
-    const LibraryCase cases[] = {
+    const char* const kCouldNot =
+        "the HTTP library (libcurl, Debian's package libcurl4) could not be loaded: ";
+    std::vector<LibraryCase> cases = {
         {"NoFileOfEitherName",
          {"libmalvoren-absent-a.so.4", "libmalvoren-absent-b.so.4"},
-         "the HTTP library (libcurl, Debian's package libcurl4) could not be loaded: "
-         "libmalvoren-absent-a.so.4: cannot open shared object file: No such file or directory; "
-         "libmalvoren-absent-b.so.4: cannot open shared object file"},
+         std::string(kCouldNot) +
+             "libmalvoren-absent-a.so.4: cannot open shared object file: No such file or "
+             "directory; libmalvoren-absent-b.so.4: cannot open shared object file"},
         // zlib is always there and has none of curl's functions.
-        {"ALibraryThatIsNotCurl", {"libz.so.1"}, "the HTTP library found lacks curl_global_init()"},
+        {"ALibraryThatIsNotCurl",
+         {"libz.so.1"},
+         std::string(kCouldNot) + "libz.so.1 lacks curl_global_init()"},
+        {"AMissingFirstName", {"libmalvoren-absent-a.so.4", "libcurl.so.4"}, ""},
+        {"ALibraryThatIsNotCurlFirst", {"libz.so.1", "libcurl.so.4"}, ""},
     };
+    // Debian's GnuTLS build, where it is there (git brings it).
+    if (void* gnutls = dlopen("libcurl-gnutls.so.4", RTLD_NOW | RTLD_LOCAL)) {
+        dlclose(gnutls);
+        cases.push_back(
+            {"TheGnuTlsBuildAfterOneThatIsNotCurl", {"libz.so.1", "libcurl-gnutls.so.4"}, ""});
+    }
     for (const LibraryCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedManualTimers timers;
         LocalServer server(Reply("200 OK", "1.2.3"), Pace::Close);
         SetHttpLibraryNames(c.files);
-        const HttpReply missing = Fetch(server.Address("/v.txt"), 80);
+        const HttpReply first = Fetch(server.Address("/v.txt"), 80);
         SetHttpLibraryNames({});
-        EXPECT_EQ(missing.failure, kNetwork);
-        EXPECT_EQ(missing.status, 0);
-        EXPECT_EQ(missing.reason.rfind(c.reasonStart, 0), 0u) << missing.reason;
+        if (c.reasonStart.empty()) {
+            EXPECT_TRUE(first.Ok()) << first.reason;
+            EXPECT_EQ(first.body, "1.2.3");
+            continue;
+        }
+        EXPECT_EQ(first.failure, kNetwork);
+        EXPECT_EQ(first.status, 0);
+        EXPECT_EQ(first.reason.rfind(c.reasonStart, 0), 0u) << first.reason;
         EXPECT_FALSE(server.Answered());  // nothing was sent
         const HttpReply there = Fetch(server.Address("/v.txt"), 80);
         EXPECT_TRUE(there.Ok()) << there.reason;
@@ -606,10 +628,112 @@ TEST(HttpTest, TimeOutPassesOnTheTimerDriver) {
     RunUntil([&] { return silent.hangUps == 1; });  // the connection went with the call
 }
 
+/// Runs openssl with `arguments`; false when it failed or took longer than 30 s.
+bool OpenSsl(const QStringList& arguments) {
+    QProcess process;
+    process.start("openssl", arguments);
+    if (!process.waitForFinished(30'000)) {
+        process.kill();
+        process.waitForFinished(5'000);
+        return false;
+    }
+    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    EXPECT_TRUE(ok) << process.readAllStandardError().toStdString();
+    return ok;
+}
+
+/// A certificate authority of the test's own, and a certificate it signed for 127.0.0.1.
+struct TestAuthority {
+    testsupport::TempFolder folder;
+    std::string authority;  // the authority's certificate, PEM
+    QSslCertificate certificate;
+    QSslKey key;
+
+    bool Make() {
+        const auto at = [&](const char* name) { return QString::fromStdString((folder / name)); };
+        const QStringList ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+        if (!OpenSsl(QStringList{"req", "-x509"} + ec +
+                     QStringList{"-keyout", at("ca.key"), "-out", at("ca.pem"), "-days", "2",
+                                 "-subj", "/CN=Malvoren test authority", "-addext",
+                                 "basicConstraints=critical,CA:TRUE", "-addext",
+                                 "keyUsage=critical,keyCertSign"}) ||
+            !OpenSsl(QStringList{"req"} + ec +
+                     QStringList{"-keyout", at("server.key"), "-out", at("server.csr"), "-subj",
+                                 "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}) ||
+            !OpenSsl({"x509", "-req", "-in", at("server.csr"), "-CA", at("ca.pem"), "-CAkey",
+                      at("ca.key"), "-CAcreateserial", "-copy_extensions", "copy", "-days", "2",
+                      "-out", at("server.pem")}))
+            return false;
+        authority = (folder / "ca.pem").string();
+        certificate =
+            QSslCertificate(QByteArray::fromStdString(testsupport::ReadAll(folder / "server.pem")));
+        key = QSslKey(QByteArray::fromStdString(testsupport::ReadAll(folder / "server.key")),
+                      QSsl::Ec);
+        return !certificate.isNull() && !key.isNull();
+    }
+};
+
+/// A proxy on 127.0.0.1 whose tunnel leads to a server of its own: it answers a tunnel request
+/// (CONNECT) with "200 Connection established", then speaks TLS on the same connection with
+/// `ca`'s certificate for 127.0.0.1, as the server at the tunnel's end, and holds the request
+/// that comes through it: the test sends the server's answer (Send).
+class TunnelServer : public QTcpServer {
+public:
+    explicit TunnelServer(const TestAuthority& ca)
+        : m_ca(ca) {
+        EXPECT_TRUE(listen(QHostAddress::LocalHost, 0));
+    }
+    std::string Root() const { return "http://127.0.0.1:" + std::to_string(serverPort()); }
+    bool Answered() const { return m_answered; }
+    const QByteArray& TunnelRequest() const { return m_tunnelRequest; }
+    void Send(const QByteArray& piece, bool last) {
+        ASSERT_TRUE(m_socket);
+        m_socket->write(piece);
+        m_socket->flush();
+        if (last)
+            m_socket->disconnectFromHost();
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto* socket = new QSslSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(m_ca.certificate);
+        configuration.setPrivateKey(m_ca.key);
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket->setSslConfiguration(configuration);
+        auto head = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QSslSocket::readyRead, socket, [this, socket, head] {
+            *head += socket->readAll();
+            if (!head->contains("\r\n\r\n"))
+                return;
+            if (!socket->isEncrypted()) {
+                m_tunnelRequest = *head;
+                head->clear();
+                socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
+                socket->flush();
+                socket->startServerEncryption();
+                return;
+            }
+            m_answered = true;
+            m_socket = socket;
+        });
+    }
+
+private:
+    const TestAuthority& m_ca;
+    QByteArray m_tunnelRequest;
+    QPointer<QSslSocket> m_socket;
+    bool m_answered = false;
+};
+
 // The time-outs as one rule, on the timer driver: the whole 80 s bound a reply however slowly
 // it comes; a server may take its time before its first byte; once it has begun, 30 s without
-// a byte end the call. Each row sends the reply's pieces at the given moments (milliseconds
-// after the request arrived) and says how the call ends.
+// a byte end the call. Only the server's own first byte starts that count: not the proxy's
+// answer that opens its tunnel, nor the end of a redirection before the next request. Each row
+// sends the server's pieces at the given moments (milliseconds after its request arrived) and
+// says how the call ends.
 struct PieceAt {
     std::int64_t atMs;
     const char* bytes;
@@ -619,9 +743,16 @@ struct TimeOutCase {
     std::vector<PieceAt> pieces;  // the last one hangs up after it
     std::int64_t lookUntilMs;     // the test moves the driver this far when no piece is due
     HttpFailure failure;
-    const char* reason;  // for a failure, at the moment it came
+    const char* reason;  // for a failure, at the moment it came; "{proxy}": the proxy's address
     std::int64_t failedAtMs;
+    enum class Route {
+        Direct,
+        Tunnel,      // through a proxy's tunnel (https_proxy), opened at once
+        Redirected,  // after a redirection from another server, which answered at once
+    };
+    Route route = Route::Direct;
 };
+using Route = TimeOutCase::Route;
 const char kHead[] = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n";
 const TimeOutCase kTimeOutCases[] = {
     // clang-format off
@@ -635,11 +766,33 @@ const TimeOutCase kTimeOutCases[] = {
     // The same pace one piece longer: 80 s pass before its end, the whole bound ends it.
     {"SlowlyComingAnswerEndsAtTheWholeTime",
         {{0, kHead}, {25'000, "2"}, {50'000, "."}, {75'000, "0"}, {100'000, ".0"}}, 80'000,
-        HttpFailure::TimedOut, "no complete reply within 80 seconds", 80'000},
+        HttpFailure::TimedOut,
+        "no complete reply within 80 seconds (HTTP status 200 from the server)", 80'000},
     // The head came at 10 s, then nothing: 30 s after the last byte, at 40 s.
     {"AnswerThatStopsEndsAfterThirtySecondsWithoutAByte",
         {{10'000, kHead}, {200'000, "2.0.0"}}, 40'000, HttpFailure::TimedOut,
-        "the server stopped answering: no byte for 30 seconds once its answer had begun", 40'000},
+        "the server stopped answering: no byte for 30 seconds once its answer had begun "
+        "(HTTP status 200 from the server)", 40'000},
+    {"AnswerAfterFortySecondsThroughATunnelIsWaitedFor",
+        {{40'000, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n2.0.0"}}, 40'000, kOk, "", 0,
+        Route::Tunnel},
+    {"SilenceThroughATunnelEndsAtTheWholeTime",
+        {{200'000, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n2.0.0"}}, 80'000,
+        HttpFailure::TimedOut, "no complete reply within 80 seconds (the proxy at {proxy} opened "
+        "its tunnel with HTTP status 200; the server gave no answer to the request)", 80'000,
+        Route::Tunnel},
+    {"AnswerThroughATunnelThatStopsEndsAfterThirtySecondsWithoutAByte",
+        {{10'000, kHead}, {200'000, "2.0.0"}}, 40'000, HttpFailure::TimedOut,
+        "the server stopped answering: no byte for 30 seconds once its answer had begun "
+        "(HTTP status 200 from the server, through the tunnel of the proxy at {proxy})", 40'000,
+        Route::Tunnel},
+    {"AnswerAfterFortySecondsAfterARedirectionIsWaitedFor",
+        {{40'000, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n2.0.0"}}, 40'000, kOk, "", 0,
+        Route::Redirected},
+    {"AnswerAfterARedirectionThatStopsEndsAfterThirtySecondsWithoutAByte",
+        {{10'000, kHead}, {200'000, "2.0.0"}}, 40'000, HttpFailure::TimedOut,
+        "the server stopped answering: no byte for 30 seconds once its answer had begun "
+        "(HTTP status 200 from the server)", 40'000, Route::Redirected},
     // clang-format on
 };
 
@@ -648,11 +801,43 @@ class HttpTimeOutTest : public ::testing::TestWithParam<TimeOutCase> {};
 TEST_P(HttpTimeOutTest, OneRuleOnTheTimerDriver) {
     const TimeOutCase& c = GetParam();
     ScopedManualTimers timers;
-    LocalServer server(QByteArray("held"), Pace::Held);
     HTTPSocket socket;
+    // The server that holds the request, and how the test reaches it.
+    std::function<bool()> answered;
+    std::function<void(const QByteArray&, bool)> send;
+    std::string address;
+    std::string reason = c.reason;
+    LocalServer server(QByteArray("held"), Pace::Held);
+    std::optional<LocalServer> redirecting;
+    TestAuthority ca;
+    std::optional<TunnelServer> tunnel;
+    std::optional<ScopedEnv> proxy;
+    if (c.route == Route::Tunnel) {
+        if (!QSslSocket::supportsSsl())
+            GTEST_SKIP() << "Qt has no TLS backend for the test's server";
+        ASSERT_TRUE(ca.Make());
+        tunnel.emplace(ca);
+        proxy.emplace("https_proxy", tunnel->Root());
+        socket.SetCertificateAuthorities(ca.authority);
+        // The port asked for is the proxy's to open; the tunnel's own server answers on it.
+        address = "https://127.0.0.1:443/v.txt";
+        answered = [&] { return tunnel->Answered(); };
+        send = [&](const QByteArray& piece, bool last) { tunnel->Send(piece, last); };
+        const std::size_t at = reason.find("{proxy}");
+        if (at != std::string::npos)
+            reason.replace(at, 7, "127.0.0.1:" + std::to_string(tunnel->serverPort()));
+    } else {
+        answered = [&] { return server.Answered(); };
+        send = [&](const QByteArray& piece, bool last) { server.Send(piece, last); };
+        address = server.Address("/v.txt");
+        if (c.route == Route::Redirected) {
+            redirecting.emplace(Moved("302 Found", address), Pace::Close);
+            address = redirecting->Address("/old.txt");
+        }
+    }
     std::optional<HttpReply> got;
-    socket.Get(server.Address("/v.txt"), 80, [&](HttpReply reply) { got = std::move(reply); });
-    RunUntil([&] { return server.Answered(); });
+    socket.Get(address, 80, [&](HttpReply reply) { got = std::move(reply); });
+    RunUntil(answered);
     const std::int64_t start = timers->NowMs();
     const auto now = [&] { return timers->NowMs() - start; };
     std::optional<std::int64_t> endedAt;
@@ -673,7 +858,7 @@ TEST_P(HttpTimeOutTest, OneRuleOnTheTimerDriver) {
             break;
         const bool last = i + 1 == c.pieces.size();
         const std::size_t received = socket.BytesRead();
-        server.Send(c.pieces[i].bytes, last);
+        send(c.pieces[i].bytes, last);
         // The piece reaches curl before the driver moves on.
         RunUntil([&] { return got.has_value() || socket.BytesRead() > received; });
     }
@@ -684,7 +869,7 @@ TEST_P(HttpTimeOutTest, OneRuleOnTheTimerDriver) {
     if (c.failure == kOk) {
         EXPECT_EQ(got->body, "2.0.0");
     } else {
-        EXPECT_EQ(got->reason, c.reason);
+        EXPECT_EQ(got->reason, reason);
         ASSERT_TRUE(endedAt);
         EXPECT_EQ(*endedAt, c.failedAtMs);
     }
@@ -694,68 +879,128 @@ TEST_P(HttpTimeOutTest, OneRuleOnTheTimerDriver) {
 INSTANTIATE_TEST_SUITE_P(Http, HttpTimeOutTest, ::testing::ValuesIn(kTimeOutCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// User names and passwords in the addresses that a reason or a log line names are hidden,
-// wherever they stand in the text; everything else is kept as it was.
-struct CredentialCase {
+// An address as the debug log shows it: the library's own URL parser takes its user's part
+// out, whatever that holds; an address the parser cannot read, or whose "@" it reads as part of
+// a path, is not shown at all (it is the kind a mistyped password leaves).
+struct AddressCase {
     const char* name;
-    const char* text;
+    const char* address;
     const char* shown;
 };
-const CredentialCase kCredentialCases[] = {
+const char kWithheld[] = "<address withheld>";
+const AddressCase kAddressCases[] = {
     // clang-format off
-    {"UserAndPasswordInAnAddress",  "http://bob:s3cret@example.org/v.txt",
-                                    "http://***@example.org/v.txt"},
-    {"UserAloneInAnAddress",        "https://bob@example.org:8443/", "https://***@example.org:8443/"},
-    {"AddressInsideCurlsWords",     "curl error 5 (Couldn't resolve proxy name): Could not resolve proxy: http://bob:pw@proxy.invalid:3128",
-                                    "curl error 5 (Couldn't resolve proxy name): Could not resolve proxy: http://***@proxy.invalid:3128"},
-    {"ProxyWithoutAScheme",         "via bob:pw@proxy:3128 refused", "via ***@proxy:3128 refused"},
-    {"QuotedAddress",               "not an http or https address: \"ftp://u:p@host/x\"",
-                                    "not an http or https address: \"ftp://***@host/x\""},
-    {"TwoAddresses",                "redirected from https://a:b@x/ to http://c:d@y/",
-                                    "redirected from https://***@x/ to http://***@y/"},
-    {"CurlNamesTheUser",            "Proxy auth using Basic with user 'bob'",
-                                    "Proxy auth using Basic with user '***'"},
-    {"AtSignInAPathIsKept",         "http://example.org/people/@bob/v.txt",
-                                    "http://example.org/people/@bob/v.txt"},
-    {"AtSignAfterAPathPartIsKept",  "http://example.org/a@b", "http://example.org/a@b"},
-    {"NoAddressNoChange",           "no complete reply within 80 seconds",
-                                    "no complete reply within 80 seconds"},
+    {"WithoutAnAtSignAsItStands",     "http://proxy.example:3128",               "http://proxy.example:3128"},
+    {"UserAndPassword",               "http://frank:s3cr@proxy.example:3128",    "http://proxy.example:3128/"},
+    {"UserAlone",                     "https://frank@example.org:8443/v.txt",    "https://example.org:8443/v.txt"},
+    {"SlashInThePassword",            "http://frank:pa/s3cr@127.0.0.1:3128",     kWithheld},
+    {"BlankInThePassword",            "http://frank:pa s3cr@127.0.0.1:3128",     kWithheld},
+    {"HashInThePassword",             "http://frank:pa#s3cr@127.0.0.1:3128",     kWithheld},
+    {"QuoteInThePassword",            "http://frank:pa's3cr@127.0.0.1:3128",     "http://127.0.0.1:3128/"},
+    {"DoubleQuoteInThePassword",      "http://frank:pa\"s3cr@127.0.0.1:3128",    "http://127.0.0.1:3128/"},
+    {"EscapedAtSignInThePassword",    "http://frank:pa%40s3cr@127.0.0.1:3128",   "http://127.0.0.1:3128/"},
+    {"BrokenEscapeInThePassword",     "http://frank:pa%zzs3cr@127.0.0.1:3128",   "http://127.0.0.1:3128/"},
+    {"AtSignInTheUserName",           "http://fr@nk:s3cr@127.0.0.1:3128",        kWithheld},
+    {"IPv6Host",                      "http://frank:s3cr@[::1]:3128",            "http://[::1]:3128/"},
+    {"UpperCaseScheme",               "HTTP://FRANK:S3CR@proxy.example:3128",    "http://proxy.example:3128/"},
+    {"NoSchemeAsAProxyIsRead",        "frank:s3cr@proxy.example:3128",           "http://proxy.example:3128/"},
+    {"SocksProxy",                    "socks5h://frank:s3cr@proxy.example:1080", "socks5h://proxy.example:1080/"},
+    {"LoginOptions",                  "http://frank;auth=NTLM@proxy.example:1",  "http://proxy.example:1/"},
+    {"AtSignInAPath",                 "http://example.org/people/@frank",        kWithheld},
     // clang-format on
 };
 
-TEST(HttpCredentialsTest, AreHiddenWhereverTheyStand) {
-    for (const CredentialCase& c : kCredentialCases) {
+TEST(HttpCredentialsTest, AddressesAreShownWithoutTheirUsersPart) {
+    for (const AddressCase& c : kAddressCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(WithoutCredentials(c.text), c.shown);
+        EXPECT_EQ(AddressForLog(c.address), c.shown);
     }
 }
 
-// The reasons a call gives never carry the credentials of its address or of its proxy.
+// A text keeps everything but the addresses it is told of, each shown as above, and the user
+// curl names in its own words.
+TEST(HttpCredentialsTest, TextsShowTheirAddressesWithoutTheUsersPart) {
+    const std::string proxy = "http://frank:pa/s3cr@127.0.0.1:3128";
+    const std::string server = "https://frank:s3cr@example.org/v.txt";
+    EXPECT_EQ(WithoutCredentials("curl error 5 (Couldn't resolve proxy name): Unsupported proxy "
+                                 "syntax in '" +
+                                     proxy + "' asked for " + server,
+                                 {server, proxy}),
+              "curl error 5 (Couldn't resolve proxy name): Unsupported proxy syntax in "
+              "'<address withheld>' asked for https://example.org/v.txt");
+    // The server's address without its path stands inside the longer one: never split.
+    EXPECT_EQ(WithoutCredentials("from http://u:p@x/a/b", {"http://u:p@x/a", "http://u:p@x/a/b"}),
+              "from http://x/a/b");
+    EXPECT_EQ(WithoutCredentials("Proxy auth using Basic with user 'frank'", {}),
+              "Proxy auth using Basic with user '***'");
+    EXPECT_EQ(WithoutCredentials("no complete reply within 80 seconds", {proxy}),
+              "no complete reply within 80 seconds");
+}
+
+// The reasons a call gives never carry a user's part of its address or of any proxy variable,
+// whatever it holds, also where the library refuses the address and repeats it whole. Each
+// row sets one variable ("{port}": a port where nobody listens) and asks for an address.
+struct ProxyVariableCase {
+    const char* name;
+    const char* variable;  // nullptr: none
+    const char* value;
+    const char* address;
+    const char* reasonHolds;
+};
+const ProxyVariableCase kProxyVariableCases[] = {
+    // clang-format off
+    {"SlashInHttpProxy",        "http_proxy",  "http://frank:pa/s3cr@127.0.0.1:{port}",
+     "http://updates.malvoren.invalid/v.txt",  "Unsupported proxy syntax in '<address withheld>'"},
+    {"BlankInHttpProxy",        "http_proxy",  "http://frank:pa s3cr@127.0.0.1:{port}",
+     "http://updates.malvoren.invalid/v.txt",  "Unsupported proxy syntax in '<address withheld>'"},
+    {"QuoteInHttpProxy",        "http_proxy",  "http://frank:pa's3cr@127.0.0.1:{port}",
+     "http://updates.malvoren.invalid/v.txt",  "curl error 7"},
+    {"EscapeInHttpsProxy",      "https_proxy", "http://frank:pa%2Fs3cr@127.0.0.1:{port}",
+     "https://updates.malvoren.invalid/v.txt", "curl error 7"},
+    {"UpperCaseHttpsProxy",     "HTTPS_PROXY", "HTTP://FRANK:S3CR@127.0.0.1:{port}",
+     "https://updates.malvoren.invalid/v.txt", "curl error 7"},
+    {"HashInUpperCaseHttpsProxy", "HTTPS_PROXY", "http://frank:pa#s3cr@127.0.0.1:{port}",
+     "https://updates.malvoren.invalid/v.txt", "Unsupported proxy syntax in '<address withheld>'"},
+    {"IPv6InAllProxy",          "ALL_PROXY",   "http://frank:s3cr@[::1]:{port}",
+     "http://updates.malvoren.invalid/v.txt",  "curl error 7"},
+    {"NoSchemeInAllProxy",      "all_proxy",   "frank:pa/s3cr@127.0.0.1:{port}",
+     "http://updates.malvoren.invalid/v.txt",  "Unsupported proxy syntax in '<address withheld>'"},
+    // curl reads no HTTP_PROXY in upper case (a web server's CGI sets it from a request).
+    {"UpperCaseHttpProxyUnread", "HTTP_PROXY", "http://frank:pa/s3cr@127.0.0.1:{port}",
+     "http://127.0.0.1:{port}/v.txt",           "curl error 7"},
+    {"NoProxy",                 "no_proxy",    "frank:s3cr@127.0.0.1",
+     "http://127.0.0.1:{port}/v.txt",           "curl error 7"},
+    {"UserInTheAddress",        nullptr,       "",
+     "http://frank:pa%20s3cr@127.0.0.1:{port}/v.txt", "curl error 7"},
+    {"SlashInTheAddresssPassword", nullptr,    "",
+     "http://frank:pa/s3cr@127.0.0.1:{port}/v.txt",   "not an http or https address: \"<address withheld>\""},
+    {"FtpAddress",              nullptr,       "",
+     "ftp://frank:s3cr@127.0.0.1:{port}/v.txt", "not an http or https address: \"ftp://127.0.0.1:"},
+    // clang-format on
+};
+
 TEST(HttpCredentialsTest, ReasonsNeverCarryThem) {
-    ScopedManualTimers timers;
     quint16 port = 0;
     {
         QTcpServer closed;
         ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
         port = closed.serverPort();
     }  // nobody listens there any more
-    const std::string where = "127.0.0.1:" + std::to_string(port);
-    {
-        const HttpReply reply = Fetch("http://bob:s3cret@" + where + "/v.txt", 80);
-        EXPECT_EQ(reply.failure, kNetwork);
-        EXPECT_EQ(reply.reason.find("s3cret"), std::string::npos) << reply.reason;
-    }
-    {
-        ScopedEnv proxy{"http_proxy", "http://bob:s3cret@" + where};
-        const HttpReply reply = Fetch("http://updates.malvoren.invalid/v.txt", 80);
-        EXPECT_EQ(reply.failure, kNetwork);
-        EXPECT_EQ(reply.reason.find("s3cret"), std::string::npos) << reply.reason;
-        EXPECT_EQ(reply.reason.find("bob"), std::string::npos) << reply.reason;
-    }
-    {
-        const HttpReply reply = Fetch("ftp://bob:s3cret@" + where + "/v.txt", 80);
-        EXPECT_EQ(reply.failure, HttpFailure::Address);
-        EXPECT_EQ(reply.reason, "not an http or https address: \"ftp://***@" + where + "/v.txt\"");
+    const auto withPort = [&](std::string text) {
+        const std::size_t at = text.find("{port}");
+        return at == std::string::npos ? text : text.replace(at, 6, std::to_string(port));
+    };
+    for (const ProxyVariableCase& c : kProxyVariableCases) {
+        SCOPED_TRACE(c.name);
+        ScopedManualTimers timers;
+        std::optional<ScopedEnv> variable;
+        if (c.variable)
+            variable.emplace(c.variable, withPort(c.value));
+        const HttpReply reply = Fetch(withPort(c.address), 80);
+        EXPECT_FALSE(reply.Ok());
+        EXPECT_NE(reply.reason.find(c.reasonHolds), std::string::npos) << reply.reason;
+        for (const char* secret : {"frank", "FRANK", "s3cr", "S3CR", "fr@nk"})
+            EXPECT_EQ(reply.reason.find(secret), std::string::npos) << reply.reason;
     }
 }
 
@@ -825,51 +1070,6 @@ TEST(HttpTest, NewGetEndsThePendingOne) {
     RunUntil([&] { return silent.hangUps == 1; });
     EXPECT_EQ(firstAnswers, 0);
 }
-
-/// Runs openssl with `arguments`; false when it failed or took longer than 30 s.
-bool OpenSsl(const QStringList& arguments) {
-    QProcess process;
-    process.start("openssl", arguments);
-    if (!process.waitForFinished(30'000)) {
-        process.kill();
-        process.waitForFinished(5'000);
-        return false;
-    }
-    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    EXPECT_TRUE(ok) << process.readAllStandardError().toStdString();
-    return ok;
-}
-
-/// A certificate authority of the test's own, and a certificate it signed for 127.0.0.1.
-struct TestAuthority {
-    testsupport::TempFolder folder;
-    std::string authority;  // the authority's certificate, PEM
-    QSslCertificate certificate;
-    QSslKey key;
-
-    bool Make() {
-        const auto at = [&](const char* name) { return QString::fromStdString((folder / name)); };
-        const QStringList ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-        if (!OpenSsl(QStringList{"req", "-x509"} + ec +
-                     QStringList{"-keyout", at("ca.key"), "-out", at("ca.pem"), "-days", "2",
-                                 "-subj", "/CN=Malvoren test authority", "-addext",
-                                 "basicConstraints=critical,CA:TRUE", "-addext",
-                                 "keyUsage=critical,keyCertSign"}) ||
-            !OpenSsl(QStringList{"req"} + ec +
-                     QStringList{"-keyout", at("server.key"), "-out", at("server.csr"), "-subj",
-                                 "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}) ||
-            !OpenSsl({"x509", "-req", "-in", at("server.csr"), "-CA", at("ca.pem"), "-CAkey",
-                      at("ca.key"), "-CAcreateserial", "-copy_extensions", "copy", "-days", "2",
-                      "-out", at("server.pem")}))
-            return false;
-        authority = (folder / "ca.pem").string();
-        certificate =
-            QSslCertificate(QByteArray::fromStdString(testsupport::ReadAll(folder / "server.pem")));
-        key = QSslKey(QByteArray::fromStdString(testsupport::ReadAll(folder / "server.key")),
-                      QSsl::Ec);
-        return !certificate.isNull() && !key.isNull();
-    }
-};
 
 /// An HTTPS server on 127.0.0.1 with `certificate`, answering every request with what `answer`
 /// gives for its path.
@@ -956,7 +1156,8 @@ TEST(HttpsTest, RedirectionFromHttpsToHttpIsRefused) {
     socket.SetCertificateAuthorities(ca.authority);
     const HttpReply refused = Fetch(socket, server.Address("/to-http.txt"), 80);
     EXPECT_EQ(refused.failure, HttpFailure::Redirection);
-    EXPECT_EQ(refused.reason, "redirected from https to http: " + plain.Address("/v.txt"));
+    EXPECT_EQ(refused.reason, "redirected from https to http: " + plain.Address("/v.txt") +
+                                  " (HTTP status 302 from the server)");
     EXPECT_TRUE(plain.requests.empty());
     EXPECT_EQ(Fetch(socket, server.Address("/to-https.txt"), 80).body, "secure");
 }
@@ -971,6 +1172,11 @@ TEST(HttpProxyTest, ProxiesComeFromTheEnvironment) {
         ScopedEnv http{"http_proxy", proxy.Root()};
         const HttpReply reply = Fetch("http://updates.malvoren.invalid/Malvoren/version.txt", 80);
         EXPECT_EQ(reply.body, "via the proxy") << reply.reason;
+        // A forward proxy may answer in the server's place: the reply says which carried it.
+        EXPECT_EQ(reply.proxy, "127.0.0.1:" + std::to_string(proxy.Port()));
+        EXPECT_FALSE(reply.tunnel);
+        EXPECT_EQ(AnsweredBy(reply), "HTTP status 200 from the server or the proxy at " +
+                                         reply.proxy + " that carried the request");
         EXPECT_TRUE(proxy.Request().startsWith(
             "GET http://updates.malvoren.invalid/Malvoren/version.txt HTTP/1.1\r\n"))
             << proxy.Request().toStdString();
@@ -981,7 +1187,16 @@ TEST(HttpProxyTest, ProxiesComeFromTheEnvironment) {
         ScopedEnv https{"https_proxy", tunnel.Root()};
         const HttpReply reply = Fetch("https://updates.malvoren.invalid/Malvoren/version.txt", 80);
         EXPECT_EQ(reply.failure, kNetwork);
-        EXPECT_NE(reply.reason.find("403"), std::string::npos) << reply.reason;
+        // The refusal is the proxy's answer, never the server's.
+        EXPECT_EQ(reply.status, 0);
+        EXPECT_EQ(reply.proxyStatus, 403);
+        EXPECT_TRUE(reply.tunnel);
+        const std::string who = "(the proxy at 127.0.0.1:" + std::to_string(tunnel.Port()) +
+                                " answered the tunnel request with HTTP status 403)";
+        EXPECT_EQ(
+            reply.reason.substr(reply.reason.size() - std::min(reply.reason.size(), who.size())),
+            who)
+            << reply.reason;
         EXPECT_TRUE(
             tunnel.Request().startsWith("CONNECT updates.malvoren.invalid:443 HTTP/1.1\r\n"))
             << tunnel.Request().toStdString();
@@ -991,7 +1206,10 @@ TEST(HttpProxyTest, ProxiesComeFromTheEnvironment) {
         LocalServer direct(Reply("200 OK", "direct"), Pace::Close);
         ScopedEnv http{"http_proxy", unused.Root()};
         ScopedEnv none{"no_proxy", "127.0.0.1"};
-        EXPECT_EQ(Fetch(direct.Address("/v.txt"), 80).body, "direct");
+        const HttpReply reply = Fetch(direct.Address("/v.txt"), 80);
+        EXPECT_EQ(reply.body, "direct");
+        EXPECT_EQ(reply.proxy, "");
+        EXPECT_EQ(AnsweredBy(reply), "HTTP status 200 from the server");
         EXPECT_TRUE(unused.Request().isEmpty());
     }
 }

@@ -171,17 +171,21 @@ TEST_F(UpdateWindowTest, SilentServerTimesOutOnTheTimerDriver) {
     EXPECT_EQ(LastCheck(), kEarlierTime);
 }
 
-// Every check that fails says why in the debug log, while the window shows which of its two
-// messages fits: the server could not be reached, or its answer is no description to compare
-// (too long, an error page, a proxy's refusal, a packed body). A user name and password in the
-// address never reach the log.
+// Every check that fails says why in the debug log, and who answered with what, while the
+// window shows which of its two messages fits, by one rule over http and https, for a proxy as
+// for the server: no answer to the request came (or an empty one), or an answer came that is
+// no description to compare (too long, an error page, a status other than 200, a proxy's
+// refusal, a packed body). A user name and password in the address or a proxy's never reach
+// the log, whatever they hold.
 TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
     struct Case {
         const char* name;
         std::function<std::string()> serve;  // sets the server up, gives its address as logged
         const char* message;
-        std::string logged;  // what the log line says after the address
+        std::string logged;  // what the log line says after the address; "{proxy}": its
+                             // address and port
     };
+    std::string proxyAt;
     std::unique_ptr<infotest::UpdateServer> server;
     std::unique_ptr<ScopedEnv> proxy;
     const auto serving = [&](std::string body, bool silent = false, std::string status = "200 OK",
@@ -196,20 +200,23 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
             server->onSilentRequest = [this] { timers->Advance(80'000); };
         return server->Address();
     };
-    // The address with a user's name and password in it, as the log must never show them.
+    // The address with a user's name and password in it: the log shows it without them.
     const auto withCredentials = [&](const std::string& address) {
         const std::string secret = "http://bob:s3cret@" + address.substr(7);
         ::setenv("MALVOREN_UPDATE_URL", secret.c_str(), 1);
-        return "http://***@" + address.substr(7);
+        return address;
     };
-    // A forward proxy (http_proxy) that refuses: its 407 is the answer the check reads.
-    const auto behindProxy = [&]() {
+    // A proxy that refuses, as a forward proxy (http_proxy, plain http) or to the tunnel
+    // request (https_proxy): its 407 is the answer the check reads, either way.
+    const auto behindProxy = [&](const char* variable, const std::string& scheme) {
         const std::string proxyAddress = serving("<html>Proxy Authentication Required</html>",
                                                  false, "407 Proxy Authentication Required",
                                                  "Proxy-Authenticate: Basic realm=\"proxy\"\r\n");
-        proxy = std::make_unique<ScopedEnv>("http_proxy", proxyAddress);
-        ::setenv("MALVOREN_UPDATE_URL", "http://updates.malvoren.invalid", 1);
-        return std::string("http://updates.malvoren.invalid");
+        proxy = std::make_unique<ScopedEnv>(variable, proxyAddress);
+        proxyAt = proxyAddress.substr(7);
+        const std::string address = scheme + "://updates.malvoren.invalid";
+        ::setenv("MALVOREN_UPDATE_URL", address.c_str(), 1);
+        return address;
     };
     const Case cases[] = {
         {"nobody listens",
@@ -225,23 +232,48 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
         {"silent", [&] { return serving("3.10.0*http://x/dl*Notes", true); }, kNoReply,
          "no complete reply within 80 seconds"},
         {"empty", [&] { return serving(""); }, kNoReply,
-         "the server sent an empty reply (HTTP status 200)"},
+         "the server sent an empty reply (HTTP status 200 from the server)"},
         {"a million nines", [&] { return serving(std::string(1'000'000, '9')); }, kUnreadable,
          "the body passed its cap of 65536 bytes"},
         {"not found", [&] { return serving("<h1>Not Found</h1>", false, "404 Not Found"); },
-         kUnreadable, "the answer is no update description to compare (HTTP status 404, 18 bytes)"},
+         kUnreadable,
+         "the answer is no update description to compare (HTTP status 404 from the server, 18 "
+         "bytes)"},
         {"server error", [&] { return serving("down", false, "500 Internal Server Error"); },
-         kUnreadable, "the answer is no update description to compare (HTTP status 500, 4 bytes)"},
-        {"proxy refuses", behindProxy, kUnreadable,
-         "the answer is no update description to compare (HTTP status 407, 42 bytes)"},
+         kUnreadable,
+         "the answer is no update description to compare (HTTP status 500 from the server, 4 "
+         "bytes)"},
+        {"no content", [&] { return serving("", false, "204 No Content"); }, kUnreadable,
+         "the answer is no update description to compare (HTTP status 204 from the server, 0 "
+         "bytes)"},
+        {"not modified", [&] { return serving("", false, "304 Not Modified"); }, kUnreadable,
+         "the answer is no update description to compare (HTTP status 304 from the server, 0 "
+         "bytes)"},
+        {"forward proxy refuses", [&] { return behindProxy("http_proxy", "http"); }, kUnreadable,
+         "the answer is no update description to compare (HTTP status 407 from the proxy at "
+         "{proxy}, 42 bytes)"},
+        {"proxy refuses the tunnel", [&] { return behindProxy("https_proxy", "https"); },
+         kUnreadable,
+         "curl error 56 (Failure when receiving data from the peer): CONNECT tunnel failed, "
+         "response 407 (the proxy at {proxy} answered the tunnel request with HTTP status 407)"},
+        {"password with a slash in a proxy",
+         [&] {
+             server.reset();
+             proxy = std::make_unique<ScopedEnv>("http_proxy", "http://frank:pa/ss@127.0.0.1:9");
+             ::setenv("MALVOREN_UPDATE_URL", "http://updates.malvoren.invalid", 1);
+             return std::string("http://updates.malvoren.invalid");
+         },
+         kNoReply,
+         "curl error 5 (Couldn't resolve proxy name): Unsupported proxy syntax in '<address "
+         "withheld>'"},
         {"packed body",
          [&] {
              return serving(std::string("\x1f\x8b\x08\x00packed", 10), false, "200 OK",
                             "Content-Encoding: gzip\r\n");
          },
          kUnreadable,
-         "the answer is no update description to compare (HTTP status 200, 10 bytes, packed as "
-         "gzip, never unpacked)"},
+         "the answer is no update description to compare (HTTP status 200 from the server, 10 "
+         "bytes, packed as gzip, never unpacked)"},
         {"credentials in a failing address",
          [&] {
              server.reset();
@@ -252,7 +284,9 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
          kNoReply, "curl error 7 (Couldn't connect to server)"},
         {"credentials in an answering address",
          [&] { return withCredentials(serving("<h1>Not Found</h1>", false, "404 Not Found")); },
-         kUnreadable, "the answer is no update description to compare (HTTP status 404, 18 bytes)"},
+         kUnreadable,
+         "the answer is no update description to compare (HTTP status 404 from the server, 18 "
+         "bytes)"},
     };
     testsupport::TempFolder folder;
     ScopedEnv appDir{"MALVOREN_APP_DIR", folder.Path().string()};
@@ -267,12 +301,15 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
         ExpectMessage(c.message);
         // The date and time of the answer (the silent server's comes 80 s on), then the line.
         const std::string log = testsupport::ReadAll(folder / "Log_2026-1.txt");
-        const std::string line =
-            " # Update check: " + address + "/Malvoren/version.txt: " + c.logged;
+        std::string logged = c.logged;
+        if (const std::size_t at = logged.find("{proxy}"); at != std::string::npos)
+            logged.replace(at, 7, proxyAt);
+        const std::string line = " # Update check: " + address + "/Malvoren/version.txt: " + logged;
         EXPECT_EQ(log.substr(0, 11), "2026-01-15 ") << log;
         EXPECT_EQ(log.substr(19, line.size()), line) << log;
         EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
         EXPECT_EQ(log.find("bob"), std::string::npos) << log;
+        EXPECT_EQ(log.find("frank"), std::string::npos) << log;
         window->Close();
     }
     server.reset();

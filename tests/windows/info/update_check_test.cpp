@@ -6,6 +6,7 @@
 #include "messages/messages.h"
 #include "messages/run_once.h"
 #include "platform/base/timer.h"
+#include "platform/network/http_socket.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/launcher.h"
 #include "support/scoped_env.h"
@@ -56,6 +57,53 @@ protected:
     platform::ScopedManualTimers timers;
     platform::ScopedRecordingLauncher launcher;
 };
+
+// The one rule for what a failed check means for the user, whoever answered and over which
+// scheme: nothing answered the request (or the answer was a success with nothing in it), or an
+// answer came, the server's or a proxy's in its place, that gives no description.
+struct ReplyMeaningCase {
+    const char* name;
+    platform::HttpFailure failure;
+    int status;
+    int proxyStatus;
+    const char* body;
+    std::optional<updatecheck::NoDescription> meaning;
+};
+using updatecheck::NoDescription;
+const ReplyMeaningCase kReplyMeaningCases[] = {
+    // clang-format off
+    {"Description",                    platform::HttpFailure::None,        200, 0,   "3.9.5*x", std::nullopt},
+    {"TunnelledDescription",           platform::HttpFailure::None,        200, 200, "3.9.5*x", std::nullopt},
+    {"NoConnection",                   platform::HttpFailure::Network,     0,   0,   "", NoDescription::NoContact},
+    {"SilenceBeforeTheFirstByte",      platform::HttpFailure::TimedOut,    0,   0,   "", NoDescription::NoContact},
+    {"SilenceAfterTheTunnelOpened",    platform::HttpFailure::TimedOut,    0,   200, "", NoDescription::NoContact},
+    {"CertificateRefusedInTheTunnel",  platform::HttpFailure::Network,     0,   200, "", NoDescription::NoContact},
+    {"TunnelRefused",                  platform::HttpFailure::Network,     0,   407, "", NoDescription::NotFound},
+    {"ForwardProxyRefused",            platform::HttpFailure::None,        407, 0,   "denied", NoDescription::NotFound},
+    {"EmptySuccess",                   platform::HttpFailure::None,        200, 0,   "", NoDescription::NoContact},
+    {"NoContent",                      platform::HttpFailure::None,        204, 0,   "", NoDescription::NotFound},
+    {"NotModified",                    platform::HttpFailure::None,        304, 0,   "", NoDescription::NotFound},
+    {"ErrorPage",                      platform::HttpFailure::None,        404, 0,   "<h1>", NoDescription::NotFound},
+    {"StoppedOnceBegun",               platform::HttpFailure::TimedOut,    200, 0,   "", NoDescription::Broken},
+    {"CutShort",                       platform::HttpFailure::Network,     200, 0,   "", NoDescription::Broken},
+    {"RedirectionNotFollowed",         platform::HttpFailure::Redirection, 302, 0,   "", NoDescription::Broken},
+    {"TooLong",                        platform::HttpFailure::BodyTooLong, 200, 0,   "", NoDescription::TooLong},
+    // clang-format on
+};
+
+TEST(UpdateReplyMeaningTest, OneRuleWhoeverAnswered) {
+    for (const ReplyMeaningCase& c : kReplyMeaningCases) {
+        SCOPED_TRACE(c.name);
+        platform::HttpReply reply;
+        reply.failure = c.failure;
+        reply.status = c.status;
+        reply.proxyStatus = c.proxyStatus;
+        reply.tunnel = c.proxyStatus != 0;
+        reply.proxy = c.proxyStatus != 0 ? "127.0.0.1:3128" : "";
+        reply.body = c.body;
+        EXPECT_EQ(updatecheck::WhyNoDescription(reply), c.meaning);
+    }
+}
 
 struct CompareCase {
     const char* name;
