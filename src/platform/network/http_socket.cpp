@@ -403,18 +403,20 @@ private:
     template <typename Value>
     bool Option(CURLoption option, Value value, const char* name) {
         const CURLcode code = m_curl.easy_setopt(m_easy, option, value);
-        if (code == CURLE_OK)
-            return true;
-        m_refusedOption = std::string(name) + " (" + m_curl.easy_strerror(code) + ")";
-        return false;
+        return Took(name, code == CURLE_OK ? nullptr : m_curl.easy_strerror(code));
     }
 
     template <typename Value>
     bool MultiOption(CURLMoption option, Value value, const char* name) {
         const CURLMcode code = m_curl.multi_setopt(m_multi, option, value);
-        if (code == CURLM_OK)
+        return Took(name, code == CURLM_OK ? nullptr : m_curl.multi_strerror(code));
+    }
+
+    /// True when the library took the option `name`; else notes it with the library's words.
+    bool Took(const char* name, const char* refusal) {
+        if (!refusal)
             return true;
-        m_refusedOption = std::string(name) + " (" + m_curl.multi_strerror(code) + ")";
+        m_refusedOption = std::string(name) + " (" + refusal + ")";
         return false;
     }
 

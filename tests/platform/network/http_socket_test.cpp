@@ -108,6 +108,16 @@ enum class Pace {
     Held,      // writes nothing by itself: the test sends the pieces (Send) when it chooses
 };
 
+/// Writes `piece` on `socket` (the connection of a request a server holds), and hangs up after
+/// it when `last`.
+void SendPiece(QTcpSocket* socket, const QByteArray& piece, bool last) {
+    ASSERT_TRUE(socket);
+    socket->write(piece);
+    socket->flush();
+    if (last)
+        socket->disconnectFromHost();
+}
+
 /// A one-reply HTTP server on 127.0.0.1: once a request's head has arrived it writes `reply`
 /// as `pace` says. An empty reply is a server that never answers.
 class LocalServer {
@@ -137,13 +147,7 @@ public:
     bool Answered() const { return m_answered; }
     /// Held pace: writes `piece` on the connection of the request, and hangs up after it when
     /// `last`.
-    void Send(const QByteArray& piece, bool last) {
-        ASSERT_TRUE(m_socket);
-        m_socket->write(piece);
-        m_socket->flush();
-        if (last)
-            m_socket->disconnectFromHost();
-    }
+    void Send(const QByteArray& piece, bool last) { SendPiece(m_socket, piece, last); }
 
     int hangUps = 0;
 
@@ -686,13 +690,7 @@ public:
     std::string Root() const { return "http://127.0.0.1:" + std::to_string(serverPort()); }
     bool Answered() const { return m_answered; }
     const QByteArray& TunnelRequest() const { return m_tunnelRequest; }
-    void Send(const QByteArray& piece, bool last) {
-        ASSERT_TRUE(m_socket);
-        m_socket->write(piece);
-        m_socket->flush();
-        if (last)
-            m_socket->disconnectFromHost();
-    }
+    void Send(const QByteArray& piece, bool last) { SendPiece(m_socket, piece, last); }
 
 protected:
     void incomingConnection(qintptr descriptor) override {
