@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -120,27 +121,77 @@ private:
     QProcess m_weston;
 };
 
+// A control group of the test's own whose limit on tasks binds every process in it, root's
+// too; removed once the program in it has ended.
+class TaskGroup {
+public:
+    explicit TaskGroup(rlim_t tasks) {
+        // The pids hierarchy of its own (cgroup v1), or the unified one where it offers pids.
+        fs::path parent = "/sys/fs/cgroup/pids";
+        if (!fs::exists(parent / "cgroup.procs")) {
+            parent = "/sys/fs/cgroup";
+            if (testsupport::ReadAll(parent / "cgroup.subtree_control").find("pids") ==
+                std::string::npos)
+                return;
+        }
+        const fs::path group = parent / ("malvoren-thread-limit-" + std::to_string(::getpid()));
+        std::error_code ec;
+        if (!fs::create_directory(group, ec))
+            return;
+        m_path = group;
+        std::ofstream(group / "pids.max") << tasks << "\n";
+        if (testsupport::ReadAll(group / "pids.max") != std::to_string(tasks) + "\n")
+            m_procs.clear();
+        else
+            m_procs = (group / "cgroup.procs").string();
+    }
+    ~TaskGroup() {
+        if (!m_path.empty())
+            ::rmdir(m_path.c_str());
+    }
+    TaskGroup(const TaskGroup&) = delete;
+    TaskGroup& operator=(const TaskGroup&) = delete;
+
+    /// The file a process writes "0" to, to enter the group; empty when there is no group.
+    const std::string& Procs() const { return m_procs; }
+
+private:
+    fs::path m_path;
+    std::string m_procs;
+};
+
 enum class Platform { X, Wayland };
+enum class Limit {
+    UserTasks,   ///< RLIMIT_NPROC of a user of its own
+    GroupTasks,  ///< pids.max of a control group of its own, the program run as root
+};
 
 struct LimitCase {
     const char* name;
     Platform platform;
-    rlim_t spare;      ///< tasks the user may start beside the program's main thread
+    Limit limit;
+    rlim_t spare;      ///< tasks the program may start beside its main thread
     const char* line;  ///< the refusal on standard error; none: the window opens
 };
 
+const char* const kXOneShort =
+    "malvoren: the main window cannot open: only 2 of the 3 threads it needs beside it can be "
+    "started (the display's reader, the session bus's and one to draw with), under a limit on the "
+    "tasks of this user or of its control group.\n";
+const char* const kWaylandOneShort =
+    "malvoren: the main window cannot open: only 3 of the 4 threads it needs beside it can be "
+    "started (the display's 2 readers, the session bus's and one to draw with), under a limit on "
+    "the tasks of this user or of its control group.\n";
+
 const LimitCase kCases[] = {
     // clang-format off
-    {"XOneShort",        Platform::X,       2,
-        "malvoren: the main window cannot open: only 2 of the 3 threads it needs beside it can be "
-        "started (the display's reader, the session bus's and one to draw with), under a limit on "
-        "the tasks of this user or of its control group.\n"},
-    {"XAtTheEdge",       Platform::X,       3, nullptr},
-    {"WaylandOneShort",  Platform::Wayland, 3,
-        "malvoren: the main window cannot open: only 3 of the 4 threads it needs beside it can be "
-        "started (the display's 2 readers, the session bus's and one to draw with), under a limit "
-        "on the tasks of this user or of its control group.\n"},
-    {"WaylandAtTheEdge", Platform::Wayland, 4, nullptr},
+    {"XOneShort",               Platform::X,       Limit::UserTasks,  2, kXOneShort},
+    {"XAtTheEdge",              Platform::X,       Limit::UserTasks,  3, nullptr},
+    {"WaylandOneShort",         Platform::Wayland, Limit::UserTasks,  3, kWaylandOneShort},
+    {"WaylandAtTheEdge",        Platform::Wayland, Limit::UserTasks,  4, nullptr},
+    {"XOneShortInAGroup",       Platform::X,       Limit::GroupTasks, 2, kXOneShort},
+    {"WaylandOneShortInAGroup", Platform::Wayland, Limit::GroupTasks, 3, kWaylandOneShort},
+    {"WaylandAtTheEdgeInAGroup", Platform::Wayland, Limit::GroupTasks, 4, nullptr},
     // clang-format on
 };
 
@@ -184,23 +235,44 @@ protected:
         GiveTo(temp.Path(), kUser);
     }
 
-    // Starts the program as the user with the row's limit on its tasks: the main thread, the
-    // display check's child (gone before the threads are counted) and the spare ones. False when
-    // it could not be run so.
+    // Starts the program under the row's limit on its tasks: the main thread, the display
+    // check's child (gone before the threads are counted) and the spare ones; as a user of its
+    // own, or as root in a control group of its own. False when it could not be run so.
     bool Start() {
-        const rlim_t tasks = programrun::TasksOf(kUser) + 1 + GetParam().spare;
-        program = std::make_unique<Program>(
-            temp.Path(), env, QStringList{}, temp / "stderr.txt",
-            [tasks, out = (temp / "stdout.txt").string()] {
+        const LimitCase& c = GetParam();
+        const std::string out = (temp / "stdout.txt").string();
+        std::function<void()> inChild;
+        if (c.limit == Limit::GroupTasks) {
+            group = std::make_unique<TaskGroup>(1 + c.spare);
+            if (group->Procs().empty())
+                return false;
+            inChild = [procs = group->Procs(), out] {
+                const int fd = ::open(procs.c_str(), O_WRONLY);
+                if (fd < 0 || ::write(fd, "0", 1) != 1)
+                    ::_exit(125);
+                ::close(fd);
+                RedirectOutput(out.c_str());
+            };
+        } else {
+            const rlim_t tasks = programrun::TasksOf(kUser) + 1 + c.spare;
+            inChild = [tasks, out] {
                 const rlimit limit{tasks, tasks};
                 if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0 ||
                     ::setrlimit(RLIMIT_NPROC, &limit) != 0)
                     ::_exit(125);
-                const int fd = ::open(out.c_str(), O_WRONLY | O_APPEND);
-                if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0)
-                    ::_exit(125);
-            });
+                RedirectOutput(out.c_str());
+            };
+        }
+        program = std::make_unique<Program>(temp.Path(), env, QStringList{}, temp / "stderr.txt",
+                                            inChild);
         return program->WaitForStarted();
+    }
+
+    // In the started process: its standard output goes to the file at `path`.
+    static void RedirectOutput(const char* path) {
+        const int fd = ::open(path, O_WRONLY | O_APPEND);
+        if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0)
+            ::_exit(125);
     }
 
     std::string Errors() const { return testsupport::ReadAll(temp / "stderr.txt"); }
@@ -210,7 +282,9 @@ protected:
     void ExpectEveryThreadTaken() {
         const qint64 pid = program->Process().processId();
         EXPECT_EQ(std::stoi(StatusLine(pid, "Threads")), 1 + static_cast<int>(GetParam().spare));
-        EXPECT_NE(StatusLine(pid, "Uid").find(std::to_string(kUser)), std::string::npos);
+        if (GetParam().limit == Limit::UserTasks) {
+            EXPECT_NE(StatusLine(pid, "Uid").find(std::to_string(kUser)), std::string::npos);
+        }
     }
 
     // No line of the tool's own: no refusal, no memory message, no unhandled exception. (Qt's
@@ -225,17 +299,22 @@ protected:
     testsupport::TempFolder temp;
     std::map<std::string, std::string> env;
     std::unique_ptr<HeadlessWeston> weston;
+    // Declared before the program, so that the program has ended before its group goes.
+    std::unique_ptr<TaskGroup> group;
     std::unique_ptr<Program> program;
 };
 
 TEST_P(ThreadLimitSmoke, TheWindowOpensWithTheThreadsItNeedsElseSaysSoInOneLine) {
     const LimitCase& c = GetParam();
-    ASSERT_TRUE(Start());
+    const bool started = Start();
+    if (c.limit == Limit::GroupTasks && group->Procs().empty())
+        GTEST_SKIP() << "no control group with a limit on tasks can be made here";
+    ASSERT_TRUE(started);
     QProcess& process = program->Process();
     if (c.line) {
         ASSERT_TRUE(process.waitForFinished(30000)) << "the program did not end";
         if (process.exitCode() == 125)
-            GTEST_SKIP() << "the program could not be run as a user of its own with a task limit";
+            GTEST_SKIP() << "the program could not be run under the limit on its tasks";
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 2);
         EXPECT_EQ(Errors(), c.line);
