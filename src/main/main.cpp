@@ -48,15 +48,6 @@ bool NeedsNoDisplay(const std::string& qpa) {
     return StartsWith(qpa, "offscreen") || StartsWith(qpa, "minimal");
 }
 
-// The threads that Qt's connection to the display of QT_QPA_PLATFORM starts and waits for: X's
-// event reader; Wayland's reader of events and that of the windows' frame callbacks.
-int DisplayConnectionThreads() {
-    const std::string qpa = Env("QT_QPA_PLATFORM");
-    if (NeedsNoDisplay(qpa))
-        return 0;
-    return StartsWith(qpa, "xcb") ? 1 : 2;
-}
-
 // The line that a failure of Qt's platform on the display that passed its check gives, instead
 // of Qt's abort; empty when no display was checked.
 std::string g_platformFailure;
@@ -196,24 +187,21 @@ int main(int argc, char** argv) {
     // Before any picture work: Qt's image routines must never wait for a thread of its pool
     // that cannot be started. The window's threads are started at once, so that a limit met
     // later (a group whose tasks run out) finds no thread left to start; the window keeps one
-    // of them free of the job's work for its painting.
+    // of them free of the job's work for its painting, and places for the threads of Qt's
+    // services on its platform, which Qt waits for as they start.
     if (batch) {
         platform::PrepareQtPool();
-    } else if (platform::PrepareQtPool(platform::QtPoolStart::Always,
-                                       platform::QtPoolRoom::PictureWorkAndWindow) == 0 &&
-               platform::ThreadsForQtServices() < DisplayConnectionThreads()) {
-        // Qt's connection to the display reads its events on threads of its own and waits for
-        // them as they start: for ever, when one cannot. (With no thread for Qt's pool, Qt finds
-        // none and paints where it is asked to: that needs none.)
-        std::cerr << "malvoren: the main window cannot open: "
-                  << (DisplayConnectionThreads() == 1 ? "no thread" : "fewer than two threads")
-                  << " can be started beside it (a limit on the tasks of this user or of its "
-                     "control group)."
-                  << std::endl;
-        // Nothing is written yet; Qt's pool, destroyed on a return, could wait for a thread
-        // of it that never started.
-        std::fflush(nullptr);
-        std::_Exit(App::kExitNoDisplay);
+    } else {
+        platform::PrepareQtPool(platform::QtPoolStart::Always,
+                                platform::QtPoolRoom::PictureWorkAndWindow,
+                                platform::QtServiceThreadsOf(Env("QT_QPA_PLATFORM")));
+        if (const std::string shortage = platform::QtServicesShortage(); !shortage.empty()) {
+            std::cerr << "malvoren: the main window cannot open: " << shortage << "." << std::endl;
+            // Nothing is written yet; Qt's pool, destroyed on a return, could wait for a thread
+            // of it that never started.
+            std::fflush(nullptr);
+            std::_Exit(App::kExitNoDisplay);
+        }
     }
 
     FileTypes1::Initialize();

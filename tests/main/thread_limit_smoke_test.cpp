@@ -1,28 +1,39 @@
-// The real program's window run as a user of its own whose limit on tasks leaves one thread
-// beside the main thread: the X connection's reader takes it, and no thread is left for Qt's
-// pool, over which Qt's image routines would split the window's painting and the job's
-// conversions and scalings, and wait for ever for the parts. The window opens all the same, a
-// "Simple" job writes its pair and Ctrl+Q ends the program with status 0. Screenshots go to the
-// build tree's "rendered" folder.
+// The real program's window run as a user of its own whose limit on tasks leaves it, beside the
+// main thread, exactly the threads it needs or one fewer: the threads of Qt's services on its
+// platform (X: the connection's reader; Wayland: its two readers; both: the session bus's
+// connection, which Qt's accessibility bridge asks for) and one thread of Qt's pool, over which
+// Qt's image routines split the window's painting and the job's conversions and scalings and
+// wait for every part. With one fewer the window says so in one line and ends with status 2;
+// with them all it opens: on X a "Simple" job writes its pair and Ctrl+Q ends the program with
+// status 0; on a headless Weston of the test's own the main window is shown and a stop signal
+// ends it in order. Screenshots of the X runs go to the build tree's "rendered" folder.
 #include "main/program_run.h"
 #include "main/x_driver.h"
 #include "support/temp_folder.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QProcess>
 #include <QSize>
+#include <QStandardPaths>
 #include <QString>
+#include <QThread>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -51,58 +62,297 @@ void GiveTo(const fs::path& folder, uid_t user) {
         ASSERT_EQ(::lchown(entry.path().c_str(), user, user), 0) << entry.path();
 }
 
-TEST(ThreadLimitSmoke, WithOneThreadBesideItTheWindowRunsASimpleJobAndQuits) {
-    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
-    ASSERT_FALSE(Xdo({"version"}).empty()) << "xdotool is missing (scripts/install-deps.sh)";
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "the limit counts every task of this user, whose other tasks vary: "
-                        "only root can run the window as a user of its own";
-    const char* authority = std::getenv("XAUTHORITY");
-    testsupport::TempFolder temp;
-    for (const char* name : {"tidewater.xml", "tidewater.png"})
-        fs::copy_file(fs::path(MALVOREN_SOURCE_DIR) / "examples" / name, temp / name);
-    fs::create_directories(temp / "out");
-    fs::create_directories(temp / "app");
-    fs::create_directories(temp / "run");
-    // The X server lets in whoever holds its cookie: the user gets a copy of its own.
-    std::map<std::string, std::string> env;
-    if (authority && fs::exists(authority)) {
-        fs::copy_file(authority, temp / "xauthority");
-        env["XAUTHORITY"] = (temp / "xauthority").string();
+// Waits until the file at `path` holds `text`, the process ends or 30 s pass.
+bool WaitToSay(QProcess& process, const fs::path& path, const std::string& text) {
+    QDeadlineTimer deadline(30000);
+    while (testsupport::ReadAll(path).find(text) == std::string::npos) {
+        if (process.state() == QProcess::NotRunning || deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
     }
-    env["HOME"] = temp.Path().string();
-    GiveTo(temp.Path(), kUser);
+    return true;
+}
 
-    // The main thread, the display check's child (gone before the threads are counted), and
-    // one more.
-    const rlim_t tasks = programrun::TasksOf(kUser) + 2;
-    Program program(temp.Path(), env, {}, temp / "stderr.txt", [tasks] {
-        const rlimit limit{tasks, tasks};
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0 ||
-            ::setrlimit(RLIMIT_NPROC, &limit) != 0)
+// A headless Weston of the test's own, run as this test's user, whose socket the program's user
+// may reach by its full path.
+class HeadlessWeston {
+public:
+    HeadlessWeston() {
+        if (QStandardPaths::findExecutable("weston").isEmpty())
+            return;
+        fs::permissions(m_runtime.Path(), fs::perms::owner_all, fs::perm_options::replace);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(m_runtime.Path().string()));
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        m_weston.setProcessEnvironment(env);
+        m_weston.setStandardOutputFile(QString::fromStdString((m_runtime / "weston.log").string()));
+        m_weston.setProcessChannelMode(QProcess::MergedChannels);
+        // The socket is made open to every user: the program runs as another.
+        m_weston.setChildProcessModifier([] { ::umask(0); });
+        m_weston.start("weston", {"--backend=headless-backend.so", "--socket=malvoren-limit",
+                                  "--width=1280", "--height=800", "--idle-time=0"});
+        if (!m_weston.waitForStarted())
+            return;
+        QDeadlineTimer deadline(10000);
+        while (!fs::exists(Socket()) && m_weston.state() != QProcess::NotRunning &&
+               !deadline.hasExpired())
+            QThread::msleep(100);
+        // The folder becomes reachable once Weston has checked it as a runtime folder.
+        if (fs::exists(Socket()))
+            fs::permissions(m_runtime.Path(),
+                            fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    }
+    ~HeadlessWeston() {
+        m_weston.terminate();
+        if (!m_weston.waitForFinished(5000))
+            m_weston.kill();
+        m_weston.waitForFinished(5000);
+    }
+    HeadlessWeston(const HeadlessWeston&) = delete;
+    HeadlessWeston& operator=(const HeadlessWeston&) = delete;
+
+    bool Runs() const { return fs::exists(Socket()) && m_weston.state() == QProcess::Running; }
+    std::string Log() const { return testsupport::ReadAll(m_runtime / "weston.log"); }
+    fs::path Socket() const { return m_runtime / "malvoren-limit"; }
+
+private:
+    testsupport::TempFolder m_runtime;
+    QProcess m_weston;
+};
+
+// A control group of the test's own whose limit on tasks binds every process in it, root's
+// too; removed once the program in it has ended.
+class TaskGroup {
+public:
+    explicit TaskGroup(rlim_t tasks) {
+        // The pids hierarchy of its own (cgroup v1), or the unified one where it offers pids.
+        fs::path parent = "/sys/fs/cgroup/pids";
+        if (!fs::exists(parent / "cgroup.procs")) {
+            parent = "/sys/fs/cgroup";
+            if (testsupport::ReadAll(parent / "cgroup.subtree_control").find("pids") ==
+                std::string::npos)
+                return;
+        }
+        const fs::path group = parent / ("malvoren-thread-limit-" + std::to_string(::getpid()));
+        std::error_code ec;
+        if (!fs::create_directory(group, ec))
+            return;
+        m_path = group;
+        std::ofstream(group / "pids.max") << tasks << "\n";
+        if (testsupport::ReadAll(group / "pids.max") != std::to_string(tasks) + "\n")
+            m_procs.clear();
+        else
+            m_procs = (group / "cgroup.procs").string();
+    }
+    ~TaskGroup() {
+        if (!m_path.empty())
+            ::rmdir(m_path.c_str());
+    }
+    TaskGroup(const TaskGroup&) = delete;
+    TaskGroup& operator=(const TaskGroup&) = delete;
+
+    /// The file a process writes "0" to, to enter the group; empty when there is no group.
+    const std::string& Procs() const { return m_procs; }
+
+private:
+    fs::path m_path;
+    std::string m_procs;
+};
+
+enum class Platform { X, Wayland };
+enum class Limit {
+    UserTasks,   ///< RLIMIT_NPROC of a user of its own
+    GroupTasks,  ///< pids.max of a control group of its own, the program run as root
+};
+
+struct LimitCase {
+    const char* name;
+    Platform platform;
+    Limit limit;
+    rlim_t spare;      ///< tasks the program may start beside its main thread
+    const char* line;  ///< the refusal on standard error; none: the window opens
+};
+
+const char* const kXOneShort =
+    "malvoren: the main window cannot open: only 2 of the 3 threads it needs beside it can be "
+    "started (the display's reader, the session bus's and one to draw with), under a limit on the "
+    "tasks of this user or of its control group.\n";
+const char* const kWaylandOneShort =
+    "malvoren: the main window cannot open: only 3 of the 4 threads it needs beside it can be "
+    "started (the display's 2 readers, the session bus's and one to draw with), under a limit on "
+    "the tasks of this user or of its control group.\n";
+
+const LimitCase kCases[] = {
+    // clang-format off
+    {"XOneShort",               Platform::X,       Limit::UserTasks,  2, kXOneShort},
+    {"XAtTheEdge",              Platform::X,       Limit::UserTasks,  3, nullptr},
+    {"WaylandOneShort",         Platform::Wayland, Limit::UserTasks,  3, kWaylandOneShort},
+    {"WaylandAtTheEdge",        Platform::Wayland, Limit::UserTasks,  4, nullptr},
+    {"XOneShortInAGroup",       Platform::X,       Limit::GroupTasks, 2, kXOneShort},
+    {"WaylandOneShortInAGroup", Platform::Wayland, Limit::GroupTasks, 3, kWaylandOneShort},
+    {"WaylandAtTheEdgeInAGroup", Platform::Wayland, Limit::GroupTasks, 4, nullptr},
+    // clang-format on
+};
+
+class ThreadLimitSmoke : public ::testing::TestWithParam<LimitCase> {
+protected:
+    void SetUp() override {
+        ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "the limit counts every task of this user, whose other tasks vary: "
+                            "only root can run the window as a user of its own";
+        if (GetParam().platform == Platform::Wayland) {
+            weston = std::make_unique<HeadlessWeston>();
+            if (!weston->Runs())
+                GTEST_SKIP() << "no headless Weston here (scripts/install-deps.sh)\n"
+                             << weston->Log();
+            // The program finds the socket by its full path, and no X server.
+            env["WAYLAND_DISPLAY"] = weston->Socket().string();
+            env["DISPLAY"] = "";
+            env["QT_QPA_PLATFORM"] = "";
+            // Settings of its own: no first-start box, which nothing here can answer; and the
+            // main window says on standard output that it is shown and served.
+            temp.Write("cfg/Malvoren Tool/Config.ini", "");
+            env["MALVOREN_ASK_MAXIMISE"] = "1";
+        } else {
+            ASSERT_FALSE(Xdo({"version"}).empty())
+                << "xdotool is missing (scripts/install-deps.sh)";
+            // The X server lets in whoever holds its cookie: the user gets a copy of its own.
+            const char* authority = std::getenv("XAUTHORITY");
+            if (authority && fs::exists(authority)) {
+                fs::copy_file(authority, temp / "xauthority");
+                env["XAUTHORITY"] = (temp / "xauthority").string();
+            }
+        }
+        for (const char* name : {"tidewater.xml", "tidewater.png"})
+            fs::copy_file(fs::path(MALVOREN_SOURCE_DIR) / "examples" / name, temp / name);
+        fs::create_directories(temp / "out");
+        fs::create_directories(temp / "app");
+        fs::create_directories(temp / "run");
+        std::ofstream(temp / "stdout.txt").flush();
+        env["HOME"] = temp.Path().string();
+        GiveTo(temp.Path(), kUser);
+    }
+
+    // Starts the program under the row's limit on its tasks: the main thread, the display
+    // check's child (gone before the threads are counted) and the spare ones; as a user of its
+    // own, or as root in a control group of its own. False when it could not be run so.
+    bool Start() {
+        const LimitCase& c = GetParam();
+        const std::string out = (temp / "stdout.txt").string();
+        std::function<void()> inChild;
+        if (c.limit == Limit::GroupTasks) {
+            group = std::make_unique<TaskGroup>(1 + c.spare);
+            if (group->Procs().empty())
+                return false;
+            inChild = [procs = group->Procs(), out] {
+                const int fd = ::open(procs.c_str(), O_WRONLY);
+                if (fd < 0 || ::write(fd, "0", 1) != 1)
+                    ::_exit(125);
+                ::close(fd);
+                RedirectOutput(out.c_str());
+            };
+        } else {
+            const rlim_t tasks = programrun::TasksOf(kUser) + 1 + c.spare;
+            inChild = [tasks, out] {
+                const rlimit limit{tasks, tasks};
+                if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0 ||
+                    ::setrlimit(RLIMIT_NPROC, &limit) != 0)
+                    ::_exit(125);
+                RedirectOutput(out.c_str());
+            };
+        }
+        program = std::make_unique<Program>(temp.Path(), env, QStringList{}, temp / "stderr.txt",
+                                            inChild);
+        return program->WaitForStarted();
+    }
+
+    // In the started process: its standard output goes to the file at `path`.
+    static void RedirectOutput(const char* path) {
+        const int fd = ::open(path, O_WRONLY | O_APPEND);
+        if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0)
             ::_exit(125);
-    });
-    ASSERT_TRUE(program.WaitForStarted());
-    const auto main = PassFirstStart("thread_limit_smoke_");
-    if (!main && program.Process().state() == QProcess::NotRunning &&
-        program.Process().exitCode() == 125)
+    }
+
+    std::string Errors() const { return testsupport::ReadAll(temp / "stderr.txt"); }
+
+    // The main thread and the spare ones, all taken: Qt's services and one thread of its pool,
+    // none left behind by the job; and the program runs as the user.
+    void ExpectEveryThreadTaken() {
+        const qint64 pid = program->Process().processId();
+        EXPECT_EQ(std::stoi(StatusLine(pid, "Threads")), 1 + static_cast<int>(GetParam().spare));
+        if (GetParam().limit == Limit::UserTasks) {
+            EXPECT_NE(StatusLine(pid, "Uid").find(std::to_string(kUser)), std::string::npos);
+        }
+    }
+
+    // No line of the tool's own: no refusal, no memory message, no unhandled exception. (Qt's
+    // file dialog notes that the thread it lists folders on could not start.)
+    void ExpectNoLineOfTheTools() {
+        const std::string err = Errors();
+        EXPECT_EQ(err.find("malvoren:"), std::string::npos) << err;
+        EXPECT_EQ(err.find("Not enough memory"), std::string::npos) << err;
+        EXPECT_EQ(err.find("unhandled"), std::string::npos) << err;
+    }
+
+    testsupport::TempFolder temp;
+    std::map<std::string, std::string> env;
+    std::unique_ptr<HeadlessWeston> weston;
+    // Declared before the program, so that the program has ended before its group goes.
+    std::unique_ptr<TaskGroup> group;
+    std::unique_ptr<Program> program;
+};
+
+TEST_P(ThreadLimitSmoke, TheWindowOpensWithTheThreadsItNeedsElseSaysSoInOneLine) {
+    const LimitCase& c = GetParam();
+    const bool started = Start();
+    if (c.limit == Limit::GroupTasks && group->Procs().empty())
+        GTEST_SKIP() << "no control group with a limit on tasks can be made here";
+    ASSERT_TRUE(started);
+    QProcess& process = program->Process();
+    if (c.line) {
+        ASSERT_TRUE(process.waitForFinished(30000)) << "the program did not end";
+        if (process.exitCode() == 125)
+            GTEST_SKIP() << "the program could not be run under the limit on its tasks";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 2);
+        EXPECT_EQ(Errors(), c.line);
+        return;
+    }
+    if (c.platform == Platform::Wayland) {
+        ASSERT_TRUE(
+            WaitToSay(process, temp / "stdout.txt", "\"Malvoren Tool\" kept its size, 560 x"))
+            << testsupport::ReadAll(temp / "stdout.txt") << Errors();
+        ExpectEveryThreadTaken();
+        // A stop signal closes the window as its close box does: settings written, 128 + 1.
+        ::kill(static_cast<pid_t>(process.processId()), SIGHUP);
+        ASSERT_TRUE(process.waitForFinished(15000)) << "the program did not end";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 129);
+        EXPECT_NE(
+            testsupport::ReadAll(temp / "cfg" / "Malvoren Tool" / "Config.ini").find("[Position]"),
+            std::string::npos);
+        ExpectNoLineOfTheTools();
+        return;
+    }
+    const std::string prefix = std::string("thread_limit_smoke_") + c.name + "_";
+    const auto main = PassFirstStart(prefix);
+    if (!main && process.state() == QProcess::NotRunning && process.exitCode() == 125)
         GTEST_SKIP() << "the program could not be run as a user of its own with a task limit";
-    ASSERT_TRUE(main);
+    ASSERT_TRUE(main) << Errors();
     MainWindowAt w{*main};
 
-    ASSERT_TRUE(ChooseInput(w, temp / "tidewater.xml", "thread_limit_smoke_"));
+    ASSERT_TRUE(ChooseInput(w, temp / "tidewater.xml", prefix));
     const fs::path output = temp / "out" / "tidewater-1280.xml";
     FillFilesPage(w, output, "1280");
     ChooseResize(w, Resize::Simple);
-    Shot("thread_limit_smoke_", "4_recap_simple");
+    Shot(prefix, "4_recap_simple");
     DoTheJob(w);
     ASSERT_TRUE(WaitForText(temp / "app" / "Malvoren log.txt", "Finished in"))
         << "the Simple job did not end";
-    Shot("thread_limit_smoke_", "5_after_the_job");
-    // The main thread and the X connection's reader: no thread of Qt's pool, none left behind.
-    const qint64 pid = program.Process().processId();
-    EXPECT_EQ(std::stoi(StatusLine(pid, "Threads")), 2);
-    EXPECT_TRUE(StatusLine(pid, "Uid").find(std::to_string(kUser)) != std::string::npos);
+    Shot(prefix, "5_after_the_job");
+    ExpectEveryThreadTaken();
     // The 1024 × 1200 bitmap, 1.25 times: Qt's scaling and conversions of it were large
     // enough to be split over its pool.
     EXPECT_EQ(
@@ -113,15 +363,13 @@ TEST(ThreadLimitSmoke, WithOneThreadBesideItTheWindowRunsASimpleJobAndQuits) {
     w.Click(540, 366);  // an empty spot of the window, which takes the keys
     Keys({"ctrl+q"});
     EXPECT_TRUE(WaitUntilGone(main->id)) << "Ctrl+Q left the window up";
-    ASSERT_TRUE(program.Process().waitForFinished(10000)) << "the program did not end";
-    EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.Process().exitCode(), 0);
-    // No line of the tool's own: no refusal, no memory message, no unhandled exception. (Qt's
-    // file dialog notes that the thread it lists folders on could not start.)
-    const std::string err = testsupport::ReadAll(temp / "stderr.txt");
-    EXPECT_EQ(err.find("malvoren:"), std::string::npos) << err;
-    EXPECT_EQ(err.find("Not enough memory"), std::string::npos) << err;
-    EXPECT_EQ(err.find("unhandled"), std::string::npos) << err;
+    ASSERT_TRUE(process.waitForFinished(10000)) << "the program did not end";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    ExpectNoLineOfTheTools();
 }
+
+INSTANTIATE_TEST_SUITE_P(Limits, ThreadLimitSmoke, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -52,14 +52,31 @@ std::vector<std::string> Fields(const std::string& line, char separator) {
     return fields;
 }
 
-// A mounted memory hierarchy: where it is mounted and the group its mount shows at that place.
+// A controller's limits and the file that says how much of it the group uses, in each version.
+struct Controller {
+    const char* name;
+    std::vector<const char*> v1Limits;
+    std::vector<const char*> v2Limits;
+    const char* v1Usage;
+    const char* v2Usage;
+};
+
+const Controller kMemory{"memory",
+                         {"memory.limit_in_bytes"},
+                         {"memory.max", "memory.high"},
+                         "memory.usage_in_bytes",
+                         "memory.current"};
+const Controller kPids{"pids", {"pids.max"}, {"pids.max"}, "pids.current", "pids.current"};
+
+// A mounted hierarchy: where it is mounted and the group its mount shows at that place.
 struct Hierarchy {
     bool unified = false;
     fs::path mountPoint;
     std::string mountRoot;
 };
 
-std::vector<Hierarchy> MemoryHierarchies(const fs::path& root) {
+// The unified hierarchy and the v1 hierarchy of `controller`, as mounted.
+std::vector<Hierarchy> Hierarchies(const fs::path& root, const char* controller) {
     std::vector<Hierarchy> found;
     std::ifstream in(root / "proc/self/mountinfo");
     std::string line;
@@ -72,39 +89,82 @@ std::vector<Hierarchy> MemoryHierarchies(const fs::path& root) {
             continue;
         const std::string& type = f[dash + 1];
         const std::string options = dash + 3 < f.size() ? f[dash + 3] : std::string();
-        bool memory = false;
+        bool ours = false;
         for (const std::string& option : Fields(options, ','))
-            memory = memory || option == "memory";
-        if (type == "cgroup2" || (type == "cgroup" && memory))
+            ours = ours || option == controller;
+        if (type == "cgroup2" || (type == "cgroup" && ours))
             found.push_back({type == "cgroup2", root / fs::path(f[4]).relative_path(), f[3]});
     }
     // Without a mount table: where systemd and the container runtimes mount them.
     if (found.empty()) {
-        found.push_back({false, root / "sys/fs/cgroup/memory", "/"});
+        found.push_back({false, root / "sys/fs/cgroup" / controller, "/"});
         found.push_back({true, root / "sys/fs/cgroup", "/"});
         found.push_back({true, root / "sys/fs/cgroup/unified", "/"});
     }
     return found;
 }
 
+// A limit and what the group that sets it uses.
+struct Limit {
+    std::uint64_t value = 0;
+    std::uint64_t usage = 0;
+};
+
 // Lower `best` to the limits of `group` and of the groups above it, up to `top`.
-void LowestLimit(const fs::path& top, fs::path group, bool unified,
-                 std::optional<CgroupMemory>& best) {
-    const fs::path usageName = unified ? "memory.current" : "memory.usage_in_bytes";
+void LowestLimit(const Controller& controller, const fs::path& top, fs::path group, bool unified,
+                 std::optional<Limit>& best) {
+    const fs::path usageName = unified ? controller.v2Usage : controller.v1Usage;
     while (true) {
         std::optional<std::uint64_t> limit;
-        for (const char* name : unified ? std::vector<const char*>{"memory.max", "memory.high"}
-                                        : std::vector<const char*>{"memory.limit_in_bytes"}) {
+        for (const char* name : unified ? controller.v2Limits : controller.v1Limits) {
             const std::optional<std::uint64_t> value = LimitIn(group / name);
             if (value && (!limit || *value < *limit))
                 limit = value;
         }
-        if (limit && (!best || *limit < best->limit))
-            best = CgroupMemory{*limit, LimitIn(group / usageName).value_or(0)};
+        if (limit && (!best || *limit < best->value))
+            best = Limit{*limit, LimitIn(group / usageName).value_or(0)};
         if (group.native().size() <= top.native().size() || group.parent_path() == group)
             break;
         group = group.parent_path();
     }
+}
+
+// The lowest limit of `controller` on the groups listed in `cgroups` (/proc/self/cgroup's lines).
+std::optional<Limit> LowestLimitOf(const fs::path& root, const std::vector<std::string>& cgroups,
+                                   const Controller& controller) {
+    const std::vector<Hierarchy> hierarchies = Hierarchies(root, controller.name);
+    std::optional<Limit> best;
+    for (const std::string& line : cgroups) {
+        // "N:controllers:/path"; the unified hierarchy is "0::/path".
+        const std::size_t first = line.find(':');
+        const std::size_t second =
+            first == std::string::npos ? std::string::npos : line.find(':', first + 1);
+        if (second == std::string::npos)
+            continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        const std::string path = line.substr(second + 1);
+        bool ours = false;
+        for (const std::string& name : Fields(controllers, ','))
+            ours = ours || name == controller.name;
+        const bool unified = controllers.empty() && line.compare(0, 2, "0:") == 0;
+        if (!ours && !unified)
+            continue;
+        for (const Hierarchy& h : hierarchies) {
+            if (h.unified != unified)
+                continue;
+            // The mount shows the hierarchy from its own root down (a container's view).
+            std::string below = path;
+            if (h.mountRoot != "/" && below.starts_with(h.mountRoot))
+                below = below.substr(h.mountRoot.size());
+            const fs::path leaf =
+                (h.mountPoint / fs::path(below).relative_path()).lexically_normal();
+            std::error_code ec;
+            if (!fs::is_directory(leaf, ec))
+                continue;
+            LowestLimit(controller, h.mountPoint.lexically_normal(), leaf, unified, best);
+        }
+    }
+    return best;
 }
 
 std::optional<rlimit> AddressLimit() {
@@ -125,46 +185,31 @@ std::optional<std::uint64_t> MachineMemory() {
 
 }  // namespace
 
-std::optional<CgroupMemory> ReadCgroupMemory(const fs::path& root) noexcept {
+CgroupLimits ReadCgroupLimits(const fs::path& root) noexcept {
+    CgroupLimits limits;
     try {
-        const std::vector<Hierarchy> hierarchies = MemoryHierarchies(root);
-        std::optional<CgroupMemory> best;
         std::ifstream in(root / "proc/self/cgroup");
-        std::string line;
-        while (std::getline(in, line)) {
-            // "N:controllers:/path"; the unified hierarchy is "0::/path".
-            const std::size_t first = line.find(':');
-            const std::size_t second =
-                first == std::string::npos ? std::string::npos : line.find(':', first + 1);
-            if (second == std::string::npos)
-                continue;
-            const std::string controllers = line.substr(first + 1, second - first - 1);
-            std::string path = line.substr(second + 1);
-            bool memory = false;
-            for (const std::string& controller : Fields(controllers, ','))
-                memory = memory || controller == "memory";
-            const bool unified = controllers.empty() && line.compare(0, 2, "0:") == 0;
-            if (!memory && !unified)
-                continue;
-            for (const Hierarchy& h : hierarchies) {
-                if (h.unified != unified)
-                    continue;
-                // The mount shows the hierarchy from its own root down (a container's view).
-                std::string below = path;
-                if (h.mountRoot != "/" && below.starts_with(h.mountRoot))
-                    below = below.substr(h.mountRoot.size());
-                const fs::path leaf =
-                    (h.mountPoint / fs::path(below).relative_path()).lexically_normal();
-                std::error_code ec;
-                if (!fs::is_directory(leaf, ec))
-                    continue;
-                LowestLimit(h.mountPoint.lexically_normal(), leaf, unified, best);
-            }
+        if (!in) {
+            limits.unknown = true;
+            return limits;
         }
-        return best;
+        std::vector<std::string> cgroups;
+        std::string line;
+        while (std::getline(in, line))
+            cgroups.push_back(line);
+        if (const std::optional<Limit> memory = LowestLimitOf(root, cgroups, kMemory))
+            limits.memory = CgroupMemory{memory->value, memory->usage};
+        if (const std::optional<Limit> tasks = LowestLimitOf(root, cgroups, kPids))
+            limits.tasks = tasks->value;
     } catch (...) {
-        return std::nullopt;
+        limits.unknown = true;
     }
+    return limits;
+}
+
+CgroupLimits ProcessCgroupLimits() noexcept {
+    const char* seam = std::getenv("MALVOREN_CGROUP_ROOT");
+    return ReadCgroupLimits(seam && *seam ? fs::path(seam) : fs::path("/"));
 }
 
 std::optional<std::uint64_t> AddressSpaceInUse() noexcept {
@@ -190,9 +235,7 @@ std::optional<std::uint64_t> AddressLimitFor(const CgroupMemory& group, std::uin
 }
 
 void FitAddressSpaceToMemoryLimit() noexcept {
-    const char* seam = std::getenv("MALVOREN_CGROUP_ROOT");
-    const std::optional<CgroupMemory> group =
-        ReadCgroupMemory(seam && *seam ? fs::path(seam) : fs::path("/"));
+    const std::optional<CgroupMemory> group = ProcessCgroupLimits().memory;
     if (!group)
         return;
     const std::optional<std::uint64_t> machine = MachineMemory();

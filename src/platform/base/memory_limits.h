@@ -8,7 +8,8 @@
 /// (`ulimit -v`, RLIMIT_AS) makes an allocation beyond it fail, which a job turns into its
 /// memory message; a control group's memory limit (a container's, systemd's MemoryMax) makes the
 /// kernel kill the process instead, without a word. So the second is made to count as the
-/// first.
+/// first. The control group's limits are read here alone, its limit on tasks too (which the
+/// start-up of Qt's thread pool asks for).
 namespace platform {
 
 /// A memory limit of the process's control groups.
@@ -21,11 +22,28 @@ struct CgroupMemory {
     std::uint64_t usage = 0;
 };
 
-/// The memory limit of the process's control groups, found through /proc/self/cgroup and the
-/// mount table (/proc/self/mountinfo), each group's folder and those above it up to the
-/// hierarchy's root; none when no group sets one. Everything is read under `root` ("/" but in
-/// tests, which build a tree of their own). Never throws.
-std::optional<CgroupMemory> ReadCgroupMemory(const std::filesystem::path& root = "/") noexcept;
+/// The limits of the process's control groups, each the lowest set on its group or a group
+/// above it.
+struct CgroupLimits {
+    /// None when no group sets one.
+    std::optional<CgroupMemory> memory;
+    /// The tasks (processes and their threads) the group may hold: `pids.max` of either
+    /// version; none when no group sets one.
+    std::optional<std::uint64_t> tasks;
+    /// True when the process's groups could not be listed (no /proc/self/cgroup): any of them
+    /// may set a limit.
+    bool unknown = false;
+};
+
+/// The limits of the process's control groups, found through /proc/self/cgroup and the mount
+/// table (/proc/self/mountinfo), each group's folder and those above it up to the hierarchy's
+/// root. Everything is read under `root` ("/" but in tests, which build a tree of their own).
+/// Never throws.
+CgroupLimits ReadCgroupLimits(const std::filesystem::path& root) noexcept;
+
+/// ReadCgroupLimits for this process: under $MALVOREN_CGROUP_ROOT when set (tests of the
+/// program), else under "/".
+CgroupLimits ProcessCgroupLimits() noexcept;
 
 /// The address space the process takes now, in bytes (VmSize), or none.
 std::optional<std::uint64_t> AddressSpaceInUse() noexcept;
@@ -37,8 +55,8 @@ std::optional<std::uint64_t> AddressLimitFor(const CgroupMemory& group, std::uin
                                              std::optional<std::uint64_t> current) noexcept;
 
 /// At start-up, before any thread or picture: lowers the soft RLIMIT_AS to `AddressLimitFor`
-/// the process's control groups (read under $MALVOREN_CGROUP_ROOT when set, for tests of the
-/// program), so that a job meets its memory message, status 1, where the kernel would kill it.
+/// the process's control groups (ProcessCgroupLimits), so that a job meets its memory message,
+/// status 1, where the kernel would kill it.
 /// The pool's start-up then reads a limited address space, as under `ulimit -v`. The programs
 /// the tool starts get the limit as it was (`RestoreAddressLimitForChild`). Never throws.
 void FitAddressSpaceToMemoryLimit() noexcept;

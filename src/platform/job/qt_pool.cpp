@@ -1,5 +1,6 @@
 #include "platform/job/qt_pool.h"
 
+#include "platform/base/memory_limits.h"
 #include "platform/base/out_of_memory.h"
 
 #include <malloc.h>
@@ -7,7 +8,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -16,12 +16,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace platform {
@@ -39,9 +37,10 @@ constexpr std::chrono::seconds kWarmUpWait{2};
 // -1 until PrepareQtPool has run, then the threads the pool holds.
 std::atomic<int> g_qtPoolThreads{-1};
 std::atomic<bool> g_qtPoolDeadThreads{false};
-std::atomic<bool> g_sessionBusHasNoThread{false};
-// -1 unless PrepareQtPool counted, for a window, the threads that can start beside the pool's.
-std::atomic<int> g_threadsForQtServices{-1};
+// What PrepareQtPool found: the threads that could start beside the calling thread (-1 when it
+// did not count them), and the services they were shared with. Written once, before any read.
+int g_freeThreads = -1;
+QtServiceThreads g_services;
 
 /// Threads that wait until it opens, then end. Shared with them, since a task handed to a
 /// thread that never started is never run, and so never lets go of it.
@@ -124,54 +123,6 @@ void FitHeapsToAddressLimit() {
     mallopt(M_ARENA_MAX, 2);
 }
 
-/// True when a pids limit of this process's control group, or of a group above it, is set.
-/// Both layouts: the pids hierarchy of its own ("N:pids:/path") and the unified one
-/// ("0::/path").
-bool CgroupLimitsTasks() {
-    std::FILE* listing = std::fopen("/proc/self/cgroup", "r");
-    if (!listing)
-        return true;  // unknown: the threads are counted instead
-    // Each group's folder, below the folder of its hierarchy.
-    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> groups;
-    char line[4096];
-    while (std::fgets(line, sizeof line, listing)) {
-        std::string entry(line);
-        if (!entry.empty() && entry.back() == '\n')
-            entry.pop_back();
-        const std::size_t first = entry.find(':');
-        const std::size_t second =
-            first == std::string::npos ? std::string::npos : entry.find(':', first + 1);
-        if (second == std::string::npos)
-            continue;
-        const std::string controllers = entry.substr(first + 1, second - first - 1);
-        const std::string path = entry.substr(second + 1);
-        std::filesystem::path hierarchy;
-        if (controllers == "pids")
-            hierarchy = "/sys/fs/cgroup/pids";
-        else if (controllers.empty() && entry.compare(0, 2, "0:") == 0)
-            hierarchy = "/sys/fs/cgroup";
-        else
-            continue;
-        groups.emplace_back(hierarchy, (hierarchy / path.substr(1)).lexically_normal());
-    }
-    std::fclose(listing);
-    for (const auto& [hierarchy, leaf] : groups) {
-        // The group's own limit and those of the groups above it, up to the hierarchy's root.
-        for (std::filesystem::path group = leaf;; group = group.parent_path()) {
-            if (std::FILE* max = std::fopen((group / "pids.max").c_str(), "r")) {
-                char value[32] = {};
-                const bool read = std::fgets(value, sizeof value, max) != nullptr;
-                std::fclose(max);
-                if (!read || std::string(value).rfind("max", 0) != 0)
-                    return true;
-            }
-            if (group.native().size() <= hierarchy.native().size() || group.parent_path() == group)
-                break;
-        }
-    }
-    return false;
-}
-
 /// True when nothing may keep this process from starting threads: no limit on its address
 /// space, on the tasks of a user it binds, or on its control group's tasks. Counting the
 /// threads that can start costs a few milliseconds, which every batch job would pay.
@@ -182,14 +133,13 @@ bool ThreadsSurelyStart() {
     if (getrlimit(RLIMIT_NPROC, &limit) != 0 ||
         (limit.rlim_cur != RLIM_INFINITY && ::geteuid() != 0))
         return false;
-    return !CgroupLimitsTasks();
+    const CgroupLimits groups = ProcessCgroupLimits();
+    return !groups.unknown && !groups.tasks;
 }
 
-int StartQtPool(QtPoolStart start, QtPoolRoom room) {
+int StartQtPool(QtPoolStart start, QtPoolRoom room, const QtServiceThreads& services) {
     FitHeapsToAddressLimit();
     QThreadPool* pool = QThreadPool::globalInstance();
-    if (!pool)
-        return 0;
     pool->setStackSize(static_cast<uint>(kPoolStackBytes));
     pool->setExpiryTimeout(-1);
     const int wanted =
@@ -200,25 +150,13 @@ int StartQtPool(QtPoolStart start, QtPoolRoom room) {
     // them, and a job does not wait for them at start-up.
     if (surely && start == QtPoolStart::WhenLimited)
         return wanted;
+    g_services = services;
     int threads = wanted;
-    if (!surely && room == QtPoolRoom::PictureWork) {
-        // Batch mode starts none of Qt's services: every thread that can start is the pool's.
-        threads = ThreadsThatCanStart(wanted);
-    } else if (!surely) {
-        // First the X connection's reader, without which no window works; then one thread
-        // for the pool, which keeps the window served while a job's picture work runs aside;
-        // then the session bus; the rest for the pool. With none for the pool, Qt must find
-        // none (the program answers its call for it) and paints where it is asked to.
-        const int free = ThreadsThatCanStart(wanted + kQtServiceThreads);
-        threads = free < 2 ? 0 : std::max(1, free - kQtServiceThreads);
-        g_threadsForQtServices.store(free - threads);
-        // The menu bar would ask the session bus for a global menu, and the accessibility
-        // bridge for its bus as the first widget changes: both would wait for ever for the
-        // bus connection's thread (SessionBusHasNoThread).
-        if (free - threads < kQtServiceThreads) {
-            QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-            g_sessionBusHasNoThread.store(true);
-        }
+    if (!surely) {
+        // Qt's services start their threads later (the display's readers as the application
+        // object is made, the bus's as the first widget shows): their places are left free.
+        g_freeThreads = ThreadsThatCanStart(wanted + services.Total());
+        threads = PoolThreadsOf(g_freeThreads, wanted, services);
     }
     // A pool that is never given work never tries to start a thread, so it holds no thread
     // that never started.
@@ -246,15 +184,34 @@ int StartQtPool(QtPoolStart start, QtPoolRoom room) {
             pool->releaseThread();
         if (live > 0)
             pool->setMaxThreadCount(live);
+        // Fewer places than counted: at most the services' and the pool's live threads.
+        const int found = services.Total() + live;
+        g_freeThreads = g_freeThreads < 0 ? found : std::min(g_freeThreads, found);
     }
     return live;
 }
 
 }  // namespace
 
-int PrepareQtPool(QtPoolStart start, QtPoolRoom room) {
+QtServiceThreads QtServiceThreadsOf(std::string_view qpa) noexcept {
+    const auto is = [qpa](std::string_view name) { return qpa.substr(0, qpa.find(':')) == name; };
+    if (is("offscreen") || is("minimal"))
+        return {0, 0};
+    if (is("xcb"))
+        return {1, 1};
+    return {2, 1};
+}
+
+int PoolThreadsOf(int free, int wanted, const QtServiceThreads& services) noexcept {
+    const int left = free - services.Total();
+    return left < 1 ? 0 : std::min(left, wanted);
+}
+
+int PrepareQtPool(QtPoolStart start, QtPoolRoom room, QtServiceThreads services) {
     static std::once_flag once;
-    std::call_once(once, [start, room] { g_qtPoolThreads.store(StartQtPool(start, room)); });
+    std::call_once(once, [start, room, services] {
+        g_qtPoolThreads.store(StartQtPool(start, room, services));
+    });
     return g_qtPoolThreads.load();
 }
 
@@ -262,12 +219,23 @@ bool QtPoolHasThreads() noexcept {
     return g_qtPoolThreads.load() != 0;
 }
 
-bool SessionBusHasNoThread() noexcept {
-    return g_sessionBusHasNoThread.load();
+std::string ThreadShortage(int free, const QtServiceThreads& services) {
+    const int needed = services.Total() + 1;
+    if (free < 0 || services.Total() == 0 || free >= needed)
+        return {};
+    const std::string readers =
+        services.display == 1 ? "the display's reader"
+                              : "the display's " + std::to_string(services.display) + " readers";
+    return (free == 0 ? "none" : "only " + std::to_string(free)) + " of the " +
+           std::to_string(needed) + " threads it needs beside it can be started (" + readers +
+           ", the session bus's and one to draw with), under a limit on the tasks of this user "
+           "or of its control group";
 }
 
-int ThreadsForQtServices() noexcept {
-    return g_threadsForQtServices.load();
+std::string QtServicesShortage() {
+    if (g_qtPoolThreads.load() < 0)
+        return {};
+    return ThreadShortage(g_freeThreads, g_services);
 }
 
 bool QtPoolHoldsDeadThreads() noexcept {
@@ -276,10 +244,6 @@ bool QtPoolHoldsDeadThreads() noexcept {
 
 void RequireQtPoolFor(std::int64_t width, std::int64_t height) {
     if (QtPoolHasThreads() || (height < kQtSplitRows && width * height < kQtSplitPixels))
-        return;
-    // Qt finds no pool (the program answers its call for it with none): it does the work
-    // where it is asked to, and waits for no thread.
-    if (!QThreadPool::globalInstance())
         return;
     throw OutOfMemoryException("Not enough memory for a picture of " + std::to_string(width) +
                                " x " + std::to_string(height) +

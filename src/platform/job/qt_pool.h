@@ -1,7 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
+/// The program's one thread budget: Qt's global pool and the threads Qt's own services need
+/// beside it. Qt's image routines split their work over that pool and wait for every part, and
+/// Qt's services wait for their threads as they start: a part queued for a thread the pool could
+/// not start, or a service whose thread could not start, is waited for for ever. Everything here
+/// goes through Qt's public interface (the pool's thread count, stack size and expiry); the
+/// program defines none of Qt's functions.
 namespace platform {
 
 /// When PrepareQtPool starts the pool's threads.
@@ -10,7 +18,7 @@ enum class QtPoolStart {
     /// the user, the control group's tasks); elsewhere the pool starts them as work comes,
     /// as Qt does, and keeps them.
     WhenLimited,
-    /// Always (tests of the start itself).
+    /// Always (the window, and tests of the start itself).
     Always,
 };
 
@@ -25,45 +33,55 @@ enum class QtPoolRoom {
     PictureWorkAndWindow,
 };
 
-/// Threads left for Qt's own services where a limit counts them: the X connection's reader
-/// and the session bus's connection, which the window's menu bar asks for. Qt waits for
-/// them as they start, for ever when they cannot.
-inline constexpr int kQtServiceThreads = 2;
+/// The threads that Qt's own services start beside its pool, each waited for as it starts.
+struct QtServiceThreads {
+    /// The display connection's readers: X's reader of events; Wayland's reader of events and
+    /// that of the windows' frame callbacks.
+    int display = 0;
+    /// The session bus's connection, which every bus connection of Qt shares: Qt's
+    /// accessibility bridge asks for the bus as the first widget is shown, on X and on Wayland,
+    /// and Qt 6.4 has no switch that keeps it from asking.
+    int bus = 0;
 
-/// Prepares Qt's global thread pool once, before any picture work, and gives the number of
-/// threads it holds (or may start). With `room` PictureWorkAndWindow it holds one more than
-/// Qt's choice (one per core). Qt's smooth scaling, large format conversions and large
-/// fills split their work over that pool and wait for every part; a part queued for a thread
-/// the pool could not start (a process at its thread or process limit, an address space too
-/// small for another stack) would be waited for for ever. So where a limit is in force (or
-/// with QtPoolStart::Always) the pool's threads are all started here, with modest stacks, and
-/// never expire: the pool never needs to start a thread again. Only as many as the process can
-/// start at once are asked for, less the threads left for Qt's own services
-/// (kQtServiceThreads), but for one that the pool takes first where only two are free (the
-/// window's job sends its picture work there and the window stays served); where the session bus's
-/// thread is not left, the menu bar is kept in the window (Qt::AA_DontUseNativeMenuBar) and the bus
-/// is answered as absent (SessionBusHasNoThread) rather than asked, which would wait for ever.
-/// Should one fail all the same, the pool counts on the threads that did start. With none, the pool
-/// is never given work (QtPoolHasThreads), and Qt's own routines must find no pool at all, which
-/// the program sees to by answering their call for it (QThreadPool::globalInstance) with none: they
-/// then do the work where they are asked to, as they do once the pool is gone. Under a limit on the
-/// address space, threads share two heaps, so that their heaps' reservations leave the pictures
-/// room. Later calls give the first call's answer, whatever they ask.
+    int Total() const noexcept { return display + bus; }
+};
+
+/// The threads of Qt's services for the platform `qpa`, as QT_QPA_PLATFORM names it (options
+/// after ':' included): "xcb" one reader and the bus; "offscreen" and "minimal" none (no
+/// display, no accessibility bridge); Wayland, and any other platform as Wayland (the most
+/// a platform of Qt's starts here), two readers and the bus.
+QtServiceThreads QtServiceThreadsOf(std::string_view qpa) noexcept;
+
+/// How `free` threads that can start beside the calling thread are shared: Qt's `services`
+/// first, then Qt's pool up to `wanted`. None for the pool when fewer than the services and
+/// one more are free: a pool thread that takes a service's place would leave that service
+/// waiting for ever.
+int PoolThreadsOf(int free, int wanted, const QtServiceThreads& services) noexcept;
+
+/// Prepares Qt's global thread pool once, before any picture work and before Qt starts its
+/// services, and gives the number of threads it holds (or may start). With `room`
+/// PictureWorkAndWindow it holds one more than Qt's choice (one per core). Where a limit is in
+/// force (or with QtPoolStart::Always) the pool's threads are all started here, with modest
+/// stacks, and never expire: the pool never needs to start a thread again. Under a limit, only
+/// as many as the process can start at once are asked for, less the threads of Qt's `services`
+/// (PoolThreadsOf). Should one fail all the same, the pool counts on the threads that did start.
+/// With none, the pool is never given work (QtPoolHasThreads): a picture Qt would split over it
+/// is refused (RequireQtPoolFor), and a window refuses to open (QtServicesShortage). Under a
+/// limit on the address space, threads share two heaps, so that their heaps' reservations leave
+/// the pictures room. Later calls give the first call's answer, whatever they ask.
 int PrepareQtPool(QtPoolStart start = QtPoolStart::WhenLimited,
-                  QtPoolRoom room = QtPoolRoom::PictureWork);
+                  QtPoolRoom room = QtPoolRoom::PictureWork, QtServiceThreads services = {});
 
 /// False once PrepareQtPool found that no thread can be started, true before it has run.
 bool QtPoolHasThreads() noexcept;
 
-/// True once PrepareQtPool (window mode) left no thread for the session bus's connection:
-/// Qt's callers of that bus (the accessibility bridge, a global menu bar) must find it absent,
-/// as on a machine without one, rather than wait for ever for a thread that cannot start.
-bool SessionBusHasNoThread() noexcept;
+/// The reason, for a line of the user's, that `free` threads beside the main thread (-1: not
+/// counted, nothing limits them) are too few for Qt's `services` and one thread of its pool;
+/// empty when they are enough or there are no services to serve.
+std::string ThreadShortage(int free, const QtServiceThreads& services);
 
-/// The threads that PrepareQtPool, for a window under a limit, found could start beside the
-/// pool's (for Qt's own services: the display connection's reader, the session bus), or -1 when
-/// it did not count them: nothing limits them, or it prepared the pool for batch mode.
-int ThreadsForQtServices() noexcept;
+/// ThreadShortage of what PrepareQtPool found: empty before it has run.
+std::string QtServicesShortage();
 
 /// True when Qt's global pool counts a thread that never started: its destructor would wait
 /// for that thread for ever, so the process must end without destroying it.
@@ -75,9 +93,8 @@ inline constexpr std::int64_t kQtSplitRows = 96;
 inline constexpr std::int64_t kQtSplitPixels = 2 * 65536;
 
 /// Throws OutOfMemoryException when Qt's pool holds no thread and Qt would split the work on a
-/// picture of width × height pixels over it: that work would wait for ever. Where Qt finds no
-/// pool at all (the program answers Qt's call for it with none when it holds no thread), Qt
-/// does that work where it is asked to, and nothing is thrown.
+/// picture of width × height pixels over it: that work would wait for ever. Qt's pool always
+/// takes the parts (Qt starts a thread for a pool that has none), so nothing else can do it.
 void RequireQtPoolFor(std::int64_t width, std::int64_t height);
 
 }  // namespace platform

@@ -13,6 +13,93 @@
 
 namespace {
 
+using platform::QtServiceThreads;
+
+// The threads Qt's services take on each platform, as the real program showed them under
+// xvfb-run and a headless Weston (/proc/<pid>/task/*/comm): "QXcbEventQueue"; two
+// "WaylandEventThr"; one "QDBusConnection" for the accessibility bridge's bus on both.
+struct PlatformCase {
+    const char* name;
+    const char* qpa;
+    int display;
+    int bus;
+};
+
+const PlatformCase kPlatforms[] = {
+    // clang-format off
+    {"X",                    "xcb",                      1, 1},
+    {"XWithOptions",         "xcb:nomitshm",             1, 1},
+    {"Wayland",              "wayland",                  2, 1},
+    {"WaylandEgl",           "wayland-egl",              2, 1},
+    {"OffscreenHasNoneAtAll", "offscreen",               0, 0},
+    {"MinimalHasNoneAtAll",  "minimal",                  0, 0},
+    // Any other platform is counted as the one that takes the most.
+    {"OtherCountsAsWayland", "vnc",                      2, 1},
+    {"ALongerNameIsNotX",    "xcbish",                   2, 1},
+    // clang-format on
+};
+
+class QtServiceThreadsTest : public ::testing::TestWithParam<PlatformCase> {};
+
+TEST_P(QtServiceThreadsTest, CountsEachPlatformsThreadsOnce) {
+    const QtServiceThreads services = platform::QtServiceThreadsOf(GetParam().qpa);
+    EXPECT_EQ(services.display, GetParam().display);
+    EXPECT_EQ(services.bus, GetParam().bus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, QtServiceThreadsTest, ::testing::ValuesIn(kPlatforms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// How the threads that can start are shared, and what the window's line says when they are
+// too few. X needs 1 + 1 + 1 = 3 beside the main thread, Wayland 2 + 1 + 1 = 4.
+struct ShareCase {
+    const char* name;
+    int free;
+    int wanted;
+    QtServiceThreads services;
+    int pool;
+    const char* shortage;
+};
+
+const ShareCase kShares[] = {
+    // clang-format off
+    {"BatchTakesEveryFreeThread",   5, 9, {0, 0}, 5, ""},
+    {"BatchUpToWhatItWants",       20, 9, {0, 0}, 9, ""},
+    {"BatchWithNoneRunsWithout",    0, 9, {0, 0}, 0, ""},
+    {"XServicesFirst",              5, 9, {1, 1}, 3, ""},
+    {"XAtTheEdge",                  3, 9, {1, 1}, 1, ""},
+    {"XOneShort",                   2, 9, {1, 1}, 0,
+        "only 2 of the 3 threads it needs beside it can be started (the display's reader, the "
+        "session bus's and one to draw with), under a limit on the tasks of this user or of its "
+        "control group"},
+    {"XNoneAtAll",                  0, 9, {1, 1}, 0,
+        "none of the 3 threads it needs beside it can be started (the display's reader, the "
+        "session bus's and one to draw with), under a limit on the tasks of this user or of its "
+        "control group"},
+    {"WaylandAtTheEdge",            4, 9, {2, 1}, 1, ""},
+    {"WaylandOneShort",             3, 9, {2, 1}, 0,
+        "only 3 of the 4 threads it needs beside it can be started (the display's 2 readers, the "
+        "session bus's and one to draw with), under a limit on the tasks of this user or of its "
+        "control group"},
+    {"WaylandUpToWhatItWants",     30, 9, {2, 1}, 9, ""},
+    // Not counted: nothing limits the threads.
+    {"UncountedIsEnough",          -1, 9, {2, 1}, 0, ""},
+    // clang-format on
+};
+
+class ThreadShareTest : public ::testing::TestWithParam<ShareCase> {};
+
+TEST_P(ThreadShareTest, ServicesFirstThenThePoolElseOneLine) {
+    const ShareCase& c = GetParam();
+    if (c.free >= 0) {
+        EXPECT_EQ(platform::PoolThreadsOf(c.free, c.wanted, c.services), c.pool);
+    }
+    EXPECT_EQ(platform::ThreadShortage(c.free, c.services), c.shortage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, ThreadShareTest, ::testing::ValuesIn(kShares),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The threads of this process as the system counts them.
 int ProcessThreads() {
     std::ifstream status("/proc/self/status");
@@ -30,6 +117,7 @@ TEST(PrepareQtPool, StartsEveryThreadOfQtsPoolOnceAndKeepsThem) {
     EXPECT_EQ(platform::PrepareQtPool(), threads);  // once
     EXPECT_TRUE(platform::QtPoolHasThreads());
     EXPECT_FALSE(platform::QtPoolHoldsDeadThreads());
+    EXPECT_EQ(platform::QtServicesShortage(), "");
     QThreadPool* pool = QThreadPool::globalInstance();
     EXPECT_EQ(pool->maxThreadCount(), threads);
     EXPECT_EQ(pool->expiryTimeout(), -1);
