@@ -28,7 +28,11 @@ constexpr int kShapeAlpha = 128;
 }  // namespace
 
 OverlayWindow::OverlayWindow(int left, int top, int width, int height)
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+    // Stays on top as X makes every tooltip: said from the start, Qt's X platform has no
+    // change of the flag to make at the first show, where it would make the native window
+    // again and lose the shape set on the first one.
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::WindowStaysOnTopHint) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
@@ -69,9 +73,11 @@ void OverlayWindow::SetAlpha(double alpha) {
 void OverlayWindow::UpdateShow() {
     if (m_closed)
         return;
-    // Shaped before it is mapped, so that no frame of the whole rectangle reaches the screen.
+    // Shaped before it is mapped, so that no frame of the whole rectangle reaches the screen;
+    // and again should the platform have made a new native window to show it.
     ApplyShape();
     show();
+    ApplyShape();
     update();
 }
 
