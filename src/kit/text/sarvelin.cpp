@@ -77,6 +77,7 @@ void Sarvelin::SetMinimum(std::int32_t v) {
     m_minimum = v;
     m_knob = nullptr;
     KeepKnobInTrack();
+    TakeFocusWhenScrolling();
     Refresh(false);
 }
 
@@ -84,7 +85,17 @@ void Sarvelin::SetMaximum(std::int32_t v) {
     m_maximum = v;
     m_knob = nullptr;
     KeepKnobInTrack();
+    TakeFocusWhenScrolling();
     Refresh(false);
+}
+
+void Sarvelin::TakeFocusWhenScrolling() {
+    // A bar with nothing to scroll draws no knob, so it could not show that it has the focus,
+    // and no key would do anything there: Tab and clicks pass it by.
+    const bool scrolls = static_cast<std::int64_t>(m_maximum) > m_minimum;
+    SetAcceptFocus(scrolls);
+    if (!scrolls && hasFocus())
+        focusNextChild();
 }
 
 void Sarvelin::KeepKnobInTrack() {
@@ -105,7 +116,7 @@ void Sarvelin::SetArrows(bool arrows) {
 void Sarvelin::Event_Open() {
     PageStep = 5;
     LineStep = 1;
-    SetAcceptFocus(true);
+    TakeFocusWhenScrolling();
     EraseBackground = false;
     UseFocusRing = false;
     MyStyle.CornerRadius = 232;

@@ -42,7 +42,8 @@ public:
     std::int32_t Minimum() const noexcept { return m_minimum; }
     /// Stores the end of the range, drops the knob and repaints; the knob keeps its pixel
     /// position as far as it stays within the new travel, so Value may read differently
-    /// afterwards. No event.
+    /// afterwards. No event. A bar whose range is empty (Maximum not above Minimum) takes no
+    /// focus, by Tab or by a click, and one that has it passes it on to the next control.
     void SetMinimum(std::int32_t v);
     std::int32_t Maximum() const noexcept { return m_maximum; }
     void SetMaximum(std::int32_t v);
@@ -109,6 +110,8 @@ private:
     void Step(std::int32_t p, bool press);
     /// Brings the knob back within the travel of the current range and size.
     void KeepKnobInTrack();
+    /// Takes the focus (by Tab or a click) only while the range has something to scroll.
+    void TakeFocusWhenScrolling();
     bool RebuildBackground(const platform::Graphics& target);
     void FillTrack(platform::Picture& track);
 

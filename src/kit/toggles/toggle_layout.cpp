@@ -68,16 +68,21 @@ int LabelBaseline(std::int32_t verticalAlign, int height, int textHeight, int as
 }
 
 Extent SearchTooltipSize(const std::function<int(int)>& heightAt, int lineHeight, int borderWidth,
-                         const std::function<void()>& eachRound) {
+                         const std::function<void()>& eachRound, int maxWidth) {
     int w = 60;
     int h = 60;
+    bool measured = false;
     // The loop ends because the wrapped height stops growing once the width passes the
     // longest line, while the width keeps growing; a width past the 32-bit range cannot be
     // reached by any text that fits in memory, but stop there rather than overflow.
     while (static_cast<std::int64_t>(w) < 2 * static_cast<std::int64_t>(h) &&
            w <= std::numeric_limits<int>::max() - 10) {
+        const std::int64_t nextBalloon = static_cast<std::int64_t>(w) + 10 + 20 + borderWidth;
+        if (measured && nextBalloon > maxWidth)
+            break;
         w += 10;
         h = heightAt(w);
+        measured = true;
         if (eachRound)
             eachRound();
     }

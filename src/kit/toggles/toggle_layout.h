@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 /// The arithmetic of the check box, radio button, label and tooltip, apart from any widget,
 /// so that every position the paints use can be checked on its own. Integer halving truncates
@@ -50,10 +51,13 @@ struct Extent {
 /// The automatic size of a tooltip balloon. Starting at 60 × 60, the width grows by 10 pixels
 /// while it is less than twice the height of the text wrapped at it (`heightAt` measures
 /// that); the balloon is that width + 20 + border and the text's height + one line's height +
-/// 20 + border. `eachRound` runs once per round (the cooperative yield point).
+/// 20 + border. `eachRound` runs once per round (the cooperative yield point). After the first
+/// round the width stops growing where the balloon would grow wider than `maxWidth` (the room
+/// the screen gives), so a long text wraps into more lines instead.
 /// Throws whatever `heightAt` or `eachRound` throw.
 Extent SearchTooltipSize(const std::function<int(int)>& heightAt, int lineHeight, int borderWidth,
-                         const std::function<void()>& eachRound);
+                         const std::function<void()>& eachRound,
+                         int maxWidth = std::numeric_limits<int>::max());
 
 /// A window rectangle in screen coordinates.
 struct ScreenRect {

@@ -5,6 +5,7 @@
 #include "kit/toggles/toggle_layout.h"
 #include "platform/job/thread.h"
 #include "platform/pictures/graphics.h"
+#include "platform/widgets/help_tag.h"
 
 #include <QGuiApplication>
 #include <QPoint>
@@ -31,9 +32,11 @@ void UI_Tooltip::Show(const std::string& text, int x, int y, int width, int heig
         platform::Graphics& g = probe->Graphics();
         g.TextFont = MyStyle.TextFont;
         g.TextSize = MyStyle.TextSize;
+        // A long text wraps within the screen rather than growing a balloon wider than it.
+        const int room = platform::TooltipWidthOn(QGuiApplication::screenAt(QPoint(x, y)));
         const kit::Extent size =
             kit::SearchTooltipSize([&](int w) { return g.StringHeight(text, w); }, g.TextHeight(),
-                                   MyStyle.BorderWidth, [] { platform::Yield(); });
+                                   MyStyle.BorderWidth, [] { platform::Yield(); }, room);
         width = size.width;
         height = size.height;
     }

@@ -1,5 +1,6 @@
 #include "platform/widgets/control.h"
 
+#include "platform/widgets/help_tag.h"
 #include "platform/widgets/window.h"
 
 #include <QCursor>
@@ -46,6 +47,8 @@ std::string Control::HelpTag() const {
 
 void Control::SetHelpTag(const std::string& text) {
     m_self.setToolTip(QString::fromStdString(text));
+    if (!text.empty())
+        WrapHelpTag(m_self);
 }
 
 int Control::Left() const {

@@ -38,6 +38,7 @@ public:
     std::string Name() const;
     void SetName(const std::string& name);
     std::string HelpTag() const;
+    /// Shows as the tooltip over the control, wrapped to fit the screen it shows on.
     void SetHelpTag(const std::string& text);
 
     int Left() const;

@@ -7,6 +7,7 @@
 #include "platform/ui/keys.h"
 #include "platform/widgets/control_font.h"
 
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -95,6 +96,14 @@ protected:
             if (m_list.EditorKey(*static_cast<QKeyEvent*>(event)))
                 return true;
         }
+        // Qt ends the editing when the window stops being the active one. A message box
+        // shown as the editing moved on (the window's checks of the cell left) hands the
+        // activation back only after the next cell's editor opened, and another program may
+        // take it for a while: the editing goes on where the user moved it, and the editor
+        // has the keys again when the window has.
+        if (event->type() == QEvent::FocusOut && object == m_list.m_editor.data() &&
+            static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+            return false;
         return QStyledItemDelegate::eventFilter(object, event);
     }
 

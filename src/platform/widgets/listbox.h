@@ -24,7 +24,8 @@ class Graphics;
 /// handler calls it). While a cell is edited, every key is offered to CellKeyDown first; Tab
 /// that the window leaves alone moves the editing to the next editable cell. When the editing
 /// ends (Return, Escape, a click elsewhere, another EditCell) the cell already holds the text:
-/// CellAction follows when the text changed, then CellLostFocus.
+/// CellAction follows when the text changed, then CellLostFocus. The window losing the
+/// activation (a message box, another program) does not end it.
 class Listbox : public QTableWidget, public Control {
 public:
     /// Cell types, as the framework numbers them.

@@ -3,14 +3,18 @@
 #include "platform/base/dispatch.h"
 #include "platform/widgets/window.h"
 
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
+#include <cstdint>
 #include <vector>
 
 namespace platform {
@@ -24,7 +28,11 @@ constexpr int kShapeAlpha = 128;
 }  // namespace
 
 OverlayWindow::OverlayWindow(int left, int top, int width, int height)
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+    // Stays on top as X makes every tooltip: said from the start, Qt's X platform has no
+    // change of the flag to make at the first show, where it would make the native window
+    // again and lose the shape set on the first one.
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::WindowStaysOnTopHint) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
@@ -65,9 +73,11 @@ void OverlayWindow::SetAlpha(double alpha) {
 void OverlayWindow::UpdateShow() {
     if (m_closed)
         return;
-    // Shaped before it is mapped, so that no frame of the whole rectangle reaches the screen.
+    // Shaped before it is mapped, so that no frame of the whole rectangle reaches the screen;
+    // and again should the platform have made a new native window to show it.
     ApplyShape();
     show();
+    ApplyShape();
     update();
 }
 
@@ -78,36 +88,15 @@ void OverlayWindow::Update() {
 
 QRegion OverlayWindow::Shape() const {
     const QImage composed = ComposedImage();
-    const double ratio = composed.devicePixelRatio();
-    // The window's shape is in logical pixels: one is in it when any of its device pixels is,
-    // so that at a ratio above 1 the picture's own alpha, not the shape, draws the rim.
-    const auto deviceSpan = [ratio](int logical, int deviceSize) {
-        const int from = static_cast<int>(std::floor(logical * ratio));
-        const int to = std::max(from + 1, static_cast<int>(std::floor((logical + 1) * ratio)));
-        return std::pair{std::min(from, deviceSize), std::min(to, deviceSize)};
-    };
-    const int logicalWidth = std::max(1, width());
-    const int logicalHeight = std::max(1, height());
-    const auto inShape = [&](int x, int y) {
-        const auto [top, bottom] = deviceSpan(y, composed.height());
-        const auto [left, right] = deviceSpan(x, composed.width());
-        for (int dy = top; dy < bottom; ++dy) {
-            const auto* row = reinterpret_cast<const QRgb*>(composed.constScanLine(dy));
-            for (int dx = left; dx < right; ++dx) {
-                if (qAlpha(row[dx]) >= kShapeAlpha)
-                    return true;
-            }
-        }
-        return false;
-    };
     std::vector<QRect> spans;
-    for (int y = 0; y < logicalHeight; ++y) {
+    for (int y = 0; y < composed.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(composed.constScanLine(y));
         int x = 0;
-        while (x < logicalWidth) {
-            while (x < logicalWidth && !inShape(x, y))
+        while (x < composed.width()) {
+            while (x < composed.width() && qAlpha(row[x]) < kShapeAlpha)
                 ++x;
             const int start = x;
-            while (x < logicalWidth && inShape(x, y))
+            while (x < composed.width() && qAlpha(row[x]) >= kShapeAlpha)
                 ++x;
             if (x > start)
                 spans.emplace_back(start, y, x - start, 1);
@@ -121,17 +110,74 @@ QRegion OverlayWindow::Shape() const {
     return shape;
 }
 
+QRegion OverlayWindow::LogicalCover(const QRegion& device, double ratio) {
+    if (ratio <= 1.0)
+        return device;
+    QRegion cover;
+    for (const QRect& r : device) {
+        const int left = static_cast<int>(std::floor(r.left() / ratio));
+        const int top = static_cast<int>(std::floor(r.top() / ratio));
+        const int right = static_cast<int>(std::ceil((r.right() + 1) / ratio));
+        const int bottom = static_cast<int>(std::ceil((r.bottom() + 1) / ratio));
+        cover += QRect(left, top, right - left, bottom - top);
+    }
+    return cover;
+}
+
+namespace {
+
+/// The X connection when the overlay shows on an X server with the shape extension, else none.
+xcb_connection_t* ShapingConnection() {
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return nullptr;
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection, &xcb_shape_id);
+    return shape && shape->present ? connection : nullptr;
+}
+
+}  // namespace
+
 void OverlayWindow::ApplyShape() {
-    if (m_shaped && m_shapedPict == Pict && m_shapedMask == Mask && m_shapedSize == size())
+    // winId() makes the native window (before the first show) that the X shape is set on.
+    const WId native = ShapingConnection() ? winId() : 0;
+    if (m_shaped && m_shapedPict == Pict && m_shapedMask == Mask && m_shapedSize == size() &&
+        m_shapedWindow == native)
         return;
     m_shaped = true;
     m_shapedPict = Pict;
     m_shapedMask = Mask;
     m_shapedSize = size();
+    m_shapedWindow = native;
     const QRegion shape = Shape();
+    const double ratio = Pict ? Pict->Ratio() : 1.0;
+    // Qt takes a window's shape in logical pixels and scales it to the screen's, rounding each
+    // edge: at 125 % or 150 % a logical row holds one or two device rows, and the half the
+    // picture leaves transparent would show black on a screen without a compositor. So on X
+    // the shape is given in the picture's own device pixels, which are the window's when the
+    // picture was made for its screen.
+    if (native && std::abs(ratio - devicePixelRatioF()) < 1e-6) {
+        std::vector<xcb_rectangle_t> rects;
+        rects.reserve(static_cast<std::size_t>(shape.rectCount()));
+        for (const QRect& r : shape) {
+            rects.push_back(xcb_rectangle_t{
+                static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+                static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height())});
+        }
+        clearMask();
+        // No rectangle at all is an empty shape: nothing of the window shows.
+        xcb_connection_t* connection = ShapingConnection();
+        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                             XCB_CLIP_ORDERING_YX_BANDED, static_cast<xcb_window_t>(native), 0, 0,
+                             static_cast<std::uint32_t>(rects.size()), rects.data());
+        xcb_flush(connection);
+        return;
+    }
+    const QRegion logical = LogicalCover(shape, ratio);
     // An empty mask would mean no mask at all, the whole rectangle: a region outside the
     // window leaves nothing of it instead.
-    setMask(shape.isEmpty() ? QRegion(-1, -1, 1, 1) : shape);
+    setMask(logical.isEmpty() ? QRegion(-1, -1, 1, 1) : logical);
 }
 
 void OverlayWindow::Close() {

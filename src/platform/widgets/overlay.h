@@ -15,9 +15,9 @@ class Window;
 /// so the pixels that the mask makes transparent show what lies beneath.
 ///
 /// The window also takes its shape from the picture and mask: the pixels that are at least
-/// half opaque belong to it. A desktop without a compositor cannot blend a translucent window,
-/// and would otherwise show the transparent parts in black; with a compositor the mask's
-/// greys within the shape and the opacity still blend as before.
+/// half opaque belong to it, cut in the screen's own pixels on X. A desktop without a compositor
+/// cannot blend a translucent window, and would otherwise show the transparent parts in black; with
+/// a compositor the mask's greys within the shape and the opacity still blend as before.
 ///
 /// Left, Top, Width and Height are in screen coordinates. Alpha (0 to 1) is the whole
 /// window's opacity; it reads back exactly as written, although the screen gets it limited
@@ -61,10 +61,13 @@ public:
     /// image's devicePixelRatio the picture's Ratio).
     QImage ComposedImage() const;
 
-    /// The window's shape for the current picture and mask: every logical pixel of which a
-    /// device pixel's alpha in ComposedImage is at least 128 (mask grey 127 or darker). Empty
-    /// when nothing shows.
+    /// The window's shape for the current picture and mask, in the picture's device pixels
+    /// (those of ComposedImage): every pixel whose alpha there is at least 128 (mask grey 127
+    /// or darker), and no other. Empty when nothing shows.
     QRegion Shape() const;
+    /// The logical pixels that hold a device pixel of `device` at `ratio`: the shape given
+    /// where the platform takes no device pixels (Wayland's input region, offscreen).
+    static QRegion LogicalCover(const QRegion& device, double ratio);
 
     Event<bool(int x, int y)> MouseDown;
 
@@ -82,6 +85,7 @@ private:
     PicturePtr m_shapedPict;
     PicturePtr m_shapedMask;
     QSize m_shapedSize;
+    WId m_shapedWindow = 0;
     bool m_shaped = false;
 };
 

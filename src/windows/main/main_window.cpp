@@ -18,6 +18,7 @@
 #include "messages/line_terminator.h"
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/label.h"
+#include "platform/widgets/menubar_view.h"
 #include "platform/widgets/pagepanel.h"
 #include "windows/main/main_window_rules.h"
 #include "windows/options/main_window_link.h"
@@ -188,4 +189,9 @@ void MainWindow::SetLanguage(bool force) {
     // The Preview button is fitted to its caption whenever its page is shown: it is shown now.
     if (PagePanel1().Value() == 3)
         Variables::fixWidth(Preview_button(), true, 0, 80);
+    // The menu titles show on the bar before any menu is used: they take the language now,
+    // not only at the first menu shown.
+    TranslateMenus();
+    if (platform::MenuBarView* view = MenuBarViewOf())
+        view->RunEnabling();
 }

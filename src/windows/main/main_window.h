@@ -173,6 +173,8 @@ public:
     // The window's methods.
     /// Gives five menu items their icons (masked strips); a missing picture leaves none.
     virtual void SetIcons();
+    /// The menu items' texts in the language in force.
+    void TranslateMenus();
     /// Rebuilds the step captions; with `clear` the old ones go first. No repaint.
     virtual void CreateTabCanvas(bool clear);
     /// Takes an input skin: `item` when it names an existing file, else the one chosen in the

@@ -99,11 +99,15 @@ void MainWindow::Event_EnableMenuItems() {
             reload->Enabled = true;
     }
     // Every use, so that a language chosen in the settings shows at the next menu.
+    TranslateMenus();
+    platform::Window::Event_EnableMenuItems();
+}
+
+void MainWindow::TranslateMenus() {
     for (const CaptionRow& row : kCaptions) {
         if (platform::MenuItem* item = Item(row.item))
             item->Text = Language::Lng(row.key);
     }
-    platform::Window::Event_EnableMenuItems();
 }
 
 void MainWindow::SetIcons() {

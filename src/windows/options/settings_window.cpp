@@ -101,6 +101,16 @@ void SettingsWindow::Layout() {
         [this](UI_PopupMenu& p) {
             p.Open = [this] { Lang_PopupMenu_Open(); };
             p.Close = [this] { Lang_PopupMenu_Close(); };
+            // A language file put into a language folder meanwhile is offered at once.
+            p.MouseDown = [this](int, int) {
+                ListLanguages(SelectedLanguage());
+                return false;
+            };
+            p.KeyDown = [this](const std::string& key) {
+                if (key == " " || key == "\r" || key == "\x03")
+                    ListLanguages(SelectedLanguage());
+                return false;
+            };
         });
     m_autoUpdate = &AddControl<UI_Checkbox>(
         this,
@@ -142,6 +152,14 @@ void SettingsWindow::Apply_Button_Action() {
 }
 
 void SettingsWindow::Lang_PopupMenu_Open() {
+    ListLanguages(INI_Read_Write::Lang);
+}
+
+void SettingsWindow::ListLanguages(const std::string& selected) {
+    // The folders as they are now: the list made at start-up (or at the last close of this
+    // dialog) would miss a file added while the program runs.
+    Language::AvailableLang.clear();
+    Language::SearchAvailableLang();
     m_lang->DeleteAllRows();
     std::vector<std::string> rows;
     for (const auto& entry : Language::AvailableLang) {
@@ -150,15 +168,19 @@ void SettingsWindow::Lang_PopupMenu_Open() {
     }
     // Every equal row is selected in turn, so the last one stays selected.
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (platform::TextEquals(rows[i], INI_Read_Write::Lang))
+        if (platform::TextEquals(rows[i], selected))
             m_lang->SetListIndex(static_cast<std::int32_t>(i));
     }
 }
 
-void SettingsWindow::Lang_PopupMenu_Close() {
+std::string SettingsWindow::SelectedLanguage() const {
     // No row chosen (the language in force has no file just now: a drive not mounted, a file
     // renamed) is no choice: the stored name stays, so the language comes back with its file.
-    const std::string chosen = m_lang->ListIndex() < 0 ? INI_Read_Write::Lang : m_lang->Text();
+    return m_lang->ListIndex() < 0 ? INI_Read_Write::Lang : m_lang->Text();
+}
+
+void SettingsWindow::Lang_PopupMenu_Close() {
+    const std::string chosen = SelectedLanguage();
     // What the main window's captions come from; with no window that noted it, the language as
     // last loaded.
     const mainwindowlink::CaptionLanguage before = mainwindowlink::NotedCaptionLanguage().value_or(

@@ -2,6 +2,8 @@
 
 #include "platform/widgets/window.h"
 
+#include <string>
+
 class UI_Button;
 class UI_Checkbox;
 class UI_PopupMenu;
@@ -41,6 +43,11 @@ private:
     void Apply_Button_Action();
     void Lang_PopupMenu_Open();
     void Lang_PopupMenu_Close();
+    /// Lists the language files as the folders hold them now into the pop-up menu, and
+    /// selects the row of `selected` (case ignored).
+    void ListLanguages(const std::string& selected);
+    /// The language the pop-up menu has chosen: its row, else the one in force.
+    std::string SelectedLanguage() const;
 
     UI_Checkbox* m_default = nullptr;
     UI_Checkbox* m_messageWindow = nullptr;

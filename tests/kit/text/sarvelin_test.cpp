@@ -240,15 +240,31 @@ TEST_F(ScrollBarTest, DraggingTheKnobFollowsThePointerAndStopsAtTheEnds) {
     EXPECT_EQ(w->changes, before + 1) << "without LiveScroll the release raises once";
 }
 
-TEST_F(ScrollBarTest, APressWithoutARangeIsNotTaken) {
+// The recap's bar with a text that fits: it draws no knob, so a focus there would not show.
+TEST_F(ScrollBarTest, WithNothingToScrollNeitherAClickNorTabGivesTheBarTheFocus) {
     w->Show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->across->SetMaximum(30);
+    w->across->SetFocus();
     B().SetMaximum(0);
     B().LiveScroll = false;
     w->changes = 0;
     Click(&B(), QPoint(6, 100));
     EXPECT_EQ(w->changes, 0);
-    EXPECT_TRUE(B().HasFocus());
+    EXPECT_FALSE(B().HasFocus()) << "a click on a track with nothing to scroll";
+    EXPECT_TRUE(w->across->HasFocus()) << "the control that had the focus keeps it";
+
+    QTest::keyClick(w->across, Qt::Key_Tab);
+    EXPECT_TRUE(w->across->HasFocus()) << "Tab passes the empty bar by";
+
+    // Something to scroll again: the bar is a Tab stop, and while it holds the focus an
+    // empty range sends the focus on.
+    B().SetMaximum(30);
+    QTest::keyClick(w->across, Qt::Key_Tab);
+    ASSERT_TRUE(B().HasFocus());
+    B().SetMaximum(0);
+    EXPECT_FALSE(B().HasFocus());
+    EXPECT_TRUE(w->across->HasFocus());
 }
 
 TEST_F(ScrollBarTest, ArrowButtonsStepAndTheirLastValueOutlivesAResize) {

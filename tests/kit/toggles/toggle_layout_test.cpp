@@ -210,6 +210,39 @@ TEST(TooltipSizeTest, WidensUntilTwiceAsWideAsHigh) {
     EXPECT_EQ(size, (Extent{191, 119}));
 }
 
+TEST(TooltipSizeTest, TheScreensRoomStopsTheWideningAndTheTextWrapsTaller) {
+    // The text of 1000 pixels again, with room for a balloon of 150: 120 + 10 + 21 = 151 would
+    // pass it, so the width stays at 120, with Ceil(1000 / 120) = 9 lines of 14 = 126 high.
+    // A room below the first balloon still measures once.
+    struct RoomCase {
+        const char* name;
+        int room;
+        std::vector<int> widths;
+        Extent size;
+    };
+    // clang-format off
+    const RoomCase cases[] = {
+        // 120 + 21 = 141; 126 + 14 + 21 = 161
+        {"RoomOf150",       150, {70, 80, 90, 100, 110, 120}, {141, 161}},
+        // 170 + 21 = 191 fits 191 exactly: as without a limit
+        {"RoomJustEnough",  191, {70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170}, {191, 119}},
+        // 70 + 21 = 91; 15 lines = 210, + 14 + 21 = 245
+        {"RoomBelowTheFirst", 50, {70}, {91, 245}},
+    };
+    // clang-format on
+    for (const RoomCase& c : cases) {
+        std::vector<int> widths;
+        const Extent size = kit::SearchTooltipSize(
+            [&](int w) {
+                widths.push_back(w);
+                return (1000 + w - 1) / w * 14;
+            },
+            14, 1, {}, c.room);
+        EXPECT_EQ(widths, c.widths) << c.name;
+        EXPECT_EQ(size, c.size) << c.name;
+    }
+}
+
 TEST(TooltipSizeTest, ZeroHeightTextStillRunsOneRound) {
     int rounds = 0;
     const Extent size = kit::SearchTooltipSize([](int) { return 0; }, 14, 0, [&] { ++rounds; });

@@ -517,8 +517,9 @@ TEST_P(TooltipRatioTest, TheBalloonIsComposedAtTheRatioOfItsScreen) {
     }
 }
 
-// The balloon's window shows the picture's own device pixels, and takes its shape in logical
-// pixels: the same outline at every ratio.
+// The balloon's window shows the picture's own device pixels, and takes its shape in them: the
+// outline of 100 % times the ratio, give or take the device pixel that the rim's anti-aliasing
+// leaves more or less than half opaque.
 TEST_P(TooltipRatioTest, TheWindowShowsTheDevicePixelsInTheSameShape) {
     const BalloonAtRatio& at = GetParam();
     UI_Tooltip plain(1, 1, 91, 55);
@@ -530,9 +531,13 @@ TEST_P(TooltipRatioTest, TheWindowShowsTheDevicePixelsInTheSameShape) {
     EXPECT_EQ(shown.height(), at.deviceHeight);
     EXPECT_EQ(shown.devicePixelRatio(), at.ratio);
     const QRegion shape = tip.Shape();
-    EXPECT_EQ(shape.boundingRect(), plain.Shape().boundingRect());
-    EXPECT_TRUE(shape.contains(QPoint(45, 24)));
-    EXPECT_FALSE(shape.contains(QPoint(0, 54)));  // beside the pointer
+    const QRect outline = plain.Shape().boundingRect();
+    EXPECT_EQ(shape.boundingRect().topLeft(), QPoint(0, 0));
+    EXPECT_NEAR(shape.boundingRect().width(), outline.width() * at.ratio, 1.0);
+    EXPECT_NEAR(shape.boundingRect().height(), outline.height() * at.ratio, 1.0);
+    const auto device = [&](int v) { return static_cast<int>(v * at.ratio); };
+    EXPECT_TRUE(shape.contains(QPoint(device(45), device(24))));
+    EXPECT_FALSE(shape.contains(QPoint(0, device(54))));  // beside the pointer
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, TooltipRatioTest, ::testing::ValuesIn(kBalloons),

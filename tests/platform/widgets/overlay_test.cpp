@@ -131,6 +131,91 @@ TEST(OverlayWindowTest, TheShapeHoldsEveryPixelThatShows) {
 
 namespace {
 
+// At 125 % to 175 % a logical row holds device rows of which the balloon paints only some,
+// and at 200 % a rounded corner leaves part of a logical pixel transparent: the shape takes the
+// painted device pixels only, so that none shows black without a compositor. Each case's mask
+// is opaque in the rows named and transparent elsewhere; the logical cover is what a platform
+// that takes no device pixels (offscreen here) gets.
+struct ScaledShapeCase {
+    const char* name;
+    double ratio;
+    int width, height;  // logical
+    QRect opaqueRows;   // device pixels, the rest of the picture transparent
+    QRect fainter;      // device pixels set to grey 200 (alpha 55) within opaqueRows
+    QRect cleared;      // device pixels set to white within opaqueRows
+    QRegion shape;      // device pixels
+    QRect logicalCover;
+};
+
+class ScaledShapeTest : public ::testing::TestWithParam<ScaledShapeCase> {};
+
+/// The region's rectangles, as "x,y wxh" one after another.
+std::string Describe(const QRegion& region) {
+    std::string text;
+    for (const QRect& r : region)
+        text += std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+                std::to_string(r.width()) + "x" + std::to_string(r.height()) + "; ";
+    return text;
+}
+
+/// Whether two regions hold the same pixels, however they are cut into rectangles.
+bool Same(const QRegion& a, const QRegion& b) {
+    return a.xored(b).isEmpty();
+}
+
+}  // namespace
+
+TEST_P(ScaledShapeTest, TheShapeIsCutInDevicePixels) {
+    const ScaledShapeCase& c = GetParam();
+    OverlayWindow overlay(0, 0, c.width, c.height);
+    overlay.Pict = Picture::New(c.width, c.height, c.ratio);
+    PicturePtr carrier = Picture::New(c.width, c.height, c.ratio);
+    QImage& grey = carrier->Mask()->Image();
+    ASSERT_EQ(grey.size(), overlay.Pict->Image().size());
+    const auto paint = [&grey](const QRect& r, int level) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x)
+                grey.scanLine(y)[x] = static_cast<uchar>(level);
+        }
+    };
+    paint(grey.rect(), 255);
+    paint(c.opaqueRows, 0);
+    paint(c.fainter, 200);
+    paint(c.cleared, 255);
+    overlay.Mask = PicturePtr(carrier, carrier->Mask());
+    const QRegion shape = overlay.Shape();
+    EXPECT_TRUE(Same(shape, c.shape)) << Describe(shape);
+    const QRegion cover = OverlayWindow::LogicalCover(c.shape, c.ratio);
+    EXPECT_TRUE(Same(cover, c.logicalCover)) << Describe(cover);
+    overlay.UpdateShow();
+    EXPECT_TRUE(Same(overlay.mask(), c.logicalCover)) << Describe(overlay.mask());
+    overlay.Close();
+}
+
+// Device sides: 8 at 1.25 is 10 and 4 is 5; 8 at 1.5 is 12 and 4 is 6; 4 at 1.75 is 7; 4 at 2
+// is 8. Covers: 4 device rows at 1.25 end at 4 / 1.25 = 3.2, so 4 logical rows; 5 at 1.5 end
+// at 3.33, so 4; 5 at 1.75 end at 2.86, so 3; the corner rows' spans from x 1 at 1.25 and x 2
+// at 2 start in logical column 0 and 1, and the rows below cover every column.
+const ScaledShapeCase kScaledShapeCases[] = {
+    // clang-format off
+    {"LastDeviceRowUnpaintedAt125", 1.25, 8, 4, QRect(0, 0, 10, 4), QRect(), QRect(),
+     QRegion(0, 0, 10, 4), QRect(0, 0, 8, 4)},
+    {"LastDeviceRowUnpaintedAt150", 1.5, 8, 4, QRect(0, 0, 12, 5), QRect(), QRect(),
+     QRegion(0, 0, 12, 5), QRect(0, 0, 8, 4)},
+    {"TwoDeviceRowsUnpaintedAt175", 1.75, 4, 4, QRect(0, 0, 7, 5), QRect(), QRect(),
+     QRegion(0, 0, 7, 5), QRect(0, 0, 4, 3)},
+    {"FaintCornerPixelsAt200", 2.0, 4, 4, QRect(0, 0, 8, 8), QRect(1, 0, 1, 1), QRect(0, 0, 1, 1),
+     QRegion(2, 0, 6, 1) + QRegion(0, 1, 8, 7), QRect(0, 0, 4, 4)},
+    {"FaintCornerPixelAt125", 1.25, 4, 4, QRect(0, 0, 5, 5), QRect(0, 0, 1, 1), QRect(),
+     QRegion(1, 0, 4, 1) + QRegion(0, 1, 5, 4), QRect(0, 0, 4, 4)},
+    // clang-format on
+};
+
+INSTANTIATE_TEST_SUITE_P(Ratios, ScaledShapeTest, ::testing::ValuesIn(kScaledShapeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
 std::vector<std::string>& Warnings() {
     static std::vector<std::string> warnings;
     return warnings;

@@ -12,6 +12,7 @@
 #include "platform/pictures/picture.h"
 #include "platform/ui/dialogs.h"
 #include "platform/widgets/listbox.h"
+#include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/textfield.h"
 #include "support/inspection.h"
 #include "support/scoped_env.h"
@@ -24,7 +25,11 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTextEdit>
+#include <QTimer>
 
 #include <filesystem>
 #include <optional>
@@ -159,6 +164,65 @@ TEST_F(TranslateWindowTest, TabGoesToTheNextKeyRowAndStopsAtTheLast) {
     EXPECT_TRUE(List().CellKeyDown.Raise(3, 1, kTab));              // not the translation
     EXPECT_FALSE(List().CellKeyDown.Raise(3, kTranslation, "a"));
     EXPECT_TRUE(window->TextHasChanged());
+}
+
+// As the user meets it, with the real message boxes: a translation that the checks warn about,
+// Tab, OK on each warning; the next row's cell is then being edited, with the keyboard, and
+// what is typed lands in it.
+TEST_F(TranslateWindowTest, AfterTheWarningsOfATabTheNextCellIsEditedAndTakesTheKeys) {
+    std::unique_ptr<platform::Dialogs> scripted =
+        platform::SetDialogs(std::make_unique<platform::QtDialogs>());
+    const auto putBack = qScopeGuard([&] { platform::SetDialogs(std::move(scripted)); });
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    std::vector<std::string> warned;
+    // Answers every box the Tab brings up, one after another, as a user clicking OK.
+    QTimer answer;
+    answer.setInterval(0);
+    QObject::connect(&answer, &QTimer::timeout, [&warned] {
+        auto* box = dynamic_cast<platform::MessageDialogWindow*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        warned.push_back(box->TextView().toPlainText().toStdString());
+        for (QPushButton* b : box->findChildren<QPushButton*>()) {
+            if (b->text() == "OK")
+                b->click();
+        }
+    });
+    answer.start();
+    List().CellClick.Raise(8, kTranslation, 1, 1);  // Tool: "Malvoren Tool opens %1 and %2"
+    ASSERT_TRUE(List().Editing());
+    QTest::keyClicks(QApplication::focusWidget(), "Skin Malvoren Tool");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(warned.size(), 2u) << "the word Skin and the placeholders";
+    EXPECT_EQ(Cell(8, kTranslation), "Skin Malvoren Tool");
+    // The activation comes back to the window only after the next key row's editor opened:
+    // then the editor has the keys.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(List().Editing());
+    EXPECT_TRUE(List().isAncestorOf(QApplication::focusWidget()));
+    EXPECT_NE(QApplication::focusWidget(), &List());
+    // Another window (a late box, another program) takes the activation a while: the cell is
+    // still edited when the window has it again.
+    QWidget elsewhere;
+    elsewhere.setGeometry(10, 10, 50, 50);
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    EXPECT_TRUE(List().Editing());
+    elsewhere.hide();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(List().Editing());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(List().isAncestorOf(focus)) << focus->metaObject()->className();
+    EXPECT_NE(focus, &List());
+    QTest::keyClicks(focus, "abc");
+    QTest::keyClick(focus, Qt::Key_Return);
+    // Return ends the editing from the loop's next turn.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Cell(9, kTranslation) == "abc"; }, 2000));
+    answer.stop();
 }
 
 TEST_F(TranslateWindowTest, RowColoursBeforeAndAfterASave) {

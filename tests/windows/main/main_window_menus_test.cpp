@@ -109,6 +109,22 @@ TEST_F(MainWindowMenusTest, CaptionsFollowTheLanguageAtTheNextMenuShow) {
     EXPECT_EQ(bar->actions()[2]->menu()->actions().back()->text(), "T-About");
 }
 
+// A program started with another language shows the bar's titles in it before any menu is
+// used, as it shows the window's captions.
+TEST_F(MainWindowMenusTest, TheBarsTitlesAreTranslatedFromTheStart) {
+    WriteTestishLanguage({"File", "Options", "Quit"});
+    Open(
+        "[Version]\r\nLang=Testish\r\nLatest_Version=1\r\nAutoUpdate=0\r\n"
+        "LastUpdate=2026-12-01\r\n");
+    ASSERT_EQ(Language::Lng("File"), "T-File");
+    QMenuBar* bar = w->MenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->actions().size(), 3);
+    EXPECT_EQ(bar->actions()[0]->text(), "T-File");
+    EXPECT_EQ(bar->actions()[1]->text(), "T-Options");
+    EXPECT_EQ(bar->actions()[0]->menu()->actions().back()->text(), "T-Quit");
+}
+
 TEST_F(MainWindowMenusTest, TheSettingsDialogsLanguageChangeReachesTheWindowWhileItExists) {
     WriteTestishLanguage({"Files", "Preview Skin"});
     INI_Read_Write::Lang = "Testish";

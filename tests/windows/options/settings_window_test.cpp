@@ -11,6 +11,7 @@
 #include "messages/messages.h"
 #include "messages/run_once.h"
 #include "platform/base/text.h"
+#include "platform/ui/menu.h"
 #include "platform/widgets/label.h"
 #include "support/inspection.h"
 #include "support/scoped_env.h"
@@ -25,17 +26,36 @@
 #include <QPointer>
 #include <QTest>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
+/// The dialog lists the language folders as they are when it opens: a shipped folder of the
+/// test's own, no translations of the user's own and none beside the program.
 class SettingsWindowTest : public testsupport::WindowFixture {
 protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        std::filesystem::create_directory(resources.Path() / "Languages");
+    }
     void TearDown() override {
         mainwindowlink::Install({}, {});
         WindowFixture::TearDown();
     }
+    /// Puts a language file into the shipped Languages folder.
+    void Ship(const std::string& file, const std::string& text) {
+        resources.Write("Languages/" + file, text);
+    }
+
+    testsupport::TempFolder resources;
+    ScopedEnv resourcesEnv{"MALVOREN_RESOURCES_DIR", resources.Path().string()};
+    testsupport::TempFolder data;
+    ScopedEnv dataEnv{"XDG_DATA_HOME", data.Path().string()};
+    testsupport::TempFolder app;
+    ScopedEnv appEnv{"MALVOREN_APP_DIR", app.Path().string()};
 };
 
 TEST_F(SettingsWindowTest, OpensWithTheModuleSettings) {
@@ -101,7 +121,7 @@ TEST_F(SettingsWindowTest, ApplyWritesElementZeroAndTheFolderChoiceThenCloses) {
 // Every Tab stop of the dialog shows that it has the focus, the language pop-up (whose arrow
 // zone keeps its look) with a ring.
 TEST_F(SettingsWindowTest, EveryTabStopShowsTheFocus) {
-    Language::AvailableLang = {"English*/l/en.lng", "Francais*/l/fr.lng"};
+    Ship("fr.lng", "[Lang=Francais]\n");
     INI_Read_Write::Lang = "English";
     auto& d = SettingsWindow::OpenNew();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
@@ -131,12 +151,52 @@ TEST_F(SettingsWindowTest, EveryTabStopShowsTheFocus) {
     }
 }
 
-TEST_F(SettingsWindowTest, TheLastEqualLanguageRowIsSelected) {
-    Language::AvailableLang = {"English*/l/en.lng", "Francais*/l/fr.lng", "english*/l/en2.lng"};
-    INI_Read_Write::Lang = "ENGLISH";
+// A user's file named as a shipped one replaces it in the list: the one row of the language is
+// selected, whatever the case it was stored in.
+TEST_F(SettingsWindowTest, TheLanguageInForceIsSelectedWhateverItsCase) {
+    Ship("fr.lng", "[Lang=Francais]\n");
+    std::filesystem::create_directories(data.Path() / "Malvoren Tool" / "Languages");
+    data.Write("Malvoren Tool/Languages/mine.lng", "[Lang=francais]\n");
+    INI_Read_Write::Lang = "FRANCAIS";
     auto& d = SettingsWindow::OpenNew();
-    EXPECT_EQ(d.Lang_PopupMenu().ListCount(), 3);
-    EXPECT_EQ(d.Lang_PopupMenu().ListIndex(), 2);
+    EXPECT_EQ(d.Lang_PopupMenu().List, std::vector<std::string>{"francais"});
+    EXPECT_EQ(d.Lang_PopupMenu().ListIndex(), 0);
+}
+
+// Files put into a language folder while the program runs: listed when the dialog opens, and
+// at the press that pops the list up while it is open, the language chosen kept selected.
+TEST_F(SettingsWindowTest, ALanguageFileAddedWhileTheProgramRunsIsOfferedAtOnce) {
+    Ship("fr.lng", "[Lang=Francais]\nApply=Appliquer\n");
+    INI_Read_Write::Lang = "Francais";
+    Language::ReadLanguage();  // as at start-up
+    ASSERT_EQ(Language::AvailableLang.size(), 1u);
+    Ship("de.lng", "[Lang=Deutsch]\n");
+
+    platform::ScopedScriptedPopups popups;
+    auto& d = SettingsWindow::OpenNew();
+    UI_PopupMenu& menu = d.Lang_PopupMenu();
+    EXPECT_EQ(menu.ListCount(), 2);
+    EXPECT_EQ(menu.Text(), "Francais");
+    EXPECT_TRUE(dialogs->shown.empty());
+
+    Ship("it.lng", "[Lang=Italiano]\n");
+    popups->QueueChoice("Deutsch");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    menu.SetFocus();
+    QTest::keyClick(&menu, Qt::Key_Space);
+    ASSERT_EQ(popups->shown.size(), 1u);
+    std::vector<std::string> offered;
+    for (const auto& row : popups->shown[0].rows)
+        offered.push_back(row.text);
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, (std::vector<std::string>{"Deutsch", "Francais", "Italiano"}));
+    EXPECT_EQ(menu.Text(), "Deutsch");
+
+    // A click lists them again too, and keeps the row chosen before.
+    Ship("es.lng", "[Lang=Espanol]\n");
+    testsupport::ClickCentre(menu);
+    EXPECT_EQ(menu.ListCount(), 4);
+    EXPECT_EQ(menu.Text(), "Deutsch");
 }
 
 TEST_F(SettingsWindowTest, ALanguageChangeReloadsThenTranslatesTheMainWindow) {
@@ -144,15 +204,12 @@ TEST_F(SettingsWindowTest, ALanguageChangeReloadsThenTranslatesTheMainWindow) {
     mainwindowlink::Install(
         [&calls](bool clear) { calls.push_back(clear ? "tabs(true)" : "tabs"); },
         [&calls](bool force) { calls.push_back(force ? "lang(true)" : "lang"); });
-    // A resources folder with one French file, which the reload lists and loads.
-    testsupport::TempFolder resources;
-    std::filesystem::create_directory(resources.Path() / "Languages");
-    resources.Write("Languages/fr.lng", "[Lang=Francais]\nApply=Appliquer\n");
-    ScopedEnv env("MALVOREN_RESOURCES_DIR", resources.Path().string());
-    Language::AvailableLang = {"English*/l/en.lng", "Francais*/l/fr.lng"};
+    // One French file, which the dialog lists and the reload loads.
+    Ship("fr.lng", "[Lang=Francais]\nApply=Appliquer\n");
     INI_Read_Write::Lang = "English";
     auto& d = SettingsWindow::OpenNew();
-    d.Lang_PopupMenu().SetListIndex(1);
+    ASSERT_EQ(d.Lang_PopupMenu().List, std::vector<std::string>{"Francais"});
+    d.Lang_PopupMenu().SetListIndex(0);
     ASSERT_TRUE(d.Close());
     EXPECT_EQ(INI_Read_Write::Lang, "Francais");
     EXPECT_EQ(Language::Lng("Apply"), "Appliquer");
@@ -165,16 +222,11 @@ TEST_F(SettingsWindowTest, TheSameLanguageIsReadAgainWithItsEdits) {
     std::vector<std::string> calls;
     mainwindowlink::Install([&calls](bool) { calls.push_back("tabs"); },
                             [&calls](bool) { calls.push_back("lang"); });
-    testsupport::TempFolder resources;
-    std::filesystem::create_directory(resources.Path() / "Languages");
-    resources.Write("Languages/fr.lng", "[Lang=Francais]\nApply=Appliquer\n");
-    ScopedEnv env("MALVOREN_RESOURCES_DIR", resources.Path().string());
-    testsupport::TempFolder data;  // no translations of the user's own
-    ScopedEnv dataDir("XDG_DATA_HOME", data.Path().string());
+    Ship("fr.lng", "[Lang=Francais]\nApply=Appliquer\n");
     INI_Read_Write::Lang = "FRANCAIS";
     Language::ReadLanguage();
     ASSERT_EQ(Language::Lng("Apply"), "Appliquer");
-    resources.Write("Languages/fr.lng", "[Lang=Francais]\nApply=Valider\n");
+    Ship("fr.lng", "[Lang=Francais]\nApply=Valider\n");
 
     auto& d = SettingsWindow::OpenNew();
     ASSERT_EQ(d.Lang_PopupMenu().ListIndex(), 0);
@@ -208,15 +260,8 @@ TEST_P(KeptLanguageTest, TheWindowIsNotCaptionedAgain) {
     std::vector<std::string> calls;
     mainwindowlink::Install([&calls](bool) { calls.push_back("tabs"); },
                             [&calls](bool) { calls.push_back("lang"); });
-    testsupport::TempFolder resources;
-    std::filesystem::create_directory(resources.Path() / "Languages");
     if (c.frenchFile)
-        resources.Write("Languages/fr.lng", "[Lang=Francais]\nApply=Appliquer\n");
-    ScopedEnv env("MALVOREN_RESOURCES_DIR", resources.Path().string());
-    testsupport::TempFolder data;  // no translations of the user's own
-    ScopedEnv dataDir("XDG_DATA_HOME", data.Path().string());
-    testsupport::TempFolder app;  // nor beside the program
-    ScopedEnv appDir("MALVOREN_APP_DIR", app.Path().string());
+        Ship("fr.lng", "[Lang=Francais]\nApply=Appliquer\n");
     INI_Read_Write::Lang = c.lang;
     Language::ReadLanguage();
     const std::string file = Language::LangFile;
