@@ -4,12 +4,14 @@
 #include "app/gui/menu_bar.h"
 #include "app/resources.h"
 #include "messages/line_terminator.h"
+#include "platform/base/child_environment.h"
 #include "platform/base/dispatch.h"
 #include "platform/base/memory_limits.h"
 #include "platform/job/qt_pool.h"
 #include "platform/job/signals.h"
 #include "platform/process/application.h"
 #include "platform/process/display_probe.h"
+#include "platform/process/qt_platform_plugins.h"
 #include "platform/process/std_streams.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/qt_dialogs.h"
@@ -25,6 +27,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,12 +73,22 @@ std::optional<int> ChooseWindowPlatform(bool afterBatch) {
         // a stop signal during the look for the switch: the checks below end the run
     }
     int tries = 0;
+    // Only a platform whose plugin Qt can load is given to Qt: a Wayland desktop whose Qt lacks
+    // its Wayland plugin still has the window on X.
+    const std::set<std::string> plugins =
+        platform::QtPlatformPluginKeys(platform::QtPlatformPluginFolders());
     const platform::WindowPlatform chosen = platform::ChooseWindowPlatform(
         platform::CurrentDisplayEnvironment(),
         [&tries](platform::DisplayKind kind, const std::string& name) {
             const platform::DisplayCheck check = platform::CheckDisplay(kind, name);
             App::DebugLog("Display check " + std::to_string(++tries) + ": " + check.LogLine());
             return check;
+        },
+        [&plugins](const std::string& plugin) {
+            if (plugins.count(plugin))
+                return true;
+            App::DebugLog("Display check: Qt has no platform plugin \"" + plugin + "\"");
+            return false;
         });
     if (chosen.stopped)
         return platform::StopStatus();
@@ -95,6 +108,12 @@ std::optional<int> ChooseWindowPlatform(bool afterBatch) {
         platform::WindowPlatform refused;
         refused.checks = {failed};
         g_platformFailure = refused.Refusal();
+    } else if (!NeedsNoDisplay(chosen.qpa)) {
+        // A platform the user named, whose plugin Qt found and may still fail to start.
+        g_platformFailure =
+            "malvoren: the main window cannot open: Qt could not start its "
+            "platform plugin \"" +
+            chosen.qpa + "\" (QT_QPA_PLATFORM).";
     }
     return std::nullopt;
 }
@@ -159,6 +178,8 @@ int main(int argc, char** argv) {
     // the window it may send the run on to opens in a process of its own.
     const bool afterBatch = Env(kWindowAfterBatch) == "1";
     ::unsetenv(kWindowAfterBatch);  // not for the programs the window starts
+    // What the programs the tool opens get, before the tool sets QT_QPA_PLATFORM for itself.
+    platform::KeepUserEnvironment();
     const bool batch = args.size() > 1 && !App::IsDesktopLaunch(args) && !afterBatch;
     const std::string userQpa = Env("QT_QPA_PLATFORM");
     if (batch) {

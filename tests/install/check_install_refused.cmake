@@ -9,12 +9,18 @@ string(ASCII 13 cr)
 set(glib "the prefix holds a \"%\", and desktops built on GLib")
 set(backslash "the prefix holds a backslash")
 set(lineEnd "the prefix holds a line end")
+set(notUtf8 "the prefix holds a byte that is not UTF-8")
+string(ASCII 255 ff)
+# "é" in Latin-1, as a folder made on a system of another locale names it.
+string(ASCII 233 latin1)
 set(rows
     "PercentInThePrefix|prefix place|${WORK}/prefix place/install prefix 100%|${glib}"
     "PercentInTheWorkingDirectory|pct%dir|rel|${glib}"
     "BackslashInTheRelativePrefix|plain|back\\slash|${backslash}"
     "LineEndInThePrefix|plain|li${lf}ne|${lineEnd}"
-    "CarriageReturnInThePrefix|plain|cr${cr}here|${lineEnd}")
+    "CarriageReturnInThePrefix|plain|cr${cr}here|${lineEnd}"
+    "ByteFFInThePrefix|plain|bad${ff}byte|${notUtf8}"
+    "Latin1InTheWorkingDirectory|caf${latin1}|rel|${notUtf8}")
 file(REMOVE_RECURSE "${WORK}")
 set(failures "")
 foreach(row IN LISTS rows)

@@ -233,6 +233,10 @@ const DisplayCase kDisplayCases[] = {
         "compositor answers at WAYLAND_DISPLAY=nowhere.\n"},
     {"NoDisplayName",    {{"DISPLAY", "nonsense"}}, 2,
         "malvoren: the main window cannot open: DISPLAY=nonsense is no display name.\n"},
+    // A platform Qt has no plugin for: one line, never Qt's abort.
+    {"UnknownPlatform",  {{"QT_QPA_PLATFORM", "bogus"}, {"DISPLAY", ":77"}}, 2,
+        "malvoren: the main window cannot open: Qt has no platform plugin \"bogus\" "
+        "(QT_QPA_PLATFORM).\n"},
     // clang-format on
 };
 

@@ -133,16 +133,23 @@ bool CanWriteIn(const FolderItem& folder) noexcept {
     return fs::is_directory(folder.Path(), ec) && ::access(folder.Path().c_str(), W_OK | X_OK) == 0;
 }
 
-FolderItem ChooseOwnFilesFolder(bool runsInstalled, bool appWriteable, const FolderItem& app,
+bool RunsAsPortableCopy() {
+    if (!Env("MALVOREN_APP_DIR").empty())
+        return true;
+    std::error_code ec;
+    return fs::is_directory(AppExecutable().Parent().Path() / "resources", ec);
+}
+
+FolderItem ChooseOwnFilesFolder(bool portable, bool appWriteable, const FolderItem& app,
                                 const FolderItem& data) {
-    return !runsInstalled && appWriteable ? app : data;
+    return portable && appWriteable ? app : data;
 }
 
 FolderItem OwnFilesFolder() {
     const FolderItem app = AppFolder();
-    const bool installed = RunsInstalled();
-    // An installed copy's folder (on PATH, perhaps the system's) is never asked.
-    return ChooseOwnFilesFolder(installed, !installed && CanWriteIn(app), app, UserDataFolder());
+    const bool portable = RunsAsPortableCopy();
+    // Another copy's folder (on PATH, perhaps the system's) is never asked.
+    return ChooseOwnFilesFolder(portable, portable && CanWriteIn(app), app, UserDataFolder());
 }
 
 FolderItem DocumentsFolder() {

@@ -31,14 +31,20 @@ bool RunsInstalled();
 /// True when the program may create files in `folder`: it is a folder that can be written and
 /// entered. noexcept: an unreadable path is one that cannot be written.
 bool CanWriteIn(const FolderItem& folder) noexcept;
-/// The rule behind OwnFilesFolder: the program's folder `app` when the copy is not installed
-/// and may write there, else the user's data folder `data`.
-FolderItem ChooseOwnFilesFolder(bool runsInstalled, bool appWriteable, const FolderItem& app,
+/// True when the program runs from its build tree or a portable copy: "resources/" lies beside
+/// the executable (or MALVOREN_APP_DIR names the program's folder, tests). Neither an installed
+/// copy nor a bare copy of the executable (`cp malvoren ~/bin/`) is one: their folders hold
+/// other programs, and are no place for the tool's files.
+bool RunsAsPortableCopy();
+/// The rule behind OwnFilesFolder: the program's folder `app` for a portable copy (the build
+/// tree included) that may write there, else the user's data folder `data`.
+FolderItem ChooseOwnFilesFolder(bool portable, bool appWriteable, const FolderItem& app,
                                 const FolderItem& data);
 /// Where the program writes its own files (the job log, the debug log, and where it looks for
 /// the switch that turns the debug log on): the program's folder for a copy run from the build
 /// tree or unpacked as a portable copy, when it can write there; else, and always for an
-/// installed copy, the user's data folder, which a writer creates on first use.
+/// installed copy or a bare copy of the executable, the user's data folder, which a writer
+/// creates on first use.
 FolderItem OwnFilesFolder();
 FolderItem DocumentsFolder();
 FolderItem DesktopFolder();

@@ -1,6 +1,7 @@
 #include "platform/process/display_probe.h"
 
 #include "platform/job/signals.h"
+#include "platform/process/qt_platform_plugins.h"
 #include "platform/process/x_library_check.h"
 
 #include <fcntl.h>
@@ -478,11 +479,23 @@ std::string WindowPlatform::Refusal() const {
     if (!qpa.empty() || stopped)
         return "";
     std::string reasons;
-    for (const DisplayCheck& check : checks) {
+    const auto add = [&reasons](const std::string& reason) {
         if (!reasons.empty())
             reasons += ", and ";
-        reasons += check.Why();
+        reasons += reason;
+    };
+    for (const std::string& plugin : withoutPlugin) {
+        // The two that a desktop serves come in packages of their own (Debian's names).
+        if (StartsWith(plugin, "wayland"))
+            add("Qt's plugin for Wayland (\"" + plugin +
+                "\") is not installed (package qt6-wayland)");
+        else if (plugin == "xcb")
+            add("Qt's plugin for X (\"xcb\") is not installed (package libqt6gui6)");
+        else
+            add("Qt has no platform plugin \"" + plugin + "\" (QT_QPA_PLATFORM)");
     }
+    for (const DisplayCheck& check : checks)
+        add(check.Why());
     if (reasons.empty())
         reasons = "no display of a platform it can use is named";
     return "malvoren: the main window cannot open: " + reasons + ".";
@@ -490,7 +503,8 @@ std::string WindowPlatform::Refusal() const {
 
 WindowPlatform ChooseWindowPlatform(
     const DisplayEnvironment& env,
-    const std::function<DisplayCheck(DisplayKind, const std::string&)>& check) {
+    const std::function<DisplayCheck(DisplayKind, const std::string&)>& check,
+    const std::function<bool(const std::string&)>& hasPlugin) {
     WindowPlatform chosen;
     std::vector<std::string> order;
     if (!env.qpa.empty()) {
@@ -523,6 +537,11 @@ WindowPlatform ChooseWindowPlatform(
             order.push_back("wayland");
     }
     for (const std::string& entry : order) {
+        const std::string plugin = QtPlatformPluginName(entry);
+        if (hasPlugin && !hasPlugin(plugin)) {
+            chosen.withoutPlugin.push_back(plugin);
+            continue;
+        }
         const bool x = StartsWith(entry, "xcb");
         const bool wayland = StartsWith(entry, "wayland");
         if (!x && !wayland) {

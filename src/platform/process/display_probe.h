@@ -115,6 +115,9 @@ struct WindowPlatform {
     std::vector<DisplayCheck> checks;
     /// True when a stop signal ended the checks.
     bool stopped = false;
+    /// The platforms passed over because Qt has no plugin for them ("wayland", "bogus"), in
+    /// order.
+    std::vector<std::string> withoutPlugin;
 
     /// The one line that says why the window cannot open, naming each display tried; empty
     /// when it can.
@@ -122,7 +125,9 @@ struct WindowPlatform {
 };
 
 /// Tries the displays `env` names, through `check`, in the order Qt would try them, and stops
-/// at the first that serves. A display that refuses or answers unusably is tried once more
+/// at the first that serves. A platform that `hasPlugin` says Qt has no plugin for (given its
+/// plugin name, "wayland") is passed over before its display is tried: Qt would abort on it
+/// (empty: every platform has one). A display that refuses or answers unusably is tried once more
 /// before it counts as refusing: a busy server may turn a client away for a moment.
 /// QT_QPA_PLATFORM, when set, gives the order (a list "a;b" is tried in turn) and a platform that
 /// needs no display is taken as it is; unset, a Wayland session (XDG_SESSION_TYPE=wayland, except
@@ -130,7 +135,8 @@ struct WindowPlatform {
 /// and no platform asked for: "offscreen".
 WindowPlatform ChooseWindowPlatform(
     const DisplayEnvironment& env,
-    const std::function<DisplayCheck(DisplayKind, const std::string&)>& check);
+    const std::function<DisplayCheck(DisplayKind, const std::string&)>& check,
+    const std::function<bool(const std::string&)>& hasPlugin = {});
 
 /// True when `setup`, an X server's whole set-up reply (from its status byte on), holds together
 /// within its length and its screen number `screen` is one Qt can open a window on: the screen

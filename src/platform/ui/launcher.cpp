@@ -1,5 +1,6 @@
 #include "platform/ui/launcher.h"
 
+#include "platform/base/child_environment.h"
 #include "platform/base/dispatch.h"
 #include "platform/base/memory_limits.h"
 #include "platform/ui/dialogs.h"
@@ -72,8 +73,10 @@ void RunOpener(const QString& target, OpenOutcome outcome) {
     process->setStandardInputFile(QProcess::nullDevice());
     // The opener's own words stay on the tool's standard error, where a terminal shows them.
     process->setProcessChannelMode(QProcess::ForwardedChannels);
-    // The address limit that stands for the tool's memory limit is the tool's, not the opener's.
+    // The address limit that stands for the tool's memory limit is the tool's, not the opener's;
+    // so are the variables the tool set for itself.
     process->setChildProcessModifier([] { RestoreAddressLimitForChild(); });
+    process->setProcessEnvironment(UserEnvironment());
     process->start();
 }
 
@@ -146,6 +149,7 @@ bool SystemLauncher::LaunchProgram(const std::string& path) {
     QProcess process;
     process.setProgram(QString::fromStdString(path));
     process.setChildProcessModifier([] { RestoreAddressLimitForChild(); });
+    process.setProcessEnvironment(UserEnvironment());
     return process.startDetached();
 }
 

@@ -208,20 +208,20 @@ TEST_P(HomeFolderTest, NeverASharedFolder) {
 INSTANTIATE_TEST_SUITE_P(Environments, HomeFolderTest, ::testing::ValuesIn(kHomeCases),
                          [](const auto& info) { return std::string(info.param.rule); });
 
-// Where the program writes its own files: beside itself only when it is not installed and may
-// write there.
+// Where the program writes its own files: beside itself only for a portable copy (the build
+// tree included) that may write there.
 struct OwnFilesCase {
     const char* name;
-    bool installed;
+    bool portable;
     bool appWriteable;
     bool inApp;
 };
 // clang-format off
 const OwnFilesCase kOwnFilesCases[] = {
-    {"BuildTreeOrPortableCopyThatMayWrite",  false, true,  true},
-    {"PortableCopyInAFolderItCannotWrite",   false, false, false},
-    {"InstalledCopyNeverWritesBesideItself", true,  true,  false},
-    {"InstalledCopyInASystemFolder",         true,  false, false},
+    {"BuildTreeOrPortableCopyThatMayWrite",          true,  true,  true},
+    {"PortableCopyInAFolderItCannotWrite",           true,  false, false},
+    {"InstalledOrBareCopyNeverWritesBesideItself",   false, true,  false},
+    {"InstalledCopyInASystemFolder",                 false, false, false},
 };
 // clang-format on
 
@@ -231,7 +231,7 @@ TEST_P(OwnFilesFolderTest, ChoosesTheProgramsFolderOrTheDataFolder) {
     const FolderItem app("/opt/malvoren");
     const FolderItem data("/home/u/.local/share/Malvoren Tool");
     const FolderItem chosen =
-        ChooseOwnFilesFolder(GetParam().installed, GetParam().appWriteable, app, data);
+        ChooseOwnFilesFolder(GetParam().portable, GetParam().appWriteable, app, data);
     EXPECT_EQ(chosen.NativePath(), GetParam().inApp ? app.NativePath() : data.NativePath());
 }
 
@@ -250,6 +250,24 @@ TEST(OwnFilesFolderTest, OnlyAnExistingFolderCanBeWrittenIn) {
     const ScopedEnv missing("MALVOREN_APP_DIR", (dir / "missing").string());
     const ScopedEnv data("XDG_DATA_HOME", "/data");
     EXPECT_EQ(OwnFilesFolder().NativePath(), "/data/Malvoren Tool");
+}
+
+// A copy of the program with no "resources/" beside it (`cp malvoren ~/bin/`), as this test
+// program lies in its folder of the build tree, is no portable copy: its folder holds other
+// programs, and its files go to the user's data folder, even where it could write.
+TEST(OwnFilesFolderTest, ABareCopyOfTheProgramWritesInTheDataFolder) {
+    const ScopedEnv app("MALVOREN_APP_DIR", std::nullopt);
+    const ScopedEnv data("XDG_DATA_HOME", "/data");
+    ASSERT_TRUE(CanWriteIn(AppFolder()));
+    ASSERT_FALSE(std::filesystem::exists(AppFolder().Path() / "resources"));
+    EXPECT_FALSE(RunsAsPortableCopy());
+    EXPECT_FALSE(RunsInstalled());
+    EXPECT_EQ(OwnFilesFolder().NativePath(), "/data/Malvoren Tool");
+    // A folder named for the program (the tests' own) is a portable copy's.
+    TempFolder folder;
+    const ScopedEnv named("MALVOREN_APP_DIR", folder.Path().string());
+    EXPECT_TRUE(RunsAsPortableCopy());
+    EXPECT_EQ(OwnFilesFolder().NativePath(), folder.Path().string());
 }
 
 namespace {

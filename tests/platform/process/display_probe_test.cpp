@@ -163,6 +163,9 @@ struct ChoiceCase {
     bool waylandServes;
     const char* qpa;    // the platform chosen; "" for none
     const char* tried;  // the displays checked, in order: "x" and "w"
+    // The platform plugins Qt has, " "-separated; nullptr: every one.
+    const char* plugins = nullptr;
+    const char* says = "";  // a part of the refusal's line
 };
 
 const ChoiceCase kChoiceCases[] = {
@@ -179,6 +182,15 @@ const ChoiceCase kChoiceCases[] = {
     {"AskedListTriedInTurn",        {"wayland;xcb", ":1", "w", "", ""},      true,  false, "xcb",       "wx"},
     {"NoDisplayPlatformTakenAsIs",  {"offscreen", ":1", "w", "", ""},        false, false, "offscreen", ""},
     {"AskedForWaylandUnnamed",      {"wayland", "", "", "", ""},             false, false, "",          "w"},
+    // Qt's Wayland plugin is a package of its own: without it, X serves the Wayland session.
+    {"NoWaylandPluginTakesX",       {"", ":1", "w", "wayland", "KDE:"},      true,  true,  "xcb",       "x",
+                                    "xcb offscreen"},
+    {"NoWaylandPluginAndNoX",       {"", "", "w", "wayland", "KDE:"},        false, true,  "",          "",
+                                    "xcb offscreen", "Qt's plugin for Wayland (\"wayland\") is not installed (package qt6-wayland)"},
+    {"UnknownPlatformRefused",      {"bogus", ":1", "w", "", ""},            true,  true,  "",          "",
+                                    "xcb wayland offscreen", "Qt has no platform plugin \"bogus\" (QT_QPA_PLATFORM)"},
+    {"AskedListPassesOverNoPlugin", {"Bogus:opt;xcb", ":1", "w", "", ""},    true,  true,  "xcb",       "x",
+                                    "xcb wayland"},
     // clang-format on
 };
 
@@ -188,17 +200,23 @@ TEST_P(ChooseWindowPlatformTest, TriesInQtsOrderAndTakesTheFirstThatServes) {
     const ChoiceCase& c = GetParam();
     std::string tried;
     const platform::WindowPlatform chosen = platform::ChooseWindowPlatform(
-        c.env, [&](platform::DisplayKind kind, const std::string& name) {
+        c.env,
+        [&](platform::DisplayKind kind, const std::string& name) {
             const bool x = kind == platform::DisplayKind::X11;
             tried += x ? "x" : "w";
             const bool serves = x ? c.xServes : c.waylandServes;
             return platform::DisplayCheck{
                 kind, name,
                 serves ? platform::DisplayVerdict::Usable : platform::DisplayVerdict::Unreachable};
+        },
+        [&](const std::string& plugin) {
+            return !c.plugins || (" " + std::string(c.plugins) + " ").find(" " + plugin + " ") !=
+                                     std::string::npos;
         });
     EXPECT_EQ(chosen.qpa, c.qpa);
     EXPECT_EQ(tried, c.tried);
     EXPECT_EQ(chosen.Refusal().empty(), !std::string(c.qpa).empty()) << chosen.Refusal();
+    EXPECT_NE(chosen.Refusal().find(c.says), std::string::npos) << chosen.Refusal();
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, ChooseWindowPlatformTest, ::testing::ValuesIn(kChoiceCases),

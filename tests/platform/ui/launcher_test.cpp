@@ -1,5 +1,6 @@
 #include "platform/ui/launcher.h"
 
+#include "platform/base/child_environment.h"
 #include "platform/ui/dialogs.h"
 #include "support/core_app.h"
 #include "support/scoped_env.h"
@@ -246,6 +247,31 @@ TEST_F(OpenerWaitTest, TheCallReturnsBeforeTheOpenerEnds) {
     AwaitOpeners();
     EXPECT_EQ(dialogs->shown,
               std::vector<std::string>{std::string(platform::kNoProgramForFolder) + "\n" + folder});
+}
+
+// The opener, and the browser or file manager it starts, get the environment the user started
+// the tool with: a variable the tool set for itself afterwards (the display platform it chose,
+// which would force a browser on Qt onto X) or removed is the user's again.
+class OpenerEnvironmentTest : public OpenerFixture, public ::testing::Test {
+protected:
+    ~OpenerEnvironmentTest() override { platform::ForgetUserEnvironment(); }
+};
+TEST_F(OpenerEnvironmentTest, TheOpenerGetsTheUsersOwnEnvironment) {
+    InstallOpener(("printf '%s|%s|%s\\n' \"${QT_QPA_PLATFORM-unset}\" \"$MALVOREN_TEST_USER\" "
+                   "\"${MALVOREN_TEST_OWN-unset}\" > '" +
+                   (work / "env").string() + "'")
+                      .c_str());
+    ScopedEnv userQpa{"QT_QPA_PLATFORM", std::nullopt};
+    ScopedEnv user{"MALVOREN_TEST_USER", "set by the user"};
+    ScopedEnv own{"MALVOREN_TEST_OWN", std::nullopt};
+    platform::KeepUserEnvironment();
+    ScopedEnv toolsQpa{"QT_QPA_PLATFORM", "xcb"};
+    ScopedEnv toolsOwn{"MALVOREN_TEST_OWN", "1"};
+    ScopedEnv userRemoved{"MALVOREN_TEST_USER", std::nullopt};
+
+    EXPECT_TRUE(platform::ShowURL("https://example.org/"));
+    AwaitOpeners();
+    EXPECT_EQ(testsupport::ReadAll(work / "env"), "unset|set by the user|unset\n");
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+/// Which of Qt's platform plugins can be loaded, found before Qt starts: Qt aborts the process
+/// when the platform it is given has no plugin, and a desktop may serve Wayland while Qt's
+/// Wayland plugin is not installed (a package of its own on Debian, qt6-wayland).
+namespace platform {
+
+/// The folders Qt looks in for its platform plugins, in Qt's order: QT_QPA_PLATFORM_PLUGIN_PATH,
+/// then "platforms" in each folder of QT_PLUGIN_PATH, in Qt's own plugin folder
+/// (QLibraryInfo::PluginsPath) and in the program's folder.
+std::vector<std::string> QtPlatformPluginFolders();
+
+/// The names the platform plugins in `folders` answer to, in lower case ("xcb", "wayland",
+/// "offscreen"): the keys of each plugin's metadata, read from the file without loading it.
+/// A file that is no platform plugin of this Qt is passed over.
+std::set<std::string> QtPlatformPluginKeys(const std::vector<std::string>& folders);
+
+/// The plugin name of one entry of QT_QPA_PLATFORM ("xcb:nograb" → "xcb"), in lower case, as Qt
+/// compares it.
+std::string QtPlatformPluginName(const std::string& entry);
+
+}  // namespace platform
