@@ -68,6 +68,17 @@ void ReportOutOfMemory(Variables::JobLog& log, const std::string& step, bool com
 /// The same, on a job log stream of its own.
 void ReportOutOfMemory(const std::string& step, bool composing = true);
 
+/// Marks one job (in the window, from the press on, the skin's reading for the previews
+/// included): while one lives, the memory message box is shown once; the job's later shortages
+/// are recorded and fail it as before, without a second box. Nests: the outermost counts.
+class OneMemoryMessage {
+public:
+    OneMemoryMessage() noexcept;
+    ~OneMemoryMessage();
+    OneMemoryMessage(const OneMemoryMessage&) = delete;
+    OneMemoryMessage& operator=(const OneMemoryMessage&) = delete;
+};
+
 /// How a new canvas starts: white, or unset for one whose every pixel the method replaces
 /// before it reads any (its memory then costs nothing until it is).
 enum class CanvasStart { White, Unset };
