@@ -113,14 +113,14 @@ namespace {
 int g_oneMessageSpans = 0;
 bool g_memoryMessageShown = false;
 
+}  // namespace
+
 void ShowMemoryMessage() {
     if (g_oneMessageSpans > 0 && g_memoryMessageShown)
         return;
     g_memoryMessageShown = g_oneMessageSpans > 0;
     platform::MsgBox(kNotEnoughMemory);
 }
-
-}  // namespace
 
 OneMemoryMessage::OneMemoryMessage() noexcept {
     if (g_oneMessageSpans++ == 0)

@@ -480,6 +480,8 @@ TEST_F(BitmapFilesTest, OneJobShowsTheMemoryMessageOnce) {
             methodreport::ReportOutOfMemory("Opening Skin Picture File", false);
         }
         methodreport::ReportNoCanvas();
+        // A paint of the window that ran out meanwhile, reported from its event.
+        methodreport::ShowMemoryMessage();
         EXPECT_FALSE(Variables::Job_Ok);
         EXPECT_EQ(dialogs->shown, std::vector<std::string>{message});
     }
