@@ -284,7 +284,8 @@ ReportOutcome ReportException(const std::exception& failure, std::ostream& err) 
             err << methodreport::kNotEnoughMemory << '\n';
             return {kExitFailed};
         }
-        platform::MsgBox(methodreport::kNotEnoughMemory);
+        // Once per job: a paint that ran out during a job that already said so says nothing.
+        methodreport::ShowMemoryMessage();
         return {};
     }
     const auto* runtime = dynamic_cast<const platform::RuntimeException*>(&failure);

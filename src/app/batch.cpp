@@ -2,16 +2,21 @@
 
 #include "app/command_line.h"
 #include "app/job_run.h"
+#include "app/window_start.h"
+#include "engine/picture/smart_resize.h"
 #include "engine/xml/analysis.h"
 #include "engine/xml/variables.h"
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
+#include "platform/base/checked.h"
+#include "platform/base/text.h"
 #include "platform/files/folderitem.h"
 #include "platform/process/application.h"
 #include "platform/ui/dialogs.h"
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,6 +45,58 @@ jobrun::Request RequestOf(const CommandSettings& s, const Variables::Analysis& a
     return request;
 }
 
+// The values the main window comes up with when the run goes on to it, as batch mode left them.
+WindowStart WindowStartOf(const CommandSettings& s) {
+    WindowStart start;
+    start.inputXml = s.inputXMLPath;
+    start.outputXml = s.outputXMLPath;
+    start.outWidth = s.outWidth;
+    start.outHeight = s.outHeight;
+    start.method = s.resizeMethod;
+    return start;
+}
+
+// For the job's span: passes a refused "Smart" job's report on to the sink in force, and keeps
+// the height it proposes for the window the run then goes on to.
+class ProposalKeeper : public Variables::SmartRefusalSink {
+public:
+    explicit ProposalKeeper(std::unique_ptr<Variables::SmartRefusalSink> next)
+        : m_next(std::move(next)) {}
+    void ShowFilesPage() override { m_next->ShowFilesPage(); }
+    void ShowHeightToolTip(const std::string& message) override {
+        m_next->ShowHeightToolTip(message);
+    }
+    void SetHeightText(const std::string& height) override {
+        m_proposed = platform::TryTruncInt32(platform::Val(height));
+        m_next->SetHeightText(height);
+    }
+    void HideProgressWheel() override { m_next->HideProgressWheel(); }
+
+    std::optional<std::int32_t> Proposed() const { return m_proposed; }
+    std::unique_ptr<Variables::SmartRefusalSink> TakeNext() { return std::move(m_next); }
+
+private:
+    std::unique_ptr<Variables::SmartRefusalSink> m_next;
+    std::optional<std::int32_t> m_proposed;
+};
+
+// Runs the job with a `ProposalKeeper` in force, the sink before it back in force afterwards
+// however the job ends.
+struct KeptProposal {
+    ProposalKeeper* keeper;
+    KeptProposal() {
+        auto owned = std::make_unique<ProposalKeeper>(Variables::SetRefusalSink(nullptr));
+        keeper = owned.get();
+        Variables::SetRefusalSink(std::move(owned));
+    }
+    ~KeptProposal() {
+        std::unique_ptr<Variables::SmartRefusalSink> next = keeper->TakeNext();
+        Variables::SetRefusalSink(std::move(next));
+    }
+    KeptProposal(const KeptProposal&) = delete;
+    KeptProposal& operator=(const KeptProposal&) = delete;
+};
+
 }  // namespace
 
 bool ParseCommand(const std::vector<std::string>& args, const jobrun::Mode::Notice& notice) {
@@ -50,9 +107,17 @@ bool ParseCommand(const std::vector<std::string>& args, const jobrun::Mode::Noti
     // Relative names are the user's, from where the command was typed: an installed copy's
     // own folder is no place to read or write skins.
     const ParseResult parsed = ParseTokens(Tokens(args), stopMode, WorkingFolder, settings);
+    SetWindowStart(std::nullopt);
+    // Every way to the main window brings the values read so far.
+    const auto toTheWindow = [&settings](std::optional<std::int32_t> proposed = std::nullopt) {
+        WindowStart start = WindowStartOf(settings);
+        start.proposedHeight = proposed;
+        SetWindowStart(std::move(start));
+        return false;
+    };
     if (!parsed.goOn) {
         platform::MsgBox(parsed.message);
-        return false;
+        return toTheWindow();
     }
 
     const std::optional<Variables::Analysis> analysis =
@@ -78,20 +143,27 @@ bool ParseCommand(const std::vector<std::string>& args, const jobrun::Mode::Noti
     if (refusal) {
         if (!refusal->text.empty()) {
             platform::MsgBox(refusal->text);
-            return false;
+            return toTheWindow();
         }
         if (refusal->message == kSameFileMessage)
             platform::MsgBox(Language::Message(kSameFileMessage));
-        return stopMode ? false : Variables::Job_Ok;
+        return stopMode ? toTheWindow() : Variables::Job_Ok;
     }
 
     jobrun::Mode batch;
     batch.kind = jobrun::Mode::Kind::Batch;
     batch.notice = notice;
-    if (!jobrun::RunJob(RequestOf(settings, *analysis), batch).ok) {
+    std::optional<std::int32_t> proposed;
+    bool ok = false;
+    {
+        const KeptProposal kept;
+        ok = jobrun::RunJob(RequestOf(settings, *analysis), batch).ok;
+        proposed = kept.keeper->Proposed();
+    }
+    if (!ok) {
         platform::MsgBox("Failed resizing " + settings.inputXMLPath + Variables::RC +
                          "You should try with the GUI.");
-        return false;
+        return toTheWindow(proposed);
     }
     return true;
 }

@@ -24,6 +24,8 @@
 #include "platform/job/thread.h"
 #include "platform/ui/dialogs.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -34,6 +36,7 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace jobrun {
 namespace {
@@ -188,6 +191,41 @@ std::size_t LongestOutputPath(const std::string& inputXml, const std::string& ou
     for (const char* type : {"bmp", "png", "jpg", "jpeg"})
         longest = std::max(longest, Variables::ReplaceExtension(outputXml, type).size());
     return longest;
+}
+
+// The longest name the system takes in `folder`, or in the nearest folder above it that exists
+// (NAME_MAX where it cannot say).
+std::size_t NameLimitIn(std::filesystem::path folder) {
+    std::error_code ec;
+    while (!folder.empty() && !std::filesystem::is_directory(folder, ec) &&
+           folder != folder.parent_path())
+        folder = folder.parent_path();
+    const long max = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return max > 0 ? static_cast<std::size_t>(max) : NAME_MAX;
+}
+
+// The first name of the output skin's path, or of its bitmap's (as for the path's length), that
+// is longer than its folder takes, with that limit: a file or folder of that name can never be
+// made, which the writer would only find after the whole job.
+std::optional<std::pair<std::string, std::size_t>> NameTooLong(const std::string& inputXml,
+                                                               const std::string& outputXml) {
+    std::vector<std::string> paths{outputXml};
+    if (const std::optional<std::string> bitmap = OutputBitmapOf(inputXml, outputXml)) {
+        paths.push_back(*bitmap);
+    } else {
+        for (const char* type : {"bmp", "png", "jpg", "jpeg"})
+            paths.push_back(Variables::ReplaceExtension(outputXml, type));
+    }
+    for (const std::string& path : paths) {
+        std::filesystem::path folder;
+        for (const std::filesystem::path& name : std::filesystem::path(path)) {
+            const std::size_t limit = NameLimitIn(folder);
+            if (name.native().size() > limit)
+                return std::make_pair(name.string(), limit);
+            folder /= name;
+        }
+    }
+    return std::nullopt;
 }
 
 // The target of the link at `path`, when a link stands there.
@@ -345,6 +383,12 @@ std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std
             .text = "The output skin " + outputXml + " has a path longer than the system takes (" +
                     std::to_string(PATH_MAX - 1) + " bytes) for it or its bitmap." + Variables::RC +
                     "Choose an output of a shorter name or in a shorter folder."};
+    if (const auto tooLong = NameTooLong(inputXml, outputXml))
+        return Refusal{.culprit = Culprit::OutputField,
+                       .text = "The output skin " + outputXml + " holds a name longer than the " +
+                               "system takes (" + std::to_string(tooLong->second) +
+                               " bytes) for it or its bitmap: " + tooLong->first + Variables::RC +
+                               "Choose an output of a shorter name."};
     if (Variables::OutputBitmapWouldBeAnInput(outputXml, inputXml))
         return Refusal{.culprit = Culprit::OutputField,
                        .text = "The output skin " + outputXml +
@@ -433,6 +477,7 @@ std::string DurationRecord(std::int64_t ticks) {
 }
 
 Outcome RunJob(Request request, const Mode& mode) {
+    const methodreport::OneMemoryMessage oneMemoryMessage;
     InstallRequest(request);
     const InstalledCheck check{request};
     Variables::InstallOutdoorPictureStage();

@@ -126,7 +126,8 @@ struct JobFields {
 /// a width or height beyond the 32-bit range (its own text), an output whose file name holds no
 /// "." (its own text: its bitmap is named by the extension it lacks), an output whose path, or
 /// its bitmap's (of the input bitmap's type; of any type without one), is longer than the system
-/// takes (its own text), an output whose
+/// takes (its own text), a name in the output's path or its bitmap's longer than its folder
+/// takes (NAME_MAX, asked of the nearest folder that exists; its own text), an output whose
 /// bitmap would be a file of the input skin (its own text), an output folder marked append-only or
 /// immutable (its own text for each), an output skin or bitmap that is a symbolic link (its own
 /// text: neither written through nor replaced), an output skin that could not be replaced at the

@@ -3,6 +3,7 @@
 #include "app/file_types.h"
 #include "app/gui/menu_bar.h"
 #include "app/resources.h"
+#include "app/window_start.h"
 #include "messages/line_terminator.h"
 #include "platform/base/child_environment.h"
 #include "platform/base/dispatch.h"
@@ -29,6 +30,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -134,6 +136,8 @@ void StartAgainForTheWindow(const std::vector<std::string>& args, const std::str
     else
         ::setenv("QT_QPA_PLATFORM", userQpa.c_str(), 1);
     ::setenv(kWindowAfterBatch, "1", 1);
+    // The job's values go with it: the window comes up with them.
+    App::PutWindowStartInEnvironment();
     std::vector<std::string> copies = args;
     std::vector<char*> argv;
     for (std::string& arg : copies)
@@ -178,6 +182,8 @@ int main(int argc, char** argv) {
     // the window it may send the run on to opens in a process of its own.
     const bool afterBatch = Env(kWindowAfterBatch) == "1";
     ::unsetenv(kWindowAfterBatch);  // not for the programs the window starts
+    if (std::optional<App::WindowStart> start = App::TakeWindowStartFromEnvironment(); afterBatch)
+        App::SetWindowStart(std::move(start));
     // What the programs the tool opens get, before the tool sets QT_QPA_PLATFORM for itself.
     platform::KeepUserEnvironment();
     const bool batch = args.size() > 1 && !App::IsDesktopLaunch(args) && !afterBatch;
@@ -264,7 +270,10 @@ int main(int argc, char** argv) {
     // Window mode: the main window is built and shown on first use, then the loop runs until
     // the program quits.
     App::SetMainWindowOpener([] {
-        MainWindow::Instance();
+        MainWindow& window = MainWindow::Instance();
+        // After a batch job that went on to the window: its values.
+        if (const std::optional<App::WindowStart> start = App::TakeWindowStart())
+            window.TakeBatchJob(*start);
         return QApplication::exec();
     });
     // The window after a failed job opens as a start with no argument does.

@@ -1,6 +1,7 @@
 #include "app/batch.h"
 
 #include "app/app.h"
+#include "app/window_start.h"
 #include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
 #include "file_names.h"
@@ -21,9 +22,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -512,3 +516,101 @@ INSTANTIATE_TEST_SUITE_P(Methods, BatchUpperCaseBitmapTest,
                          [](const auto& info) { return std::string(info.param.method); });
 
 }  // namespace
+
+// A run that goes on to the main window leaves it the job's values as batch mode read them; a
+// refused "Smart" job adds the height it proposes. A job that succeeded, or a run that quits,
+// leaves none.
+struct WindowStartCase {
+    const char* name;
+    const char* args;  // on the example skin "tidewater.xml" (1024 x 768 with a browser)
+    bool result;
+    std::optional<App::WindowStart> start;  // paths relative to the application's folder
+};
+
+const WindowStartCase kWindowStartCases[] = {
+    // clang-format off
+    // 1280 / 1024 = 1.25: the browser, 336 * 1.25 = 420 rows, would have to give up 960 - 520 =
+    // 440 of them; keeping 245 needs 960 - (420 - 245) = 785 rows.
+    {"SmartRefusedProposesAHeight", "-w 1280 -h 520 -r smart tidewater.xml out.xml", false,
+        App::WindowStart{"tidewater.xml", "out.xml", 1280, 520, "smart", 785}},
+    // 1280 * 768 / 1024 = 960.
+    {"FailedJobWithTheDerivedHeight", "-w 1280 -r simple tidewater.xml gone/out.xml", false,
+        App::WindowStart{"tidewater.xml", "gone/out.xml", 1280, 960, "simple", std::nullopt}},
+    {"TooNarrowBringsWhatWasRead",    "-w 639 -r border tidewater.xml out.xml",       false,
+        App::WindowStart{"tidewater.xml", "out.xml", 639, 479, "border", std::nullopt}},
+    {"ErrorBringsWhatCameBefore",     "-w 1100 -r browser tidewater.xml -q 1",        false,
+        App::WindowStart{"tidewater.xml", "", 1100, 0, "browser", std::nullopt}},
+    {"NoStopQuitsWithNone",           "-nostop x -w 639 -r smart tidewater.xml out.xml", true,
+        std::nullopt},
+    {"SuccessLeavesNone",             "-w 1280 -r simple tidewater.xml out.xml",      true,
+        std::nullopt},
+    // clang-format on
+};
+
+class BatchWindowStartTest : public BatchTest,
+                             public ::testing::WithParamInterface<WindowStartCase> {};
+
+TEST_P(BatchWindowStartTest, TheWindowComesUpWithTheJobsValues) {
+    const WindowStartCase& c = GetParam();
+    const fs::path examples = fs::path(MALVOREN_SOURCE_DIR) / "examples";
+    fs::copy_file(examples / "tidewater.xml", app / "tidewater.xml");
+    fs::copy_file(examples / "tidewater.png", app / "tidewater.png");
+    App::SetWindowStart(App::WindowStart{"left over", "", 1, 1, "", std::nullopt});
+    EXPECT_EQ(Parse(c.args), c.result);
+    std::optional<App::WindowStart> expected = c.start;
+    if (expected) {
+        expected->inputXml = InApp(expected->inputXml);
+        if (!expected->outputXml.empty())
+            expected->outputXml = InApp(expected->outputXml);
+    }
+    EXPECT_EQ(App::TakeWindowStart(), expected);
+    EXPECT_EQ(App::TakeWindowStart(), std::nullopt);  // taken once
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, BatchWindowStartTest, ::testing::ValuesIn(kWindowStartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The program started again for the window finds the values in its environment, and no program
+// it starts finds them there. What the writer never writes is dropped, the rest kept.
+TEST(WindowStartTest, TravelsThroughTheEnvironmentAndIsCheckedThere) {
+    const App::WindowStart start{
+        "/skins/my \"skin\".xml", "/out/skin\n.xml", 1280, 520, "smart", 785};
+    App::SetWindowStart(start);
+    App::PutWindowStartInEnvironment();
+    EXPECT_EQ(App::TakeWindowStart(), start);  // still there to take in this process
+    EXPECT_EQ(App::TakeWindowStartFromEnvironment(), start);
+    EXPECT_EQ(std::getenv("MALVOREN_JOB_INPUT"), nullptr);
+    EXPECT_EQ(App::TakeWindowStartFromEnvironment(), std::nullopt);
+
+    struct Case {
+        const char* name;
+        const char* variable;
+        std::string value;
+    };
+    const Case hostile[] = {
+        // clang-format off
+        {"WidthWithText",        "MALVOREN_JOB_WIDTH",           "1280px"},
+        {"WidthBeyond32Bits",    "MALVOREN_JOB_WIDTH",           "4294967296"},
+        {"HeightEmpty",          "MALVOREN_JOB_HEIGHT",          ""},
+        {"HeightLoneMinus",      "MALVOREN_JOB_HEIGHT",          "-"},
+        {"ProposalWithBlank",    "MALVOREN_JOB_PROPOSED_HEIGHT", " 785"},
+        {"UnknownMethod",        "MALVOREN_JOB_METHOD",          "zoom"},
+        {"MethodNotLowerCase",   "MALVOREN_JOB_METHOD",          "Smart"},
+        {"PathBeyondTheSystems", "MALVOREN_JOB_INPUT",           std::string(5000, 'p')},
+        // clang-format on
+    };
+    for (const Case& c : hostile) {
+        SCOPED_TRACE(c.name);
+        ::setenv("MALVOREN_JOB_WIDTH", "1280", 1);
+        ::setenv(c.variable, c.value.c_str(), 1);
+        const std::optional<App::WindowStart> read = App::TakeWindowStartFromEnvironment();
+        ASSERT_TRUE(read.has_value());
+        const std::string name = c.variable;
+        EXPECT_EQ(read->outWidth, name == "MALVOREN_JOB_WIDTH" ? 0 : 1280);
+        EXPECT_EQ(read->outHeight, 0);
+        EXPECT_EQ(read->method, "");
+        EXPECT_EQ(read->proposedHeight, std::nullopt);
+        EXPECT_EQ(read->inputXml, "");
+        EXPECT_EQ(std::getenv(c.variable), nullptr);
+    }
+}

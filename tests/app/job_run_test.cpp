@@ -811,8 +811,11 @@ TEST(JobRefusalTest, AnOutputPathLongerThanTheSystemTakesIsRefused) {
     inputs.Write("in.png", "a bitmap");
     inputs.Write("alone.xml", kSkin);
     for (const Case& c : cases) {
+        // Folders of 200-byte names: no name is longer than a folder takes, only the path.
         std::string output = "/tmp/";
-        output += std::string(c.length - output.size() - std::strlen(c.ending), 'o');
+        const std::size_t fill = c.length - output.size() - std::strlen(c.ending);
+        for (std::size_t i = 0; i < fill; ++i)
+            output += i % 201 == 200 && i + 1 != fill ? '/' : 'o';
         output += c.ending;
         ASSERT_EQ(output.size(), c.length);
         const std::optional<Refusal> refusal =
@@ -826,6 +829,62 @@ TEST(JobRefusalTest, AnOutputPathLongerThanTheSystemTakesIsRefused) {
         } else {
             EXPECT_EQ(refusal, std::nullopt) << c.input << " " << c.length;
         }
+    }
+}
+
+// Every name of the output's path is checked against the longest name its folder takes (255
+// bytes on the usual file systems, asked of the folder), up front: the bitmap's name counts
+// too, as for the path's length ("in.png" beside the input: "NAME.x" names "NAME.png", 2 bytes
+// longer; without a bitmap, "NAME.jpeg" may be asked for).
+TEST(JobRefusalTest, ANameLongerThanItsFolderTakesIsRefused) {
+    Variables::RC = "\n";
+    testsupport::TempFolder inputs;
+    inputs.Write("in.xml", kSkin);
+    inputs.Write("in.png", "a bitmap");
+    inputs.Write("alone.xml", kSkin);
+    const long limit = ::pathconf(inputs.Path().c_str(), _PC_NAME_MAX);
+    ASSERT_EQ(limit, 255) << "the table's lengths are worked out for 255";
+    struct Case {
+        const char* rule;
+        const char* input;
+        std::size_t folderName;  // 0: the output lies in the temporary folder itself
+        std::size_t stem;        // of the output skin's name, before its ending
+        const char* ending;
+        bool refused;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"SkinNameOf255Passes",           "in.xml",    0,   251, ".xml", false},  // .png 251 + 4
+        {"SkinNameOf256IsRefused",        "in.xml",    0,   252, ".xml", true},
+        {"BitmapNameOf256IsRefused",      "in.xml",    0,   252, ".x",   true},   // 252 + 4 = 256
+        {"BitmapNameOf255Passes",         "in.xml",    0,   251, ".x",   false},  // 251 + 4 = 255
+        {"AnyTypeBitmapOf256IsRefused",   "alone.xml", 0,   251, ".xml", true},   // .jpeg 251 + 5
+        {"AnyTypeBitmapOf255Passes",      "alone.xml", 0,   250, ".xml", false},  // 250 + 5 = 255
+        {"FolderNameOf256IsRefused",      "in.xml",    256, 3,   ".xml", true},
+        {"FolderNameOf255Passes",         "in.xml",    255, 3,   ".xml", false},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        fs::path output = inputs.Path();
+        if (c.folderName > 0)
+            output /= std::string(c.folderName, 'f');
+        output /= std::string(c.stem, 'o') + c.ending;
+        const std::optional<Refusal> refusal =
+            jobrun::CheckPathsAndSizes((inputs / c.input).string(), output.string(), 1024, 768);
+        if (!c.refused) {
+            EXPECT_EQ(refusal, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->culprit, jobrun::Culprit::OutputField);
+        EXPECT_EQ(refusal->text.rfind("The output skin " + output.string() +
+                                          " holds a name longer than the system takes (255 "
+                                          "bytes) for it or its bitmap: ",
+                                      0),
+                  0u)
+            << refusal->text;
+        EXPECT_NE(refusal->text.find("\nChoose an output of a shorter name."), std::string::npos);
     }
 }
 

@@ -271,6 +271,31 @@ TEST_P(MethodTest, ResizesTheExampleSkin) {
               testsupport::ReadAll(examples / "tidewater.xml"));
 }
 
+// After its commit a job is done: a signal that comes right after the new pair is in place (the
+// program raises it there itself) ends nothing; the run ends with success and the new pair.
+TEST_P(MethodTest, ASignalRightAfterTheCommitLeavesTheJobDone) {
+    const MethodCase& c = GetParam();
+    testsupport::TempFolder work;
+    testsupport::TempFolder program;
+    const fs::path examples = fs::path(MALVOREN_SOURCE_DIR) / "examples";
+    fs::copy_file(examples / "tidewater.xml", work / "tidewater.xml");
+    fs::copy_file(examples / "tidewater.png", work / "tidewater.png");
+    work.Write("out.xml", "<skin>the earlier skin</skin>\n");
+    work.Write("out.png", "the earlier bitmap");
+
+    const RunResult r =
+        RunTool(c.args, work.Path(), program.Path(), true, {{"MALVOREN_SIGNAL_WHEN_FINAL", "15"}});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.err.find("stopped"), std::string::npos) << r.err;
+    const std::string skin = SkinLine(testsupport::ReadAll(work / "out.xml"));
+    EXPECT_NE(skin.find("width=\"" + std::to_string(c.outWidth) + "\""), std::string::npos) << skin;
+    QImageReader bitmap(QString::fromStdString((work / "out.png").string()));
+    EXPECT_EQ(bitmap.size().width(), c.outWidth);
+    // Nothing hidden is left beside the pair.
+    for (const auto& entry : fs::directory_iterator(work.Path()))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+}
+
 const MethodCase kMethodCases[] = {
     // clang-format off
     {"Simple",  {"-w", "1280", "-h", "960", "-r", "simple",  "tidewater.xml", "out.xml"}, 1280, 960},

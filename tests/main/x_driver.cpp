@@ -12,10 +12,18 @@
 #include <QScreen>
 #include <QThread>
 
+#ifdef MALVOREN_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
+#include <string>
 
 namespace xdriver {
 namespace {
@@ -261,6 +269,75 @@ void ChooseResize(const MainWindowAt& w, Resize resize) {
 
 void DoTheJob(const MainWindowAt& w) {
     w.Click(436, 333);
+}
+
+// Asks the window `id` to close as a window manager's close box does, from a connection of its
+// own: once the window is viewable and lists WM_DELETE_WINDOW in its WM_PROTOCOLS, the request
+// goes to the window's owner (no event mask), and a round trip makes sure that the server has
+// taken it before the connection ends. False when the window never got that far.
+bool CloseBox(const std::string& id) {
+#ifdef MALVOREN_HAVE_XCB
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return a;
+    };
+    const auto window = static_cast<xcb_window_t>(std::stoul(id));
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
+    const auto ready = [&] {
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (!viewable)
+            return false;
+        xcb_get_property_reply_t* listed = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, protocols, XCB_ATOM_ATOM, 0, 32), nullptr);
+        bool takesDelete = false;
+        if (listed) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(listed));
+            const int count = xcb_get_property_value_length(listed) / 4;
+            takesDelete = std::find(atoms, atoms + count, deleteWindow) != atoms + count;
+        }
+        std::free(listed);
+        return takesDelete;
+    };
+    bool sent = false;
+    for (int i = 0; i < 100 && !sent; ++i) {
+        if (!ready()) {
+            QThread::msleep(50);
+            continue;
+        }
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = protocols;
+        event.data.data32[0] = deleteWindow;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_generic_error_t* error =
+            xcb_request_check(c, xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                                        reinterpret_cast<const char*>(&event)));
+        sent = error == nullptr;
+        std::free(error);
+        break;
+    }
+    // The round trip: the request above has been handled once this answer is in.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+    return sent;
+#else
+    (void)id;
+    return false;
+#endif
 }
 
 }  // namespace xdriver

@@ -51,6 +51,9 @@ struct MainWindowAt {
     void Click(int x, int y) const;
 };
 
+/// Asks the window `id` to close as a window manager's close box does. False when the window
+/// never took such a request. Needs xcb (the test built with MALVOREN_HAVE_XCB); false without.
+bool CloseBox(const std::string& id);
 /// Types `text` into the focused control.
 void Type(const std::string& text);
 /// Presses the keys, as xdotool names them ("Return", "ctrl+a").

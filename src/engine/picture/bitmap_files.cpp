@@ -11,12 +11,14 @@
 #include "platform/files/folderitem.h"
 #include "platform/files/leftovers.h"
 #include "platform/files/pair_commit.h"
+#include "platform/job/signals.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picturefile.h"
 #include "platform/ui/dialogs.h"
 
 #include <QImage>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -88,17 +90,26 @@ std::string InputFileDetail(const std::string& target) {
            "\" is a file of the input skin; it is not written over.";
 }
 
-/// The top-left width × height of an opaque picture that holds them: what drawing it onto a
-/// new picture of that size leaves there, without the copy. The view shares the picture's
-/// pixels and keeps them alive; the written bitmap is let go right after, so nothing else
-/// writes to them.
-platform::PicturePtr TopLeftView(const platform::Picture& picture, int width, int height) {
-    auto* keeper = new QImage(picture.Image());
-    // Read through constBits: the shared pixels are not copied for the keeper.
-    QImage view(
-        const_cast<uchar*>(keeper->constBits()), width, height, keeper->bytesPerLine(),
-        keeper->format(), [](void* info) { delete static_cast<QImage*>(info); }, keeper);
-    return std::make_shared<platform::Picture>(view);
+/// The written bitmap as the full-size preview shows it: its colour plane, which the file holds,
+/// to the output's size at most (the preview paints white where a narrower bitmap ends). The
+/// view shares the picture's pixels and keeps them alive; the written bitmap is let go right
+/// after, so nothing else writes to them. None when even the view cannot be had.
+platform::PicturePtr PreviewOf(const platform::Picture& picture, int width, int height) noexcept {
+    try {
+        const int w = std::max(0, std::min(width, picture.Width()));
+        const int h = std::max(0, std::min(height, picture.Height()));
+        if (w == 0 || h == 0)
+            return nullptr;
+        auto keeper = std::make_unique<QImage>(picture.Image());
+        // Read through constBits: the shared pixels are not copied for the keeper.
+        QImage view(
+            const_cast<uchar*>(keeper->constBits()), w, h, keeper->bytesPerLine(), keeper->format(),
+            [](void* info) { delete static_cast<QImage*>(info); }, keeper.get());
+        keeper.release();
+        return std::make_shared<platform::Picture>(view);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 /// The earlier bitmaps of the output's name in other types that the lookup would pair with the
@@ -150,6 +161,8 @@ OthersAside KeepOthersAside(platform::PairCommit& pair, const std::string& targe
 bool PlaceSkinBeside(const std::string& bitmap, platform::KeptAside* earlier, OthersAside& others) {
     try {
         PlaceOutputXML();
+        // The new pair is in place: the job is done, and nothing after this can stop or fail it.
+        platform::MarkWorkFinal();
         if (earlier)
             earlier->Release();
         for (const auto& other : others)
@@ -329,23 +342,11 @@ bool Save_Picture() {
         return false;
     }
 
-    // The preview is the output size, which can be larger than the bitmap itself ("Browser"
-    // keeps the input's width). The bitmap is written by now: a preview that cannot be had
-    // is left out rather than failing a finished job.
+    // The job is done. Only the window shows the written bitmap again (its full-size preview),
+    // from the picture itself: nothing is drawn or copied here, where nothing may fail or stop.
     New_picture.reset();
-    try {
-        const platform::Picture& written = *BMP_picture;
-        if (!written.HasMask() && !written.HasAlpha() && outWidth > 0 && outHeight > 0 &&
-            outWidth <= written.Width() && outHeight <= written.Height()) {
-            New_picture = TopLeftView(written, outWidth, outHeight);
-        } else {
-            auto preview = platform::Picture::New(outWidth, outHeight);
-            preview->Graphics().DrawPicture(*BMP_picture, 0, 0);
-            New_picture = preview;
-        }
-    } catch (const platform::RuntimeException&) {
-    } catch (const std::bad_alloc&) {
-    }
+    if (ThreadRunning)
+        New_picture = PreviewOf(*BMP_picture, outWidth, outHeight);
     BMP_picture.reset();
     return true;
 }

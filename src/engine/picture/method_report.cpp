@@ -108,15 +108,39 @@ void ReportStepFailure(Variables::JobLog& log, const std::string& step) {
     MarkComposeFailed(true);
 }
 
-void ReportNoCanvas() {
+namespace {
+
+int g_oneMessageSpans = 0;
+bool g_memoryMessageShown = false;
+
+}  // namespace
+
+void ShowMemoryMessage() {
+    if (g_oneMessageSpans > 0 && g_memoryMessageShown)
+        return;
+    g_memoryMessageShown = g_oneMessageSpans > 0;
     platform::MsgBox(kNotEnoughMemory);
+}
+
+OneMemoryMessage::OneMemoryMessage() noexcept {
+    if (g_oneMessageSpans++ == 0)
+        g_memoryMessageShown = false;
+}
+
+OneMemoryMessage::~OneMemoryMessage() {
+    if (--g_oneMessageSpans == 0)
+        g_memoryMessageShown = false;
+}
+
+void ReportNoCanvas() {
+    ShowMemoryMessage();
     Variables::Job_Ok = false;
     MarkComposeFailed(true);
 }
 
 void ReportOutOfMemory(Variables::JobLog& log, const std::string& step, bool composing) {
     Variables::LogException(log, {step, "Not enough memory", "--"});
-    platform::MsgBox(kNotEnoughMemory);
+    ShowMemoryMessage();
     Variables::Job_Ok = false;
     MarkComposeFailed(composing);
 }

@@ -68,6 +68,22 @@ void ReportOutOfMemory(Variables::JobLog& log, const std::string& step, bool com
 /// The same, on a job log stream of its own.
 void ReportOutOfMemory(const std::string& step, bool composing = true);
 
+/// The memory message box (kNotEnoughMemory), unless a `OneMemoryMessage` span has shown it
+/// already: what reports a shortage that left a step unreported (the window's report of a
+/// failure that escaped a handler during the job) says it through here.
+void ShowMemoryMessage();
+
+/// Marks one job (in the window, from the press on, the skin's reading for the previews
+/// included): while one lives, the memory message box is shown once; the job's later shortages
+/// are recorded and fail it as before, without a second box. Nests: the outermost counts.
+class OneMemoryMessage {
+public:
+    OneMemoryMessage() noexcept;
+    ~OneMemoryMessage();
+    OneMemoryMessage(const OneMemoryMessage&) = delete;
+    OneMemoryMessage& operator=(const OneMemoryMessage&) = delete;
+};
+
 /// How a new canvas starts: white, or unset for one whose every pixel the method replaces
 /// before it reads any (its memory then costs nothing until it is).
 enum class CanvasStart { White, Unset };

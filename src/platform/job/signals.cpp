@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -33,6 +34,8 @@ int g_readFd = -1;
 std::atomic<int> g_spans{0};
 // Set on the loop's thread by a close or a quit; read by every thread of the job's work.
 std::atomic<bool> g_stopAsked{false};
+// Set once the work of the open spans has made its result final; cleared with the outermost span.
+std::atomic<bool> g_workFinal{false};
 
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -227,11 +230,28 @@ void ClearStopSignal() noexcept {
 }
 
 StoppableSpan::StoppableSpan() noexcept {
-    ++g_spans;
+    if (g_spans++ == 0)
+        g_workFinal.store(false);
 }
 
 StoppableSpan::~StoppableSpan() {
-    --g_spans;
+    if (--g_spans == 0)
+        g_workFinal.store(false);
+}
+
+void MarkWorkFinal() noexcept {
+    if (g_spans > 0)
+        g_workFinal.store(true);
+    // The test seam of the real program: the signal comes at the one moment that decides.
+    if (const char* seam = std::getenv("MALVOREN_SIGNAL_WHEN_FINAL")) {
+        const int signal = std::atoi(seam);
+        if (signal > 0)
+            ::raise(signal);
+    }
+}
+
+bool WorkFinal() noexcept {
+    return g_spans > 0 && g_workFinal.load();
 }
 
 void AskStop() noexcept {
@@ -247,7 +267,7 @@ bool StopAsked() noexcept {
 }
 
 bool StopRequested() noexcept {
-    return g_spans > 0 && (StopSignal() != 0 || g_stopAsked.load());
+    return g_spans > 0 && !g_workFinal.load() && (StopSignal() != 0 || g_stopAsked.load());
 }
 
 void ThrowIfStopped() {

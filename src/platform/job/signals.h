@@ -74,11 +74,21 @@ void ClearStopAsked() noexcept;
 bool StopAsked() noexcept;
 
 /// The one stop condition of a job, whatever asked for it: true inside a `StoppableSpan` once a
-/// stop signal was received or a stop was asked for (`AskStop`). The next yield throws, and so
+/// stop signal was received or a stop was asked for (`AskStop`), until the work is final
+/// (`MarkWorkFinal`). The next yield throws, and so
 /// do the next band of the long pixel loops and of the PNG encoder, a scaling about to start,
 /// and the next file a job begins, writes to or commits (AtomicFile, PairCommit), so that long
 /// picture work without yields ends within a band. Any thread may ask.
 bool StopRequested() noexcept;
+/// The work of the open spans has made its result final (a job's new pair is in place): from
+/// here to the close of the outermost span no stop, asked for or signalled, before or after,
+/// ends it, so that what follows cannot turn a done job into a stopped one. A stop signal is
+/// then acted on once the work has ended (batch mode's job ends with success; the window
+/// quits after its job). With `MALVOREN_SIGNAL_WHEN_FINAL=N` set, raises signal N right here:
+/// the seam through which tests of the real program send a signal at that moment.
+void MarkWorkFinal() noexcept;
+/// True from `MarkWorkFinal` until the outermost span closes.
+bool WorkFinal() noexcept;
 /// Throws ThreadEndException when StopRequested(): what a step calls between two stretches of
 /// work that yield nowhere. Any thread may call it; on a worker, what runs the work passes the
 /// exception on to the job.

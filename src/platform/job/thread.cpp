@@ -25,12 +25,21 @@ std::function<void()>& Hook() {
 
 }  // namespace
 
+namespace {
+
+// A kill asked for outside a span (none should be) ends the job all the same; nothing ends a
+// job whose work is final.
+bool YieldEnds() noexcept {
+    return (StopAsked() && !WorkFinal()) || StopRequested();
+}
+
+}  // namespace
+
 void Yield() {
-    // A kill asked for outside a span (none should be) ends the job all the same.
-    if (StopAsked() || StopRequested())
+    if (YieldEnds())
         throw ThreadEndException();
     ServeEvents();
-    if (StopAsked() || StopRequested())
+    if (YieldEnds())
         throw ThreadEndException();
 }
 

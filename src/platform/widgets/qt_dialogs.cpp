@@ -3,10 +3,12 @@
 #include "platform/base/text.h"
 #include "platform/job/event_yield.h"
 #include "platform/job/signals.h"
+#include "platform/job/thread.h"
 #include "platform/process/application.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/screen.h"
+#include "platform/widgets/blocked_close.h"
 #include "platform/widgets/fixed_size.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/window.h"
@@ -83,8 +85,10 @@ QWidget* OwnerWindow(QWidget* owner) {
 }
 
 // After a stop signal no one is waited for: the program is on its way out.
+// A stop signal, or a close of the job's window while the job runs: every box is answered as
+// its close box would answer it until the job has reached its next step.
 bool Stopping() {
-    return StopSignal() != 0;
+    return StopSignal() != 0 || (JobRunning() && KillRequested() && !WorkFinal());
 }
 
 std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, QFileDialog::AcceptMode mode) {
@@ -498,6 +502,7 @@ void SetUpWindowMode() {
     }
     SetBeepSound([] { QApplication::beep(); });
     InstallEventYield();
+    WatchClosesOverBoxes();
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "platform/job/thread.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menu.h"
 #include "platform/widgets/canvas.h"
@@ -734,6 +735,13 @@ void Window::HideWhileTheJobEnds() {
         if (other != this && !other->IsClosed() && other->isVisible())
             return;
     hide();
+}
+
+void Window::CloseOverABox() {
+    if (m_closed || !m_ownsJob || !JobRunning())
+        return;
+    Close(false);
+    CurrentDialogs().EndAll();
 }
 
 bool CloseAllWindows(Window* last) {

@@ -165,6 +165,12 @@ public:
     /// something could still refuse the close (a CancelClose handler, another open window of
     /// ours that a quit asks first).
     void HideWhileTheJobEnds();
+    /// The close box of this window pressed while a box or dialog blocks it (Qt drops such a
+    /// close): when the window owns the running job, the close goes on as during a yield (the
+    /// job ends at its next step, the window closes once it has), and every box and dialog
+    /// open is answered as its close box would answer it, so that the job gets to that step.
+    /// Otherwise nothing happens, as Qt has it for a window under a box.
+    void CloseOverABox();
 
     /// Binds a menu command to the window by the item's name; the handler returns true when
     /// it handled the command.

@@ -2,6 +2,7 @@
 
 #include "app/ini_read_write.h"
 #include "app/job_run.h"
+#include "app/window_start.h"
 #include "engine/xml/analysis.h"
 #include "platform/base/color.h"
 #include "platform/widgets/window.h"
@@ -302,6 +303,11 @@ public:
     const jobrun::Request& Choices() const { return m_choices; }
     /// What the settings file keeps of the window.
     INI_Read_Write::MainWindowFields SettingsFields() const;
+    /// Takes the job of a batch run that went on to the window: its input skin (analysed as
+    /// "..." does), output, sizes and method; for a "Smart" job refused for its browsers'
+    /// height, the "Files" page with the message at the output height and the proposed height
+    /// in it.
+    void TakeBatchJob(const App::WindowStart& start);
 
 private:
     /// What "Do the Job" took from the window at the press, for the job's first step.

@@ -4,6 +4,8 @@
 #include "app/app.h"
 #include "app/ini_read_write.h"
 #include "app/job_run.h"
+#include "app/language.h"
+#include "engine/picture/method_report.h"
 #include "engine/xml/skin_file.h"
 #include "engine/xml/variables.h"
 #include "kit/base/lite_progress_wheel.h"
@@ -36,6 +38,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// "Sorry, the browser resize cannot decrease the browser height under 245 pixels." of a refused
+// "Smart" job.
+constexpr std::int32_t kProposedHeightMessage = 53;
 
 }  // namespace
 
@@ -137,6 +143,35 @@ void MainWindow::Job_Button_Action() {
     Job_Thread().Run();
 }
 
+void MainWindow::TakeBatchJob(const App::WindowStart& start) {
+    if (!start.inputXml.empty()) {
+        const platform::FolderItem input{fs::path(start.inputXml)};
+        if (input.Exists())
+            OpenXML(&input);
+    }
+    OutputXML_EditField().SetText(start.outputXml);
+    // The width first: kept in scale, it proposes a height of its own, which the job's replaces.
+    if (start.outWidth > 0)
+        Width_Output_EditField().SetText(std::to_string(start.outWidth));
+    if (start.outHeight > 0)
+        Height_Output_EditField().SetText(std::to_string(start.outHeight));
+    if (start.method == "simple")
+        Resize_Skin_CheckBox().SetValue(true);
+    else if (start.method == "border")
+        Border_Checkbox().SetValue(true);
+    else if (start.method == "browser")
+        Browser_Resize_CheckBox().SetValue(true);
+    else if (start.method == "smart")
+        SmartResize_CheckBox().SetValue(true);
+    if (start.proposedHeight) {
+        // As the refusal shows it in a window that ran the job itself; the page goes first,
+        // since every page change drops the bubble.
+        Breadcrumbs().SetValue(0);
+        Height_Output_EditField().SetText(std::to_string(*start.proposedHeight));
+        ShowToolTip(Language::Message(kProposedHeightMessage), Height_Output_EditField(), 0);
+    }
+}
+
 jobrun::JobFields MainWindow::ReadJobFields() const {
     return jobrun::JobFields{InputXML_EditField().Text(), OutputXML_EditField().Text(),
                              Width_Output_EditField().Text(), Height_Output_EditField().Text()};
@@ -214,6 +249,17 @@ bool MainWindow::PrepareJob() {
             analysis = OpenXML(&typed, skin);
         }
         fields = ReadJobFields();
+        // A typed skin that is not writeable, whose open dialog the user cancelled: nothing
+        // else says why the press did nothing.
+        if (!analysis && fields.inputXml == m_press.fields.inputXml && typed.Exists() &&
+            !typed.IsWriteable()) {
+            RefuseJob(jobrun::Refusal{.page = 0,
+                                      .culprit = jobrun::Culprit::InputButton,
+                                      .text = Language::Lng("This file isn't Writeable.") +
+                                              Variables::RC + "No job was started."},
+                      false);
+            return false;
+        }
         // No analysis (said by the analysis itself), or another skin chosen in its place: the
         // window now shows what it holds, and the user presses again.
         if (!analysis || fields.inputXml != m_choices.inputXml || fields.inputXml != skin->path)
@@ -272,6 +318,9 @@ void MainWindow::Job_Thread_Run() {
         MainWindow& w;
         ~Reenable() { w.SetJobControlsEnabled(true); }
     } reenable{*this};
+    // The press reads the skin's bitmap for the previews, and the job reads it again: memory
+    // that runs out for both is said once.
+    const methodreport::OneMemoryMessage oneMemoryMessage;
 
     if (!PrepareJob()) {
         Chase_Wheel().SetVisible(false);

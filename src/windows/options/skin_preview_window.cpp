@@ -77,8 +77,15 @@ void Skin_Preview_Window::Event_Paint(platform::Graphics& g) {
     const int x = -static_cast<int>(std::lround(m_scrollX * m_ratio));
     const int y = -static_cast<int>(std::lround(m_scrollY * m_ratio));
     // Without an output picture (no job made one) there is nothing to show, which is no fault.
-    if (Variables::New_picture)
-        g.DrawPicture(*Variables::New_picture, x, y);
+    if (const platform::PicturePtr picture = Variables::New_picture) {
+        // A bitmap narrower or lower than the output ("Browser" keeps the input's width) leaves
+        // the rest of the skin white, as the DJ program shows it.
+        if (picture->Width() < Variables::outWidth || picture->Height() < Variables::outHeight) {
+            g.ForeColor = platform::RGB(0xFF, 0xFF, 0xFF);
+            g.FillRect(x, y, Variables::outWidth, Variables::outHeight);
+        }
+        g.DrawPicture(*picture, x, y);
+    }
     if (!Show_Logo)
         return;
     g.ForeColor = platform::RGB(0xFF, 0, 0);

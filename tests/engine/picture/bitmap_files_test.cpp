@@ -1,5 +1,6 @@
 #include "engine/picture/bitmap_files.h"
 
+#include "engine/picture/method_report.h"
 #include "engine/picture/pictures.h"
 #include "engine/xml/engine_fixture.h"
 #include "engine/xml/variables.h"
@@ -225,25 +226,58 @@ TEST_F(BitmapFilesTest, APictureAboveTheCapsIsRefusedWithItsReason) {
     EXPECT_NE(dialogs->shown[0].find("too large"), std::string::npos);
 }
 
-TEST_F(BitmapFilesTest, SaveWritesTheWholeBitmapAndKeepsAnOutputSizeCopy) {
+struct PreviewCase {
+    const char* name;
+    bool window;
+    int bitmapWidth;
+    int bitmapHeight;
+    // The preview's size, 0 x 0 for none.
+    int previewWidth;
+    int previewHeight;
+};
+
+const PreviewCase kPreviewCases[] = {
+    // clang-format off
+    // The output is 4 x 2 (the fixture); the sprite area reaches below row 2.
+    {"WindowShowsTheOutputSizePart",       true,  5, 9, 4, 2},
+    // "Browser" keeps the input's width: the preview window paints white beyond its 3 columns.
+    {"WindowShowsANarrowerBitmapAsItIs",   true,  3, 9, 3, 2},
+    {"BatchKeepsNoPreviewItNeverShows",    false, 5, 9, 0, 0},
+    // clang-format on
+};
+
+class SavePreviewTest : public BitmapFilesTest,
+                        public ::testing::WithParamInterface<PreviewCase> {};
+
+TEST_P(SavePreviewTest, SaveWritesTheWholeBitmapAndKeepsAPreviewOnlyForTheWindow) {
+    const PreviewCase& c = GetParam();
     XmlWritten();
-    Variables::BMP_picture = Picture::New(5, 9);  // the sprite area reaches below row 2
-    Variables::BMP_picture->RGBSurface().SetPixel(4, 8, RGB(200, 0, 0));
+    Variables::ThreadRunning = c.window;
+    Variables::BMP_picture = Picture::New(c.bitmapWidth, c.bitmapHeight);
+    Variables::BMP_picture->RGBSurface().SetPixel(c.bitmapWidth - 1, 8, RGB(200, 0, 0));
     Variables::BMP_picture->RGBSurface().SetPixel(1, 1, RGB(0, 200, 0));
     Variables::PictureType = "png";
     EXPECT_TRUE(Variables::Save_Picture());
+    Variables::ThreadRunning = false;
     auto written = platform::OpenAsPicture(dir / "out" / "skin.png");
     ASSERT_NE(written, nullptr);
-    EXPECT_EQ(written->Width(), 5);
+    EXPECT_EQ(written->Width(), c.bitmapWidth);
     EXPECT_EQ(written->Height(), 9);
-    EXPECT_EQ(written->RGBSurface().Pixel(4, 8), RGB(200, 0, 0));
+    EXPECT_EQ(written->RGBSurface().Pixel(c.bitmapWidth - 1, 8), RGB(200, 0, 0));
     EXPECT_EQ(Variables::BMP_picture, nullptr);
-    ASSERT_NE(Variables::New_picture, nullptr);
-    EXPECT_EQ(Variables::New_picture->Width(), 4);
-    EXPECT_EQ(Variables::New_picture->Height(), 2);
-    EXPECT_EQ(Variables::New_picture->RGBSurface().Pixel(1, 1), RGB(0, 200, 0));
     EXPECT_TRUE(Variables::Job_Ok);
+    if (c.previewWidth == 0) {
+        EXPECT_EQ(Variables::New_picture, nullptr);
+        return;
+    }
+    ASSERT_NE(Variables::New_picture, nullptr);
+    EXPECT_EQ(Variables::New_picture->Width(), c.previewWidth);
+    EXPECT_EQ(Variables::New_picture->Height(), c.previewHeight);
+    EXPECT_EQ(Variables::New_picture->RGBSurface().Pixel(1, 1), RGB(0, 200, 0));
 }
+
+INSTANTIATE_TEST_SUITE_P(Saves, SavePreviewTest, ::testing::ValuesIn(kPreviewCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct TypeCase {
     const char* name;
@@ -432,3 +466,32 @@ TEST_P(InputFileTest, CopierRefusesToReplaceIt) {
 
 INSTANTIATE_TEST_SUITE_P(BitmapFiles, InputFileTest, ::testing::ValuesIn(kInputFileCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Memory that runs out at several steps of one job (the window's press reads the bitmap for the
+// previews, then the job reads it again) shows the message once; every shortage is recorded
+// and fails the job. Outside a job each shortage is said, and the next job says it again.
+TEST_F(BitmapFilesTest, OneJobShowsTheMemoryMessageOnce) {
+    const std::string message = methodreport::kNotEnoughMemory;
+    {
+        const methodreport::OneMemoryMessage job;
+        methodreport::ReportOutOfMemory("Getting Skin Graphics File", false);
+        {
+            const methodreport::OneMemoryMessage inner;
+            methodreport::ReportOutOfMemory("Opening Skin Picture File", false);
+        }
+        methodreport::ReportNoCanvas();
+        // A paint of the window that ran out meanwhile, reported from its event.
+        methodreport::ShowMemoryMessage();
+        EXPECT_FALSE(Variables::Job_Ok);
+        EXPECT_EQ(dialogs->shown, std::vector<std::string>{message});
+    }
+    EXPECT_NE(Log().find("Getting Skin Graphics File\nNot enough memory"), std::string::npos);
+    EXPECT_NE(Log().find("Opening Skin Picture File\nNot enough memory"), std::string::npos);
+    {
+        const methodreport::OneMemoryMessage nextJob;
+        methodreport::ReportOutOfMemory("Opening Skin Picture File", false);
+    }
+    methodreport::ReportOutOfMemory("Opening Skin Picture File", false);
+    methodreport::ReportOutOfMemory("Opening Skin Picture File", false);
+    EXPECT_EQ(dialogs->shown, std::vector<std::string>(4, message));
+}

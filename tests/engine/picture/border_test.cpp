@@ -76,9 +76,8 @@ TEST_F(BorderJobTest, ShiftsTheXmlAndCentresTheBitmap) {
     EXPECT_EQ(At(*out, 5, 9), kBorder);            // between skin and sprite area
     EXPECT_EQ(At(*out, 3, 11), RGB(200, 10, 70));  // source (1, 7) at row 7 + 4
     EXPECT_EQ(At(*out, 11, 12), kBorder);
-    // The preview keeps the output-size part.
-    ASSERT_TRUE(Variables::New_picture);
-    EXPECT_EQ(Variables::New_picture->Height(), 10);
+    // Only the window shows a preview of the result: a job outside it keeps none.
+    EXPECT_FALSE(Variables::New_picture);
 
     const std::vector<std::string> log = LogRecords();
     const std::vector<std::string> expectedLog = {

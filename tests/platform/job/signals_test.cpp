@@ -82,6 +82,41 @@ TEST_F(SignalsTest, AStopAskedForByACloseIsTheSameConditionAsASignal) {
     EXPECT_NO_THROW(Yield());
 }
 
+// Once the work's result is final (a job's pair in place), neither a signal nor a close, come
+// before or after, ends it; the next job's span starts stoppable again.
+TEST_F(SignalsTest, NothingStopsWorkWhoseResultIsFinal) {
+    ClearStopAsked();
+    {
+        const StoppableSpan job;
+        AskStop();
+        MarkWorkFinal();
+        NoteStopSignal(SIGTERM);
+        EXPECT_TRUE(WorkFinal());
+        EXPECT_FALSE(StopRequested());
+        EXPECT_NO_THROW(Yield());
+        EXPECT_NO_THROW(ThrowIfStopped());
+        {
+            const StoppableSpan nested;
+            EXPECT_NO_THROW(Yield());
+        }
+        EXPECT_TRUE(WorkFinal());
+        bool seenAside = true;
+        std::thread worker([&] { seenAside = StopRequested(); });
+        worker.join();
+        EXPECT_FALSE(seenAside);
+    }
+    EXPECT_FALSE(WorkFinal());
+    {
+        const StoppableSpan nextJob;
+        EXPECT_TRUE(StopRequested());
+        EXPECT_THROW(Yield(), ThreadEndException);
+    }
+    ClearStopAsked();
+    // Outside any span there is no work to make final.
+    MarkWorkFinal();
+    EXPECT_FALSE(WorkFinal());
+}
+
 TEST_F(SignalsTest, ASpanWithoutASignalGoesOn) {
     const StoppableSpan job;
     EXPECT_FALSE(StopRequested());

@@ -1,9 +1,11 @@
 #include "platform/widgets/qt_dialogs.h"
 
 #include "platform/base/timer.h"
+#include "platform/job/event_yield.h"
 #include "platform/job/signals.h"
 #include "platform/job/thread.h"
 #include "platform/ui/screen.h"
+#include "platform/widgets/window.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
@@ -30,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -510,6 +513,47 @@ TEST_P(StopOverDialogTest, AfterASignalNoBoxIsShown) {
     if (c.kind == BoxKind::Question) {
         EXPECT_EQ(err.str(), "Overwrite the earlier skin?\n");
     }
+}
+
+// The close box of the job's window pressed over a box of the job (which Qt drops for a blocked
+// window): the box is answered as its close box would answer it, a box the job shows before
+// its next step answers at once, the job ends at that step, and the window closes after it.
+TEST_P(StopOverDialogTest, ACloseOverTheJobsBoxEndsTheJobAtItsNextStep) {
+    const StopCase& c = GetParam();
+    const SetDialogsBack qt(std::make_unique<QtDialogs>());
+    ClearKill();
+    QPointer<Window> window = new Window;
+    window->Build();
+    window->SetOwnsJob(true);
+    // Without a job nothing happens, as Qt has it.
+    window->CloseOverABox();
+    EXPECT_FALSE(window->IsClosed());
+    EXPECT_FALSE(KillRequested());
+    bool shown = false;
+    {
+        const JobRunningScope job;
+        const StoppableSpan span;
+        QTimer::singleShot(0, [&shown, window] {
+            shown = QApplication::activeModalWidget() != nullptr;
+            window->CloseOverABox();
+        });
+        Answers answers;
+        ShowBox(c.kind, answers);
+        EXPECT_TRUE(shown);
+        ExpectClosedWithoutAnswer(c, answers);
+        EXPECT_TRUE(KillRequested());
+        std::ostringstream err;
+        std::streambuf* const before = std::cerr.rdbuf(err.rdbuf());
+        Answers next;
+        ShowBox(c.kind, next);
+        std::cerr.rdbuf(before);
+        ExpectClosedWithoutAnswer(c, next);
+        EXPECT_FALSE(window->IsClosed());  // not under the job's feet
+        EXPECT_THROW(Yield(), ThreadEndException);
+    }
+    ClearKill();
+    QCoreApplication::processEvents();  // the close posted for the job's end
+    EXPECT_TRUE(!window || window->IsClosed());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StopOverDialogTest, ::testing::ValuesIn(kStopCases),

@@ -298,6 +298,31 @@ TEST_F(MainWindowTest, AFileThatIsNotWritableGetsTheMessageThenTheDialogAgain) {
     EXPECT_EQ(w->InputXML_EditField().Text(), open);
 }
 
+// A typed skin that is not writable, pressed on: the message, the open dialog again, and after
+// its Cancel a word at the input that no job was started (the press did nothing else).
+TEST_F(MainWindowTest, ATypedSkinNotWritableThenCancelSaysNoJobStarted) {
+    const std::string locked = Skin("locked.xml", 1024, 768);
+    ::chmod(locked.c_str(), 0444);
+    RealUserNobody nobody;
+    if (::access(locked.c_str(), W_OK) == 0)
+        GTEST_SKIP() << "every file is writable for this user";
+    w->InputXML_EditField().SetText(locked);
+    w->OutputXML_EditField().SetText((temp / "out" / "out.xml").string());
+    w->Width_Output_EditField().SetText("1280");
+    w->Height_Output_EditField().SetText("960");
+    w->Job_Button_Action();
+    FinishJob();
+    EXPECT_EQ(dialogs->openRequests.size(), 1u);  // cancelled: nothing queued
+    EXPECT_EQ(std::count(dialogs->shown.begin(), dialogs->shown.end(),
+                         "This file isn't Writeable.\nPlease open another file."),
+              1);
+    ASSERT_EQ(w->bubbles.size(), 1u);
+    EXPECT_EQ(w->bubbles[0].text, "This file isn't Writeable.\nNo job was started.");
+    EXPECT_EQ(w->bubbles[0].control, &w->Input_Button());
+    EXPECT_FALSE(fs::exists(temp / "out" / "out.xml"));
+    EXPECT_FALSE(w->Chase_Wheel().Visible());
+}
+
 TEST_F(MainWindowTest, TheOutputDialogProposesANameAndStartsInTheParentFolder) {
     struct Case {
         const char* input;
