@@ -577,7 +577,7 @@ bool Window::event(QEvent* event) {
             Dispatch([this] { Event_Deactivate(); });
             break;
         case QEvent::Show:
-            WatchFocus();
+            Dispatch([this] { WatchFocus(); });
             break;
         default:
             break;
@@ -606,8 +606,10 @@ void Window::keyPressEvent(QKeyEvent* event) {
 
 void Window::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    ArrangeChrome();
-    FollowLockedEdges();
+    Dispatch([this] {
+        ArrangeChrome();
+        FollowLockedEdges();
+    });
     if (m_built)
         Dispatch([this] { Event_Resized(); });
 }

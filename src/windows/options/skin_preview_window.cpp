@@ -121,7 +121,7 @@ void Skin_Preview_Window::Event_MouseDrag(int x, int y) {
 void Skin_Preview_Window::moveEvent(QMoveEvent* event) {
     platform::Window::moveEvent(event);
     // The desktop moved the window (a drag it took over): the range follows as well.
-    ScrollTo(m_scrollX, m_scrollY);
+    platform::Dispatch([this] { ScrollTo(m_scrollX, m_scrollY); });
 }
 
 platform::ScreenRect Skin_Preview_Window::Place() const {
