@@ -50,7 +50,6 @@ constexpr int kSpacing = 12;
 constexpr int kIconSize = 32;
 constexpr int kTextWidth = 420;
 constexpr int kMinTextWidth = 260;
-constexpr int kMinTextHeight = 48;
 // Room kept for a window manager's frame (title bar and borders) around a dialog.
 constexpr int kFrameWidth = 16;
 constexpr int kFrameHeight = 48;
