@@ -3,6 +3,7 @@
 #include "platform/base/dispatch.h"
 #include "platform/pictures/graphics.h"
 #include "platform/ui/keys.h"
+#include "platform/widgets/paint_backing.h"
 #include "platform/widgets/window.h"
 
 #include <QKeyEvent>
@@ -63,6 +64,8 @@ void Canvas::Refresh(bool eraseBackground) {
 
 const Picture& Canvas::Render() {
     PaintBacking();
+    if (!m_backing)
+        throw NilObjectException("the canvas " + Name() + " has no picture: its paint failed");
     return *m_backing;
 }
 
@@ -90,15 +93,11 @@ void Canvas::SetPaintRatio(double ratio) {
 }
 
 void Canvas::PaintBacking() {
-    const int w = std::max(1, width());
-    const int h = std::max(1, height());
-    const double ratio = Picture::RatioForScreen(PaintRatio());
-    if (!m_backing || m_backing->Width() != w || m_backing->Height() != h ||
-        m_backing->Ratio() != ratio) {
-        m_backing = Picture::New(w, h, ratio);
-        m_eraseNext = true;
-    }
+    // The picture is made inside the door too: a size no picture can have, or memory that
+    // cannot be had, is reported like any other failure of the paint.
     Dispatch([this] {
+        if (KeepBacking(m_backing, width(), height(), PaintRatio()))
+            m_eraseNext = true;
         if (m_eraseNext)
             EraseBacking();
         m_eraseNext = false;
@@ -110,9 +109,13 @@ void Canvas::PaintBacking() {
 }
 
 void Canvas::paintEvent(QPaintEvent*) {
-    PaintBacking();
-    QPainter painter(this);
-    DrawOnScreen(painter, QPoint(0, 0), *m_backing);
+    Dispatch([this] {
+        PaintBacking();
+        if (!m_backing)
+            return;
+        QPainter painter(this);
+        DrawOnScreen(painter, QPoint(0, 0), *m_backing);
+    });
 }
 
 bool Canvas::event(QEvent* event) {

@@ -6,6 +6,7 @@
 #include "platform/pictures/picture.h"
 #include "platform/ui/keys.h"
 #include "platform/widgets/control_font.h"
+#include "platform/widgets/paint_backing.h"
 
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -504,17 +505,22 @@ void Listbox::TabFrom(int row, int column, bool forward) {
 bool Listbox::PaintCellBackground(QPainter& painter, const QRect& cell, int row, int column) {
     if (cell.width() <= 0 || cell.height() <= 0)
         return false;
-    const double ratio = Picture::RatioForScreen(viewport()->devicePixelRatioF());
-    PicturePtr picture = Picture::New(cell.width(), cell.height(), ratio);
-    Graphics g(*picture);
-    const QVariant own = item(row, column) ? item(row, column)->data(kBackColorRole) : QVariant();
-    const QColor base =
-        own.isValid() ? own.value<QColor>() : palette().color(QPalette::Active, QPalette::Base);
-    g.ForeColor = RGB(base.red(), base.green(), base.blue());
-    g.FillRect(0, 0, cell.width(), cell.height());
-    const bool handled = Dispatch([&] { return Event_CellBackgroundPaint(g, row, column); });
-    // What the handler drew stays, also when it failed half-way.
-    DrawOnScreen(painter, cell.topLeft(), *picture);
+    bool handled = false;
+    // The cell's picture is made inside the door too: no failure of a paint unwinds through Qt.
+    Dispatch([&] {
+        PicturePtr picture;
+        KeepBacking(picture, cell.width(), cell.height(), viewport()->devicePixelRatioF());
+        Graphics g(*picture);
+        const QVariant own =
+            item(row, column) ? item(row, column)->data(kBackColorRole) : QVariant();
+        const QColor base =
+            own.isValid() ? own.value<QColor>() : palette().color(QPalette::Active, QPalette::Base);
+        g.ForeColor = RGB(base.red(), base.green(), base.blue());
+        g.FillRect(0, 0, picture->Width(), picture->Height());
+        handled = Dispatch([&] { return Event_CellBackgroundPaint(g, row, column); });
+        // What the handler drew stays, also when it failed half-way.
+        DrawOnScreen(painter, cell.topLeft(), *picture);
+    });
     return handled;
 }
 

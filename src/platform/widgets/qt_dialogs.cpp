@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -51,10 +52,12 @@ constexpr int kSpacing = 12;
 constexpr int kIconSize = 32;
 constexpr int kTextWidth = 420;
 constexpr int kMinTextWidth = 260;
-constexpr int kMinTextHeight = 48;
 // Room kept for a window manager's frame (title bar and borders) around a dialog.
 constexpr int kFrameWidth = 16;
 constexpr int kFrameHeight = 48;
+
+// Where a button keeps its whole caption while it shows a cut one.
+constexpr const char* kCaptionProperty = "malvorenCaption";
 
 // What the message window's buttons end it with; 0 is Escape or the close box.
 constexpr int kActionCode = 1;
@@ -201,9 +204,11 @@ MessageDialogWindow::MessageDialogWindow(const MessageDialogSpec& spec, bool pla
 
     // The framework's order: the alternate button apart on the left, the action on the right.
     auto* buttons = new QHBoxLayout;
+    m_buttonRow = buttons;
     const auto add = [this, buttons](const std::string& caption, const char* name, int code) {
         auto* button = new QPushButton(Q(caption), this);
         button->setObjectName(QLatin1String(name));
+        button->setProperty(kCaptionProperty, Q(caption));
         connect(button, &QPushButton::clicked, this, [this, code] { done(code); });
         buttons->addWidget(button);
         return button;
@@ -298,41 +303,102 @@ DialogButton MessageDialogWindow::NoAnswer() const noexcept {
     return DialogButton::Action;
 }
 
+int MessageDialogWindow::FitButtons(int room) {
+    std::vector<QPushButton*> shown;
+    for (QPushButton* b : {m_alternate, m_cancel, m_action}) {
+        if (b) {
+            b->setText(b->property(kCaptionProperty).toString());
+            b->setToolTip({});
+            b->setMaximumWidth(QWIDGETSIZE_MAX);
+            shown.push_back(b);
+        }
+    }
+    const int spacing = std::max(0, m_buttonRow->spacing()) * static_cast<int>(shown.size() - 1);
+    int whole = spacing;
+    for (QPushButton* b : shown)
+        whole += b->sizeHint().width();
+    if (whole <= room)
+        return whole;
+    // Too wide together: the narrow ones stay whole while they take no more than an even share,
+    // the others share what is left, their captions cut with "…" and whole in the help tag.
+    std::vector<QPushButton*> byNeed = shown;
+    std::sort(byNeed.begin(), byNeed.end(), [](QPushButton* a, QPushButton* b) {
+        return a->sizeHint().width() < b->sizeHint().width();
+    });
+    int left = std::max(0, room - spacing);
+    int row = spacing;
+    for (std::size_t i = 0; i < byNeed.size(); ++i) {
+        QPushButton* b = byNeed[i];
+        const int share = left / static_cast<int>(byNeed.size() - i);
+        const int need = b->sizeHint().width();
+        if (need <= share) {
+            left -= need;
+            row += need;
+            continue;
+        }
+        const QString caption = b->text();
+        // What the button takes around its caption: the style's bevel and padding.
+        const int around = need - b->fontMetrics().horizontalAdvance(caption);
+        b->setText(
+            b->fontMetrics().elidedText(caption, Qt::ElideRight, std::max(0, share - around)));
+        b->setToolTip(caption);
+        b->setMaximumWidth(share);
+        const int width = std::min(share, b->sizeHint().width());
+        left -= width;
+        row += width;
+    }
+    return row;
+}
+
 void MessageDialogWindow::FitIntoScreen() {
     ensurePolished();
     const ScreenRect area = AvailableArea();
-    const int maxWidth = area.width - kFrameWidth;
-    const int maxHeight = area.height - kFrameHeight;
+    const int maxWidth = std::max(1, area.width - kFrameWidth);
+    const int maxHeight = std::max(1, area.height - kFrameHeight);
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     const bool icon = findChild<QLabel*>(QStringLiteral("iconLabel")) != nullptr;
     const int besideText = 2 * kMargin + (icon ? kIconSize + kSpacing : 0);
 
-    // A short text keeps a narrow window; a long one wraps at a comfortable line length,
-    // narrower when the screen is.
-    QTextDocument* document = m_text->document();
-    document->setDefaultFont(m_text->font());
-    document->setTextWidth(-1);
-    int textWidth =
-        std::clamp(static_cast<int>(std::ceil(document->idealWidth())), kMinTextWidth, kTextWidth);
-    textWidth = std::max(1, std::min(textWidth, maxWidth - besideText - scrollBar));
-    document->setTextWidth(textWidth);
-    int textHeight = static_cast<int>(std::ceil(document->size().height()));
-
+    // The buttons first: whole when the widest window has room for them all.
+    const int buttonsWidth = FitButtons(maxWidth - 2 * kMargin);
     int buttonsHeight = 0;
     for (QPushButton* b : {m_action, m_alternate, m_cancel}) {
         if (b)
             buttonsHeight = std::max(buttonsHeight, b->sizeHint().height());
     }
-    const int room = std::max(kMinTextHeight, maxHeight - 2 * kMargin - kSpacing - buttonsHeight);
-    int viewWidth = textWidth;
-    if (textHeight > room) {
-        textHeight = room;
-        viewWidth += scrollBar;
-        m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    // A short text keeps a narrow window; a long one wraps at a comfortable line length,
+    // narrower when the screen is. The window is as wide as the text or the buttons need.
+    QTextDocument* document = m_text->document();
+    document->setDefaultFont(m_text->font());
+    document->setTextWidth(-1);
+    const int idealText =
+        std::clamp(static_cast<int>(std::ceil(document->idealWidth())), kMinTextWidth, kTextWidth);
+    const int width = std::clamp(std::max(besideText + idealText, 2 * kMargin + buttonsWidth),
+                                 std::min(maxWidth, besideText + 1), maxWidth);
+    const int viewWidth = std::max(1, width - besideText);
+
+    // The text takes what height it needs, up to what the screen leaves beside the buttons;
+    // beyond that it scrolls, with the scroll bar beside the lines, so that the last one is
+    // reached.
+    const int room = std::max(1, maxHeight - 2 * kMargin - kSpacing - buttonsHeight);
+    document->setTextWidth(viewWidth);
+    int viewHeight = static_cast<int>(std::ceil(document->size().height()));
+    const bool scrolls = viewHeight > room;
+    if (scrolls) {
+        document->setTextWidth(std::max(1, viewWidth - scrollBar));
+        viewHeight = room;
     }
-    m_text->setFixedSize(viewWidth, std::max(textHeight, icon ? kIconSize : 0));
-    adjustSize();
-    FixWindowSize(*this, size());
+    viewHeight = std::max(viewHeight, icon ? std::min(kIconSize, room) : 1);
+    m_text->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_text->setFixedSize(viewWidth, viewHeight);
+
+    // The size is set here, never asked of Qt: its adjustSize holds a window to two thirds of
+    // the screen, which would lay the buttons over the text.
+    const int height = 2 * kMargin + viewHeight + kSpacing + buttonsHeight;
+    FixWindowSize(*this, QSize(width, height));
+    if (layout())
+        layout()->setGeometry(QRect(0, 0, width, height));
 
     // Centred over the window it belongs to (else on the screen), and wholly inside the area,
     // room left for a window manager's frame.
@@ -340,10 +406,10 @@ void MessageDialogWindow::FitIntoScreen() {
     const QPoint centre = over && over->isVisible()
                               ? over->frameGeometry().center()
                               : QRect(area.left, area.top, area.width, area.height).center();
-    const int right = area.left + area.width - width() - kFrameWidth;
-    const int bottom = area.top + area.height - height() - kFrameHeight;
-    move(std::max(area.left, std::min(centre.x() - width() / 2, right)),
-         std::max(area.top, std::min(centre.y() - height() / 2, bottom)));
+    const int right = area.left + area.width - width - kFrameWidth;
+    const int bottom = area.top + area.height - height - kFrameHeight;
+    move(std::max(area.left, std::min(centre.x() - width / 2, right)),
+         std::max(area.top, std::min(centre.y() - height / 2, bottom)));
 }
 
 DialogButton MessageDialogWindow::AnswerFor(int code) const noexcept {

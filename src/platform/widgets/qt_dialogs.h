@@ -8,6 +8,7 @@
 #include <string>
 
 class QEvent;
+class QHBoxLayout;
 class QPushButton;
 class QTextEdit;
 
@@ -68,10 +69,15 @@ protected:
 
 private:
     void TurnTo();
+    /// Gives the buttons their whole captions, or, when together they are wider than `room`
+    /// pixels, cuts the longer ones' captions with "…" (whole in their help tags) so that the
+    /// row fits. Returns the row's width.
+    int FitButtons(int room);
     DialogButton AnswerFor(int code) const noexcept;
 
     MessageDialogSpec m_spec;
     QTextEdit* m_text = nullptr;
+    QHBoxLayout* m_buttonRow = nullptr;
     QPushButton* m_action = nullptr;
     QPushButton* m_alternate = nullptr;
     QPushButton* m_cancel = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/fixed_size.h"
 #include "platform/widgets/menubar_view.h"
+#include "platform/widgets/paint_backing.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -454,9 +455,18 @@ void Window::ShowModalWithin(Window* parent) {
     }
     QEventLoop loop;
     m_modalLoop = &loop;
+    // However the loop ends (a failure that Qt lets through its exec included), this window
+    // must not hold on to it: a later Close would quit a loop that is gone.
+    struct ResetModalLoop {
+        QPointer<Window> window;
+        QEventLoop* loop;
+        ~ResetModalLoop() {
+            if (window && window->m_modalLoop == loop)
+                window->m_modalLoop = nullptr;
+        }
+    };
+    const ResetModalLoop reset{self, &loop};
     loop.exec();
-    if (self)
-        m_modalLoop = nullptr;
 }
 
 Window::ModalHook Window::SetModalHook(ModalHook hook) {
@@ -568,7 +578,7 @@ bool Window::event(QEvent* event) {
             Dispatch([this] { Event_Deactivate(); });
             break;
         case QEvent::Show:
-            WatchFocus();
+            Dispatch([this] { WatchFocus(); });
             break;
         default:
             break;
@@ -597,8 +607,10 @@ void Window::keyPressEvent(QKeyEvent* event) {
 
 void Window::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    ArrangeChrome();
-    FollowLockedEdges();
+    Dispatch([this] {
+        ArrangeChrome();
+        FollowLockedEdges();
+    });
     if (m_built)
         Dispatch([this] { Event_Resized(); });
 }
@@ -625,22 +637,23 @@ void Window::paintEvent(QPaintEvent* event) {
 }
 
 void Window::PaintContent(QWidget& target) {
-    const int w = std::max(1, target.width());
-    const int h = std::max(1, target.height());
-    const double ratio = Picture::RatioForScreen(target.devicePixelRatioF());
-    if (!m_paintBacking || m_paintBacking->Width() != w || m_paintBacking->Height() != h ||
-        m_paintBacking->Ratio() != ratio)
-        m_paintBacking = Picture::New(w, h, ratio);
-    Graphics g(*m_paintBacking);
-    const QColor fill = m_hasBackColor ? QColor(m_backColor.r, m_backColor.g, m_backColor.b)
-                                       : palette().color(QPalette::Window);
-    g.ForeColor = RGB(fill.red(), fill.green(), fill.blue());
-    g.FillRect(0, 0, w, h);
-    if (m_backdrop)
-        g.DrawPicture(*m_backdrop, 0, 0);
-    Dispatch([&] { Event_Paint(g); });
-    QPainter painter(&target);
-    DrawOnScreen(painter, QPoint(0, 0), *m_paintBacking);
+    // Everything inside the door, the backing picture included: no failure of a paint may
+    // unwind through Qt's paint event.
+    Dispatch([&] {
+        const double ratio = target.devicePixelRatioF();
+        KeepBacking(m_paintBacking, target.width(), target.height(), ratio);
+        Graphics g(*m_paintBacking);
+        const QColor fill = m_hasBackColor ? QColor(m_backColor.r, m_backColor.g, m_backColor.b)
+                                           : palette().color(QPalette::Window);
+        g.ForeColor = RGB(fill.red(), fill.green(), fill.blue());
+        g.FillRect(0, 0, m_paintBacking->Width(), m_paintBacking->Height());
+        if (m_backdrop)
+            g.DrawPicture(*m_backdrop, 0, 0);
+        // The paint handler's own failure is reported, and what it drew so far is shown.
+        Dispatch([&] { Event_Paint(g); });
+        QPainter painter(&target);
+        DrawOnScreen(painter, QPoint(0, 0), *m_paintBacking);
+    });
 }
 
 void Window::mousePressEvent(QMouseEvent* event) {

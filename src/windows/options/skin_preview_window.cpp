@@ -8,6 +8,7 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/screen.h"
+#include "platform/widgets/paint_backing.h"
 #include "windows/options/option_rules.h"
 
 #include <QGuiApplication>
@@ -127,7 +128,7 @@ void Skin_Preview_Window::Event_MouseDrag(int x, int y) {
 void Skin_Preview_Window::moveEvent(QMoveEvent* event) {
     platform::Window::moveEvent(event);
     // The desktop moved the window (a drag it took over): the range follows as well.
-    ScrollTo(m_scrollX, m_scrollY);
+    platform::Dispatch([this] { ScrollTo(m_scrollX, m_scrollY); });
 }
 
 platform::ScreenRect Skin_Preview_Window::Place() const {
@@ -220,18 +221,21 @@ void Skin_Preview_Window::paintEvent(QPaintEvent* event) {
         platform::Window::paintEvent(event);
         return;
     }
-    // The paint is made in the skin's pixels and laid on the screen's pixels one to one.
-    const int w = std::max(1, static_cast<int>(std::lround(width() * m_ratio)));
-    const int h = std::max(1, static_cast<int>(std::lround(height() * m_ratio)));
-    if (!m_skinPixels || m_skinPixels->Width() != w || m_skinPixels->Height() != h)
-        m_skinPixels = platform::Picture::New(w, h);
-    {
+    // Inside the door, the picture included: no failure of the paint unwinds through Qt.
+    platform::Dispatch([&] {
+        // The paint is made in the skin's pixels and laid on the screen's pixels one to one.
+        const int w = std::max(1, static_cast<int>(std::lround(width() * m_ratio)));
+        const int h = std::max(1, static_cast<int>(std::lround(height() * m_ratio)));
+        platform::KeepBacking(m_skinPixels, w, h, 1.0);
+        const int madeW = m_skinPixels->Width();
+        const int madeH = m_skinPixels->Height();
         platform::Graphics& g = m_skinPixels->Graphics();
         const QColor fill = palette().color(QPalette::Window);
         g.ForeColor = platform::RGB(fill.red(), fill.green(), fill.blue());
-        g.FillRect(0, 0, w, h);
+        g.FillRect(0, 0, madeW, madeH);
+        // The handler's own failure is reported, and what it drew so far is shown.
         platform::Dispatch([&] { Event_Paint(g); });
-    }
-    QPainter painter(this);
-    painter.drawImage(QRectF(0, 0, w / m_ratio, h / m_ratio), m_skinPixels->Image());
+        QPainter painter(this);
+        painter.drawImage(QRectF(0, 0, madeW / m_ratio, madeH / m_ratio), m_skinPixels->Image());
+    });
 }

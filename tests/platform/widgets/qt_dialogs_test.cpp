@@ -22,11 +22,14 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +200,153 @@ TEST(QtDialogsTest, AMessageBoxWithALongTextScrollsInsideTheScreen) {
     EXPECT_TRUE(QRect(0, 0, 800, 600).contains(frame)) << frame.width() << "x" << frame.height();
     EXPECT_TRUE(scrolls);
 }
+
+// A caption of `length` characters in words, as a translator writes a long one.
+std::string CaptionOf(int length, const std::string& word) {
+    std::string caption;
+    while (static_cast<int>(caption.size()) < length)
+        caption += word + " ";
+    caption.resize(static_cast<std::size_t>(length));
+    return caption;
+}
+
+struct FitCase {
+    std::string name;
+    const char* screen;  // in the logical pixels the program works in
+    int noteLines;       // 0: the unhandled-exception report's one long explanation
+    int captionLength;
+    bool scrolls;
+    bool cut;
+};
+
+// The screens the issue was seen on, at 100 % and at 200 % (where Qt's logical screen is half
+// the device's: 1366 x 768 shows as 683 x 384, 1920 x 1080 as 960 x 540).
+//
+// Heights: a 12 px line takes some 14 pixels; the bold message is 2 lines at the 420 pixels
+// text width, then a blank line, so notes of n lines need about 14 x (3 + n): 5 lines 112,
+// 30 lines 462, 300 lines 4242. The text has the screen's height less 48 for the frame, 2 x 16
+// margins, 12 spacing and some 26 for the buttons: 768 -> 650, 1080 -> 962, 384 -> 266,
+// 540 -> 422. So 30 lines scroll at 200 % only, 300 lines always, 5 lines never.
+//
+// Widths: at 12 px "Herunterladen " repeated to 75 characters takes some 420 pixels and
+// "Später " some 370, so with the style's padding the two buttons need about 440 + 6 + 385 =
+// 830 of the room the screen's width leaves (width - 16 frame - 32 margins): 1318 and 1872 at
+// 100 %, 635 and 912 at 200 %; they are cut on the 683 pixels of a 768 screen at 200 % alone.
+// Captions of 10 characters always fit, of 2,000 never.
+std::vector<FitCase> FitCases() {
+    struct Screen {
+        const char* name;
+        const char* size;
+        bool half;
+        bool narrow;  // too narrow for two buttons of 75 characters
+    };
+    const Screen screens[] = {{"768", "1366x768", false, false},
+                              {"1080", "1920x1080", false, false},
+                              {"768At200", "683x384", true, true},
+                              {"1080At200", "960x540", true, false}};
+    std::vector<FitCase> cases;
+    for (const Screen& screen : screens) {
+        for (const int lines : {5, 30, 300}) {
+            for (const int caption : {10, 75, 2000}) {
+                const bool scrolls = lines == 300 || (lines == 30 && screen.half);
+                const bool cut = caption == 2000 || (caption == 75 && screen.narrow);
+                cases.push_back({"Notes" + std::to_string(lines) + "Captions" +
+                                     std::to_string(caption) + "On" + screen.name,
+                                 screen.size, lines, caption, scrolls, cut});
+            }
+        }
+        // The report's explanation: one paragraph of some 170 lines at 420 pixels.
+        cases.push_back(
+            {std::string("ReportExplanationOn") + screen.name, screen.size, 0, 8, true, false});
+    }
+    return cases;
+}
+
+class MessageDialogFitTest : public ::testing::TestWithParam<FitCase> {};
+
+// Everything the dialog holds shows within the screen's available area: the text whole or
+// scrolling to its last line beside a scroll bar, and below it every button, whole or with its
+// caption cut with "…" and whole in its help tag. The size is the dialog's own, never one Qt
+// cuts down afterwards (to two thirds of the screen).
+TEST_P(MessageDialogFitTest, EverythingItHoldsShowsWithinTheScreen) {
+    const FitCase& c = GetParam();
+    ScopedEnv screen{"MALVOREN_SCREEN", c.screen};
+    const ScreenRect area = AvailableArea();
+    MessageDialogSpec spec;
+    if (c.noteLines > 0) {
+        spec.message = "New Version 9.0.0 of this application is available for download.";
+        spec.explanation = NoteLines(c.noteLines);
+        spec.actionCaption = CaptionOf(c.captionLength, "Herunterladen");
+        spec.alternateCaption = CaptionOf(c.captionLength, "Später");
+        spec.icon = DialogIcon::Question;
+    } else {
+        spec.message = "An exception of class NilObjectException was not handled.";
+        spec.explanation = CaptionOf(12000, "NilObjectException at Window.Paint") + "END";
+        spec.actionCaption = "Quit";
+        spec.cancelCaption = "Continue";
+        spec.icon = DialogIcon::Stop;
+    }
+    MessageDialogWindow box(spec, false, nullptr);
+    box.FitIntoScreen();
+    box.show();
+    QCoreApplication::processEvents();
+
+    const QRect window = box.geometry();
+    EXPECT_GE(window.left(), area.left);
+    EXPECT_GE(window.top(), area.top);
+    EXPECT_LE(window.right(), area.left + area.width - 1);
+    EXPECT_LE(window.bottom(), area.top + area.height - 1);
+    const QRect inside(QPoint(0, 0), window.size());
+    QTextEdit& text = box.TextView();
+    const QRect textRect(text.mapTo(&box, QPoint(0, 0)), text.size());
+    EXPECT_TRUE(inside.contains(textRect));
+
+    std::vector<QRect> buttons;
+    for (const DialogButton which :
+         {DialogButton::Alternate, DialogButton::Cancel, DialogButton::Action}) {
+        QPushButton* b = box.Button(which);
+        if (!b)
+            continue;
+        const QRect r(b->mapTo(&box, QPoint(0, 0)), b->size());
+        EXPECT_TRUE(inside.contains(r)) << "a button reaches out of the window";
+        EXPECT_GE(r.top(), textRect.bottom() + 1) << "a button lies over the text";
+        for (const QRect& other : buttons)
+            EXPECT_FALSE(r.intersects(other));
+        buttons.push_back(r);
+        const QString caption =
+            QString::fromStdString(which == DialogButton::Action   ? spec.actionCaption
+                                   : which == DialogButton::Cancel ? spec.cancelCaption
+                                                                   : spec.alternateCaption);
+        if (c.cut) {
+            EXPECT_TRUE(b->text().endsWith(QChar(0x2026))) << b->text().size();
+            EXPECT_EQ(b->toolTip(), caption);
+        } else {
+            EXPECT_EQ(b->text(), caption);
+            // Whole: as wide as its caption needs.
+            EXPECT_GE(b->width(), b->sizeHint().width());
+        }
+    }
+
+    QScrollBar* bar = text.verticalScrollBar();
+    EXPECT_EQ(bar->isVisible(), c.scrolls);
+    QTextCursor last(text.document());
+    last.movePosition(QTextCursor::End);
+    if (c.scrolls) {
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+    }
+    // The last line shows whole in the viewport, scrolled to the end where it scrolls.
+    const QRect lastLine = text.cursorRect(last);
+    EXPECT_GE(lastLine.top(), 0);
+    EXPECT_LE(lastLine.bottom(), text.viewport()->height() - 1)
+        << "the last line lies below the text's visible part";
+    // Nothing runs under the scroll bar: the lines wrap short of it.
+    EXPECT_LE(static_cast<int>(std::ceil(text.document()->size().width())),
+              text.viewport()->width());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MessageDialogFitTest, ::testing::ValuesIn(FitCases()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(QtDialogsTest, AStartFolderThatDoesNotExistStartsInTheHomeFolderWithNoName) {
     testsupport::TempFolder temp;

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QMouseEvent>
@@ -33,6 +34,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -120,21 +123,36 @@ TEST_F(InfoGuiSmokeTest, UpdateOfferWithLongNotesFitsTheScreenAndEscapeIsLater) 
     QRect frame;
     std::vector<QRect> buttons;
     bool scrolls = false;
+    int textBottom = 0;
+    bool lastLineShows = false;
     const bool seen = ShowOfferAndEscape([&](platform::MessageDialogWindow& box) {
         Photograph(box, "info_update_offer_long_notes", 300, 100);
         frame = box.frameGeometry();
         for (QPushButton* b : box.findChildren<QPushButton*>())
             buttons.push_back(QRect(b->mapTo(&box, QPoint(0, 0)), b->size()).translated(box.pos()));
-        scrolls = box.TextView().verticalScrollBar()->isVisible();
+        QTextEdit& text = box.TextView();
+        textBottom = text.mapTo(&box, QPoint(0, text.height())).y() + box.pos().y();
+        scrolls = text.verticalScrollBar()->isVisible();
+        // Scrolled to its end, the last line of the notes shows whole.
+        text.verticalScrollBar()->setValue(text.verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        QTextCursor end(text.document());
+        end.movePosition(QTextCursor::End);
+        const QRect last = text.cursorRect(end);
+        lastLineShows = last.top() >= 0 && last.bottom() < text.viewport()->height();
+        Photograph(box, "info_update_offer_long_notes_end", 300, 100);
     });
     ASSERT_TRUE(seen);
     const QRect screen(area.left, area.top, area.width, area.height);
     EXPECT_TRUE(screen.contains(frame))
         << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
     ASSERT_EQ(buttons.size(), 2u);  // "Download" and "Later"
-    for (const QRect& b : buttons)
+    for (const QRect& b : buttons) {
         EXPECT_TRUE(screen.contains(b));
+        EXPECT_GE(b.top(), textBottom) << "a button lies over the notes";
+    }
     EXPECT_TRUE(scrolls);
+    EXPECT_TRUE(lastLineShows);
     EXPECT_TRUE(INI_Read_Write::UpdateLater);  // "Later"
     EXPECT_TRUE(launcher->requests.empty());   // never "Download"
 }

@@ -7,6 +7,7 @@
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
 #include "messages/run_once.h"
+#include "platform/base/dispatch.h"
 #include "platform/files/atomic_file.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
@@ -144,6 +145,43 @@ TEST_F(TranslateWindowTest, TheButtonsSitOnTheWindowsOwnGrey) {
         EXPECT_EQ(own.pixel(0, 0), grey) << button->Name();
         EXPECT_EQ(own.pixel(own.width() - 1, 0), grey) << button->Name();
     }
+}
+
+// A translator's 2,000-character caption for every key: the editor opens, paints, checks,
+// saves and closes, with no failure reported, and its Save button stays inside the window.
+TEST_F(TranslateWindowTest, CaptionsOf2000CharactersForEveryKeyBreakNothing) {
+    std::vector<std::string> reported;
+    auto previous = platform::SetExceptionReport(
+        [&](const std::exception& failure) { reported.push_back(failure.what()); });
+    window->Close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::string longCaption(2000, 'W');
+    Language::LangList.emplace();
+    for (const char* key : {"Save", "Open", "File", "open xml file", "Twice", "Skin", "Tool",
+                            "Credit", "Yes", "No", "OK", "Cancel"})
+        (*Language::LangList)[key] = longCaption;
+    window = &Translate_Window::Instance();
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    // Right edge kept at 440 + 80 = 520; the left edge no nearer the window's edge than the
+    // 20 pixels of the leftmost controls: 520 - 20 = 500 wide, the caption in the help tag.
+    UI_Button& save = window->SaveLangPushButton();
+    EXPECT_EQ(save.Caption(), longCaption);
+    EXPECT_EQ(save.Left(), 20);
+    EXPECT_EQ(save.Width(), 500);
+    EXPECT_EQ(save.HelpTag(), longCaption);
+    const QImage look = window->grab().toImage();
+    testsupport::SaveForInspection(look, "translate_window_long_captions", 1);
+    EXPECT_EQ(save.grab().width(), 500);
+
+    Translate(8, "Das Werkzeug");  // drops the product name and both "%": warnings
+    EXPECT_FALSE(dialogs->shown.empty());
+    const std::filesystem::path saved = Save("Lang", "long.lng");
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    EXPECT_TRUE(window->Close());
+    EXPECT_TRUE(reported.empty()) << reported.front();
+    platform::SetExceptionReport(std::move(previous));
 }
 
 TEST_F(TranslateWindowTest, HeaderTranslationCellsAreNeverEdited) {
