@@ -10,7 +10,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${MALVOREN_WERROR:+-DMALVOREN_WERROR="$MALVOREN_WERROR"} "${launcher[@]}" >/dev/null
+# Configured once, and again only for another MALVOREN_WERROR: ninja runs CMake again by itself
+# when a CMakeLists.txt changes, and each configuring stamps a new build time into the version,
+# which would compile and link the program anew for nothing.
+configure=true
+if [ -f build/build.ninja ] && [ -f build/CMakeCache.txt ]; then
+    configure=false
+    if [ -n "${MALVOREN_WERROR:-}" ] &&
+        ! grep -qix "MALVOREN_WERROR:BOOL=$MALVOREN_WERROR" build/CMakeCache.txt; then
+        configure=true
+    fi
+fi
+if $configure; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${MALVOREN_WERROR:+-DMALVOREN_WERROR="$MALVOREN_WERROR"} "${launcher[@]}" >/dev/null
+fi
 targets=(malvoren)
 (($#)) && targets=("$@")
 cmake --build build -j "$(nproc)" --target "${targets[@]}"
