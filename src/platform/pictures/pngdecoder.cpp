@@ -173,8 +173,6 @@ QImage HugePagedImage(int width, int height, QImage::Format format) noexcept {
     return image;
 }
 
-/// Reads the header and sets up the picture in `image`: false when the library or a callback
-/// took the way out, which `trap` explains. The picture lives in the caller's frame.
 /// The colours of a palette picture, read after its header: the palette's entries, each opaque
 /// unless `tRNS` gives it an alpha.
 PaletteColours ColoursOf(png_structp png, png_infop info) {
@@ -194,6 +192,9 @@ PaletteColours ColoursOf(png_structp png, png_infop info) {
     return colours;
 }
 
+/// Reads the header and sets up the picture in `image`, and a palette picture's colours in
+/// `colours`: false when the library or a callback took the way out, which `trap` explains. The
+/// picture lives in the caller's frame.
 bool Start(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums checksums,
            Trap& trap, QImage& image, RowForm& form, int& passes, PaletteColours& colours) {
     if (setjmp(png_jmpbuf(png)))
@@ -262,8 +263,8 @@ struct RowRelay {
     int decoded = 0;    // rows the library has written
     bool over = false;  // the library has stopped: at the end, or at a refusal
     std::atomic<int> nextBand{0};
-    /// A palette index past the palette's end, as the first row that holds one found it.
-    std::atomic<bool> badIndex{false};
+    /// A palette index past the palette's end, in the first row that holds one (under `mutex`).
+    bool badIndex = false;
     int badX = 0;
     int badY = 0;
     int badValue = 0;
