@@ -209,7 +209,7 @@ void Quit(int status) {
 
 std::string UsageText() {
     return "Usage: malvoren -w WIDTH [-h HEIGHT] -r simple|border|browser|smart "
-           "[-bfontsize SIZE] [-nostop] INPUT.xml OUTPUT.xml\n"
+           "[-bfontsize SIZE] [-nostop X] INPUT.xml OUTPUT.xml\n"
            "       malvoren --help | --version\n"
            "Relative skin names are taken from the working directory.\n";
 }

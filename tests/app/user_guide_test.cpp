@@ -1,6 +1,6 @@
 // The user guide and the README say what the program does: their tables of exit statuses list
-// the statuses the program ends with, and the guide's batch section takes relative names as
-// the program's usage says it does.
+// the statuses the program ends with, their command lines are the program's usage lines, and
+// the guide's batch section takes relative names as the program's usage says it does.
 #include "app/app.h"
 #include "platform/job/signals.h"
 
@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -93,6 +94,45 @@ TEST(UserGuideTest, ExitStatusTablesListTheProgramsStatuses) {
         EXPECT_NE(readme.find(said), std::string::npos) << said;
     }
     EXPECT_EQ(StatusAfter(SIGTERM), 143);
+}
+
+/// The command lines of the program's usage text, "Usage: " and the blanks that line the others
+/// up taken off.
+std::vector<std::string> UsageCommandLines() {
+    std::istringstream usage(App::UsageText());
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(usage, line)) {
+        line = std::regex_replace(line, std::regex("^(Usage:)? *"), "");
+        if (line.rfind("malvoren ", 0) == 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+/// The text between `open` and the next `close` after `from`; empty when there is none.
+std::string Between(const std::string& text, const std::string& from, const std::string& open,
+                    const std::string& close) {
+    const std::size_t at = text.find(from);
+    const std::size_t begin = at == std::string::npos ? at : text.find(open, at);
+    if (begin == std::string::npos)
+        return {};
+    const std::size_t end = text.find(close, begin + open.size());
+    return end == std::string::npos ? std::string()
+                                    : text.substr(begin + open.size(), end - begin - open.size());
+}
+
+// The guide's batch section and the README's command line show the usage as the program
+// prints it: an option that takes a value (-nostop's) shows it in all three.
+TEST(UserGuideTest, CommandLinesAreTheProgramsUsageLines) {
+    const std::vector<std::string> usage = UsageCommandLines();
+    ASSERT_EQ(usage.size(), 2u) << App::UsageText();
+    EXPECT_NE(usage[0].find("[-nostop X]"), std::string::npos) << usage[0];
+    const std::string guide = ReadSource("resources/UserGuide.html");
+    EXPECT_EQ(Between(guide, "<h2 id=\"batch\">", "<pre>", "</pre>"), usage[0]);
+    const std::string readme = ReadSource("README.md");
+    EXPECT_EQ(Between(readme, "## Command line (batch mode)", "```\n", "```"),
+              usage[0] + "\n" + usage[1] + "\n");
 }
 
 // Batch mode takes a relative name from the working directory; the guide says so in the words

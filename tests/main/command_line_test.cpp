@@ -186,7 +186,7 @@ TEST(InfoTest, HelpAndVersionWithoutADisplay) {
     EXPECT_EQ(help.exitStatus, 0) << help.err;
     EXPECT_EQ(help.out,
               "Usage: malvoren -w WIDTH [-h HEIGHT] -r simple|border|browser|smart "
-              "[-bfontsize SIZE] [-nostop] INPUT.xml OUTPUT.xml\n"
+              "[-bfontsize SIZE] [-nostop X] INPUT.xml OUTPUT.xml\n"
               "       malvoren --help | --version\n"
               "Relative skin names are taken from the working directory.\n");
     EXPECT_EQ(help.err, "");
@@ -415,7 +415,7 @@ TEST(TruncatedBitmapTest, IsRefusedWithTheToolsMessagesOnly) {
                       "/tidewater.xml\nYou should try with the GUI.\n"
                       "malvoren: no display, so the main window cannot open; nothing was resized.\n"
                       "Usage: malvoren -w WIDTH [-h HEIGHT] -r simple|border|browser|smart "
-                      "[-bfontsize SIZE] [-nostop] INPUT.xml OUTPUT.xml\n"
+                      "[-bfontsize SIZE] [-nostop X] INPUT.xml OUTPUT.xml\n"
                       "       malvoren --help | --version\n"
                       "Relative skin names are taken from the working directory.\n");
         EXPECT_FALSE(fs::exists(work / "out.xml"));
@@ -448,7 +448,7 @@ TEST(UnwritableOutputTest, FailsWithTheToolsMessagesOnly) {
                   "/tidewater.xml\nYou should try with the GUI.\n"
                   "malvoren: no display, so the main window cannot open; nothing was resized.\n"
                   "Usage: malvoren -w WIDTH [-h HEIGHT] -r simple|border|browser|smart "
-                  "[-bfontsize SIZE] [-nostop] INPUT.xml OUTPUT.xml\n"
+                  "[-bfontsize SIZE] [-nostop X] INPUT.xml OUTPUT.xml\n"
                   "       malvoren --help | --version\n"
                   "Relative skin names are taken from the working directory.\n");
     std::vector<std::string> left;
@@ -475,7 +475,7 @@ TEST(SameFileTest, SaysWhyBeforeTheUsage) {
               "Input and Output files are identical.\nPlease change Output filename.\n"
               "malvoren: no display, so the main window cannot open; nothing was resized.\n"
               "Usage: malvoren -w WIDTH [-h HEIGHT] -r simple|border|browser|smart "
-              "[-bfontsize SIZE] [-nostop] INPUT.xml OUTPUT.xml\n"
+              "[-bfontsize SIZE] [-nostop X] INPUT.xml OUTPUT.xml\n"
               "       malvoren --help | --version\n"
               "Relative skin names are taken from the working directory.\n");
     EXPECT_EQ(testsupport::ReadAll(work / "in.xml"), skin);

@@ -564,4 +564,11 @@ std::string PictureFaultText(const std::string& name, const PictureCheck& check)
     return name + " is damaged: " + check.reason + ".";
 }
 
+std::string PaletteIndexReason(int x, int y, int index, int count) {
+    return "its pixel " + std::to_string(x + 1) + " of row " + std::to_string(y + 1) +
+           " from the top names colour " + std::to_string(index) +
+           ", past the end of its palette of " + std::to_string(count) +
+           (count == 1 ? " colour" : " colours");
+}
+
 }  // namespace platform

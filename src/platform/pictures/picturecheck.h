@@ -67,4 +67,9 @@ std::uintmax_t MaxPictureFileBytes(std::int64_t width, std::int64_t height) noex
 /// damaged and why.
 std::string PictureFaultText(const std::string& name, const PictureCheck& check);
 
+/// Why a palette picture is damaged whose pixel `x`, `y` (0-based, from the top left) names the
+/// colour `index` of a palette of `count` colours, `index` being `count` or more: in the words
+/// of a check's reason.
+std::string PaletteIndexReason(int x, int y, int index, int count);
+
 }  // namespace platform

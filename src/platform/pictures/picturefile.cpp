@@ -7,6 +7,7 @@
 #include "platform/files/whole_file.h"
 #include "platform/job/parallel.h"
 #include "platform/job/qt_pool.h"
+#include "platform/pictures/bmpcolours.h"
 #include "platform/pictures/jpegdecoder.h"
 #include "platform/pictures/picturecheck.h"
 #include "platform/pictures/pngdecoder.h"
@@ -367,6 +368,13 @@ PictureRead Decode(CheckedPictureFile file, PictureAlpha alpha) noexcept {
             if (image.isNull())
                 return Refused(PictureReadProblem::Unreadable,
                                name + " holds no readable picture: " + error);
+            if (const auto fault = BmpPaletteFault(image)) {
+                PictureCheck damaged = file.check;
+                damaged.fault = PictureCheck::Fault::Damaged;
+                damaged.reason = *fault;
+                return Refused(name, damaged);
+            }
+            WidenBmpChannels(image, bytes);
         }
         // The file's bytes are not held beside the picture any longer than the decoding.
         std::string().swap(file.bytes);

@@ -38,7 +38,19 @@ struct Trap {
     bool cutShort = false;     // the library asked for bytes past the file's end
     bool sizeRefused = false;  // the header's size is above the caps
     bool outOfMemory = false;  // the picture's own pixels could not be had
+    bool badIndex = false;     // a pixel names a colour past the palette's end: which, where
+    int badX = 0;
+    int badY = 0;
+    int badValue = 0;
+    int paletteCount = 0;
     char text[160] = {};
+};
+
+/// A palette picture's colours by index, as the picture's pixels (alpha from `tRNS`, else
+/// opaque), and how many the file gives: an index at or past `count` names no colour.
+struct PaletteColours {
+    QRgb colour[256] = {};
+    int count = 0;
 };
 
 Trap& TrapOf(png_structp png) {
@@ -109,6 +121,11 @@ enum class RowForm {
     /// 8-bit red, green, blue, alpha, not interlaced: the file's own samples, red and blue
     /// swapped here.
     Rgba,
+    /// A palette picture of any depth: the library hands one index a byte, and each is looked
+    /// up here, where an index past the palette's end is seen. The library's own check of the
+    /// indices (`png_set_check_for_invalid_index`) reports none in libpng 1.6.39, and its
+    /// expansion gives such an index black.
+    Palette,
 };
 
 /// Memory of its own for a large picture's pixels.
@@ -156,10 +173,30 @@ QImage HugePagedImage(int width, int height, QImage::Format format) noexcept {
     return image;
 }
 
-/// Reads the header and sets up the picture in `image`: false when the library or a callback
-/// took the way out, which `trap` explains. The picture lives in the caller's frame.
+/// The colours of a palette picture, read after its header: the palette's entries, each opaque
+/// unless `tRNS` gives it an alpha.
+PaletteColours ColoursOf(png_structp png, png_infop info) {
+    PaletteColours colours;
+    png_colorp palette = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &palette, &count) == 0 || palette == nullptr)
+        count = 0;
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    if (png_get_tRNS(png, info, &alphas, &alphaCount, nullptr) == 0 || alphas == nullptr)
+        alphaCount = 0;
+    colours.count = std::clamp(count, 0, 256);
+    for (int i = 0; i < colours.count; ++i)
+        colours.colour[i] = qRgba(palette[i].red, palette[i].green, palette[i].blue,
+                                  i < alphaCount ? alphas[i] : 0xFF);
+    return colours;
+}
+
+/// Reads the header and sets up the picture in `image`, and a palette picture's colours in
+/// `colours`: false when the library or a callback took the way out, which `trap` explains. The
+/// picture lives in the caller's frame.
 bool Start(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums checksums,
-           Trap& trap, QImage& image, RowForm& form, int& passes) {
+           Trap& trap, QImage& image, RowForm& form, int& passes, PaletteColours& colours) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     // The header's size is refused by the library before it allocates a row, and no block
@@ -184,11 +221,16 @@ bool Start(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums
                         png_get_interlace_type(png, info) == PNG_INTERLACE_NONE && !colourKey;
     // Photos and most skins: the library's own byte-by-byte reordering would sit on the one
     // thread that inflates, where other threads can do it meanwhile.
-    form = plain8 && colour == PNG_COLOR_TYPE_RGB         ? RowForm::Rgb
+    form = colour == PNG_COLOR_TYPE_PALETTE               ? RowForm::Palette
+           : plain8 && colour == PNG_COLOR_TYPE_RGB       ? RowForm::Rgb
            : plain8 && colour == PNG_COLOR_TYPE_RGB_ALPHA ? RowForm::Rgba
                                                           : RowForm::Library;
+    if (form == RowForm::Palette) {
+        png_set_packing(png);
+        colours = ColoursOf(png, info);
+    }
     if (form == RowForm::Library) {
-        // Palette and grey below 8 bits become 8-bit samples, tRNS the alpha channel.
+        // Grey below 8 bits becomes 8-bit samples, tRNS the alpha channel.
         png_set_expand(png);
         // 16-bit samples rounded to the nearest 8-bit level, not cut: 0x80FF is 128, not 129.
         png_set_scale_16(png);
@@ -200,7 +242,9 @@ bool Start(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums
     }
     passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    const std::size_t rowBytes = std::size_t{width} * (form == RowForm::Rgb ? 3 : 4);
+    const std::size_t rowBytes = std::size_t{width} * (form == RowForm::Palette ? 1
+                                                       : form == RowForm::Rgb   ? 3
+                                                                                : 4);
     if (png_get_rowbytes(png, info) != rowBytes)
         png_error(png, "its rows do not come out as the bytes a pixel expected");
     image = HugePagedImage(static_cast<int>(width), static_cast<int>(height),
@@ -219,6 +263,11 @@ struct RowRelay {
     int decoded = 0;    // rows the library has written
     bool over = false;  // the library has stopped: at the end, or at a refusal
     std::atomic<int> nextBand{0};
+    /// A palette index past the palette's end, in the first row that holds one (under `mutex`).
+    bool badIndex = false;
+    int badX = 0;
+    int badY = 0;
+    int badValue = 0;
 };
 
 /// Rows of a band: as many as take a thread a small fraction of a millisecond to reorder, and
@@ -236,22 +285,44 @@ void Publish(RowRelay& relay, int decoded, bool over) {
 
 /// Reads every row into the picture, in the form `form` says, and on to the end block: false
 /// when the library or a callback took the way out, which the trap explains. A row in the
-/// file's own three bytes a pixel lies at the end of its picture row, where spreading it to
-/// four bytes a pixel from the left overwrites only bytes already read.
+/// file's own three bytes a pixel, or one index byte a pixel, lies at the end of its picture
+/// row, where spreading it to four bytes a pixel from the left overwrites only bytes already
+/// read. The rows of an interlaced picture are handed on after its last pass.
 bool ReadRows(png_structp png, RowForm form, int passes, uchar* bits, std::size_t stride, int width,
               int height, RowRelay& relay) {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    const std::size_t skip = form == RowForm::Rgb ? static_cast<std::size_t>(width) : 0;
+    const std::size_t skip = form == RowForm::Rgb       ? static_cast<std::size_t>(width)
+                             : form == RowForm::Palette ? 3 * static_cast<std::size_t>(width)
+                                                        : 0;
     for (int pass = 0; pass < passes; ++pass) {
         for (int y = 0; y < height; ++y) {
             png_read_row(png, bits + static_cast<std::size_t>(y) * stride + skip, nullptr);
-            if (form != RowForm::Library && ((y + 1) % kBandRows == 0 || y + 1 == height))
+            if (form != RowForm::Library && pass + 1 == passes &&
+                ((y + 1) % kBandRows == 0 || y + 1 == height))
                 Publish(relay, y + 1, false);
         }
     }
     // Reads on to the end block: the library warns of anything wrong on the way.
     png_read_end(png, nullptr);
+    return true;
+}
+
+/// Puts one palette row's indices, one byte a pixel at the end of the row, into their colours:
+/// false, with the first bad pixel's column and index, at an index past the palette's end.
+bool LookUp(const PaletteColours& colours, uchar* row, int width, int& badX, int& badValue) {
+    const uchar* const from = row + 3 * static_cast<std::size_t>(width);
+    auto* const to = reinterpret_cast<QRgb*>(row);
+    // Pixel x's four bytes end before index x + 1: 4x + 4 <= 3 * width + x + 1 for x < width.
+    for (int x = 0; x < width; ++x) {
+        const int index = from[x];
+        if (index >= colours.count) {
+            badX = x;
+            badValue = index;
+            return false;
+        }
+        to[x] = colours.colour[index];
+    }
     return true;
 }
 
@@ -278,9 +349,10 @@ void Reorder(RowForm form, uchar* row, int width) {
 }
 
 /// Reorders bands as the library finishes them, until none is left or the library stopped at
-/// a refusal.
-void ReorderBands(RowRelay& relay, RowForm form, uchar* bits, std::size_t stride, int width,
-                  int height) {
+/// a refusal. A palette index past the palette's end is noted in `relay`, the first row's that
+/// holds one.
+void ReorderBands(RowRelay& relay, RowForm form, const PaletteColours& colours, uchar* bits,
+                  std::size_t stride, int width, int height) {
     const int bands = (height + kBandRows - 1) / kBandRows;
     for (int band = relay.nextBand.fetch_add(1); band < bands; band = relay.nextBand.fetch_add(1)) {
         const int first = band * kBandRows;
@@ -291,8 +363,25 @@ void ReorderBands(RowRelay& relay, RowForm form, uchar* bits, std::size_t stride
             if (relay.decoded < end)
                 return;
         }
-        for (int y = first; y < end; ++y)
-            Reorder(form, bits + static_cast<std::size_t>(y) * stride, width);
+        for (int y = first; y < end; ++y) {
+            uchar* const row = bits + static_cast<std::size_t>(y) * stride;
+            if (form != RowForm::Palette) {
+                Reorder(form, row, width);
+                continue;
+            }
+            int x = 0;
+            int value = 0;
+            if (!LookUp(colours, row, width, x, value)) {
+                const std::lock_guard<std::mutex> lock(relay.mutex);
+                if (!relay.badIndex || y < relay.badY) {
+                    relay.badX = x;
+                    relay.badY = y;
+                    relay.badValue = value;
+                }
+                relay.badIndex = true;
+                break;
+            }
+        }
     }
 }
 
@@ -461,7 +550,8 @@ bool Run(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums c
          Trap& trap, QImage& image) {
     RowForm form = RowForm::Library;
     int passes = 1;
-    if (!Start(png, info, maxPixels, checksums, trap, image, form, passes))
+    PaletteColours colours;
+    if (!Start(png, info, maxPixels, checksums, trap, image, form, passes, colours))
         return false;
     uchar* const bits = image.bits();
     const auto stride = static_cast<std::size_t>(image.bytesPerLine());
@@ -488,9 +578,20 @@ bool Run(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums c
                 if (!read)
                     return;
             }
-            ReorderBands(relay, form, bits, stride, width, height);
+            ReorderBands(relay, form, colours, bits, stride, width, height);
         },
         threads);
+    if (read && relay.badIndex) {
+        // The file's palette of `count` colours, and a pixel that names one past it: the
+        // library would give that pixel black, which no colour of the file says.
+        trap.error = true;
+        trap.badIndex = true;
+        trap.badX = relay.badX;
+        trap.badY = relay.badY;
+        trap.badValue = relay.badValue;
+        trap.paletteCount = colours.count;
+        return false;
+    }
     return read;
 }
 
@@ -516,6 +617,9 @@ PngDecode Refusal(PngDecode decode, const Trap& trap) {
     using F = PictureCheck::Fault;
     if (trap.cutShort)
         return Fault(std::move(decode), F::CutShort, "it ends before its picture");
+    if (trap.badIndex)
+        return Fault(std::move(decode), F::Damaged,
+                     PaletteIndexReason(trap.badX, trap.badY, trap.badValue, trap.paletteCount));
     if (Says(trap, "Not enough image data"))
         return Fault(std::move(decode), F::Damaged,
                      "its pixel data stops short of its " + std::to_string(decode.check.width) +

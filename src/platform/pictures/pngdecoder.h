@@ -44,7 +44,8 @@ enum class PngChecksums {
 /// refused from the header, and a block beside the pixels may take no more than
 /// kMaxPngSideBlock bytes of memory. The library's errors, and its warnings of damaged data
 /// (pixel data short, a bad stream, a wrong checksum, transparency it cannot use), refuse the
-/// file, CutShort when the bytes end before the picture does, else Damaged; it prints nothing.
+/// file, CutShort when the bytes end before the picture does, else Damaged; so does a pixel
+/// that names a colour past the end of its palette. It prints nothing.
 /// Pixel data beyond the last row and notes on ancillary blocks (colour profiles, text) are
 /// passed over, as every viewer passes over them. Never throws.
 PngDecode DecodePng(std::string_view bytes, std::int64_t maxPixels,

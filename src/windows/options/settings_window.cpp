@@ -48,15 +48,15 @@ void SettingsWindow::Layout() {
             PlaceToggle(b, "Default_CheckBox", {20, 14, 340, 20}, 0, "Restore Default Settings");
         },
         [](UI_Checkbox& b) {
-            // Defaults asked for earlier in this run stay in force until it ends: the box shows
-            // them, and cannot be unticked into saying otherwise.
+            // Once ticked in this run, the settings are saved no more until it ends: the box
+            // shows it, and cannot be unticked into saying otherwise.
             b.Open = [&b] {
                 if (!INI_Read_Write::No_Write_Config)
                     return;
                 b.SetValue(true);
                 b.SetEnabled(false);
             };
-            // Whatever the box's new state: once asked for, the defaults stay in force.
+            // Whatever the box's new state: once asked for, nothing saves the settings again.
             b.Action = [] { INI_Read_Write::No_Write_Config = true; };
         });
     m_messageWindow = &AddControl<UI_Checkbox>(

@@ -537,7 +537,7 @@ constexpr QRgb R = 0xFFFF0000;
 constexpr QRgb G = 0xFF00FF00;
 constexpr QRgb B = 0xFF0000FF;
 
-struct RleCase {
+struct BmpCase {
     const char* name;
     std::string bmp;
     std::vector<QRgb> pixels;  // 4 x 2, top row first; empty when refused
@@ -548,7 +548,7 @@ struct RleCase {
 // value (RLE4: two values in turn); 0 0 ends a row, 0 1 the picture, 0 2 dx dy moves right and
 // up; 0 n is n pixels as they stand, padded to a whole 16-bit word. Pixels a move or an early
 // end skips are colour 0.
-const RleCase kRleCases[] = {
+const BmpCase kRleCases[] = {
     // clang-format off
     {"Rle8Runs", RleBmp(8, 4, 2, Raw({4, 1, 0, 0, 2, 2, 2, 3, 0, 1})), {G, G, B, B, R, R, R, R}, ""},
     {"Rle8PixelsAsTheyStand", RleBmp(8, 4, 2, Raw({0, 4, 1, 2, 3, 0, 0, 0, 0, 3, 3, 2, 1, 0, 1, 0, 0, 1})),
@@ -585,13 +585,86 @@ const RleCase kRleCases[] = {
         " is cut short: its run-length data ends before its end code."},
     {"Rle8CodeForFourBitPixels", RleBmp(4, 4, 2, Raw({4, 1, 0, 1}), 1), {},
         " is damaged: its run-length data is for 8 bits a pixel, and its pixels have 4."},
+    // The palette has colours 0 to 3: index 4 names none, where the reader would paint black.
+    // The top row, the second coded, is row 1 from the top.
+    {"Rle8IndexPastThePalette", RleBmp(8, 4, 2, Raw({4, 1, 0, 0, 2, 2, 2, 4, 0, 1})), {},
+        " is damaged: its pixel 3 of row 1 from the top names colour 4, past the end of its palette of 4 colours."},
+    // A run of 1, 5 in turn: pixel 2 of the bottom row, row 2 from the top.
+    {"Rle4IndexPastThePalette", RleBmp(4, 4, 2, Raw({4, 0x15, 0, 1})), {},
+        " is damaged: its pixel 2 of row 2 from the top names colour 5, past the end of its palette of 4 colours."},
+    {"Rle4IndexPastThePaletteAsItStands", RleBmp(4, 4, 2, Raw({0, 4, 0x12, 0x36, 0, 1})), {},
+        " is damaged: its pixel 4 of row 2 from the top names colour 6, past the end of its palette of 4 colours."},
     // clang-format on
 };
 
-class RleBmpTest : public ::testing::TestWithParam<RleCase> {};
+/// An uncompressed BMP of `bits` a pixel and 4 x 2 pixels: `colours` entries of the palette
+/// 0 black, 1 red, 2 green, 3 blue, the count the header gives; with `masks` (red, green, blue)
+/// its pixels are colour masked (compression 3). `rows` as they stand, the bottom row first,
+/// each padded to a whole number of 32-bit words.
+std::string PlainBmp(int bits, int colours, const std::vector<std::uint32_t>& masks,
+                     const std::string& rows) {
+    const std::string palette =
+        Raw({0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0}).substr(0, 4 * colours);
+    std::string maskBytes;
+    for (const std::uint32_t mask : masks)
+        maskBytes += Little(mask, 4);
+    const auto offset = static_cast<std::uint32_t>(14 + 40 + maskBytes.size() + palette.size());
+    const std::string info = Little(40, 4) + Little(4, 4) + Little(2, 4) + Little(1, 2) +
+                             Little(bits, 2) + Little(masks.empty() ? 0 : 3, 4) +
+                             Little(static_cast<std::uint32_t>(rows.size()), 4) + Little(2835, 4) +
+                             Little(2835, 4) + Little(colours, 4) + Little(0, 4);
+    return "BM" + Little(offset + static_cast<std::uint32_t>(rows.size()), 4) + Little(0, 4) +
+           Little(offset, 4) + info + maskBytes + palette + rows;
+}
 
-TEST_P(RleBmpTest, IsReadOrRefusedNamingTheFile) {
-    const RleCase& c = GetParam();
+/// 16-bit pixels, each two bytes low first.
+std::string Pixels16(std::initializer_list<std::uint16_t> values) {
+    std::string out;
+    for (const std::uint16_t v : values)
+        out += Little(v, 2);
+    return out;
+}
+
+const std::vector<std::uint32_t> k565 = {0xF800, 0x07E0, 0x001F};
+
+// A 16-bit pixel's channels of n bits become v * 255 / (2^n - 1) to the nearest level, as
+// ImageMagick, GIMP and browsers show them; a shift alone (v * 2^(8 - n)) tops out at 248 and
+// 252. 5 bits: 1 -> 8.2 -> 8, 3 -> 24.7 -> 25 (0x19; shifted 24), 16 -> 131.6 -> 132 (0x84;
+// shifted 128), 31 -> 255. 6 bits: 1 -> 4.05 -> 4, 32 -> 129.5 -> 130 (0x82; shifted 128),
+// 63 -> 255.
+const BmpCase kPlainBmpCases[] = {
+    // clang-format off
+    {"EightBitsInThePalette", PlainBmp(8, 4, {}, Raw({1, 2, 3, 0, 3, 2, 1, 0})), {B, G, R, K, R, G, B, K}, ""},
+    {"EightBitsPastThePalette", PlainBmp(8, 4, {}, Raw({1, 1, 1, 1, 2, 3, 4, 0})), {},
+        " is damaged: its pixel 3 of row 1 from the top names colour 4, past the end of its palette of 4 colours."},
+    // A palette of 3 colours (the header says so) and index 3, blue in the others.
+    {"EightBitsPastAShortPalette", PlainBmp(8, 3, {}, Raw({0, 0, 0, 3, 0, 0, 0, 0})), {},
+        " is damaged: its pixel 4 of row 2 from the top names colour 3, past the end of its palette of 3 colours."},
+    // 4 bits: 0x12, 0x30 is 1, 2, 3, 0; rows of two bytes padded to four.
+    {"FourBitsInThePalette", PlainBmp(4, 4, {}, Raw({0x12, 0x30, 0, 0, 0x32, 0x10, 0, 0})), {B, G, R, K, R, G, B, K}, ""},
+    {"FourBitsPastThePalette", PlainBmp(4, 4, {}, Raw({0x12, 0x3F, 0, 0, 0x32, 0x10, 0, 0})), {},
+        " is damaged: its pixel 4 of row 2 from the top names colour 15, past the end of its palette of 4 colours."},
+    // 1 bit with a palette of one colour: 0x10 is 0, 0, 0, 1.
+    {"OneBitPastAPaletteOfOne", PlainBmp(1, 1, {}, Raw({0, 0, 0, 0, 0x10, 0, 0, 0})), {},
+        " is damaged: its pixel 4 of row 1 from the top names colour 1, past the end of its palette of 1 colour."},
+    {"OneBitInAPaletteOfTwo", PlainBmp(1, 2, {}, Raw({0, 0, 0, 0, 0x10, 0, 0, 0})), {K, K, K, R, K, K, K, K}, ""},
+    // 5-5-5: 0x7FFF white, 0x0C63 3 in each, 0x4210 16 in each, 0x7C00 red 31; 0x0421 1 in
+    // each, 0x03E0 green 31, 0x001F blue 31.
+    {"SixteenBits555WidenedToTheFullRange",
+        PlainBmp(16, 0, {}, Pixels16({0x0000, 0x0421, 0x03E0, 0x001F, 0x7FFF, 0x0C63, 0x4210, 0x7C00})),
+        {0xFFFFFFFF, 0xFF191919, 0xFF848484, 0xFFFF0000, 0xFF000000, 0xFF080808, 0xFF00FF00, 0xFF0000FF}, ""},
+    // 5-6-5: 0xFFFF white, 0x0020 green 1, 0x0400 green 32, 0x8000 red 16; 0x07E0 green 63,
+    // 0x0003 blue 3, 0x0800 red 1.
+    {"SixteenBits565WidenedToTheFullRange",
+        PlainBmp(16, 0, k565, Pixels16({0x0000, 0x07E0, 0x0003, 0x0800, 0xFFFF, 0x0020, 0x0400, 0x8000})),
+        {0xFFFFFFFF, 0xFF000400, 0xFF008200, 0xFF840000, 0xFF000000, 0xFF00FF00, 0xFF000019, 0xFF080000}, ""},
+    // clang-format on
+};
+
+class BmpTest : public ::testing::TestWithParam<BmpCase> {};
+
+TEST_P(BmpTest, IsReadOrRefusedNamingTheFile) {
+    const BmpCase& c = GetParam();
     TempFolder folder;
     const auto path = folder.Write("skin.bmp", c.bmp);
     const PictureRead read = ReadPictureFile(path);
@@ -608,7 +681,9 @@ TEST_P(RleBmpTest, IsReadOrRefusedNamingTheFile) {
             << "pixel " << i % 4 << ", " << i / 4;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RleBmpTest, ::testing::ValuesIn(kRleCases),
+INSTANTIATE_TEST_SUITE_P(RunLengths, BmpTest, ::testing::ValuesIn(kRleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Plain, BmpTest, ::testing::ValuesIn(kPlainBmpCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

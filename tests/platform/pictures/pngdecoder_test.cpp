@@ -410,6 +410,25 @@ const DamagedCase kDamaged[] = {
     {"TransparencyLongerThanThePalette",
         Png(1, 1, 8, 3, 0, PngChunk("PLTE", Bytes({1, 2, 3})) + PngChunk("tRNS", Bytes({0, 0})), Bytes({0, 0})),
         PictureReadProblem::Damaged, " is damaged: its decoder warns \"tRNS: invalid\"."},
+    // A pixel naming a colour past the palette's end has no colour: libpng would give it black.
+    // Palettes of one entry (1, 2, 3), or two for 4 bits; indices counted from 0, pixels and
+    // rows from 1. The first: index 1 of a palette of 1, the least index past its end.
+    {"PaletteIndexJustPastTheEnd", Png(3, 1, 8, 3, 0, PngChunk("PLTE", Bytes({1, 2, 3})), Bytes({0, 0, 1, 0})),
+        PictureReadProblem::Damaged, " is damaged: its pixel 2 of row 1 from the top names colour 1, past the end of its palette of 1 colour."},
+    {"PaletteIndexPastTheEndInTheLastPixel", Png(3, 2, 8, 3, 0, PngChunk("PLTE", Bytes({1, 2, 3})), Bytes({0, 0, 0, 0, 0, 0, 0, 9})),
+        PictureReadProblem::Damaged, " is damaged: its pixel 3 of row 2 from the top names colour 9, past the end of its palette of 1 colour."},
+    // 0x02 is the 4-bit indices 0, 2.
+    {"PaletteIndexPastTheEnd4Bits", Png(3, 1, 4, 3, 0, PngChunk("PLTE", Bytes({1, 2, 3, 4, 5, 6})), Bytes({0, 0x02, 0x00})),
+        PictureReadProblem::Damaged, " is damaged: its pixel 2 of row 1 from the top names colour 2, past the end of its palette of 2 colours."},
+    // 0x20 is the 1-bit indices 0, 0, 1.
+    {"PaletteIndexPastTheEnd1Bit", Png(3, 1, 1, 3, 0, PngChunk("PLTE", Bytes({1, 2, 3})), Bytes({0, 0x20})),
+        PictureReadProblem::Damaged, " is damaged: its pixel 3 of row 1 from the top names colour 1, past the end of its palette of 1 colour."},
+    // Interlaced 2 x 2: the passes hold (1, 1), then (2, 1), then row 2 whole: 0, 7.
+    {"PaletteIndexPastTheEndInterlaced", Png(2, 2, 8, 3, 1, PngChunk("PLTE", Bytes({1, 2, 3})), Bytes({0, 0, 0, 0, 0, 0, 7})),
+        PictureReadProblem::Damaged, " is damaged: its pixel 2 of row 2 from the top names colour 7, past the end of its palette of 1 colour."},
+    {"PaletteIndexPastTheEndWithAlpha",
+        Png(2, 1, 8, 3, 0, PngChunk("PLTE", Bytes({1, 2, 3, 4, 5, 6})) + PngChunk("tRNS", Bytes({0x80})), Bytes({0, 1, 2})),
+        PictureReadProblem::Damaged, " is damaged: its pixel 2 of row 1 from the top names colour 2, past the end of its palette of 2 colours."},
     // clang-format on
 };
 
