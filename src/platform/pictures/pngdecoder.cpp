@@ -38,6 +38,7 @@ struct Trap {
     bool cutShort = false;     // the library asked for bytes past the file's end
     bool sizeRefused = false;  // the header's size is above the caps
     bool outOfMemory = false;  // the picture's own pixels could not be had
+    bool stopped = false;      // the job's stop came between two bands of rows
     char text[160] = {};
 };
 
@@ -245,6 +246,10 @@ bool ReadRows(png_structp png, RowForm form, int passes, uchar* bits, std::size_
     const std::size_t skip = form == RowForm::Rgb ? static_cast<std::size_t>(width) : 0;
     for (int pass = 0; pass < passes; ++pass) {
         for (int y = 0; y < height; ++y) {
+            if (y % kBandRows == 0 && StopBetweenBands()) {
+                TrapOf(png).stopped = true;
+                return false;
+            }
             png_read_row(png, bits + static_cast<std::size_t>(y) * stride + skip, nullptr);
             if (form != RowForm::Library && ((y + 1) % kBandRows == 0 || y + 1 == height))
                 Publish(relay, y + 1, false);
@@ -411,6 +416,10 @@ bool UnfilterRows(Trap& trap, uchar* bits, std::size_t stride, std::size_t pictu
     const unsigned char* const up = prior.data();
     const std::size_t lead = std::min<std::size_t>(3, n);
     for (int y = 0; y < height; ++y, raw += n + 1) {
+        if (y % kBandRows == 0 && StopBetweenBands()) {
+            trap.stopped = true;
+            return false;
+        }
         const unsigned char* in = raw + 1;
         // Written at or before where it is read: a byte is read before anything lands on it.
         unsigned char* out =
@@ -559,6 +568,11 @@ PngDecode Decode(std::string_view bytes, unsigned char* movable, std::int64_t ma
         png_destroy_read_struct(&png, &info, nullptr);
         if (decoded && !decode.image.isNull())
             return decode;
+        if (trap.stopped) {
+            decode.image = QImage();
+            decode.refusal = PngDecode::Refusal::Stopped;
+            return decode;
+        }
         if (trap.sizeRefused || Says(trap, "exceeds user limit")) {
             // The library keeps no size it refused: the header's own, which the file's check
             // read before it.
