@@ -181,7 +181,7 @@ std::vector<std::string> BatchCommand(const Skin& skin) {
             std::to_string(skin.outHeight),
             "-r",
             "simple",
-            std::string(skin.name) + ".xml",
+            (Folder() / (std::string(skin.name) + ".xml")).string(),
             (Folder() / "out" / (std::string(skin.name) + ".xml")).string()};
 }
 
