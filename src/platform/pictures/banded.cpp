@@ -227,12 +227,11 @@ QImage SmoothScaled(const QImage& source, int width, int height) {
     if (source.width() == width && source.height() == height)
         return source;
     const QImage::Format format = source.format();
-    const QImage plane =
-        format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied
-            ? source
-            : ConvertedInBands(source, source.hasAlphaChannel()
-                                           ? QImage::Format_ARGB32_Premultiplied
-                                           : QImage::Format_RGB32);
+    // Qt scales other formats another way (a painter's transformation): those are left to it,
+    // whole, so that they keep its pixels. Only the kit's small pictures with alpha come here.
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        return source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage& plane = source;
     QImage scaled = NewOrThrow(width, height, plane.format());
     const Scaling scaling{
         plane.constBits(),        plane.bytesPerLine() / 4,       plane.bytesPerLine(),

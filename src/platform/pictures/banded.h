@@ -13,10 +13,10 @@ namespace platform {
 /// `source` scaled to width × height pixel for pixel as QImage::scaled(width, height,
 /// Qt::IgnoreAspectRatio, Qt::SmoothTransformation) scales it: area averaging along a side that
 /// shrinks, bilinear along one that grows, each result row from the source rows it covers.
-/// RGB32 and ARGB32_Premultiplied are scaled as they are; another format is converted first, to
-/// ARGB32_Premultiplied when it has alpha, else RGB32, as Qt does. The same size gives `source`
-/// itself. Throws OutOfBoundsException for a size without pixels, OutOfMemoryException when the
-/// memory cannot be had, ThreadEndException at the job's stop.
+/// RGB32 and ARGB32_Premultiplied (every picture of a job) are scaled so; another format, which
+/// Qt scales through a painter's transformation, is left to Qt whole. The same size gives
+/// `source` itself. Throws OutOfBoundsException for a size without pixels, OutOfMemoryException
+/// when the memory cannot be had, ThreadEndException at the job's stop.
 QImage SmoothScaled(const QImage& source, int width, int height);
 
 /// `image` converted to `format` as QImage::convertToFormat converts it, band by band;
