@@ -4,7 +4,8 @@
 // out). The window runs the job on its cooperative thread, whose yields and waits let the
 // loop paint the wheel and the status line; the difference between the two is what running
 // inside the window costs. On a shared machine run it with --benchmark_repetitions=9
-// --benchmark_enable_random_interleaving=true, so that a change of load falls on all alike.
+// --benchmark_enable_random_interleaving=true, so that a change of load falls on all alike;
+// WindowAgainstBatch runs both in one benchmark, interleaved, and gives their medians' ratio.
 //
 // WindowJobLatency runs the same window job while another thread posts a click on the step
 // bar every 20 ms, and reports how long the clicks waited for the loop (click_max_ms,
@@ -171,25 +172,33 @@ BENCHMARK(WindowJob)
     ->UseRealTime()
     ->Iterations(4);
 
+/// The batch command line of the same job as the window's.
+std::vector<std::string> BatchCommand(const Skin& skin) {
+    return {"malvoren",
+            "-w",
+            std::to_string(skin.outWidth),
+            "-h",
+            std::to_string(skin.outHeight),
+            "-r",
+            "simple",
+            (Folder() / (std::string(skin.name) + ".xml")).string(),
+            (Folder() / "out" / (std::string(skin.name) + ".xml")).string()};
+}
+
+/// Runs the batch job; false when it failed.
+bool RunBatchJob(const std::vector<std::string>& command) {
+    ResetJobState();
+    return App::ParseCommand(command, {}) && Variables::Job_Ok;
+}
+
 void BatchJob(benchmark::State& state) {
     const Skin& skin = kSkins[state.range(0)];
     Folder();
     platform::ScopedScriptedDialogs dialogs;
-    const std::vector<std::string> command = {
-        "malvoren",
-        "-w",
-        std::to_string(skin.outWidth),
-        "-h",
-        std::to_string(skin.outHeight),
-        "-r",
-        "simple",
-        std::string(skin.name) + ".xml",
-        (Folder() / "out" / (std::string(skin.name) + ".xml")).string()};
-    ResetJobState();
-    App::ParseCommand(command, {});  // warms the caches, not timed
+    const std::vector<std::string> command = BatchCommand(skin);
+    RunBatchJob(command);  // warms the caches, not timed
     for (auto _ : state) {
-        ResetJobState();
-        if (!App::ParseCommand(command, {}) || !Variables::Job_Ok)
+        if (!RunBatchJob(command))
             state.SkipWithError("the batch job failed");
     }
     Variables::ResetPictures();
@@ -202,6 +211,76 @@ BENCHMARK(BatchJob)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(4);
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The same job through the window and in batch mode, one after the other in each iteration,
+// the order turned around every time, so that a change of the machine's load falls on both
+// alike; the counters are the medians of each and their ratio, which should stay at 1.1 or
+// below. Batch mode runs without the window's yields (they only check the kill flag there).
+void WindowAgainstBatch(benchmark::State& state) {
+    const Skin& skin = kSkins[state.range(0)];
+    platform::ScopedScriptedDialogs dialogs;
+    platform::ScopedRecordingLauncher launcher;
+    MainWindow* window = OpenWindow(skin);
+    const std::vector<std::string> command = BatchCommand(skin);
+    std::function<void()> hook = platform::SetYieldHook({});
+    const auto batch = [&] {
+        const auto from = SteadyClock::now();
+        if (!RunBatchJob(command))
+            state.SkipWithError("the batch job failed");
+        return MsSince(from);
+    };
+    const auto windowed = [&] {
+        platform::SetYieldHook(hook);
+        const auto from = SteadyClock::now();
+        RunWindowJob(*window);
+        const double ms = MsSince(from);
+        platform::SetYieldHook({});
+        if (!Variables::Job_Ok)
+            state.SkipWithError("the window's job failed");
+        return ms;
+    };
+    // Each warms the caches once, not timed.
+    batch();
+    windowed();
+    std::vector<double> windowMs;
+    std::vector<double> batchMs;
+    for (auto _ : state) {
+        if (windowMs.size() % 2 == 0) {
+            windowMs.push_back(windowed());
+            batchMs.push_back(batch());
+        } else {
+            batchMs.push_back(batch());
+            windowMs.push_back(windowed());
+        }
+    }
+    platform::SetYieldHook(hook);
+    const double w = Median(windowMs);
+    const double b = Median(batchMs);
+    state.counters["window_ms"] = w;
+    state.counters["batch_ms"] = b;
+    state.counters["window_over_batch"] = b > 0 ? w / b : 0;
+    std::fprintf(stderr, "%s: window", skin.name);
+    for (double ms : windowMs)
+        std::fprintf(stderr, " %.0f", ms);
+    std::fprintf(stderr, " ms; batch");
+    for (double ms : batchMs)
+        std::fprintf(stderr, " %.0f", ms);
+    std::fprintf(stderr, " ms; medians %.0f and %.0f ms, ratio %.3f\n", w, b, b > 0 ? w / b : 0);
+    CloseWindow(window);
+}
+BENCHMARK(WindowAgainstBatch)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("skin")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(9);
 
 // Watches the window while a job runs: when the loop served it, when each click posted to the
 // step bar arrived, and when each status text was painted.

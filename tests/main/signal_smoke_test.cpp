@@ -241,6 +241,88 @@ TEST_F(SignalSmoke, DuringTheWaitForTheFoldersLockTheJobEndsAndTheSettingsAreWri
     EXPECT_TRUE(fs::is_regular_file(Settings()));
 }
 
+/// A stop at a moment of a job whose picture step is long: "Simple" to 7680 wide, the 1920 x
+/// 3000 bitmap scaled four times each way, onto an earlier pair.
+struct PictureStepStop {
+    const char* name;
+    int afterMs;  // after the press on "Do the Job"
+    Stop stop;
+};
+
+class PictureStepStopSmoke : public SignalSmoke,
+                             public ::testing::WithParamInterface<PictureStepStop> {};
+
+// The job's picture work runs in bands that look at the stop between them, so the job ends at
+// once wherever the stop finds it, in order: the line that names the signal, the settings
+// written, the earlier pair kept (or, past the commit, the new one whole), nothing hidden left.
+// How long the end took is printed for the reader; the watchdog, which writes neither the line
+// nor the settings, must never be what ended it.
+TEST_P(PictureStepStopSmoke, EndsTheJobInOrderWhereverItIs) {
+    const PictureStepStop& c = GetParam();
+    const fs::path skins = temp / "skins";
+    fs::create_directories(skins);
+    testsupport::WriteLargeSkin(skins);
+    temp.Write("skins/out.xml", "the earlier skin");
+    temp.Write("skins/out.png", "the earlier bitmap");
+    const fs::path errors = temp / "stderr.txt";
+    Program program(temp.Path(), {}, {}, errors);
+    ASSERT_TRUE(program.WaitForStarted());
+    const auto main = PassFirstStart();
+    ASSERT_TRUE(main);
+    MainWindowAt w{*main};
+    ASSERT_TRUE(ChooseInput(w, skins / "large.xml"));
+    FillFilesPage(w, skins / "out.xml", "7680");
+    ChooseResize(w, Resize::Simple);
+    std::error_code ec;
+    fs::remove(Settings(), ec);
+    DoTheJob(w);
+    const bool endedAlone = program.Process().waitForFinished(c.afterMs);
+    ASSERT_FALSE(endedAlone) << "the program ended by itself";
+    const auto stopped = std::chrono::steady_clock::now();
+    int status = -1;
+    if (c.stop == Stop::Signal) {
+        status = StopWith(program, SIGTERM);
+    } else {
+        Keys({"ctrl+q"});
+        if (program.Process().waitForFinished(10000) &&
+            program.Process().exitStatus() == QProcess::NormalExit)
+            status = program.Process().exitCode();
+    }
+    const double endMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stopped)
+            .count();
+    std::printf("%s %d ms after the press: the program ended %.0f ms later\n",
+                c.stop == Stop::Signal ? "SIGTERM" : "Ctrl+Q", c.afterMs, endMs);
+    EXPECT_EQ(status, c.stop == Stop::Signal ? 143 : 0);
+    const std::string skin = testsupport::ReadAll(skins / "out.xml");
+    if (skin == "the earlier skin") {
+        EXPECT_EQ(testsupport::ReadAll(skins / "out.png"), "the earlier bitmap");
+        if (c.stop == Stop::Signal) {
+            EXPECT_NE(testsupport::ReadAll(errors).find("The job was stopped by SIGTERM."),
+                      std::string::npos)
+                << testsupport::ReadAll(errors);
+        }
+    } else {
+        std::printf("the stop came after the commit: the new pair stands\n");
+        EXPECT_NE(skin.find("7680"), std::string::npos);
+    }
+    EXPECT_EQ(testsupport::HiddenNames(skins), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_regular_file(Settings()));
+}
+
+// clang-format off
+const PictureStepStop kPictureStepStops[] = {
+    {"SignalHalfASecondIn",   500, Stop::Signal},
+    {"SignalOneSecondIn",    1000, Stop::Signal},
+    {"SignalTwoSecondsIn",   2000, Stop::Signal},
+    {"QuitOneSecondIn",      1000, Stop::Quit},
+    {"QuitTwoSecondsIn",     2000, Stop::Quit},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Moments, PictureStepStopSmoke, ::testing::ValuesIn(kPictureStepStops),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SignalSmoke, DuringAJobTheJobEndsAndTheWindowQuits) {
     StopAJob(*this, false, Stop::Signal);
 }

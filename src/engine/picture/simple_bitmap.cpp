@@ -165,6 +165,10 @@ void DrawBase(platform::Picture& canvas, const platform::PicturePtr& source,
         } else {
             g.DrawPicture(*source, 0, 0, Ws, Hs, 0, 0, source->Width(), source->Height());
         }
+    } catch (const platform::ThreadEndException&) {
+        // A stopped job ends at once: no canvas of the output's size is made and filled (a
+        // second or more) for a picture that nothing will show or write.
+        throw;
     } catch (...) {
         // The failed step leaves the black canvas it started from.
         if (canvas.Image().isNull()) {

@@ -378,7 +378,7 @@ void CopyHere(const fs::path& source, const fs::path& target) {
 
 void CopyFileAtomic(const fs::path& source, const fs::path& target) {
     // A skin's bitmap can be large: a job's window is served while it is copied.
-    RunAside([&] { CopyHere(source, target); });
+    RunOnWorker([&] { CopyHere(source, target); });
 }
 
 ScopedWriteFault::ScopedWriteFault(WriteFault fault, std::string nameEnd) {

@@ -1,8 +1,7 @@
 #include "platform/job/parallel.h"
 
-#include "platform/job/qt_pool.h"
-
-#include <QThreadPool>
+#include "platform/base/exceptions.h"
+#include "platform/job/signals.h"
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +35,20 @@ bool WaitsRunTheHook() noexcept {
            g_waitHook && !t_inWaitHook;
 }
 
+/// Runs the wait hook once on the thread it serves; a failure of the hook is kept in
+/// `failure` (the first one only), and the hook is not run again after it.
+void RunHook(std::exception_ptr& failure) noexcept {
+    if (failure)
+        return;
+    t_inWaitHook = true;
+    try {
+        g_waitHook();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    t_inWaitHook = false;
+}
+
 /// Waits until `done` holds (checked under `mutex`, signalled through `changed`); while it
 /// waits the calling thread runs the wait hook when it is installed for it, about every
 /// kWaitTurn. A failure of the hook is returned, and the hook is not run again after it.
@@ -49,15 +62,7 @@ std::exception_ptr WaitServing(std::mutex& mutex, std::condition_variable& chang
     }
     while (!changed.wait_for(lock, kWaitTurn, done)) {
         lock.unlock();
-        if (!hookFailure) {
-            t_inWaitHook = true;
-            try {
-                g_waitHook();
-            } catch (...) {
-                hookFailure = std::current_exception();
-            }
-            t_inWaitHook = false;
-        }
+        RunHook(hookFailure);
         lock.lock();
     }
     return hookFailure;
@@ -135,54 +140,79 @@ void ParallelFor(int count, const std::function<void(int)>& work, int threads) {
             work(i);
         return;
     }
+    const std::thread::id caller = std::this_thread::get_id();
+    std::exception_ptr hookFailure;
+    std::atomic<bool> failed{false};
     std::vector<std::exception_ptr> failures(static_cast<std::size_t>(threads));
     RunThreads(threads, [&](int t) {
+        // The pieces of a thread that could not be started run here: the window is served
+        // between them, as it is while the workers' pieces are waited for.
+        const bool here = std::this_thread::get_id() == caller && WaitsRunTheHook();
         try {
-            for (int i = t; i < count; i += threads)
+            for (int i = t; i < count && !failed.load(std::memory_order_relaxed); i += threads) {
+                if (here && i != t)
+                    RunHook(hookFailure);
                 work(i);
+            }
         } catch (...) {
             failures[static_cast<std::size_t>(t)] = std::current_exception();
+            failed.store(true, std::memory_order_relaxed);
         }
     });
     for (const auto& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
+    if (hookFailure)
+        std::rethrow_exception(hookFailure);
+}
+
+void RunOnWorker(const std::function<void()>& work) {
+    ParallelFor(
+        1, [&](int) { work(); }, 1);
+}
+
+void ForEachBand(int rows, int bandRows, std::int64_t pixels,
+                 const std::function<void(int first, int end)>& work) {
+    if (rows <= 0)
+        return;
+    bandRows = std::max(bandRows, 1);
+    const int bands = rows / bandRows + (rows % bandRows != 0 ? 1 : 0);
+    const auto band = [&](int b) {
+        const int first = b * bandRows;
+        work(first, first + std::min(bandRows, rows - first));
+    };
+    const int threads = pixels >= kWorkerPixels ? std::min(WorkerCount(), bands) : 1;
+    if (threads <= 1) {
+        for (int b = 0; b < bands; ++b) {
+            if (b == 0 ? StopRequested() : StopBetweenBands())
+                throw ThreadEndException();
+            band(b);
+        }
+        return;
+    }
+    // Each worker looks at the stop before each of its bands: a stop ends the work within a
+    // band on every worker, whichever band each of them is in.
+    ParallelFor(
+        bands,
+        [&](int b) {
+            ThrowIfStopped();
+            band(b);
+        },
+        threads);
+}
+
+bool StopBetweenBands() noexcept {
+    if (WaitsRunTheHook()) {
+        // The loop's handlers report their own failures; what escapes them here is dropped,
+        // as the work between whose bands it ran cannot take it.
+        std::exception_ptr ignored;
+        RunHook(ignored);
+    }
+    return StopRequested();
 }
 
 bool ServesWhileWaiting() noexcept {
     return WaitsRunTheHook();
-}
-
-void RunAside(const std::function<void()>& work) {
-    QThreadPool* qtPool = QThreadPool::globalInstance();
-    if (!WaitsRunTheHook() || !qtPool || !QtPoolHasThreads()) {
-        work();
-        return;
-    }
-    // The work runs on a thread of Qt's own pool. Qt's image routines (smooth scaling, format
-    // conversions) split a large picture over that pool, queueing every part of it at once;
-    // the window's painting uses the same pool and would wait behind them all, for seconds
-    // on a large bitmap. From a thread of the pool they run on that thread alone, and the
-    // pool stays free for the window.
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::exception_ptr failure;
-    qtPool->start([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        const std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-        finished.notify_one();
-    });
-    const std::exception_ptr hookFailure = WaitServing(mutex, finished, [&] { return done; });
-    if (hookFailure)
-        std::rethrow_exception(hookFailure);
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 std::function<void()> SetWaitHook(std::function<void()> hook) {

@@ -4,7 +4,7 @@
 #include "platform/base/out_of_memory.h"
 #include "platform/job/parallel.h"
 #include "platform/job/qt_pool.h"
-#include "platform/job/signals.h"
+#include "platform/pictures/banded.h"
 #include "platform/pictures/picture.h"
 
 #include <QFont>
@@ -49,6 +49,16 @@ QImage GreyToRgb(const QImage& grey, const QRect& area) {
             dst[x] = qRgb(src[x], src[x], src[x]);
     }
     return rgb;
+}
+
+/// The pixels of `region` of `image` (8 bits a pixel or more) as a picture of their own,
+/// without a copy: valid while `image` lives and is not changed.
+QImage RegionView(const QImage& image, const QRect& region) {
+    if (region == image.rect() || image.depth() < 8)
+        return region == image.rect() ? image : image.copy(region);
+    return QImage(image.constBits() + static_cast<qsizetype>(region.top()) * image.bytesPerLine() +
+                      static_cast<qsizetype>(region.left()) * (image.depth() / 8),
+                  region.width(), region.height(), image.bytesPerLine(), image.format());
 }
 
 void RgbToGrey(const QImage& rgb, QImage& grey, const QPoint& at) {
@@ -169,6 +179,21 @@ QRect Graphics::DeviceRect(int x, int y, int width, int height) const {
                  DeviceY(std::int64_t{y} + height) - top);
 }
 
+QRect Graphics::Touched(int x, int y, int width, int height) const {
+    if (m_ratio != 1.0)
+        return DeviceRect(x, y, width, height);
+    const std::int64_t left = std::max<std::int64_t>(std::int64_t{m_origin.x()} + x, 0);
+    const std::int64_t top = std::max<std::int64_t>(std::int64_t{m_origin.y()} + y, 0);
+    const std::int64_t right =
+        std::min<std::int64_t>(std::int64_t{m_origin.x()} + x + width, m_target->DeviceWidth());
+    const std::int64_t bottom =
+        std::min<std::int64_t>(std::int64_t{m_origin.y()} + y + height, m_target->DeviceHeight());
+    if (right <= left || bottom <= top)
+        return {};
+    return QRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                 static_cast<int>(bottom - top));
+}
+
 QRect Graphics::DeviceClip() const {
     if (m_ratio == 1.0)
         return m_clip;
@@ -197,23 +222,34 @@ void Graphics::Prepare(QPainter& painter, const QPoint& at, bool devicePixels) c
 }
 
 void Graphics::Paint(const std::function<void(QPainter&)>& draw, std::int64_t pixels,
-                     bool devicePixels) {
+                     bool devicePixels, const QRect& touched) {
     if (m_clip.isEmpty())
         return;
     QImage& image = m_target->Image();
     const bool grey = image.format() == QImage::Format_Grayscale8;
-    if (!grey && pixels >= kAsidePixels) {
-        // A large painting runs aside, while a job's window is served. It paints through a
-        // view of the pixels made here (bits() detaches them here, on this thread), so the
-        // work aside never touches the picture's own image, which the loop may copy meanwhile.
-        ThrowIfStopped();
+    // What the drawing may change: where it says, else all of the view when it is large.
+    QRect area;
+    if (!touched.isEmpty())
+        area = DeviceClip() & touched;
+    else if (pixels >= kWorkerPixels)
+        area = DeviceClip();
+    if (!grey && area.height() >= kQtSplitRows) {
+        // Qt would split the fills and blends of so many rows over its own pool and wait for
+        // every part, where no stop reaches them. In bands of fewer rows it does each whole on
+        // the thread that paints it, and the job's stop is looked at between them. Each band
+        // paints through a view of its rows of the pixels (bits() detaches them here, on this
+        // thread), clipped to them.
         uchar* const bits = image.bits();
-        QImage view(bits, image.width(), image.height(), image.bytesPerLine(), image.format());
-        RunAside([&] {
-            QPainter painter(&view);
-            Prepare(painter, QPoint(0, 0), devicePixels);
-            draw(painter);
-        });
+        const qsizetype line = image.bytesPerLine();
+        ForEachBand(area.height(), static_cast<int>(kQtSplitRows - 1), pixels,
+                    [&](int first, int end) {
+                        const int top = area.top() + first;
+                        QImage rows(bits + static_cast<qsizetype>(top) * line, image.width(),
+                                    end - first, line, image.format());
+                        QPainter painter(&rows);
+                        Prepare(painter, QPoint(0, top), devicePixels);
+                        draw(painter);
+                    });
         return;
     }
     QImage scratch;
@@ -244,11 +280,12 @@ void Graphics::FillRect(int x, int y, int width, int height) {
         // On the device pixels between the edges, so that a fill to the picture's edge
         // reaches its last device row and column.
         const QRect device = DeviceRect(x, y, width, height);
-        Paint([&](QPainter& p) { p.fillRect(device, color); }, std::int64_t{width} * height, true);
+        Paint([&](QPainter& p) { p.fillRect(device, color); }, std::int64_t{width} * height, true,
+              device);
         return;
     }
     Paint([&](QPainter& p) { p.fillRect(QRect(x, y, width, height), color); },
-          std::int64_t{width} * height);
+          std::int64_t{width} * height, false, Touched(x, y, width, height));
 }
 
 void Graphics::DrawPenRect(QPainter& painter, int x, int y, int width, int height) const {
@@ -268,7 +305,8 @@ void Graphics::DrawPenRect(QPainter& painter, int x, int y, int width, int heigh
 void Graphics::DrawRect(int x, int y, int width, int height) {
     if (width <= 0 || height <= 0 || PenWidth <= 0 || PenHeight <= 0)
         return;
-    Paint([&](QPainter& p) { DrawPenRect(p, x, y, width, height); }, 0, m_ratio != 1.0);
+    Paint([&](QPainter& p) { DrawPenRect(p, x, y, width, height); }, 0, m_ratio != 1.0,
+          Touched(x, y, width, height));
 }
 
 namespace {
@@ -320,29 +358,37 @@ void Graphics::DrawLine(int x1, int y1, int x2, int y2) {
     if (m_ratio != 1.0) {
         const QRect device = DeviceRect(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1) + pw,
                                         std::abs(y2 - y1) + ph);
-        Paint([&](QPainter& p) { p.fillRect(device, color); }, 0, true);
+        Paint([&](QPainter& p) { p.fillRect(device, color); }, 0, true, device);
         return;
     }
-    Paint([&](QPainter& p) {
-        if (x1 == x2 || y1 == y2) {
-            const int left = std::min(x1, x2);
-            const int top = std::min(y1, y2);
-            p.fillRect(QRect(left, top, std::abs(x2 - x1) + pw, std::abs(y2 - y1) + ph), color);
-            return;
-        }
-        PenSteps(p, x1, y1, x2, y2, pw, ph, color);
-    });
+    const QRect straight = x1 == x2 || y1 == y2
+                               ? Touched(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1) + pw,
+                                         std::abs(y2 - y1) + ph)
+                               : QRect();
+    Paint(
+        [&](QPainter& p) {
+            if (x1 == x2 || y1 == y2) {
+                const int left = std::min(x1, x2);
+                const int top = std::min(y1, y2);
+                p.fillRect(QRect(left, top, std::abs(x2 - x1) + pw, std::abs(y2 - y1) + ph), color);
+                return;
+            }
+            PenSteps(p, x1, y1, x2, y2, pw, ph, color);
+        },
+        0, false, straight);
 }
 
 void Graphics::FillShape(int x, int y, int width, int height, const Shape& shape) {
     if (width <= 0 || height <= 0)
         return;
     const QColor color = ToQColor(ForeColor);
-    Paint([&](QPainter& p) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(color);
-        shape(p, QRectF(x, y, width, height));
-    });
+    Paint(
+        [&](QPainter& p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            shape(p, QRectF(x, y, width, height));
+        },
+        0, false, Touched(x, y, width, height));
 }
 
 void Graphics::FillOval(int x, int y, int width, int height) {
@@ -396,10 +442,10 @@ void Graphics::DrawPicture(const Picture& picture, int destX, int destY, int des
             return;
         if (m_ratio != 1.0 || picture.Ratio() != 1.0) {
             // The kit's own small pictures are scaled once and kept (DrawableImageAt); a large
-            // one is scaled where it is seen, each time, aside when large enough.
+            // one is scaled where it is seen, each time.
             const bool kept =
                 picture.Ratio() == m_ratio ||
-                std::int64_t{picture.DeviceWidth()} * picture.DeviceHeight() < kAsidePixels / 16;
+                std::int64_t{picture.DeviceWidth()} * picture.DeviceHeight() < kWorkerPixels / 4;
             if (kept && visible == QRect(0, 0, picture.Width(), picture.Height())) {
                 DrawPictureAtRatio(picture, static_cast<double>(atX), static_cast<double>(atY),
                                    static_cast<double>(atX + visible.width()),
@@ -431,11 +477,13 @@ void Graphics::DrawPicture(const Picture& picture, int destX, int destY, int des
                     p.setCompositionMode(QPainter::CompositionMode_Source);
                     p.drawImage(at, source, visible);
                 },
-                std::int64_t{visible.width()} * visible.height());
+                std::int64_t{visible.width()} * visible.height(), false,
+                Touched(at.x(), at.y(), visible.width(), visible.height()));
         } else {
             const QImage drawable = picture.DrawableImage(visible);
             Paint([&](QPainter& p) { p.drawImage(at, drawable); },
-                  std::int64_t{visible.width()} * visible.height());
+                  std::int64_t{visible.width()} * visible.height(), false,
+                  Touched(at.x(), at.y(), visible.width(), visible.height()));
         }
         return;
     }
@@ -458,37 +506,22 @@ void Graphics::DrawPicture(const Picture& picture, int destX, int destY, int des
     }
     if (!PictureSizeRefusal(right - left, bottom - top).empty())
         throw PictureTooLargeException(right - left, bottom - top);
-    RequireQtPoolFor(right - left, bottom - top);
-    RequireQtPoolFor(visible.width(), visible.height());
-    // This call's own reference to the pixels, so that a large scaling can run aside.
-    const QImage part = opaque ? picture.Image() : picture.DrawableImage(visible);
-    const QRect from = opaque ? visible : QRect(QPoint(0, 0), visible.size());
-    QImage scaled;
-    const auto scale = [&] {
-        const QImage region = from == part.rect() ? part : part.copy(from);
-        if (!region.isNull())
-            scaled = region.scaled(static_cast<int>(right - left), static_cast<int>(bottom - top),
-                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    };
-    // Reading a large region costs as much as writing a large result: a small drawing from a
-    // large picture runs aside too.
-    const std::int64_t read = std::int64_t{visible.width()} * visible.height();
-    if (std::max(read, (right - left) * (bottom - top)) >= kAsidePixels) {
-        // A scaling is not cut short once begun: a stop asked for meanwhile waits for its end.
-        ThrowIfStopped();
-        RunAside(scale);
-    } else {
-        scale();
-    }
+    // Scaled from a view of the visible part of the pixels, in bands (SmoothScaled).
+    const QImage drawable = opaque ? picture.Image() : picture.DrawableImage(visible);
+    const QImage scaled =
+        SmoothScaled(opaque ? RegionView(drawable, visible) : drawable,
+                     static_cast<int>(right - left), static_cast<int>(bottom - top));
     if (scaled.isNull())
         throw OutOfMemoryException("Not enough memory to scale a picture.");
+    const QPoint at(static_cast<int>(left), static_cast<int>(top));
     Paint(
         [&](QPainter& p) {
             if (opaque)
                 p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(QPoint(static_cast<int>(left), static_cast<int>(top)), scaled);
+            p.drawImage(at, scaled);
         },
-        (right - left) * (bottom - top));
+        (right - left) * (bottom - top), false,
+        Touched(at.x(), at.y(), scaled.width(), scaled.height()));
 }
 
 void Graphics::DrawPictureAtRatio(const Picture& picture, double left, double top, double right,
@@ -526,22 +559,7 @@ void Graphics::DrawPictureAtRatio(const Picture& picture, double left, double to
             return;
         if (!PictureSizeRefusal(dw, dh).empty())
             throw PictureTooLargeException(dw, dh);
-        RequireQtPoolFor(dw, dh);
-        const QImage part = picture.DrawableImage(QRect(sl, st, sr - sl, sb - st));
-        if (part.size() == QSize(dw, dh)) {
-            source = part;
-        } else {
-            const auto scale = [&] {
-                source = part.scaled(dw, dh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            };
-            const std::int64_t read = std::int64_t{part.width()} * part.height();
-            if (std::max(read, std::int64_t{dw} * dh) >= kAsidePixels) {
-                ThrowIfStopped();
-                RunAside(scale);
-            } else {
-                scale();
-            }
-        }
+        source = SmoothScaled(picture.DrawableImage(QRect(sl, st, sr - sl, sb - st)), dw, dh);
     }
     if (source.isNull())
         throw OutOfMemoryException("Not enough memory to scale a picture.");
@@ -551,7 +569,8 @@ void Graphics::DrawPictureAtRatio(const Picture& picture, double left, double to
                 p.setCompositionMode(QPainter::CompositionMode_Source);
             p.drawImage(QPoint(dl, dt), source);
         },
-        std::int64_t{source.width()} * source.height(), true);
+        std::int64_t{source.width()} * source.height(), true,
+        QRect(dl, dt, source.width(), source.height()));
 }
 
 void Graphics::DrawDevicePicture(const Picture& picture, int deviceX, int deviceY) {
@@ -568,7 +587,8 @@ void Graphics::DrawDevicePicture(const Picture& picture, int deviceX, int device
                 p.setCompositionMode(QPainter::CompositionMode_Source);
             p.drawImage(QPoint(deviceX, deviceY), source);
         },
-        std::int64_t{source.width()} * source.height(), true);
+        std::int64_t{source.width()} * source.height(), true,
+        QRect(deviceX, deviceY, source.width(), source.height()));
 }
 
 QFont Graphics::Font() const {

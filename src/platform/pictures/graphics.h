@@ -78,10 +78,10 @@ public:
     void DrawPicture(const Picture& picture, int x, int y, int width, int height);
     /// Draws the source rectangle into the destination rectangle: an exact copy when the
     /// sizes agree, else scaled smoothly (area averaging when shrinking, bilinear when
-    /// growing). The part of the source rectangle outside the picture draws nothing. Throws
-    /// PictureTooLargeException when the scaled part would lie above the picture size caps
-    /// (before anything is allocated), RuntimeException when memory for it runs out. A scaling
-    /// that reads or makes kAsidePixels or more runs aside (RunAside).
+    /// growing), in bands (SmoothScaled). The part of the source rectangle outside the picture
+    /// draws nothing. Throws PictureTooLargeException when the scaled part would lie above the
+    /// picture size caps (before anything is allocated), RuntimeException when memory for it
+    /// runs out, ThreadEndException at the job's stop.
     void DrawPicture(const Picture& picture, int destX, int destY, int destWidth, int destHeight,
                      int sourceX, int sourceY, int sourceWidth, int sourceHeight);
 
@@ -113,9 +113,13 @@ private:
     using Shape = std::function<void(QPainter&, const QRectF&)>;
     void FillShape(int x, int y, int width, int height, const Shape& shape);
     /// Runs `draw` on a painter of the target, clipped to this view. `pixels` is about how
-    /// many pixels it paints: from kAsidePixels on, the painting runs aside (RunAside).
+    /// many pixels it paints, `touched` the target's device pixels it may change (empty:
+    /// unknown). A painting of kQtSplitRows rows or more runs in bands of fewer rows
+    /// (ForEachBand), which Qt never splits over its pool; a stop comes between them.
     void Paint(const std::function<void(QPainter&)>& draw, std::int64_t pixels = 0,
-               bool devicePixels = false);
+               bool devicePixels = false, const QRect& touched = QRect());
+    /// The target's device pixels of the view's rectangle, cut to the target.
+    QRect Touched(int x, int y, int width, int height) const;
     /// DrawPicture where the target or the picture has a ratio other than 1: the logical
     /// source rectangle `visible` onto the view's logical rectangle from (left, top) to
     /// (right, bottom). Whole: all of the picture at its own size; Part: some of it at its

@@ -1,6 +1,8 @@
 #include "platform/pictures/jpegdecoder.h"
 
 #include "platform/base/hugepages.h"
+#include "platform/job/parallel.h"
+#include "platform/job/signals.h"
 #include "platform/pictures/picture.h"
 
 #include <algorithm>
@@ -32,6 +34,7 @@ struct Trap {
     bool outOfMemory = false;   // the picture's own pixels could not be had
     bool sizeRefused = false;   // the frame is above the caps
     bool noFrame = false;       // the file ends before any frame
+    bool stopped = false;       // the job's stop came
     int code = 0;
     char text[JMSG_LENGTH_MAX] = {};
 };
@@ -79,6 +82,11 @@ void Silent(j_common_ptr) {
 // scans costs next to nothing to write and seconds a scan to decode.
 void OnProgress(j_common_ptr info) {
     Trap& trap = TrapOf(info);
+    // A scan of a large progressive picture takes a while: the job's stop is heard here too.
+    if (StopRequested()) {
+        trap.stopped = true;
+        Escape(info);
+    }
     if (info->is_decompressor &&
         reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > trap.maxScans) {
         trap.tooManyScans = true;
@@ -175,6 +183,10 @@ bool Run(std::string_view bytes, const Setting& setting, jpeg_decompress_struct&
         constexpr int kRowsAtOnce = 16;
         JSAMPROW rows[kRowsAtOnce];
         while (info.output_scanline < info.output_height) {
+            if (StopBetweenBands()) {
+                trap.stopped = true;
+                return false;
+            }
             const int first = static_cast<int>(info.output_scanline);
             const int count = std::min(kRowsAtOnce, h - first);
             for (int i = 0; i < count; ++i)
@@ -185,6 +197,10 @@ bool Run(std::string_view bytes, const Setting& setting, jpeg_decompress_struct&
         JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info),
                                                    JPOOL_IMAGE, info.output_width * 4, 1);
         while (info.output_scanline < info.output_height) {
+            if (info.output_scanline % 16 == 0 && StopBetweenBands()) {
+                trap.stopped = true;
+                return false;
+            }
             const int y = static_cast<int>(info.output_scanline);
             jpeg_read_scanlines(&info, row, 1);
             const JSAMPLE* in = row[0];
@@ -265,6 +281,11 @@ JpegDecode DecodeJpeg(std::string_view bytes, std::int64_t maxPixels, int maxSca
         jpeg_destroy_decompress(&info);
         if (decoded && !decode.image.isNull())
             return decode;
+        if (trap.stopped) {
+            decode.image = QImage();
+            decode.refusal = JpegDecode::Refusal::Stopped;
+            return decode;
+        }
         using F = PictureCheck::Fault;
         if (trap.tooManyScans)
             return Fault(std::move(decode), F::Damaged,

@@ -5,7 +5,7 @@
 #include "platform/base/out_of_memory.h"
 #include "platform/job/parallel.h"
 #include "platform/job/qt_pool.h"
-#include "platform/job/signals.h"
+#include "platform/pictures/banded.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/jpegdecoder.h"
 #include "platform/pictures/picturecheck.h"
@@ -79,18 +79,9 @@ QImage NewImage(int width, int height, QImage::Format format) {
 
 Picture::Picture(int width, int height) {
     // Qt leaves new pixels uninitialised; the framework's new pictures were white, and the
-    // kit's gloss relies on it.
-    const auto make = [&] {
-        m_image = NewImage(width, height, QImage::Format_RGB32);
-        m_image.fill(0xFFFFFFFFu);
-    };
-    // Filling a large picture takes a while: a job's window is served meanwhile.
-    if (width > 0 && height > 0 && std::int64_t{width} * height >= kAsidePixels) {
-        ThrowIfStopped();
-        RunAside(make);
-    } else {
-        make();
-    }
+    // kit's gloss relies on it. A large picture is filled in bands, a stop between them.
+    m_image = NewImage(width, height, QImage::Format_RGB32);
+    FillInBands(m_image, 0xFFFFFFFFu);
 }
 
 Picture::Picture(int width, int height, Unset)
@@ -109,8 +100,8 @@ Picture::Picture(const QImage& image) {
         throw PictureTooLargeException(image.width(), image.height());
     RequireQtPoolFor(image.width(), image.height());
     // ARGB32 (not premultiplied) keeps every colour exact under pixel access.
-    m_image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                            : QImage::Format_RGB32);
+    m_image = ConvertedInBands(
+        image, image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (m_image.isNull())
         throw OutOfMemoryException("Not enough memory for a picture.");
 }
@@ -118,7 +109,8 @@ Picture::Picture(const QImage& image) {
 Picture::~Picture() {
     // Giving a large picture's memory back takes tens of milliseconds: a thread with a window
     // to serve leaves it to a thread of its own. A shared image is only let go here.
-    if (m_image.isDetached() && std::int64_t{m_image.width()} * m_image.height() >= kAsidePixels &&
+    if (m_image.isDetached() &&
+        std::int64_t{m_image.width()} * m_image.height() >= 4 * kWorkerPixels &&
         ServesWhileWaiting()) {
         try {
             std::thread([pixels = std::move(m_image)] {}).detach();
@@ -180,7 +172,7 @@ QImage Picture::DrawableImageAt(double ratio) const {
     const qint64 maskKey = m_mask ? m_mask->m_image.cacheKey() : 0;
     if (m_scaledRatio != ratio || m_scaledKey != key || m_scaledMaskKey != maskKey ||
         m_scaled.isNull()) {
-        m_scaled = own.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_scaled = SmoothScaled(own, w, h);
         m_scaledRatio = ratio;
         m_scaledKey = key;
         m_scaledMaskKey = maskKey;
@@ -238,7 +230,7 @@ Picture* Picture::Mask(bool create) {
         mask->m_height = m_height;
         if (HasAlpha()) {
             // The alpha moves into the mask, so that one rule (the mask) decides what shows.
-            QImage opaque = m_image.convertToFormat(QImage::Format_RGB32);
+            QImage opaque = ConvertedInBands(m_image, QImage::Format_RGB32);
             if (opaque.isNull())
                 throw OutOfMemoryException("Not enough memory for a picture.");
             for (int y = 0; y < DeviceHeight(); ++y) {
@@ -281,25 +273,10 @@ QImage Picture::ScaledImage(int width, int height) const {
                                    std::to_string(height) + " has no pixels");
     if (!PictureSizeRefusal(width, height).empty())
         throw PictureTooLargeException(width, height);
-    RequireQtPoolFor(width, height);
     // The smooth scaling that Graphics::DrawPicture uses; drawing its opaque result copies it.
-    // A large one runs aside; it scales its own reference to the pixels, whatever the loop
-    // does with this picture meanwhile.
-    const QImage source = m_image;
-    QImage scaled;
-    const auto scale = [&] {
-        scaled = source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (!scaled.isNull() && scaled.format() != QImage::Format_RGB32)
-            scaled = scaled.convertToFormat(QImage::Format_RGB32);
-    };
-    const std::int64_t read = std::int64_t{Width()} * Height();
-    if (std::max(read, std::int64_t{width} * height) >= kAsidePixels) {
-        // A scaling is not cut short once begun: a stop asked for meanwhile waits for its end.
-        ThrowIfStopped();
-        RunAside(scale);
-    } else {
-        scale();
-    }
+    QImage scaled = SmoothScaled(m_image, width, height);
+    if (!scaled.isNull() && scaled.format() != QImage::Format_RGB32)
+        scaled = ConvertedInBands(scaled, QImage::Format_RGB32);
     if (scaled.isNull())
         throw OutOfMemoryException("Not enough memory to scale a picture.");
     return scaled;
@@ -309,7 +286,7 @@ QImage Picture::DrawableImage(const QRect& region) const {
     const bool whole = region == QRect(0, 0, DeviceWidth(), DeviceHeight());
     if (!m_mask)
         return whole ? m_image : m_image.copy(region);
-    QImage composed = m_image.copy(region).convertToFormat(QImage::Format_ARGB32);
+    QImage composed = ConvertedInBands(m_image.copy(region), QImage::Format_ARGB32);
     if (composed.isNull())
         throw OutOfMemoryException("Not enough memory for a picture.");
     for (int y = 0; y < region.height(); ++y) {

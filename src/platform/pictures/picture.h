@@ -132,8 +132,8 @@ public:
     /// This opaque picture scaled to width × height (RGB32): the pixels that drawing it whole,
     /// scaled, onto a picture of that size leaves there. Throws OutOfBoundsException for a
     /// size without pixels, PictureTooLargeException above the caps, OutOfMemoryException when
-    /// memory runs out or no thread can work on it (RequireQtPoolFor). A scaling that reads or
-    /// makes kAsidePixels or more runs aside.
+    /// memory runs out, ThreadEndException at the job's stop: it is scaled in bands
+    /// (SmoothScaled).
     QImage ScaledImage(int width, int height) const;
 
     /// The colour plane (RGB32, ARGB32 with alpha, Grayscale8 for a mask).

@@ -7,6 +7,8 @@
 #include "platform/files/whole_file.h"
 #include "platform/job/parallel.h"
 #include "platform/job/qt_pool.h"
+#include "platform/job/signals.h"
+#include "platform/pictures/banded.h"
 #include "platform/pictures/bmpcolours.h"
 #include "platform/pictures/jpegdecoder.h"
 #include "platform/pictures/picturecheck.h"
@@ -46,25 +48,41 @@ std::string Lower(std::string_view text) {
 /// off here and there.
 QImage FlattenOnWhite(QImage image) {
     if (!image.hasAlphaChannel())
-        return image.format() == QImage::Format_RGB32 ? image
-                                                      : image.convertToFormat(QImage::Format_RGB32);
-    if (image.format() != QImage::Format_ARGB32)
-        image = image.convertToFormat(QImage::Format_ARGB32);
+        return ConvertedInBands(image, QImage::Format_RGB32);
+    image = ConvertedInBands(image, QImage::Format_ARGB32);
     if (image.isNull())
         return image;
     const int width = image.width();
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const QRgb p = row[x];
-            const int a = qAlpha(p);
-            const auto on = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
-            row[x] = qRgb(on(qRed(p)), on(qGreen(p)), on(qBlue(p)));
-        }
-    }
+    uchar* const bits = image.bits();
+    const qsizetype line = image.bytesPerLine();
+    ForEachBand(
+        image.height(), std::max(1, (1 << 18) / width), std::int64_t{width} * image.height(),
+        [&](int first, int end) {
+            for (int y = first; y < end; ++y) {
+                auto* row = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y) * line);
+                for (int x = 0; x < width; ++x) {
+                    const QRgb p = row[x];
+                    const int a = qAlpha(p);
+                    const auto on = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+                    row[x] = qRgb(on(qRed(p)), on(qGreen(p)), on(qBlue(p)));
+                }
+            }
+        });
     image.reinterpretAsFormat(QImage::Format_RGB32);
     return image;
 }
+
+/// A buffer whose reads and writes fail once the job's stop came: Qt's BMP reader and its
+/// writers, which nothing else stops, then end within a row or a block of theirs.
+class StoppableBuffer : public QBuffer {
+protected:
+    qint64 readData(char* data, qint64 size) override {
+        return StopRequested() ? -1 : QBuffer::readData(data, size);
+    }
+    qint64 writeData(const char* data, qint64 size) override {
+        return StopRequested() ? -1 : QBuffer::writeData(data, size);
+    }
+};
 
 PictureRead Refused(PictureReadProblem problem, std::string refusal) {
     return PictureRead{nullptr, problem, std::move(refusal)};
@@ -207,6 +225,8 @@ CheckedPictureFile CheckHere(const std::filesystem::path& path, PictureFileDepth
                 case JpegDecode::Refusal::OutOfMemory:
                     return Refuse(std::move(file), PictureReadProblem::OutOfMemory,
                                   "Not enough memory to read " + path.string() + ".");
+                case JpegDecode::Refusal::Stopped:
+                    throw ThreadEndException();
             }
             // Cameras, editors and interrupted copies leave JPEG files without their end
             // marker, which other readers take; the bytes kept are those of a whole file.
@@ -225,6 +245,8 @@ CheckedPictureFile CheckHere(const std::filesystem::path& path, PictureFileDepth
         file.bytes = std::move(bytes);
         file.decodedJpeg = std::move(decodedJpeg);
         return file;
+    } catch (const ThreadEndException&) {
+        throw;
     } catch (const std::bad_alloc&) {
         return Refuse(std::move(file), PictureReadProblem::OutOfMemory,
                       "Not enough memory to read " + path.string() + ".");
@@ -241,12 +263,13 @@ std::optional<QSize> CheckedPictureFile::Size() const {
     return QSize(static_cast<int>(check.width), static_cast<int>(check.height));
 }
 
-CheckedPictureFile CheckPictureFile(const std::filesystem::path& path,
-                                    PictureFileDepth depth) noexcept {
+CheckedPictureFile CheckPictureFile(const std::filesystem::path& path, PictureFileDepth depth) {
     CheckedPictureFile file;
     try {
         // Reading and checking a large bitmap takes a while: a job's window is served meanwhile.
-        RunAside([&] { file = CheckHere(path, depth); });
+        RunOnWorker([&] { file = CheckHere(path, depth); });
+    } catch (const ThreadEndException&) {
+        throw;
     } catch (const std::exception& e) {
         file = CheckedPictureFile{};
         file.path = path;
@@ -257,7 +280,7 @@ CheckedPictureFile CheckPictureFile(const std::filesystem::path& path,
     return file;
 }
 
-std::optional<QSize> PictureFileSize(const std::filesystem::path& path) noexcept {
+std::optional<QSize> PictureFileSize(const std::filesystem::path& path) {
     return CheckPictureFile(path, PictureFileDepth::Header).Size();
 }
 
@@ -288,7 +311,7 @@ PictureRead Refused(const std::string& name, const PictureCheck& check) {
 QImage DecodeBmpWithQt(const std::string& bytes, const PictureCheck& check, std::string& error) {
     const QByteArray data =
         QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer;
+    StoppableBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "bmp");
@@ -309,7 +332,9 @@ QImage DecodeBmpWithQt(const std::string& bytes, const PictureCheck& check, std:
         if (!image.isNull())
             image.fill(0);
     }
-    if (!reader.read(&image) || image.isNull()) {
+    const bool read = reader.read(&image);
+    ThrowIfStopped();
+    if (!read || image.isNull()) {
         error = reader.errorString().toStdString();
         return {};
     }
@@ -324,14 +349,16 @@ std::optional<PictureRead> RefusalOf(const Decoding& decoding, const std::string
         return Refused(name, decoding.check);
     if (decoding.refusal == Decoding::Refusal::TooLarge)
         return Refused(PictureReadProblem::TooLarge, name + ": " + decoding.tooLarge);
+    if (decoding.refusal == Decoding::Refusal::Stopped)
+        throw ThreadEndException();
     if (!decoding.Decoded())
         return Refused(PictureReadProblem::OutOfMemory, "Not enough memory to read " + name + ".");
     return std::nullopt;
 }
 
 /// Decodes the bytes of a file that passed its check, or gives the check's refusal. The bytes
-/// are let go as soon as the picture is had.
-PictureRead Decode(CheckedPictureFile file, PictureAlpha alpha) noexcept {
+/// are let go as soon as the picture is had. Throws ThreadEndException at the job's stop.
+PictureRead Decode(CheckedPictureFile file, PictureAlpha alpha) {
     if (file.problem != PictureReadProblem::None)
         return Refused(file.problem, file.refusal);
     const std::string name = file.path.string();
@@ -384,6 +411,8 @@ PictureRead Decode(CheckedPictureFile file, PictureAlpha alpha) noexcept {
             return Refused(PictureReadProblem::OutOfMemory,
                            "Not enough memory to read " + name + ".");
         return PictureRead{std::make_shared<Picture>(image), PictureReadProblem::None, {}};
+    } catch (const ThreadEndException&) {
+        throw;
     } catch (const std::bad_alloc&) {
         return Refused(PictureReadProblem::OutOfMemory, "Not enough memory to read " + name + ".");
     } catch (const std::exception& e) {
@@ -400,12 +429,15 @@ std::string EncodeImage(QImage image, PictureFormat format) {
     if (format == PictureFormat::PNG)
         return EncodePng(image);
     QByteArray bytes;
-    QBuffer buffer(&bytes);
+    StoppableBuffer buffer;
+    buffer.setBuffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format == PictureFormat::BMP ? QByteArray("bmp") : "jpg");
     if (format == PictureFormat::JPEG)
         writer.setQuality(kJpegQuality);
-    if (!writer.write(image))
+    const bool written = writer.write(image);
+    ThrowIfStopped();
+    if (!written)
         throw RuntimeException("The picture cannot be encoded: " +
                                writer.errorString().toStdString());
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -413,34 +445,38 @@ std::string EncodeImage(QImage image, PictureFormat format) {
 
 }  // namespace
 
-PictureRead ReadPictureFile(CheckedPictureFile file, PictureAlpha alpha) noexcept {
+PictureRead ReadPictureFile(CheckedPictureFile file, PictureAlpha alpha) {
     // Reading and decoding a skin's bitmap takes a while: a job's window is served meanwhile.
     PictureRead read;
     try {
-        RunAside([&] {
+        RunOnWorker([&] {
             // Only a file checked as far as its header is read again, whole: anything else is
             // decoded from the bytes its check read, whatever the file holds now.
             if (file.depth == PictureFileDepth::Header && file.problem == PictureReadProblem::None)
                 file = CheckHere(file.path, PictureFileDepth::Whole);
             read = Decode(std::move(file), alpha);
         });
+    } catch (const ThreadEndException&) {
+        throw;
     } catch (const std::exception& e) {
         return RefusedFor(e);
     }
     return read;
 }
 
-PictureRead ReadPictureFile(const std::filesystem::path& path, PictureAlpha alpha) noexcept {
+PictureRead ReadPictureFile(const std::filesystem::path& path, PictureAlpha alpha) {
     PictureRead read;
     try {
-        RunAside([&] { read = Decode(CheckHere(path, PictureFileDepth::Whole), alpha); });
+        RunOnWorker([&] { read = Decode(CheckHere(path, PictureFileDepth::Whole), alpha); });
+    } catch (const ThreadEndException&) {
+        throw;
     } catch (const std::exception& e) {
         return RefusedFor(e);
     }
     return read;
 }
 
-PicturePtr OpenAsPicture(const std::filesystem::path& path, PictureAlpha alpha) noexcept {
+PicturePtr OpenAsPicture(const std::filesystem::path& path, PictureAlpha alpha) {
     return ReadPictureFile(path, alpha).picture;
 }
 
@@ -452,7 +488,7 @@ void SavePicture(const Picture& picture, const std::filesystem::path& path, Pict
     // Encoding and writing take most of a job's time: a job's window is served meanwhile. The
     // work aside holds its own reference to the pixels, whatever the loop does meanwhile.
     const QImage image = picture.Image();
-    RunAside([&] {
+    RunOnWorker([&] {
         if (format != PictureFormat::PNG) {
             WriteFileAtomic(path, EncodeImage(image, format));
             return;

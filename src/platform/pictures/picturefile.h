@@ -91,35 +91,40 @@ struct CheckedPictureFile {
 /// its pixel data passes when only its end marker is missing, and is refused as cut short when
 /// its data stops short of its last row. A missing file, a folder, a file that cannot be read
 /// or holds no picture of these formats is refused with the kind of problem and the reason in
-/// words. Never throws: an unreadable file is an answer here, which each caller weighs.
+/// words: an unreadable file is an answer here, which each caller weighs. It runs on a worker
+/// while a job's window is served (RunOnWorker). Throws only ThreadEndException, at the job's
+/// stop (a JPEG's decoding stops at it).
 CheckedPictureFile CheckPictureFile(const std::filesystem::path& path,
-                                    PictureFileDepth depth = PictureFileDepth::Whole) noexcept;
+                                    PictureFileDepth depth = PictureFileDepth::Whole);
 
 /// The picture of a file checked by `CheckPictureFile`, decoded from the bytes read then,
 /// whatever the file holds now: a file checked whole is never read again behind them. Only a
 /// file checked as far as its header is read (and checked) whole here. A refused check gives
-/// its refusal. The bytes are let go once decoded. Decoding runs aside (`RunAside`) while a
-/// job's window is served. Never throws.
+/// its refusal. The bytes are let go once decoded. Decoding runs on a worker (`RunOnWorker`)
+/// while a job's window is served, in bands where it can. Throws only ThreadEndException, at the
+/// job's stop, which ends the decoding within a band of rows.
 PictureRead ReadPictureFile(CheckedPictureFile file,
-                            PictureAlpha alpha = PictureAlpha::FlattenOnWhite) noexcept;
+                            PictureAlpha alpha = PictureAlpha::FlattenOnWhite);
 
 /// Checks the file at `path` whole and decodes it: `ReadPictureFile(CheckPictureFile(path))`.
 /// A file that holds no readable picture (missing, a folder, empty, garbage, refused by its
-/// decoder) gives no picture, the kind of problem and the reason in words. Never throws.
+/// decoder) gives no picture, the kind of problem and the reason in words. Throws only
+/// ThreadEndException, at the job's stop.
 PictureRead ReadPictureFile(const std::filesystem::path& path,
-                            PictureAlpha alpha = PictureAlpha::FlattenOnWhite) noexcept;
+                            PictureAlpha alpha = PictureAlpha::FlattenOnWhite);
 
 /// The picture `ReadPictureFile` reads, for callers that need no reason: none when the file holds
-/// no readable picture. Never throws.
+/// no readable picture. Throws only ThreadEndException, at the job's stop.
 PicturePtr OpenAsPicture(const std::filesystem::path& path,
-                         PictureAlpha alpha = PictureAlpha::FlattenOnWhite) noexcept;
+                         PictureAlpha alpha = PictureAlpha::FlattenOnWhite);
 
 /// The size the header gives (`CheckPictureFile` at depth Header, `Size()`), read without
-/// decoding the picture. Never throws.
-std::optional<QSize> PictureFileSize(const std::filesystem::path& path) noexcept;
+/// decoding the picture. Throws only ThreadEndException, at the job's stop.
+std::optional<QSize> PictureFileSize(const std::filesystem::path& path);
 
 /// The picture's colour plane, opaque, encoded: BMP as 24 bits a pixel, PNG as 8-bit RGB,
-/// JPEG at kJpegQuality. Throws RuntimeException when encoding fails.
+/// JPEG at kJpegQuality. Throws RuntimeException when encoding fails, ThreadEndException at the
+/// job's stop.
 std::string EncodePicture(const Picture& picture, PictureFormat format);
 
 /// Writes the encoded picture through the atomic writer (WriteFileAtomic), so a failure never

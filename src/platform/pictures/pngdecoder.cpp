@@ -43,6 +43,7 @@ struct Trap {
     int badY = 0;
     int badValue = 0;
     int paletteCount = 0;
+    bool stopped = false;      // the job's stop came between two bands of rows
     char text[160] = {};
 };
 
@@ -297,6 +298,10 @@ bool ReadRows(png_structp png, RowForm form, int passes, uchar* bits, std::size_
                                                         : 0;
     for (int pass = 0; pass < passes; ++pass) {
         for (int y = 0; y < height; ++y) {
+            if (y % kBandRows == 0 && StopBetweenBands()) {
+                TrapOf(png).stopped = true;
+                return false;
+            }
             png_read_row(png, bits + static_cast<std::size_t>(y) * stride + skip, nullptr);
             if (form != RowForm::Library && pass + 1 == passes &&
                 ((y + 1) % kBandRows == 0 || y + 1 == height))
@@ -500,6 +505,10 @@ bool UnfilterRows(Trap& trap, uchar* bits, std::size_t stride, std::size_t pictu
     const unsigned char* const up = prior.data();
     const std::size_t lead = std::min<std::size_t>(3, n);
     for (int y = 0; y < height; ++y, raw += n + 1) {
+        if (y % kBandRows == 0 && StopBetweenBands()) {
+            trap.stopped = true;
+            return false;
+        }
         const unsigned char* in = raw + 1;
         // Written at or before where it is read: a byte is read before anything lands on it.
         unsigned char* out =
@@ -663,6 +672,11 @@ PngDecode Decode(std::string_view bytes, unsigned char* movable, std::int64_t ma
         png_destroy_read_struct(&png, &info, nullptr);
         if (decoded && !decode.image.isNull())
             return decode;
+        if (trap.stopped) {
+            decode.image = QImage();
+            decode.refusal = PngDecode::Refusal::Stopped;
+            return decode;
+        }
         if (trap.sizeRefused || Says(trap, "exceeds user limit")) {
             // The library keeps no size it refused: the header's own, which the file's check
             // read before it.

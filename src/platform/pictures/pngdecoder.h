@@ -17,6 +17,7 @@ struct PngDecode {
         Fault,        ///< cut short or damaged: `check` says how
         TooLarge,     ///< its header's size is above the caps
         OutOfMemory,  ///< the system would not give the memory it needs
+        Stopped,      ///< the job's stop came between two bands of its rows
     };
     /// RGB32 when the file has no transparency, else ARGB32 (not premultiplied); null when
     /// refused.
@@ -47,7 +48,8 @@ enum class PngChecksums {
 /// file, CutShort when the bytes end before the picture does, else Damaged; so does a pixel
 /// that names a colour past the end of its palette. It prints nothing.
 /// Pixel data beyond the last row and notes on ancillary blocks (colour profiles, text) are
-/// passed over, as every viewer passes over them. Never throws.
+/// passed over, as every viewer passes over them. The job's stop (StopBetweenBands) ends the
+/// decoding between two bands of rows, as Stopped. Never throws.
 PngDecode DecodePng(std::string_view bytes, std::int64_t maxPixels,
                     PngChecksums checksums = PngChecksums::Compute) noexcept;
 

@@ -4,6 +4,7 @@
 #include "platform/base/out_of_memory.h"
 #include "platform/job/parallel.h"
 #include "platform/job/signals.h"
+#include "platform/pictures/banded.h"
 #include "platform/pictures/png_paeth.h"
 
 #include <libdeflate.h>
@@ -468,7 +469,7 @@ void PutBandedStream(const PngSink& sink, const QImage& image, PngDeflater defla
 void EncodePng(const QImage& source, const PngSink& sink, const PngEncoderOptions& options) {
     const QImage image = source.format() == QImage::Format_RGB32
                              ? source
-                             : source.convertToFormat(QImage::Format_RGB32);
+                             : ConvertedInBands(source, QImage::Format_RGB32);
     if (image.isNull())
         throw OutOfMemoryException("Not enough memory to encode a picture.");
     const int threads = ThreadCount(options.threads);

@@ -144,7 +144,7 @@ SkinThumbnail MakeSkinThumbnail(const platform::Picture& bitmap, std::int32_t in
         };
         // Even a skin's few megapixels take the window's thread long enough to stall a job's
         // wheel: aside whenever a window is served meanwhile (else right here).
-        platform::RunAside(reduce);
+        platform::RunOnWorker(reduce);
         if (reduced.isNull())
             return {};
         return {std::make_shared<platform::Picture>(reduced), width, height, inWidth, inHeight};

@@ -37,7 +37,7 @@ struct SkinThumbnail {
 /// pixel is the rounded mean of its box of source pixels (the last box of a row or column may
 /// hold fewer), in premultiplied colour where the bitmap has a mask or alpha. A side of at most
 /// kSkinThumbnailSide is copied as it is; the skin's size is kept beside it. The work runs
-/// aside (RunAside) while a window is served. No picture when that part is empty or memory
+/// on a worker (RunOnWorker) while a window is served. No picture when that part is empty or memory
 /// runs out.
 SkinThumbnail MakeSkinThumbnail(const platform::Picture& bitmap, std::int32_t inWidth,
                                 std::int32_t inHeight);

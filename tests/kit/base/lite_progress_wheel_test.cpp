@@ -192,7 +192,7 @@ TEST_F(WheelTest, WhileAJobWaitsForItsPixelWorkTheWheelTurnsOnTheScreen) {
                 timePassed = true;
             },
             Qt::QueuedConnection);
-        platform::RunAside([&] {
+        platform::RunOnWorker([&] {
             while (!timePassed)
                 std::this_thread::yield();
         });

@@ -120,10 +120,10 @@ protected:
     int hookRuns = 0;
 };
 
-TEST_F(WaitHookTest, WithoutAHookRunAsideRunsHereAndOnePieceOfWorkToo) {
+TEST_F(WaitHookTest, WithoutAHookWorkOnAWorkerRunsHereAndOnePieceOfWorkToo) {
     const auto here = std::this_thread::get_id();
     std::thread::id ranOn;
-    platform::RunAside([&] { ranOn = std::this_thread::get_id(); });
+    platform::RunOnWorker([&] { ranOn = std::this_thread::get_id(); });
     EXPECT_EQ(ranOn, here);
     platform::ParallelFor(
         1, [&](int) { ranOn = std::this_thread::get_id(); }, 1);
@@ -136,7 +136,7 @@ TEST_F(WaitHookTest, TheWaitingThreadRunsTheHookWhileTheWorkRunsElsewhere) {
     // The work ends only once the hook has run twice: the waiting thread ran it meanwhile.
     bool sawTwoRuns = false;
     std::thread::id ranOn;
-    platform::RunAside([&] {
+    platform::RunOnWorker([&] {
         ranOn = std::this_thread::get_id();
         sawTwoRuns = AwaitHook(2);
     });
@@ -158,43 +158,18 @@ TEST_F(WaitHookTest, TheWaitingThreadRunsTheHookWhileTheWorkRunsElsewhere) {
         EXPECT_EQ(r.load(), 1);
 }
 
-TEST_F(WaitHookTest, WorkAsideRunsOnAThreadOfQtsPoolSoQtsImageRoutinesStayOnIt) {
-    InstallCountingHook();
-    QThreadPool* qtPool = QThreadPool::globalInstance();
-    ASSERT_NE(qtPool, nullptr);
-    EXPECT_FALSE(qtPool->contains(QThread::currentThread()));
-    bool inQtPool = false;
-    platform::RunAside([&] { inQtPool = qtPool->contains(QThread::currentThread()); });
-    EXPECT_TRUE(inQtPool);
-    // A smooth scaling run there whole, of a picture that Qt splits over its pool when asked
-    // from here, gives the same pixels: a left black half and a right white half, doubled,
-    // keep a black left corner and a white right one.
-    QImage source(512, 512, QImage::Format_RGB32);
-    for (int y = 0; y < 512; ++y)
-        for (int x = 0; x < 512; ++x)
-            source.setPixel(x, y, x < 256 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    const QImage here = source.scaled(1024, 1024, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QImage aside;
-    platform::RunAside([&] {
-        aside = source.scaled(1024, 1024, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    });
-    EXPECT_EQ(aside, here);
-    EXPECT_EQ(aside.pixel(0, 0), qRgb(0, 0, 0));
-    EXPECT_EQ(aside.pixel(1023, 1023), qRgb(255, 255, 255));
-}
-
 TEST_F(WaitHookTest, OnlyTheInstallingThreadServesAndNeverInsideItsOwnHook) {
     std::vector<std::thread::id> nestedRanOn;
     InstallCountingHook([&] {
         // Work started from inside the hook waits without running the hook again.
-        platform::RunAside([&] { nestedRanOn.push_back(std::this_thread::get_id()); });
+        platform::RunOnWorker([&] { nestedRanOn.push_back(std::this_thread::get_id()); });
     });
     const auto here = std::this_thread::get_id();
     std::thread::id innerRanOn;
-    platform::RunAside([&] {
-        // Another thread's waits run no hook, and its RunAside works where it is.
+    platform::RunOnWorker([&] {
+        // Another thread's waits run no hook, and its RunOnWorker works where it is.
         const auto worker = std::this_thread::get_id();
-        platform::RunAside([&] { innerRanOn = std::this_thread::get_id(); });
+        platform::RunOnWorker([&] { innerRanOn = std::this_thread::get_id(); });
         EXPECT_EQ(innerRanOn, worker);
         EXPECT_TRUE(AwaitHook(1));
     });
@@ -214,12 +189,12 @@ TEST_F(WaitHookTest, AFailingHookIsRethrownOnceTheWorkIsDone) {
     });
     bool workDone = false;
     // The work goes on after the hook has failed, and the failure waits for it.
-    EXPECT_THROW(platform::RunAside([&] { workDone = AwaitHook(1); }), std::runtime_error);
+    EXPECT_THROW(platform::RunOnWorker([&] { workDone = AwaitHook(1); }), std::runtime_error);
     EXPECT_TRUE(workDone);
     EXPECT_EQ(hookRuns, 1);  // a failed hook is not run again
     // The work's own failure travels back as well.
     platform::SetWaitHook([] {});
-    EXPECT_THROW(platform::RunAside([] { throw std::logic_error("the work failed"); }),
+    EXPECT_THROW(platform::RunOnWorker([] { throw std::logic_error("the work failed"); }),
                  std::logic_error);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/pictures/picturefile.h"
 #include "platform/pictures/rgbsurface.h"
 #include "support/inspection.h"
+#include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -268,10 +269,11 @@ TEST(GraphicsTest, ShrinkingAveragesTheArea) {
     EXPECT_NEAR(At(target, 1, 0).g, 127.5, 0.5);
 }
 
-TEST(GraphicsTest, ASmallDrawingFromALargeRegionRunsAsideWhileTheWindowIsServed) {
-    // 4096 × 4096, red on its left half and blue on its right; the right half (2048 × 4096,
-    // twice kAsidePixels) shrunk into 8 × 8 is blue all over, and the thread that waits for it
-    // serves its window meanwhile, although the drawing itself is only 64 pixels.
+TEST(GraphicsTest, ASmallDrawingFromALargeRegionServesTheWindowBetweenItsBands) {
+    // 4096 × 4096, red on its left half and blue on its right; the right half (2048 × 4096)
+    // shrunk into 8 × 8 is blue all over, and the thread that scales it, alone, serves its
+    // window between the bands, although the drawing itself is only 64 pixels.
+    const ScopedEnv oneWorker("MALVOREN_WORKERS", "1");
     Picture source(4096, 4096);
     source.Graphics().ForeColor = kRed;
     source.Graphics().FillRect(0, 0, 2048, 4096);
@@ -282,7 +284,7 @@ TEST(GraphicsTest, ASmallDrawingFromALargeRegionRunsAsideWhileTheWindowIsServed)
     platform::SetWaitHook([&hookRuns] { ++hookRuns; });
     target.Graphics().DrawPicture(source, 0, 0, 8, 8, 2048, 0, 2048, 4096);
     platform::SetWaitHook({});
-    EXPECT_GT(hookRuns, 0) << "the drawing did not run aside";
+    EXPECT_GT(hookRuns, 0) << "the window was not served";
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             ASSERT_EQ(At(target, x, y), kBlue) << x << "," << y;

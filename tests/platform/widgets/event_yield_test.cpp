@@ -107,7 +107,7 @@ TEST_F(EventYieldTest, AJobsWaitForWorkElsewhereServesTheLoopAndAKillWaitsForThe
     int handled = 0;
     PostCount(handled);
     std::thread::id ranOn;
-    RunAside([&] { ranOn = std::this_thread::get_id(); });
+    RunOnWorker([&] { ranOn = std::this_thread::get_id(); });
     EXPECT_EQ(ranOn, loopThread);
     EXPECT_EQ(handled, 0);
 
@@ -124,7 +124,7 @@ TEST_F(EventYieldTest, AJobsWaitForWorkElsewhereServesTheLoopAndAKillWaitsForThe
         },
         Qt::QueuedConnection);
     bool workDone = false;
-    RunAside([&] {
+    RunOnWorker([&] {
         ranOn = std::this_thread::get_id();
         while (!served)
             std::this_thread::yield();

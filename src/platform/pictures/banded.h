@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+
+/// Picture work of a job in bands of rows on the job's workers (ForEachBand, parallel.h), with
+/// the job's stop looked at between bands: each band is small enough that Qt does its part
+/// whole on the thread that asks (kQtSplitPixels, qt_pool.h) and never hands it to its own
+/// pool, which nobody could stop and which the window's painting shares.
+namespace platform {
+
+/// `source` scaled to width × height pixel for pixel as QImage::scaled(width, height,
+/// Qt::IgnoreAspectRatio, Qt::SmoothTransformation) scales it: area averaging along a side that
+/// shrinks, bilinear along one that grows, each result row from the source rows it covers.
+/// RGB32 and ARGB32_Premultiplied (every picture of a job) are scaled so; another format, which
+/// Qt scales through a painter's transformation, is left to Qt whole. The same size gives
+/// `source` itself. Throws OutOfBoundsException for a size without pixels, OutOfMemoryException
+/// when the memory cannot be had, ThreadEndException at the job's stop.
+QImage SmoothScaled(const QImage& source, int width, int height);
+
+/// `image` converted to `format` as QImage::convertToFormat converts it, band by band;
+/// `image` itself when it has that format already. Throws OutOfMemoryException when the memory
+/// cannot be had, ThreadEndException at the job's stop.
+QImage ConvertedInBands(const QImage& image, QImage::Format format);
+
+/// Sets every pixel of a 32-bit `image` to `pixel`, band by band. Throws ThreadEndException at
+/// the job's stop.
+void FillInBands(QImage& image, std::uint32_t pixel);
+
+}  // namespace platform
