@@ -25,8 +25,8 @@
 namespace platform {
 namespace {
 
-// A pool thread runs Qt's image routines and the decoding, scaling and writing that RunAside
-// sends it, none of which goes deep; the default of 8 MiB (RLIMIT_STACK) would take address
+// A pool thread runs parts of Qt's image routines (the window's large fills, blends and
+// conversions), none of which goes deep; the default of 8 MiB (RLIMIT_STACK) would take address
 // space that a limit on it leaves for pictures.
 constexpr std::size_t kPoolStackBytes = std::size_t{4} << 20;
 

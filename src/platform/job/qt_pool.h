@@ -26,10 +26,10 @@ enum class QtPoolStart {
 enum class QtPoolRoom {
     /// Batch mode: the job's long work runs where it is asked for.
     PictureWork,
-    /// Window mode: the job's long work aside (RunAside) holds one of the pool's threads for
-    /// its whole length, while the window's painting splits its large fills and blends over the
-    /// pool and waits for every part. One thread more than the picture work needs keeps one
-    /// free for the window at any moment of a job, on one core too.
+    /// Window mode: the window's painting splits its large fills and blends over the pool and
+    /// waits for every part, while a job's picture work runs on the job's own workers, in bands
+    /// too small for Qt to split, and never queues on the pool. One thread more than Qt's choice
+    /// keeps one free for the window's painting while the job's workers take every core.
     PictureWorkAndWindow,
 };
 
