@@ -38,12 +38,12 @@ struct Trap {
     bool cutShort = false;     // the library asked for bytes past the file's end
     bool sizeRefused = false;  // the header's size is above the caps
     bool outOfMemory = false;  // the picture's own pixels could not be had
+    bool stopped = false;      // the job's stop came between two bands of rows
     bool badIndex = false;     // a pixel names a colour past the palette's end: which, where
     int badX = 0;
     int badY = 0;
     int badValue = 0;
     int paletteCount = 0;
-    bool stopped = false;      // the job's stop came between two bands of rows
     char text[160] = {};
 };
 
