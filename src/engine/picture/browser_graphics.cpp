@@ -5,6 +5,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/files/folderitem.h"
 #include "platform/job/thread.h"
+#include "platform/pictures/banded.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picturefile.h"
 #include "platform/pictures/rgbsurface.h"
@@ -48,7 +49,8 @@ platform::PicturePtr Tiled(const platform::Picture& tile, int w, int h) {
     // 32-bit form a picture keeps, so that the layer holds the very same pixel values.
     const QImage::Format format =
         tile.HasAlpha() || tile.HasMask() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    const QImage source = tile.DrawableImage(QRect(0, 0, pw, ph)).convertToFormat(format);
+    const QImage source =
+        platform::ConvertedInBands(tile.DrawableImage(QRect(0, 0, pw, ph)), format);
     auto layer = std::make_shared<platform::Picture>(QImage(w, h, format));
     QImage& image = layer->Image();
     constexpr std::size_t kBytesPerPixel = 4;

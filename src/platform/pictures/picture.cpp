@@ -4,7 +4,6 @@
 #include "platform/base/hugepages.h"
 #include "platform/base/out_of_memory.h"
 #include "platform/job/parallel.h"
-#include "platform/job/qt_pool.h"
 #include "platform/pictures/banded.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/jpegdecoder.h"
@@ -66,7 +65,6 @@ QImage NewImage(int width, int height, QImage::Format format) {
                                    std::to_string(height) + " has no pixels");
     if (!PictureSizeRefusal(width, height).empty())
         throw PictureTooLargeException(width, height);
-    RequireQtPoolFor(width, height);
     QImage image(width, height, format);
     if (image.isNull())
         throw OutOfMemoryException("Not enough memory for a picture of " + std::to_string(width) +
@@ -98,7 +96,6 @@ Picture::Picture(const QImage& image) {
         throw NilObjectException("no picture");
     if (!PictureSizeRefusal(image.width(), image.height()).empty())
         throw PictureTooLargeException(image.width(), image.height());
-    RequireQtPoolFor(image.width(), image.height());
     // ARGB32 (not premultiplied) keeps every colour exact under pixel access.
     m_image = ConvertedInBands(
         image, image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);

@@ -55,9 +55,9 @@ class Picture {
 public:
     /// A new picture of width × height pixels, white. Throws OutOfBoundsException when a side
     /// is not positive, PictureTooLargeException when the size is above the caps (checked
-    /// before anything is allocated), OutOfMemoryException when the memory cannot be had or
-    /// Qt's work on a picture of that size would wait for threads that cannot be started
-    /// (RequireQtPoolFor).
+    /// before anything is allocated), OutOfMemoryException when the memory cannot be had. Its
+    /// pixels are filled in bands too small for Qt to split over its pool, so no thread need
+    /// start for it.
     Picture(int width, int height);
     /// Adopts a decoded image: kept with alpha when it has an alpha channel, else opaque.
     /// Throws NilObjectException for a null image, PictureTooLargeException above the caps,

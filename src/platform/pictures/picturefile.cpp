@@ -6,7 +6,6 @@
 #include "platform/files/folderitem.h"
 #include "platform/files/whole_file.h"
 #include "platform/job/parallel.h"
-#include "platform/job/qt_pool.h"
 #include "platform/job/signals.h"
 #include "platform/pictures/banded.h"
 #include "platform/pictures/bmpcolours.h"
@@ -364,7 +363,6 @@ PictureRead Decode(CheckedPictureFile file, PictureAlpha alpha) {
     const std::string name = file.path.string();
     try {
         std::string& bytes = file.bytes;
-        RequireQtPoolFor(file.check.width, file.check.height);
         QImage image;
         if (file.check.kind == PictureKind::JPEG) {
             // Qt's reader cannot be stopped nor heard: JPEGs are only ever decoded by our own.
