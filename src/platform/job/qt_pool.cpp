@@ -1,7 +1,6 @@
 #include "platform/job/qt_pool.h"
 
 #include "platform/base/memory_limits.h"
-#include "platform/base/out_of_memory.h"
 
 #include <malloc.h>
 #include <pthread.h>
@@ -240,14 +239,6 @@ std::string QtServicesShortage() {
 
 bool QtPoolHoldsDeadThreads() noexcept {
     return g_qtPoolDeadThreads.load();
-}
-
-void RequireQtPoolFor(std::int64_t width, std::int64_t height) {
-    if (QtPoolHasThreads() || (height < kQtSplitRows && width * height < kQtSplitPixels))
-        return;
-    throw OutOfMemoryException("Not enough memory for a picture of " + std::to_string(width) +
-                               " x " + std::to_string(height) +
-                               " pixels: no thread can be started to work on it.");
 }
 
 }  // namespace platform

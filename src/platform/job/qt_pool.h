@@ -65,8 +65,8 @@ int PoolThreadsOf(int free, int wanted, const QtServiceThreads& services) noexce
 /// stacks, and never expire: the pool never needs to start a thread again. Under a limit, only
 /// as many as the process can start at once are asked for, less the threads of Qt's `services`
 /// (PoolThreadsOf). Should one fail all the same, the pool counts on the threads that did start.
-/// With none, the pool is never given work (QtPoolHasThreads): a picture Qt would split over it
-/// is refused (RequireQtPoolFor), and a window refuses to open (QtServicesShortage). Under a
+/// With none, the pool is never given work (QtPoolHasThreads): a job's picture work runs in
+/// bands Qt does not split, and a window refuses to open (QtServicesShortage). Under a
 /// limit on the address space, threads share two heaps, so that their heaps' reservations leave
 /// the pictures room. Later calls give the first call's answer, whatever they ask.
 int PrepareQtPool(QtPoolStart start = QtPoolStart::WhenLimited,
@@ -91,10 +91,5 @@ bool QtPoolHoldsDeadThreads() noexcept;
 inline constexpr std::int64_t kQtSplitRows = 96;
 /// ...and the scaling or conversion of one of this many pixels.
 inline constexpr std::int64_t kQtSplitPixels = 2 * 65536;
-
-/// Throws OutOfMemoryException when Qt's pool holds no thread and Qt would split the work on a
-/// picture of width × height pixels over it: that work would wait for ever. Qt's pool always
-/// takes the parts (Qt starts a thread for a pool that has none), so nothing else can do it.
-void RequireQtPoolFor(std::int64_t width, std::int64_t height);
 
 }  // namespace platform

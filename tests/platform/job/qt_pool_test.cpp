@@ -146,8 +146,6 @@ TEST(PrepareQtPool, StartsEveryThreadOfQtsPoolOnceAndKeepsThem) {
                                               [&] { return meeting->begun == threads; }));
     }
     EXPECT_EQ(ProcessThreads(), before);
-    // With threads in the pool, Qt may split the work on any picture.
-    EXPECT_NO_THROW(platform::RequireQtPoolFor(16384, 6103));
 }
 
 }  // namespace
