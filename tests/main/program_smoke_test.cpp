@@ -10,16 +10,8 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QProcess>
-#include <QtGui/qguiapplication_platform.h>
-
-#ifdef MALVOREN_HAVE_XCB
-#include <xcb/xcb.h>
-#endif
 
 #include <algorithm>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -34,35 +26,6 @@ constexpr const char* kShots = "program_";
 
 void Shot(const std::string& name) {
     xdriver::Shot(kShots, name);
-}
-
-// Asks the window to close as a window manager's close box does.
-void CloseBox(const std::string& id) {
-#ifdef MALVOREN_HAVE_XCB
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    ASSERT_NE(x11, nullptr);
-    xcb_connection_t* c = x11->connection();
-    const auto atom = [c](const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return a;
-    };
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = static_cast<xcb_window_t>(std::stoul(id));
-    event.type = atom("WM_PROTOCOLS");
-    event.data.data32[0] = atom("WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
-#else
-    (void)id;
-    GTEST_SKIP() << "no xcb headers: the close box cannot be pressed";
-#endif
 }
 
 int Lines(const std::string& text) {
@@ -138,7 +101,7 @@ TEST(ProgramSmoke, FirstStartASimpleJobARefusedSmartJobAndQuitting) {
     if (!program.Process().waitForFinished(3000)) {
         ASSERT_EQ(w.Bar(), 0) << "the window has a menu bar, yet Ctrl+Q did not quit";
         std::cout << "[ note ] Ctrl+Q did nothing (no menu bar): quitting with the close box\n";
-        CloseBox(main->id);
+        ASSERT_TRUE(CloseBox(main->id)) << "the main window takes no close request";
         ASSERT_TRUE(program.Process().waitForFinished(10000)) << "the close box did not quit";
     }
     EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
