@@ -1,8 +1,9 @@
 // Under Wayland, on a headless Weston of the test's own (run_under_weston.sh): each kind of
 // window asked to maximise, as the maximise button of Qt's own title bar asks, goes the round
 // trip through the compositor and keeps its size; a reply at another size would be a protocol
-// error that ends the process. Then the real program, asked the same for its windows, lives on
-// and closes with its settings written.
+// error that ends the process; the size the compositor holds each window at is read off the
+// requests Qt sends it. Then the real program, asked the same for its windows, lives on and
+// closes with its settings written.
 #include "engine/xml/browser.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
