@@ -1,8 +1,9 @@
 // Under Wayland, on a headless Weston of the test's own (run_under_weston.sh): each kind of
 // window asked to maximise, as the maximise button of Qt's own title bar asks, goes the round
 // trip through the compositor and keeps its size; a reply at another size would be a protocol
-// error that ends the process. Then the real program, asked the same for its windows, lives on
-// and closes with its settings written.
+// error that ends the process; the size the compositor holds each window at is read off the
+// requests Qt sends it. Then the real program, asked the same for its windows, lives on and
+// closes with its settings written.
 #include "engine/xml/browser.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
@@ -20,6 +21,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <wayland-client-core.h>
+#include <wayland-client-protocol.h>
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -29,13 +31,19 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -56,6 +64,8 @@ struct Toplevel {
     // The size of the next configure in the normal state, to stand for a compositor that
     // restores a window, or resizes it, at a size of its own.
     QSize nextNormalConfigure;
+    // The size the compositor held the window at in the normal state, before the first request.
+    QSize heldNormal;
 };
 
 std::map<wl_proxy*, Toplevel>& Toplevels() {
@@ -68,6 +78,22 @@ wl_proxy*& LastToplevel() {
     return last;
 }
 
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A compositor slow to answer a request to leave the maximised or full-screen state (Weston
+// drops one that comes before the large surface's commit has been applied): for this many
+// milliseconds after each large configure such requests are not sent.
+std::atomic<int> ignoreRequestsToLeaveMs{0};
+std::atomic<std::int64_t> ignoreRequestsToLeaveUntil{0};
+
+void StartIgnoringRequestsToLeave() {
+    ignoreRequestsToLeaveUntil = Now() + ignoreRequestsToLeaveMs;
+}
+
 void PassConfigure(void* data, wl_proxy* proxy, std::int32_t width, std::int32_t height,
                    wl_array* states) {
     Toplevel& toplevel = Toplevels()[proxy];
@@ -76,6 +102,8 @@ void PassConfigure(void* data, wl_proxy* proxy, std::int32_t width, std::int32_t
     const auto* state = static_cast<const std::uint32_t*>(states->data);
     for (std::size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i)
         large = large || state[i] == 1 || state[i] == 2;
+    if (large)
+        StartIgnoringRequestsToLeave();
     if (!large && toplevel.nextNormalConfigure.isValid()) {
         width = toplevel.nextNormalConfigure.width();
         height = toplevel.nextNormalConfigure.height();
@@ -87,7 +115,9 @@ void PassConfigure(void* data, wl_proxy* proxy, std::int32_t width, std::int32_t
 
 // The xdg_toplevel requests this test sends (xdg-shell.xml's order of requests).
 constexpr std::uint32_t kSetMaximized = 9;
+constexpr std::uint32_t kUnsetMaximized = 10;
 constexpr std::uint32_t kSetFullscreen = 11;
+constexpr std::uint32_t kUnsetFullscreen = 12;
 // Not a request: a maximise whose way back comes as a configure at another size.
 constexpr std::uint32_t kMaximiseThenResize = 1000;
 
@@ -103,11 +133,167 @@ void Send(wl_proxy* toplevel, std::uint32_t opcode) {
         wl_proxy_marshal_flags(toplevel, opcode, nullptr, wl_proxy_get_version(toplevel), 0);
 }
 
+// What the compositor holds of each surface, read off the requests Qt sends it: the window
+// geometry (xdg_surface.set_window_geometry) is double-buffered and takes effect with the
+// surface's next commit, and it is the size the compositor compares with a maximised or
+// full-screen configure and keeps the window at, whatever buffer comes with it.
+struct Surface {
+    QSize pending;
+    QSize held;
+};
+
+struct Record {
+    std::mutex lock;
+    std::map<wl_proxy*, Surface> surfaces;
+    std::map<wl_proxy*, wl_proxy*> surfaceOfXdgSurface;
+    std::map<wl_proxy*, wl_proxy*> xdgSurfaceOfToplevel;
+    std::set<wl_proxy*> frameCallbacks;
+    // Qt's handler of a frame callback's "done".
+    void (*frameDone)(void*, wl_callback*, std::uint32_t) = nullptr;
+};
+
+Record& Recorded() {
+    static Record record;
+    return record;
+}
+
+// A compositor late with its frame callbacks (Weston after a large commit, a busy machine):
+// each one is passed on this many milliseconds after it came.
+std::atomic<int> frameCallbackDelayMs{0};
+// Frame callbacks held back and not yet passed on.
+std::atomic<int> framesHeld{0};
+
+// The size the compositor holds the surface of `toplevel` at: the window geometry of its last
+// commit.
+QSize HeldSize(wl_proxy* toplevel) {
+    Record& record = Recorded();
+    const std::lock_guard lock(record.lock);
+    const auto xdg = record.xdgSurfaceOfToplevel.find(toplevel);
+    if (xdg == record.xdgSurfaceOfToplevel.end())
+        return {};
+    const auto surface = record.surfaceOfXdgSurface.find(xdg->second);
+    if (surface == record.surfaceOfXdgSurface.end())
+        return {};
+    return record.surfaces[surface->second].held;
+}
+
+// The xdg_wm_base, xdg_surface and wl_surface requests read here, in the protocols' order.
+constexpr std::uint32_t kGetXdgSurface = 2;
+constexpr std::uint32_t kGetToplevel = 1;
+constexpr std::uint32_t kSetWindowGeometry = 3;
+constexpr std::uint32_t kFrame = 3;
+constexpr std::uint32_t kCommit = 6;
+
+void Note(std::string_view kind, wl_proxy* proxy, std::uint32_t opcode, const wl_argument* args,
+          wl_proxy* made, bool destroyed) {
+    Record& record = Recorded();
+    const std::lock_guard lock(record.lock);
+    if (destroyed) {
+        // Its address may come back for another object.
+        record.surfaces.erase(proxy);
+        record.surfaceOfXdgSurface.erase(proxy);
+        record.xdgSurfaceOfToplevel.erase(proxy);
+    } else if (kind == "xdg_wm_base" && opcode == kGetXdgSurface) {
+        record.surfaceOfXdgSurface[made] = reinterpret_cast<wl_proxy*>(args[1].o);
+    } else if (kind == "xdg_surface" && opcode == kGetToplevel) {
+        record.xdgSurfaceOfToplevel[made] = proxy;
+    } else if (kind == "xdg_surface" && opcode == kSetWindowGeometry) {
+        record.surfaces[record.surfaceOfXdgSurface[proxy]].pending = QSize(args[2].i, args[3].i);
+    } else if (kind == "wl_surface" && opcode == kFrame) {
+        record.frameCallbacks.insert(made);
+    } else if (kind == "wl_surface" && opcode == kCommit) {
+        Surface& surface = record.surfaces[proxy];
+        if (surface.pending.isValid())
+            surface.held = std::exchange(surface.pending, QSize());
+    }
+}
+
+void PassFrameDone(void* data, wl_callback* callback, std::uint32_t time) {
+    const auto done = Recorded().frameDone;
+    const int delayMs = frameCallbackDelayMs;
+    if (delayMs <= 0) {
+        done(data, callback, time);
+        return;
+    }
+    // Passed on later from the main thread, as Qt's own handler may be called from any.
+    ++framesHeld;
+    QTimer::singleShot(delayMs, qApp, [=] {
+        done(data, callback, time);
+        --framesHeld;
+    });
+}
+
+const wl_callback_listener ourFrameListener = {&PassFrameDone};
+
 }  // namespace
+
+// Every request Qt's plugin sends passes here (the executable exports the name, as below) on
+// its way to libwayland, which sends it unchanged; the ones above are noted on the way. The
+// arguments are read by the request's signature, as libwayland reads them.
+extern "C" wl_proxy* wl_proxy_marshal_flags(wl_proxy* proxy, std::uint32_t opcode,
+                                            const wl_interface* interface, std::uint32_t version,
+                                            std::uint32_t flags, ...) {
+    using Real = wl_proxy* (*)(wl_proxy*, std::uint32_t, const wl_interface*, std::uint32_t,
+                               std::uint32_t, wl_argument*);
+    static const auto real =
+        reinterpret_cast<Real>(dlsym(RTLD_NEXT, "wl_proxy_marshal_array_flags"));
+    // A proxy starts with its wl_object, which starts with the object's interface: libwayland
+    // has no call that hands it out.
+    const auto* own = *reinterpret_cast<const wl_interface* const*>(proxy);
+    wl_argument args[20] = {};
+    std::va_list list;
+    va_start(list, flags);
+    int count = 0;
+    for (const char* type = own->methods[opcode].signature; *type && count < 20; ++type) {
+        switch (*type) {
+            case 'i':
+            case 'h':
+                args[count++].i = va_arg(list, std::int32_t);
+                break;
+            case 'u':
+                args[count++].u = va_arg(list, std::uint32_t);
+                break;
+            case 'f':
+                args[count++].f = va_arg(list, wl_fixed_t);
+                break;
+            case 's':
+                args[count++].s = va_arg(list, const char*);
+                break;
+            case 'o':
+            case 'n':
+                args[count++].o = va_arg(list, wl_object*);
+                break;
+            case 'a':
+                args[count++].a = va_arg(list, wl_array*);
+                break;
+            default:  // a version or '?'
+                break;
+        }
+    }
+    va_end(list);
+    const std::string_view kind = wl_proxy_get_class(proxy);
+    if (kind == "xdg_toplevel" && (opcode == kUnsetMaximized || opcode == kUnsetFullscreen) &&
+        Now() < ignoreRequestsToLeaveUntil)
+        return nullptr;
+    wl_proxy* made = real(proxy, opcode, interface, version, flags, args);
+    Note(kind, proxy, opcode, args, made, flags & WL_MARSHAL_FLAG_DESTROY);
+    return made;
+}
 
 extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(void), void* data) {
     using Real = int (*)(wl_proxy*, void (**)(void), void*);
     static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "wl_proxy_add_listener"));
+    if (std::strcmp(wl_proxy_get_class(proxy), "wl_callback") == 0) {
+        Record& record = Recorded();
+        const std::lock_guard lock(record.lock);
+        if (record.frameCallbacks.erase(proxy) == 0)
+            return real(proxy, implementation, data);
+        record.frameDone = reinterpret_cast<decltype(record.frameDone)>(implementation[0]);
+        return real(
+            proxy,
+            reinterpret_cast<void (**)(void)>(const_cast<wl_callback_listener*>(&ourFrameListener)),
+            data);
+    }
     if (std::strcmp(wl_proxy_get_class(proxy), "xdg_toplevel") != 0)
         return real(proxy, implementation, data);
     Toplevel& toplevel = Toplevels()[proxy];
@@ -307,6 +493,17 @@ void ExpectTheCompositorsOwnRequestKeepsTheSize(QWidget& window, wl_proxy* tople
             if (state & large)
                 ++reported;
         });
+    // What the compositor holds the window at in the normal state: its own size with Qt's
+    // title bar, as it first had it.
+    QSize& heldNormal = Toplevels()[toplevel].heldNormal;
+    if (heldNormal.isEmpty()) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == before; }, 5000));
+        QTest::qWait(50);
+        heldNormal = HeldSize(toplevel);
+    }
+    const QSize held = heldNormal;
+    ASSERT_TRUE(held.isValid());
+    ASSERT_LT(held.width(), 1920);
     SizeWatch sizes(window);
     Send(toplevel, opcode);
     const bool back = QTest::qWaitFor(
@@ -318,6 +515,11 @@ void ExpectTheCompositorsOwnRequestKeepsTheSize(QWidget& window, wl_proxy* tople
     QObject::disconnect(watch);
     EXPECT_TRUE(back) << reported << " large states, " << window.width() << " x "
                       << window.height();
+    // Within a second of that the compositor holds the surface at the window's size again.
+    const bool heldBack = QTest::qWaitFor([&] { return HeldSize(toplevel) == held; }, 1000);
+    EXPECT_TRUE(heldBack) << "held at " << HeldSize(toplevel).width() << " x "
+                          << HeldSize(toplevel).height() << ", not " << held.width() << " x "
+                          << held.height();
     // Meanwhile the window had the compositor's size, its content its own.
     EXPECT_GT(sizes.larger.width(), before.width());
     EXPECT_EQ(sizes.contentWhileLarger, before);
@@ -347,6 +549,64 @@ TEST_F(WaylandSmoke, TheCompositorsOwnMaximiseRightAfterAnotherWindowClosedKeeps
     }
 }
 
+// Holds frame callbacks back by `delayMs` while it lives, and waits for the last one held to
+// be passed on before it goes (the window it belongs to may close next).
+class LateFrames {
+public:
+    explicit LateFrames(int delayMs, int ignoreLeaveMs = 0) {
+        frameCallbackDelayMs = delayMs;
+        ignoreRequestsToLeaveMs = ignoreLeaveMs;
+    }
+    ~LateFrames() {
+        frameCallbackDelayMs = 0;
+        ignoreRequestsToLeaveMs = 0;
+        EXPECT_TRUE(QTest::qWaitFor([] { return framesHeld == 0; }, 5000));
+    }
+    LateFrames(const LateFrames&) = delete;
+    LateFrames& operator=(const LateFrames&) = delete;
+};
+
+// The start-up notice's "Ok", and 0.2 s later the compositor's own maximise of the main window,
+// ten times, with the compositor's frame callbacks on time or late by up to 0.6 s (Weston's
+// after a large commit on a busy machine; Qt takes a window whose frame callback is 0.1 s late
+// for hidden): each time the compositor holds the main window at its own size again within a
+// second of the normal state.
+TEST_F(WaylandSmoke, TheMainWindowIsHeldAtItsSizeAfterAMaximiseJustAfterTheNoticesOk) {
+    constexpr int kFrameDelaysMs[] = {0, 150, 300, 600, 40};
+    for (int run = 0; run < 10; ++run) {
+        const int delayMs = kFrameDelaysMs[run % std::size(kFrameDelaysMs)];
+        SCOPED_TRACE("run " + std::to_string(run) + ", frame callbacks " + std::to_string(delayMs) +
+                     " ms late");
+        wl_proxy* toplevel = nullptr;
+        platform::Window* main = MainAfterANoticeClosed(200, &toplevel);
+        {
+            const LateFrames late(delayMs, 550);
+            ExpectTheCompositorsOwnRequestKeepsTheSize(*main, toplevel, kSetMaximized,
+                                                       "main window");
+        }
+        main->Close();
+        QTest::qWait(50);
+    }
+}
+
+// Each of the compositor's own requests, on time, then with its frame callbacks 0.3 s late and
+// its answer to the way back 0.55 s late (the order that once ended the program on a busy
+// machine: Qt acknowledged the maximised configure of a window it took for hidden and
+// committed it at its own size).
+void ExpectEachRequestKeepsTheSize(QWidget& window, wl_proxy* toplevel, const char* kind) {
+    const std::pair<std::uint32_t, const char*> requests[] = {
+        {kSetMaximized, "maximised"},
+        {kSetFullscreen, "full screen"},
+        {kMaximiseThenResize, "maximised, back at another size"}};
+    for (const bool late : {false, true}) {
+        for (const auto& [opcode, request] : requests) {
+            SCOPED_TRACE(std::string(request) + (late ? ", the compositor late" : ""));
+            const LateFrames frames(late ? 300 : 0, late ? 550 : 0);
+            ExpectTheCompositorsOwnRequestKeepsTheSize(window, toplevel, opcode, kind);
+        }
+    }
+}
+
 TEST_F(WaylandSmoke, ADialogKeepsItsSizeThroughTheCompositorsOwnMaximise) {
     platform::Window* main = ShownMain();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
@@ -356,11 +616,7 @@ TEST_F(WaylandSmoke, ADialogKeepsItsSizeThroughTheCompositorsOwnMaximise) {
     auto* box = new platform::MessageDialogWindow(spec, true, main);
     box->FitIntoScreen();
     box->show();
-    wl_proxy* toplevel = ToplevelOf(*box);
-    ExpectTheCompositorsOwnRequestKeepsTheSize(*box, toplevel, kSetMaximized, "message box");
-    ExpectTheCompositorsOwnRequestKeepsTheSize(*box, toplevel, kSetFullscreen, "message box");
-    ExpectTheCompositorsOwnRequestKeepsTheSize(*box, toplevel, kMaximiseThenResize,
-                                               "message box, back at another size");
+    ExpectEachRequestKeepsTheSize(*box, ToplevelOf(*box), "message box");
     box->hide();
 
     auto* modal = new platform::Window(platform::Window::Frame::Modal);
@@ -368,11 +624,7 @@ TEST_F(WaylandSmoke, ADialogKeepsItsSizeThroughTheCompositorsOwnMaximise) {
     modal->SetHeight(150);
     modal->SetResizeable(false);
     modal->Show();
-    toplevel = ToplevelOf(*modal);
-    ExpectTheCompositorsOwnRequestKeepsTheSize(*modal, toplevel, kSetMaximized, "dialog");
-    ExpectTheCompositorsOwnRequestKeepsTheSize(*modal, toplevel, kSetFullscreen, "dialog");
-    ExpectTheCompositorsOwnRequestKeepsTheSize(*modal, toplevel, kMaximiseThenResize,
-                                               "dialog, back at another size");
+    ExpectEachRequestKeepsTheSize(*modal, ToplevelOf(*modal), "dialog");
     modal->Close();
     main->Close();
     QTest::qWait(50);

@@ -1,5 +1,6 @@
 #include "platform/widgets/fixed_size.h"
 
+#include <QByteArray>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -47,6 +48,29 @@ bool OnWayland() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+// How late, in milliseconds, a compositor's frame callback may come before Qt takes the window
+// for hidden. Qt's own limit is 0.1 s, and a window it takes for hidden gets no window geometry
+// from it: the geometry of a maximised configure that Qt acknowledges then, or of the normal
+// configure after it, never reaches the compositor, which keeps the window at the large size
+// (Weston after a large commit on a busy machine), or ends the program when the next commit
+// does not match the maximised size. A day: a frame callback is never that late from a
+// compositor that shows the window, and our windows paint without OpenGL, so nothing ever
+// waits for one.
+constexpr int kFrameCallbackLimitMs = 24 * 60 * 60 * 1000;
+
+// Read by Qt as it makes each platform window: set before the first of ours is made, for all.
+// The programs the tool opens get the user's own environment, without it.
+void LetFrameCallbacksComeLate() {
+    static const bool set = [] {
+        bool known = false;
+        const int limit = qEnvironmentVariableIntValue("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT", &known);
+        if (!known || limit < kFrameCallbackLimitMs)
+            qputenv("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT", QByteArray::number(kFrameCallbackLimitMs));
+        return true;
+    }();
+    static_cast<void>(set);
+}
+
 class FixedSizeGuard : public QObject {
 public:
     explicit FixedSizeGuard(QWidget& window)
@@ -62,6 +86,8 @@ public:
         });
         m_askAgain.setInterval(kAskAgain);
         connect(&m_askAgain, &QTimer::timeout, this, [this] { AskForNormal(); });
+        if (m_wayland)
+            LetFrameCallbacksComeLate();
         window.installEventFilter(this);
         Attach();
     }
@@ -111,6 +137,8 @@ protected:
             else if (m_relaxed)
                 StateReported(m_handle->windowStates());
         }
+        if (event->type() == QEvent::Expose && m_recommit && m_handle && m_handle->isExposed())
+            QTimer::singleShot(0, this, [this] { Recommit(); });
         if (event->type() == QEvent::Expose && !m_asked && AskMaximise() && m_handle &&
             m_handle->isExposed() && m_fixed.isValid()) {
             m_asked = true;
@@ -170,12 +198,31 @@ private:
             return;
         m_large = false;
         m_askAgain.stop();
+        m_recommit = true;
         QTimer::singleShot(0, this, [this] {
             if (!m_large && m_fixed.isValid() && m_window.size() != m_fixed)
                 m_window.resize(m_fixed);
+            Recommit();
             if (!m_large)
                 SayKept();
         });
+    }
+
+    // Wayland, in the normal state: the compositor keeps the window at the size of the last
+    // window geometry committed, which need not be the size the widget or Qt's platform window
+    // has (Qt sends none for a window it takes for hidden). So the platform window is given
+    // the fixed size anew, whatever it has, which Qt sends as the window geometry, and the
+    // window repaints, which commits it. A window Qt takes for hidden has it at its next
+    // expose.
+    void Recommit() {
+        if (!m_recommit || m_large || !m_fixed.isValid() || !m_handle)
+            return;
+        if (!m_handle->isExposed())
+            return;
+        m_recommit = false;
+        // QWindow::resize passes even the size the window has to the platform window.
+        m_handle->resize(m_fixed);
+        m_window.update();
     }
 
     void AskForNormal() {
@@ -259,6 +306,8 @@ private:
     // state since.
     bool m_large = false;
     int m_asks = 0;
+    // Wayland: the normal state is back, and the window geometry is still to be sent anew.
+    bool m_recommit = false;
     bool m_resizeBack = false;
     bool m_asked = false;
 };
