@@ -5,7 +5,8 @@
 //
 // Qt 6.4 has no public way to a window's xdg_toplevel: each one is seen as Qt's xdg-shell gives
 // it its listener (the library's wl_proxy_add_listener comes first for Qt's plugin), in the
-// order Qt makes them: the start-up notice, then the main window.
+// order Qt makes them: the main window, then the start-up notice, which waits for the main
+// window to be on the screen so that it is made as its child.
 //
 //   MALVOREN_TEST_LARGE=maximise|fullscreen  what the main window is asked for
 //   MALVOREN_TEST_LARGE_DELAY=N              milliseconds from the notice's close to the request
@@ -38,6 +39,10 @@ std::map<wl_proxy*, Toplevel>& Toplevels() {
     return toplevels;
 }
 
+// The order in which the program's windows are made.
+constexpr int kMainWindow = 1;
+constexpr int kNotice = 2;
+
 int& Made() {
     static int made = 0;
     return made;
@@ -56,7 +61,7 @@ wl_proxy* Find(int order) {
 }
 
 void AskLarge() {
-    wl_proxy* main = Find(2);
+    wl_proxy* main = Find(kMainWindow);
     if (!main)
         return;
     const bool fullscreen = qgetenv("MALVOREN_TEST_LARGE") == "fullscreen";
@@ -83,7 +88,7 @@ void PassConfigure(void* data, wl_proxy* proxy, std::int32_t width, std::int32_t
     Toplevel& toplevel = Toplevels()[proxy];
     using Configure = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t, wl_array*);
     reinterpret_cast<Configure>(toplevel.qt[0])(data, proxy, width, height, states);
-    if (toplevel.order == 1 && !toplevel.configured)
+    if (toplevel.order == kNotice && !toplevel.configured)
         QTimer::singleShot(0, [proxy] {
             if (Toplevels().count(proxy))
                 CloseTheNotice(proxy);

@@ -13,6 +13,7 @@
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/window.h"
 #include "support/temp_folder.h"
+#include "windows/info/checkforupdate_window.h"
 #include "windows/options/browser_options_window.h"
 #include "windows/options/more_options_window.h"
 #include "windows/options/settings_window.h"
@@ -23,7 +24,9 @@
 #include <wayland-client-core.h>
 #include <wayland-client-protocol.h>
 
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QProcess>
@@ -758,6 +761,71 @@ TEST_F(WaylandSmoke, TheProgramLivesOnThroughTheCompositorsOwnRequestAfterTheNot
             EXPECT_NE(program.errors.find("the main window", closed), std::string::npos);
         }
     }
+}
+
+// Qt draws the title bar itself under Weston (screenshots): the minimise, maximise and close
+// buttons take the right 77 px of the frame (8 px margin, three buttons of 18 px 5 px apart, and
+// the title cut 5 px before the first: 8 + 3 x 18 + 2 x 5 + 5 = 77). The title is drawn in the
+// application's font at 14 px, from where it would start centred in the application's font at
+// its own size: from (frame - own) / 2 to that + drawn. Whole when that ends 77 px before the
+// frame's right edge: frame >= 2 x drawn - own + 154. These are the compositor's pixels, the
+// title bar's own: Qt's are QT_SCALE_FACTOR of them.
+void ExpectTheWholeTitle(QWidget& window, const char* kind) {
+    SCOPED_TRACE(kind);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const double scale =
+        qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qgetenv("QT_SCALE_FACTOR").toDouble() : 1;
+    // Qt's own title bar: 30 px high, borders of 3 px.
+    EXPECT_EQ(window.windowHandle()->frameMargins().top() * scale, 30);
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(14);
+    const double drawn = QFontMetricsF(font).horizontalAdvance(window.windowTitle());
+    const double own =
+        QFontMetricsF(QGuiApplication::font()).horizontalAdvance(window.windowTitle());
+    EXPECT_GE(window.width() * scale + 3 + 3, 2 * drawn - own + 154)
+        << "\"" << window.windowTitle().toStdString() << "\", " << drawn << " px wide";
+    // And the window has the size it was given for it (at twice the scale, after a first
+    // pixel more where the title bar's margins round).
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window.size() == platform::FixedSizeOf(window); }, 1000))
+        << window.width() << " x " << window.height();
+}
+
+// Each kind of window of fixed size with a title longer than its content needs room for: the
+// "Check for update" window (260 px of content), one of ours whose title grows while it is
+// shown, and a message box with a long title.
+TEST_F(WaylandSmoke, AWindowOfFixedSizeShowsItsWholeTitleBesideTheTitleBarsButtons) {
+    // The program's own font (SetUpWindowMode), in which the title bar draws the titles.
+    const QFont before = QGuiApplication::font();
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+    CheckForUpdate_Window& check = CheckForUpdate_Window::ShowNew();
+    ExpectTheWholeTitle(check, "Check for update");
+    check.Close();
+
+    auto* window = new platform::Window(platform::Window::Frame::Modal);
+    window->SetTitle("Short");
+    window->SetWidth(150);
+    window->SetHeight(80);
+    window->SetResizeable(false);
+    window->Show();
+    ExpectTheWholeTitle(*window, "a dialog");
+    window->SetTitle("A title that grows while the window is shown");
+    // The new size reaches the window through the compositor's round trip.
+    QTest::qWait(200);
+    ExpectTheWholeTitle(*window, "a dialog, longer title");
+    window->Close();
+
+    platform::MessageDialogSpec spec;
+    spec.title = "A message box whose title is longer than its text";
+    spec.message = "Short.";
+    platform::MessageDialogWindow box(spec, true, nullptr);
+    box.FitIntoScreen();
+    box.show();
+    ExpectTheWholeTitle(box, "message box");
+    box.hide();
+    QApplication::setFont(before);
 }
 
 }  // namespace

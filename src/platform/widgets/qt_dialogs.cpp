@@ -11,6 +11,7 @@
 #include "platform/widgets/blocked_close.h"
 #include "platform/widgets/fixed_size.h"
 #include "platform/widgets/menubar_view.h"
+#include "platform/widgets/title_room.h"
 #include "platform/widgets/window.h"
 
 #include <QApplication>
@@ -374,7 +375,10 @@ void MessageDialogWindow::FitIntoScreen() {
     document->setTextWidth(-1);
     const int idealText =
         std::clamp(static_cast<int>(std::ceil(document->idealWidth())), kMinTextWidth, kTextWidth);
-    const int width = std::clamp(std::max(besideText + idealText, 2 * kMargin + buttonsWidth),
+    // And as wide as its whole title needs beside the title bar's buttons, where Qt draws
+    // the title bar.
+    const int width = std::clamp(std::max({besideText + idealText, 2 * kMargin + buttonsWidth,
+                                           ContentWidthForTitle(windowTitle())}),
                                  std::min(maxWidth, besideText + 1), maxWidth);
     const int viewWidth = std::max(1, width - besideText);
 

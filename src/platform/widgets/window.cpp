@@ -14,6 +14,7 @@
 #include "platform/widgets/fixed_size.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/paint_backing.h"
+#include "platform/widgets/title_room.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -132,6 +133,16 @@ void Window::SetTitle(const std::string& title) {
     m_title = title;
     setWindowTitle(
         QString::fromStdString(title.empty() ? std::string(kUntitledWindowTitle) : title));
+    if (isVisible())
+        WidenForTitle();
+}
+
+void Window::WidenForTitle() {
+    if (m_resizeable || windowFlags().testFlag(Qt::FramelessWindowHint))
+        return;
+    const int room = ContentWidthForTitle(windowTitle());
+    if (Width() < room)
+        SetWidth(room);
 }
 
 int Window::Left() const {
@@ -407,6 +418,7 @@ void Window::Show() {
     Build();
     if (m_closed)
         return;
+    WidenForTitle();
     show();
     raise();
     activateWindow();
@@ -419,6 +431,35 @@ void Window::ShowWithin(Window& parent) {
         parent.create();
     windowHandle()->setTransientParent(parent.windowHandle());
     setWindowModality(Qt::WindowModal);
+    Show();
+}
+
+void Window::ShowOver(Window& owner) {
+    Build();
+    if (m_closed)
+        return;
+    if (!owner.isVisible()) {
+        // The owner is still being built (the main window, whose settings ask for the start-up
+        // notice before it is first shown): the window waits for the loop's next turn, when
+        // the owner is on the screen, so that the desktop knows it as the owner's child from
+        // the start. An owner still hidden then is none.
+        if (m_waitingForOwner)
+            return;
+        m_waitingForOwner = true;
+        QTimer::singleShot(0, this, [this, over = QPointer<Window>(&owner)] {
+            Dispatch([&] {
+                m_waitingForOwner = false;
+                if (over && over->isVisible() && !over->IsClosed())
+                    ShowOver(*over);
+                else
+                    Show();
+            });
+        });
+        return;
+    }
+    if (windowHandle() == nullptr)
+        create();
+    windowHandle()->setTransientParent(owner.windowHandle());
     Show();
 }
 

@@ -130,6 +130,12 @@ public:
 
     /// Builds the window (once) and shows it.
     void Show();
+    /// Builds and shows the window over `owner`, not modal: the desktop keeps it above the
+    /// owner (a kiosk desktop, which shows one window at a time, full screen, shows it over
+    /// the owner rather than behind it). An owner not yet on the screen (still being built) is
+    /// waited for until the loop's next turn; the window then shows, over the owner if it is
+    /// shown by then, plainly if not. Returns at once.
+    void ShowOver(Window& owner);
     /// Builds and shows the window modal to `parent` (window-modal), returning at once.
     void ShowWithin(Window& parent);
     /// As ShowWithin, then runs a nested loop until this window closes. A test hook
@@ -273,6 +279,9 @@ private:
     void ApplyTabOrder();
     /// Sets the title bar's buttons from the frame kind, the close box and resizeability.
     void ApplyTitleButtons();
+    /// Makes a window of fixed size wide enough to show its whole title beside the title
+    /// bar's buttons where Qt draws the title bar (ContentWidthForTitle); never narrower.
+    void WidenForTitle();
     void PostClose(bool appQuitting);
     /// Places the frame so that the content area is `content` (screen coordinates).
     void SetContentGeometry(const QRect& content);
@@ -310,6 +319,7 @@ private:
     bool m_built = false;
     bool m_closed = false;
     bool m_ownsJob = false;
+    bool m_waitingForOwner = false;  // ShowOver waits for the owner's first show
     QEventLoop* m_modalLoop = nullptr;
     /// The focus widget as the window's handle last told it, once the window has been shown.
     QPointer<QWidget> m_lastFocus;

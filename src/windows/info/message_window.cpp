@@ -178,6 +178,8 @@ void Message_Window::Disp(const std::string& text, std::int32_t id, platform::Wi
     m_messageCanvas->Refresh();
     if (parent)
         ShowModalWithin(parent);
+    else if (platform::Window* main = platform::Window::Main(); main && main != this)
+        ShowOver(*main);
     else
         Show();
 }
@@ -189,6 +191,7 @@ void InstallMessageWindow() {
             platform::MsgBox(text);
             return;
         }
-        Message_Window::Instance().Disp(text, id, nullptr);
+        // Built, not shown yet: its first show is Disp's, over the main window.
+        platform::Instance<Message_Window>(platform::WhenMade::Built).Disp(text, id, nullptr);
     });
 }

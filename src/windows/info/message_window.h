@@ -44,7 +44,8 @@ public:
     /// room for the frame, and moves up when its bottom would leave that area; a text taller
     /// still scrolls inside the text area (wheel, or the scroll bar beside the text), while
     /// the button and the box stay in view. Shown modal within `parent` when one is given,
-    /// else plainly (which brings it to the front). Returns at once.
+    /// else over the main window, not modal (Window::ShowOver: a main window still being built
+    /// is waited for), or plainly without one; either brings it to the front. Returns at once.
     void Disp(const std::string& text, std::int32_t id, platform::Window* parent);
 
     /// How Disp measures a text: its height in pixels wrapped at `wrapWidth`, in the text
