@@ -169,9 +169,20 @@ BitmapCheck RefuseUnusableBitmapOrOversizedPictures(const std::string& method) {
         // Above the caps alone: the opener refuses it, from this check.
         return BitmapCheck{
             .refused = false,
-            .bitmap = CheckedBitmap{*bitmap, platform::PictureRead{nullptr, checked.problem,
-                                                                   std::move(checked.refusal)}}};
+            .bitmap = CheckedBitmap{
+                *bitmap,
+                platform::PictureRead{nullptr, checked.problem, std::move(checked.refusal), {}}}};
     }
+    // The picture the opener decoded from this very version of the file, untouched since (the
+    // window reads its skin's bitmap for the previews just before its job checks it), is what
+    // decoding the bytes again would give.
+    if (platform::PicturePtr opened = PictureOpenedFrom(*bitmap, checked.stamp))
+        return BitmapCheck{
+            .refused = false,
+            .bitmap = CheckedBitmap{
+                *bitmap,
+                platform::PictureRead{
+                    std::move(opened), platform::PictureReadProblem::None, {}, checked.stamp}}};
     // Decoded now, once: whether its pixel data is whole is known before anything is written,
     // and the opener takes the picture. The file's bytes go with the decoding.
     platform::PictureRead read = platform::ReadPictureFile(std::move(checked));
