@@ -77,14 +77,10 @@ INI_Read_Write::MainWindowFields MainWindow::SettingsFields() const {
 void MainWindow::SetJobControlsEnabled(bool enabled) {
     Job_Button().SetEnabled(enabled);
     Input_Button().SetEnabled(enabled);
-    if (enabled)
-        return;
     // The job's re-analysis of the skin disables "Preview Skin" until a job succeeds; it
-    // looks so from the job's start, and the locked controls are shown at once (an
-    // immediate repaint paints whatever of the window waits), before the job keeps the loop
-    // waiting.
-    Preview_button().SetEnabled(false);
-    Job_Button().Refresh(true);
+    // looks so from the job's start.
+    if (!enabled)
+        Preview_button().SetEnabled(false);
 }
 
 void MainWindow::SetStatus(const std::string& text) {
@@ -117,7 +113,8 @@ void MainWindow::Job_Button_Action() {
         return;
     INI_Read_Write::WriteConfig(SettingsFields(), m_choices);
     Chase_Wheel().SetVisible(true);
-    Chase_Wheel().Refresh(true);
+    // Painted with the locked buttons below; a refusal hides it again before any paint.
+    Chase_Wheel().Refresh(false);
 
     // The checks that read no file: a refusal points at its field at once.
     const jobrun::JobFields fields = ReadJobFields();
@@ -326,8 +323,9 @@ void MainWindow::Job_Thread_Run() {
         Chase_Wheel().SetVisible(false);
         return;
     }
+    // The status line's immediate repaint paints whatever of the window waits: the locked
+    // controls are shown with it, before the job keeps the loop waiting.
     SetJobControlsEnabled(false);
-
     SetStatus("Process start");
     jobrun::Mode window;
     window.kind = jobrun::Mode::Kind::Window;
@@ -348,7 +346,8 @@ void MainWindow::Job_Thread_Run() {
         if (m_jobRequest.openFolderAtEnd)
             platform::ShowFolder(Variables::FileFolder);
     }
-    SetStatus("");
+    // Painted by the loop the job returns to, at once.
+    Message_Text().SetText("");
     Chase_Wheel().SetVisible(false);
     if (outcome.unexpected)
         platform::MsgBox(
