@@ -84,8 +84,10 @@ void MainWindow::SetJobControlsEnabled(bool enabled) {
 }
 
 void MainWindow::SetStatus(const std::string& text) {
+    // Painted at the loop's next turn, which the job's yields and waits give it at least every
+    // 10 ms: a step that lasts shows its name, and the name of a step that ended sooner is
+    // never painted for nobody to read.
     Message_Text().SetText(text);
-    Message_Text().Refresh(true);
 }
 
 platform::Control& MainWindow::CulpritControl(jobrun::Culprit culprit) {
@@ -323,8 +325,6 @@ void MainWindow::Job_Thread_Run() {
         Chase_Wheel().SetVisible(false);
         return;
     }
-    // The status line's immediate repaint paints whatever of the window waits: the locked
-    // controls are shown with it, before the job keeps the loop waiting.
     SetJobControlsEnabled(false);
     SetStatus("Process start");
     jobrun::Mode window;
@@ -346,8 +346,7 @@ void MainWindow::Job_Thread_Run() {
         if (m_jobRequest.openFolderAtEnd)
             platform::ShowFolder(Variables::FileFolder);
     }
-    // Painted by the loop the job returns to, at once.
-    Message_Text().SetText("");
+    SetStatus("");
     Chase_Wheel().SetVisible(false);
     if (outcome.unexpected)
         platform::MsgBox(
