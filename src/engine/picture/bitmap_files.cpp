@@ -44,6 +44,16 @@ std::string LastThree(const std::string& name) {
     return name.size() <= 3 ? name : name.substr(name.size() - 3);
 }
 
+/// The picture `Open_Picture` last decoded from a file: the file, its version, and the key of
+/// the picture's pixels as decoded (any drawing on them changes it).
+struct OpenedVersion {
+    std::weak_ptr<platform::Picture> picture;
+    qint64 pixels = 0;
+    std::string path;
+    platform::FileStamp stamp;
+};
+OpenedVersion g_opened;
+
 /// Reports a failure of a bitmap step the way the job's steps do.
 void ReportStepFailure(const std::string& step, const std::string& detail = {}) {
     LogException({step, "--"});
@@ -55,6 +65,16 @@ void ReportStepFailure(const std::string& step, const std::string& detail = {}) 
 }
 
 }  // namespace
+
+platform::PicturePtr PictureOpenedFrom(const std::string& path, const platform::FileStamp& stamp) {
+    if (stamp == platform::FileStamp{} || stamp != g_opened.stamp || path != g_opened.path)
+        return nullptr;
+    const platform::PicturePtr picture = g_opened.picture.lock();
+    if (!picture || picture != BMP_picture || picture->HasMask() ||
+        picture->Image().cacheKey() != g_opened.pixels)
+        return nullptr;
+    return picture;
+}
 
 void ReportPictureRefused(const std::string& refusal) {
     ReportStepFailure("Opening Skin Picture File", refusal);
@@ -271,6 +291,7 @@ bool Open_Picture(const std::string& path, std::optional<CheckedBitmap> checked)
         }
         BMP_picture = std::move(read.picture);
         OpenedPictureFile = current;
+        g_opened = {BMP_picture, BMP_picture->Image().cacheKey(), current, read.stamp};
         Log_Out("Picture opened succesfully", true);
         return true;
     } catch (const platform::OutOfMemoryException&) {

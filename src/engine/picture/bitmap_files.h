@@ -29,6 +29,11 @@ struct CheckedBitmap {
 /// gives false, `BMP_picture` keeping what it held.
 bool Open_Picture(const std::string& path, std::optional<CheckedBitmap> checked = std::nullopt);
 
+/// `BMP_picture` when `Open_Picture` decoded it from the file at `path` in the version `stamp`
+/// (not all zeros) and its pixels are as decoded; else none. A check that read that very
+/// version would decode the same picture again.
+platform::PicturePtr PictureOpenedFrom(const std::string& path, const platform::FileStamp& stamp);
+
 /// Reports a bitmap file refused as it was opened, `refusal` naming the file and saying why:
 /// job log "**Exception", "Opening Skin Picture File", "--"; the opener's message box with the
 /// refusal on its next line; `Job_Ok` false.

@@ -11,6 +11,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/base/memory_limits.h"
 #include "platform/base/text.h"
+#include "platform/files/whole_file.h"
 #include "platform/pictures/picture.h"
 #include "platform/pictures/picturefile.h"
 
@@ -124,7 +125,14 @@ BitmapCheck RefuseUnusableBitmapOrOversizedPictures(const std::string& method) {
     }
     if (!bitmap)
         return BitmapCheck{};
-    platform::CheckedPictureFile checked = platform::CheckPictureFile(*bitmap);
+    // The picture the opener decoded from the version of the file there now, its pixels as
+    // decoded (the window reads its skin's bitmap for the previews just before its job checks
+    // it): that file was read, checked and decoded whole a moment ago, and is not again.
+    const platform::FileStamp stamp = platform::StampOf(*bitmap);
+    platform::PicturePtr opened = PictureOpenedFrom(*bitmap, stamp);
+    platform::CheckedPictureFile checked;
+    if (!opened)
+        checked = platform::CheckPictureFile(*bitmap);
     switch (checked.problem) {
         case platform::PictureReadProblem::None:
         case platform::PictureReadProblem::TooLarge:
@@ -141,7 +149,8 @@ BitmapCheck RefuseUnusableBitmapOrOversizedPictures(const std::string& method) {
             methodreport::ReportOutOfMemory("Checking the bitmap.", false);
             return BitmapCheck{.refused = true, .bitmap = std::nullopt};
     }
-    const std::optional<QSize> source = checked.Size();
+    const std::optional<QSize> source =
+        opened ? std::optional<QSize>(opened->Image().size()) : checked.Size();
     if (!source)
         return BitmapCheck{};
     for (const PlannedPicture& picture :
@@ -169,9 +178,16 @@ BitmapCheck RefuseUnusableBitmapOrOversizedPictures(const std::string& method) {
         // Above the caps alone: the opener refuses it, from this check.
         return BitmapCheck{
             .refused = false,
-            .bitmap = CheckedBitmap{*bitmap, platform::PictureRead{nullptr, checked.problem,
-                                                                   std::move(checked.refusal)}}};
+            .bitmap = CheckedBitmap{
+                *bitmap,
+                platform::PictureRead{nullptr, checked.problem, std::move(checked.refusal), {}}}};
     }
+    if (opened)
+        return BitmapCheck{
+            .refused = false,
+            .bitmap = CheckedBitmap{
+                *bitmap, platform::PictureRead{
+                             std::move(opened), platform::PictureReadProblem::None, {}, stamp}}};
     // Decoded now, once: whether its pixel data is whole is known before anything is written,
     // and the opener takes the picture. The file's bytes go with the decoding.
     platform::PictureRead read = platform::ReadPictureFile(std::move(checked));

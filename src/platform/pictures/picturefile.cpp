@@ -84,7 +84,7 @@ protected:
 };
 
 PictureRead Refused(PictureReadProblem problem, std::string refusal) {
-    return PictureRead{nullptr, problem, std::move(refusal)};
+    return PictureRead{nullptr, problem, std::move(refusal), {}};
 }
 
 // A failure that escaped the decoding: memory that ran out, or a file that could not be read.
@@ -408,7 +408,8 @@ PictureRead Decode(CheckedPictureFile file, PictureAlpha alpha) {
         if (image.isNull())
             return Refused(PictureReadProblem::OutOfMemory,
                            "Not enough memory to read " + name + ".");
-        return PictureRead{std::make_shared<Picture>(image), PictureReadProblem::None, {}};
+        return PictureRead{
+            std::make_shared<Picture>(image), PictureReadProblem::None, {}, file.stamp};
     } catch (const ThreadEndException&) {
         throw;
     } catch (const std::bad_alloc&) {

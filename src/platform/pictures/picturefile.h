@@ -47,6 +47,7 @@ struct PictureRead {
     PicturePtr picture;  ///< none when the file holds no readable picture
     PictureReadProblem problem = PictureReadProblem::None;  ///< the kind of refusal
     std::string refusal;  ///< the refusal in words, naming the file; empty with a picture
+    FileStamp stamp;      ///< the version of the file the picture came from; zeros when none
 };
 
 /// How much of a picture file `CheckPictureFile` reads.

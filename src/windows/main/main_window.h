@@ -194,7 +194,11 @@ public:
     /// opened (`Variables::BMP_picture`, the skin at (0, 0, inWidth, inHeight)); none without
     /// one. The previews keep it through a job, whatever picture the job holds meanwhile.
     void TakeSkinForPreviews();
-    const mainwindow::SkinThumbnail& PreviewSkin() const { return m_previewSkin; }
+    /// As TakeSkinForPreviews, but the copy is made when a preview first draws it: a running
+    /// job's own read of its skin keeps only the bitmap's pixels, and goes on with its work.
+    void TakeSkinForPreviewsWhenDrawn();
+    /// The copy the previews draw from, made now when it waits to be drawn.
+    const mainwindow::SkinThumbnail& PreviewSkin() const;
     /// Shows `text` in a new bubble pointing at the centre of `control` (the old bubble goes).
     /// `position` is not used.
     virtual void ShowToolTip(const std::string& text, platform::Control& control,
@@ -232,7 +236,9 @@ private:
     /// and the heights of its browsers.
     bool m_skinHasBrowser = false;
     std::vector<std::int32_t> m_skinBrowserHeights;
-    mainwindow::SkinThumbnail m_previewSkin;
+    // Made from the pixels held beside it on its first use (PreviewSkin, const for a paint).
+    mutable mainwindow::SkinThumbnail m_previewSkin;
+    mutable std::optional<mainwindow::SkinPixels> m_previewPixels;
     UI_Checkbox* m_macCheckBox = nullptr;
     platform::PagePanel* m_pagePanel1 = nullptr;
     UI_Checkbox* m_resizeSkinCheckBox = nullptr;

@@ -103,8 +103,16 @@ std::optional<Variables::Analysis> MainWindow::OpenXML(
     INI_Read_Write::Open_directory = file->Parent().NativePath();
     m_choices.inputXml = file->NativePath();
     m_choices.inputName = name;
+    // The pixels an earlier read left for the previews go before the bitmap is read again.
+    m_previewPixels.reset();
     if (Variables::Open_Picture("")) {
-        TakeSkinForPreviews();
+        // A job's own read of its skin shows the skin the window shows already, unless its
+        // bitmap changed since: the job goes on, and the previews' copy is made when one of them
+        // is drawn (the job's page shows neither).
+        if (style == Variables::BrowserStyle::Keep)
+            TakeSkinForPreviewsWhenDrawn();
+        else
+            TakeSkinForPreviews();
         SkinPreview().SetEnabled(true);
         SkinPreview().Refresh(false);
         SkinResizePreview().SetEnabled(true);
@@ -117,10 +125,26 @@ std::optional<Variables::Analysis> MainWindow::OpenXML(
 }
 
 void MainWindow::TakeSkinForPreviews() {
-    m_previewSkin = Variables::BMP_picture
-                        ? mainwindow::MakeSkinThumbnail(*Variables::BMP_picture, Variables::inWidth,
-                                                        Variables::inHeight)
-                        : mainwindow::SkinThumbnail{};
+    TakeSkinForPreviewsWhenDrawn();
+    PreviewSkin();
+}
+
+void MainWindow::TakeSkinForPreviewsWhenDrawn() {
+    m_previewSkin = {};
+    m_previewPixels.reset();
+    if (Variables::BMP_picture)
+        m_previewPixels = mainwindow::SkinPixelsOf(*Variables::BMP_picture, Variables::inWidth,
+                                                   Variables::inHeight);
+}
+
+const mainwindow::SkinThumbnail& MainWindow::PreviewSkin() const {
+    if (m_previewPixels) {
+        // Let go before the copy is made: a failure leaves no copy, and no pixels to try again.
+        const mainwindow::SkinPixels pixels = std::move(*m_previewPixels);
+        m_previewPixels.reset();
+        m_previewSkin = mainwindow::MakeSkinThumbnail(pixels);
+    }
+    return m_previewSkin;
 }
 
 void MainWindow::NoteSkinAnalysis(const std::optional<Variables::Analysis>& analysis,

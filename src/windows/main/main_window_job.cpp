@@ -77,19 +77,17 @@ INI_Read_Write::MainWindowFields MainWindow::SettingsFields() const {
 void MainWindow::SetJobControlsEnabled(bool enabled) {
     Job_Button().SetEnabled(enabled);
     Input_Button().SetEnabled(enabled);
-    if (enabled)
-        return;
     // The job's re-analysis of the skin disables "Preview Skin" until a job succeeds; it
-    // looks so from the job's start, and the locked controls are shown at once (an
-    // immediate repaint paints whatever of the window waits), before the job keeps the loop
-    // waiting.
-    Preview_button().SetEnabled(false);
-    Job_Button().Refresh(true);
+    // looks so from the job's start.
+    if (!enabled)
+        Preview_button().SetEnabled(false);
 }
 
 void MainWindow::SetStatus(const std::string& text) {
+    // Painted at the loop's next turn, which the job's yields and waits give it at least every
+    // 10 ms: a step that lasts shows its name, and the name of a step that ended sooner is
+    // never painted for nobody to read.
     Message_Text().SetText(text);
-    Message_Text().Refresh(true);
 }
 
 platform::Control& MainWindow::CulpritControl(jobrun::Culprit culprit) {
@@ -117,7 +115,8 @@ void MainWindow::Job_Button_Action() {
         return;
     INI_Read_Write::WriteConfig(SettingsFields(), m_choices);
     Chase_Wheel().SetVisible(true);
-    Chase_Wheel().Refresh(true);
+    // Painted with the locked buttons below; a refusal hides it again before any paint.
+    Chase_Wheel().Refresh(false);
 
     // The checks that read no file: a refusal points at its field at once.
     const jobrun::JobFields fields = ReadJobFields();
@@ -327,7 +326,6 @@ void MainWindow::Job_Thread_Run() {
         return;
     }
     SetJobControlsEnabled(false);
-
     SetStatus("Process start");
     jobrun::Mode window;
     window.kind = jobrun::Mode::Kind::Window;

@@ -118,17 +118,37 @@ platform::PicturePtr ComposeSketch(const ResizePreviewPlan& plan, const PreviewS
 
 }  // namespace
 
-SkinThumbnail MakeSkinThumbnail(const platform::Picture& bitmap, std::int32_t inWidth,
-                                std::int32_t inHeight) {
+SkinPixels SkinPixelsOf(const platform::Picture& bitmap, std::int32_t inWidth,
+                        std::int32_t inHeight) {
     const auto width = static_cast<int>(std::min<std::int64_t>(inWidth, bitmap.Width()));
     const auto height = static_cast<int>(std::min<std::int64_t>(inHeight, bitmap.Height()));
     if (width < 1 || height < 1)
         return {};
     try {
         const bool opaque = !bitmap.HasMask() && !bitmap.HasAlpha();
-        // A reference of this call's own to the pixels: the work aside reads them whatever the
-        // window's loop does with the bitmap meanwhile.
-        const QImage source = opaque ? bitmap.Image() : bitmap.DrawableImage({0, 0, width, height});
+        // A reference of this skin's own to the pixels: the reduction reads them whatever
+        // becomes of the bitmap meanwhile.
+        return {opaque ? bitmap.Image() : bitmap.DrawableImage({0, 0, width, height}),
+                opaque,
+                width,
+                height,
+                inWidth,
+                inHeight};
+    } catch (const platform::RuntimeException&) {
+        return {};
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+SkinThumbnail MakeSkinThumbnail(const SkinPixels& skin) {
+    const int width = skin.width;
+    const int height = skin.height;
+    if (width < 1 || height < 1 || skin.image.isNull())
+        return {};
+    try {
+        const bool opaque = skin.opaque;
+        const QImage& source = skin.image;
         const int kx = ReductionFactor(width);
         const int ky = ReductionFactor(height);
         QImage reduced;
@@ -147,12 +167,18 @@ SkinThumbnail MakeSkinThumbnail(const platform::Picture& bitmap, std::int32_t in
         platform::RunOnWorker(reduce);
         if (reduced.isNull())
             return {};
-        return {std::make_shared<platform::Picture>(reduced), width, height, inWidth, inHeight};
+        return {std::make_shared<platform::Picture>(reduced), width, height, skin.skinWidth,
+                skin.skinHeight};
     } catch (const platform::RuntimeException&) {
         return {};
     } catch (const std::bad_alloc&) {
         return {};
     }
+}
+
+SkinThumbnail MakeSkinThumbnail(const platform::Picture& bitmap, std::int32_t inWidth,
+                                std::int32_t inHeight) {
+    return MakeSkinThumbnail(SkinPixelsOf(bitmap, inWidth, inHeight));
 }
 
 void PaintSkinPreview(platform::Graphics& g, const PreviewScene& scene) {

@@ -3,6 +3,8 @@
 #include "platform/base/color.h"
 #include "platform/pictures/picture.h"
 
+#include <QImage>
+
 #include <cstdint>
 
 namespace platform {
@@ -32,13 +34,34 @@ struct SkinThumbnail {
     std::int32_t skinHeight = 0;
 };
 
-/// The copy of the part (0, 0, inWidth, inHeight) of `bitmap` that lies in it, each side
-/// reduced by the smallest whole factor that brings it to kSkinThumbnailSide or less: every
-/// pixel is the rounded mean of its box of source pixels (the last box of a row or column may
-/// hold fewer), in premultiplied colour where the bitmap has a mask or alpha. A side of at most
-/// kSkinThumbnailSide is copied as it is; the skin's size is kept beside it. The work runs
-/// on a worker (RunOnWorker) while a window is served. No picture when that part is empty or memory
-/// runs out.
+/// The skin's part of a bitmap, held for a SkinThumbnail made later: a reference of its own to
+/// the pixels, so that a picture drawn on or dropped afterwards leaves them as they were (a
+/// masked bitmap's are composed now), and the skin's size.
+struct SkinPixels {
+    QImage image;
+    bool opaque = false;
+    /// The part of `image` that the skin covers: (0, 0, width, height); 0 when none.
+    int width = 0;
+    int height = 0;
+    std::int32_t skinWidth = 0;
+    std::int32_t skinHeight = 0;
+};
+
+/// The part (0, 0, inWidth, inHeight) of `bitmap` that lies in it, without copying its pixels
+/// unless it has a mask; none when that part is empty or memory runs out.
+SkinPixels SkinPixelsOf(const platform::Picture& bitmap, std::int32_t inWidth,
+                        std::int32_t inHeight);
+
+/// The copy of `skin`, each side reduced by the smallest whole factor that brings it to
+/// kSkinThumbnailSide or less: every pixel is the rounded mean of its box of source pixels (the
+/// last box of a row or column may hold fewer), in premultiplied colour where the bitmap has a
+/// mask or alpha. A side of at most kSkinThumbnailSide is copied as it is; the skin's size is
+/// kept beside it. The work runs on a worker (RunOnWorker) while a window is served. No picture
+/// when the part is empty or memory runs out.
+SkinThumbnail MakeSkinThumbnail(const SkinPixels& skin);
+
+/// The copy of the part (0, 0, inWidth, inHeight) of `bitmap`:
+/// `MakeSkinThumbnail(SkinPixelsOf(bitmap, inWidth, inHeight))`.
 SkinThumbnail MakeSkinThumbnail(const platform::Picture& bitmap, std::int32_t inWidth,
                                 std::int32_t inHeight);
 

@@ -1,6 +1,7 @@
 #include "engine/picture/bitmap_files.h"
 
 #include "engine/picture/method_report.h"
+#include "engine/picture/output_caps.h"
 #include "engine/picture/pictures.h"
 #include "engine/xml/engine_fixture.h"
 #include "engine/xml/variables.h"
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -102,7 +104,7 @@ TEST_F(BitmapFilesTest, TheOpenerTakesTheBitmapTheCheckDecoded) {
     blue->Graphics().ForeColor = RGB(0, 0, 255);
     blue->Graphics().FillRect(0, 0, 4, 6);
     const auto checked = [&](const fs::path& from) {
-        return Variables::CheckedBitmap{from.string(), platform::PictureRead{blue, {}, {}}};
+        return Variables::CheckedBitmap{from.string(), platform::PictureRead{blue, {}, {}, {}}};
     };
     const auto opened = [](const std::string& path, std::optional<Variables::CheckedBitmap> c) {
         EXPECT_TRUE(Variables::Open_Picture(path, std::move(c)));
@@ -122,12 +124,54 @@ TEST_F(BitmapFilesTest, TheOpenerTakesTheBitmapTheCheckDecoded) {
     EXPECT_TRUE(dialogs->shown.empty());
 }
 
+// The window reads its skin's bitmap for the previews just before its job checks it: the
+// check takes that very picture while the file and the picture are as the opener left them,
+// and decodes the file again once either changed.
+TEST_F(BitmapFilesTest, TheCheckTakesThePictureOpenedFromTheSameVersionOfTheFile) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool taken;
+        platform::Color pixel;  // of the picture the check hands on
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, true, RGB(255, 0, 0)},
+        {"the file written again",
+         [this] { WriteBitmap("skin.png", RGB(0, 0, 255), PictureFormat::PNG); }, false,
+         RGB(0, 0, 255)},
+        {"the picture drawn on",
+         [] {
+             platform::Graphics& g = Variables::BMP_picture->Graphics();
+             g.ForeColor = RGB(0, 255, 0);
+             g.FillRect(0, 0, 4, 6);
+         },
+         false, RGB(255, 0, 0)},
+        {"another picture in its place", [] { Variables::BMP_picture = Picture::New(4, 6); }, false,
+         RGB(255, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBitmap("skin.png", RGB(255, 0, 0), PictureFormat::PNG);
+        ASSERT_TRUE(Variables::Open_Picture(""));
+        c.change();
+        const platform::PicturePtr before = Variables::BMP_picture;
+        const Variables::BitmapCheck check =
+            Variables::RefuseUnusableBitmapOrOversizedPictures("Simple");
+        ASSERT_FALSE(check.refused);
+        ASSERT_TRUE(check.bitmap && check.bitmap->read.picture);
+        EXPECT_EQ(check.bitmap->read.picture == before, c.taken);
+        EXPECT_EQ(check.bitmap->read.picture->RGBSurface().Pixel(3, 5), c.pixel);
+    }
+    EXPECT_TRUE(Variables::Job_Ok);
+}
+
 // A refusal handed by the check (a bitmap above the caps) is the opener's, said once.
 TEST_F(BitmapFilesTest, TheOpenerReportsTheRefusalTheCheckHanded) {
     const fs::path path = WriteBitmap("skin.png", RGB(255, 0, 0), PictureFormat::PNG);
     Variables::CheckedBitmap refused{
-        path.string(), platform::PictureRead{nullptr, platform::PictureReadProblem::TooLarge,
-                                             path.string() + ": too large"}};
+        path.string(),
+        platform::PictureRead{
+            nullptr, platform::PictureReadProblem::TooLarge, path.string() + ": too large", {}}};
     EXPECT_FALSE(Variables::Open_Picture("", std::move(refused)));
     EXPECT_EQ(Variables::BMP_picture, nullptr);
     EXPECT_EQ(dialogs->shown,

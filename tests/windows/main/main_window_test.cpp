@@ -806,6 +806,24 @@ TEST_F(MainWindowTest, ThePreviewsKeepTheSkinReadWhateverPictureAndSizesAJobLeav
     EXPECT_EQ(PixelAt(resize, 40, 85), kBlue);
 }
 
+TEST_F(MainWindowTest, APreviewDrawnLaterShowsTheSkinAsItWasTaken) {
+    // A job's own read of its skin leaves the copy to the first paint; the job then draws on
+    // the very bitmap and changes the sizes of its state before anything is painted.
+    SetUpSkin(*w, 1280, 1024);
+    w->TakeSkinForPreviewsWhenDrawn();
+    w->SkinPreview().SetEnabled(true);
+    platform::Graphics& g = Variables::BMP_picture->Graphics();
+    g.ForeColor = RGB(0, 0xFF, 0);
+    g.FillRect(0, 0, 1280, 1000);
+    Variables::inWidth = 640;
+    Variables::inHeight = 400;
+    // As taken: 179 × 111 at (0, 0), red at its top, blue at its bottom.
+    const platform::Picture& input = w->SkinPreview().Render();
+    EXPECT_EQ(PixelAt(input, 5, 5), kRed);
+    EXPECT_EQ(PixelAt(input, 175, 108), kBlue);
+    EXPECT_EQ(w->PreviewSkin().skinWidth, 1280);
+}
+
 const char* const kStoredCaptions[][2] = {
     {"StaticText1", "Input Size"},
     {"StaticText5", "Display Format:"},
