@@ -618,7 +618,7 @@ struct Confines {
 /// then closed with Escape) from the press on. Each answer's time is printed (speed is the
 /// benchmarks' business). Asserted is only what no load changes: every click was answered, the
 /// first before the job's end, and the job made its bitmap; under a limit on tasks, no click
-/// waited for whole seconds either, as every click did when the job held the window's thread.
+/// waited for seconds either, as clicks did while a step held the window's thread.
 void GoRound(Resize resize, const char* width, QSize bitmap, const Confines& confines) {
     ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
     ASSERT_FALSE(Xdo({"version"}).empty()) << "xdotool is missing (scripts/install-deps.sh)";
@@ -704,9 +704,11 @@ void GoRound(Resize resize, const char* width, QSize bitmap, const Confines& con
     for (const ClickProbe& c : r.clicks) {
         EXPECT_GE(c.answeredMs, 0.0)
             << WhatWasClicked(c, pages) << " sent at " << c.sentMs << " ms was never answered";
-        // A second: however loaded the machine, far from the job's whole length.
+        // Two seconds: a bound for a loaded machine, on one core too (0.8 s seen there with
+        // three busy loops beside it); a write that held the window's thread for the whole
+        // file waited 2.9 s on an idle one.
         if (confines.tasks > 0) {
-            EXPECT_LE(c.SureWait(), 1000.0)
+            EXPECT_LE(c.SureWait(), 2000.0)
                 << WhatWasClicked(c, pages) << " sent at " << c.sentMs << " ms waited";
         }
     }
