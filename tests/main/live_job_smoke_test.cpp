@@ -20,13 +20,16 @@
 // and the menu button's pop-up from the press on: the window's thread shares that core with
 // the job's workers, and every click must be answered during the job, not after it. The answer
 // times are printed.
+#include "main/program_run.h"
 #include "main/x_driver.h"
 #include "support/inspection.h"
 #include "support/large_skin.h"
 #include "support/temp_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -42,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -601,23 +605,49 @@ std::string WhatWasClicked(const ClickProbe& c, const std::array<Page, 3>& pages
     return std::string("\"") + pages[static_cast<std::size_t>(c.page)].step + "\"";
 }
 
-/// A job of the large skin made `width` wide by `resize`, with the program on one core, and
-/// the test going round "Files", "Resizing" and the menu button's pop-up (opened, then closed
-/// with Escape) from the press on. Each answer's time is printed (speed is the benchmarks'
-/// business). Asserted is only what no load changes: every click was answered, the first
-/// before the job's end, and the job made its bitmap.
-void GoRoundOnOneCore(Resize resize, const char* width, QSize bitmap) {
+/// Where the program runs: on one core, or in a control group that lets it have `tasks` tasks
+/// (threads, its main one included).
+struct Confines {
+    const char* what;  // for the printed lines
+    bool oneCore = false;
+    rlim_t tasks = 0;  // 0: no limit
+};
+
+/// A job of the large skin made `width` wide by `resize`, with the program held as `confines`
+/// says, and the test going round "Files", "Resizing" and the menu button's pop-up (opened,
+/// then closed with Escape) from the press on. Each answer's time is printed (speed is the
+/// benchmarks' business). Asserted is only what no load changes: every click was answered, the
+/// first before the job's end, and the job made its bitmap; under a limit on tasks, no click
+/// waited for seconds either, as clicks did while a step held the window's thread.
+void GoRound(Resize resize, const char* width, QSize bitmap, const Confines& confines) {
     ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
     ASSERT_FALSE(Xdo({"version"}).empty()) << "xdotool is missing (scripts/install-deps.sh)";
     testsupport::TempFolder temp;
     testsupport::WriteLargeSkin(temp.Path());
     fs::create_directories(temp / "out");
 
-    OnOneCore core;
-    ASSERT_TRUE(core.Pinned());
-    Program program(temp.Path());
+    std::optional<programrun::TaskGroup> group;
+    std::function<void()> inChild;
+    if (confines.tasks > 0) {
+        group.emplace(confines.tasks);
+        if (group->Procs().empty())
+            GTEST_SKIP() << "no control group with a limit on tasks to be had here";
+        inChild = [procs = group->Procs()] {
+            const int fd = ::open(procs.c_str(), O_WRONLY);
+            if (fd < 0 || ::write(fd, "0", 1) != 1)
+                ::_exit(125);
+            ::close(fd);
+        };
+    }
+    std::optional<OnOneCore> core;
+    if (confines.oneCore) {
+        core.emplace();
+        ASSERT_TRUE(core->Pinned());
+    }
+    Program program(temp.Path(), {}, {}, {}, inChild);
     ASSERT_TRUE(program.WaitForStarted());
-    core.Release();  // the test's own reads and clicks run beside it
+    if (core)
+        core->Release();  // the test's own reads and clicks run beside it
     const auto main = PassFirstStart();
     ASSERT_TRUE(main);
     MainWindowAt w{*main};
@@ -652,10 +682,11 @@ void GoRoundOnOneCore(Resize resize, const char* width, QSize bitmap) {
                         WhatWasClicked(c, pages).c_str(), c.sentMs, c.Latency());
     }
     std::printf(
-        "one core: job of %.0f ms with %zu clicks; the slowest answered in %.0f ms (sent at "
+        "%s: job of %.0f ms with %zu clicks; the slowest answered in %.0f ms (sent at "
         "%.0f ms); the menu button opened its pop-up %d times, the slowest in %.0f ms\n",
-        *r.finishedMs, r.clicks.size(), slowest, slowestAt, menus, slowestMenu);
-    testsupport::SaveForInspection(r.frames.back().window, "live_job_5_one_core_after");
+        confines.what, *r.finishedMs, r.clicks.size(), slowest, slowestAt, menus, slowestMenu);
+    if (confines.oneCore)
+        testsupport::SaveForInspection(r.frames.back().window, "live_job_5_one_core_after");
     for (const ClickProbe& c : r.clicks)
         if (c.page == kOpenMenu && c.answeredMs >= 0) {
             for (const Frame& f : r.frames)
@@ -670,9 +701,17 @@ void GoRoundOnOneCore(Resize resize, const char* width, QSize bitmap) {
     ASSERT_GE(r.clicks.size(), 2u) << "the clicks did not go round the pages during the job";
     EXPECT_LT(r.clicks.front().answeredMs, *r.finishedMs)
         << "the first click waited for the job's end";
-    for (const ClickProbe& c : r.clicks)
+    for (const ClickProbe& c : r.clicks) {
         EXPECT_GE(c.answeredMs, 0.0)
             << WhatWasClicked(c, pages) << " sent at " << c.sentMs << " ms was never answered";
+        // Two seconds: a bound for a loaded machine, on one core too (0.8 s seen there with
+        // three busy loops beside it); a write that held the window's thread for the whole
+        // file waited 2.9 s on an idle one.
+        if (confines.tasks > 0) {
+            EXPECT_LE(c.SureWait(), 2000.0)
+                << WhatWasClicked(c, pages) << " sent at " << c.sentMs << " ms waited";
+        }
+    }
 }
 
 }  // namespace
@@ -681,9 +720,20 @@ void GoRoundOnOneCore(Resize resize, const char* width, QSize bitmap) {
 // its 1920 x 3000 bitmap 3840 x 6000, and so does "Smart", whose bitmap here holds no sprites
 // below the skin's rows to keep at their size.
 TEST(LiveJobSmoke, OnOneCoreEveryClickIsAnsweredDuringASimpleJob) {
-    GoRoundOnOneCore(Resize::Simple, "3840", QSize(3840, 6000));
+    GoRound(Resize::Simple, "3840", QSize(3840, 6000), {"one core", true});
 }
 
 TEST(LiveJobSmoke, OnOneCoreEveryClickIsAnsweredDuringASmartJob) {
-    GoRoundOnOneCore(Resize::Smart, "3840", QSize(3840, 6000));
+    GoRound(Resize::Smart, "3840", QSize(3840, 6000), {"one core", true});
+}
+
+// Four tasks are the window's least on X: its main thread, Qt's X reader, the session bus and
+// one thread of Qt's pool. No worker of the job can start, so the job's picture work runs on
+// the window's own thread, which serves its loop between the bands. With five, one worker.
+TEST(LiveJobSmoke, UnderALimitOfFourTasksEveryClickIsAnsweredDuringTheJob) {
+    GoRound(Resize::Simple, "7680", QSize(7680, 12000), {"4 tasks", false, 4});
+}
+
+TEST(LiveJobSmoke, UnderALimitOfFiveTasksEveryClickIsAnsweredDuringTheJob) {
+    GoRound(Resize::Simple, "7680", QSize(7680, 12000), {"5 tasks", false, 5});
 }

@@ -155,4 +155,31 @@ RunResult RunProgram(const std::vector<std::string>& args, const fs::path& folde
     return r;
 }
 
+TaskGroup::TaskGroup(rlim_t tasks) {
+    namespace fs = std::filesystem;
+    // The pids hierarchy of its own (cgroup v1), or the unified one where it offers pids.
+    fs::path parent = "/sys/fs/cgroup/pids";
+    if (!fs::exists(parent / "cgroup.procs")) {
+        parent = "/sys/fs/cgroup";
+        if (testsupport::ReadAll(parent / "cgroup.subtree_control").find("pids") ==
+            std::string::npos)
+            return;
+    }
+    const fs::path group = parent / ("malvoren-thread-limit-" + std::to_string(::getpid()));
+    std::error_code ec;
+    if (!fs::create_directory(group, ec))
+        return;
+    m_path = group;
+    std::ofstream(group / "pids.max") << tasks << "\n";
+    if (testsupport::ReadAll(group / "pids.max") != std::to_string(tasks) + "\n")
+        m_procs.clear();
+    else
+        m_procs = (group / "cgroup.procs").string();
+}
+
+TaskGroup::~TaskGroup() {
+    if (!m_path.empty())
+        ::rmdir(m_path.c_str());
+}
+
 }  // namespace programrun

@@ -47,4 +47,21 @@ rlim_t TasksOf(uid_t uid);
 /// application folder `home`/app): this one less the display and the tool's own switches.
 std::vector<std::string> ToolEnvironment(const std::filesystem::path& home);
 
+/// A control group of the test's own whose limit on tasks binds every process in it, root's
+/// too; removed once the program in it has ended.
+class TaskGroup {
+public:
+    explicit TaskGroup(rlim_t tasks);
+    ~TaskGroup();
+    TaskGroup(const TaskGroup&) = delete;
+    TaskGroup& operator=(const TaskGroup&) = delete;
+
+    /// The file a process writes "0" to, to enter the group; empty when there is no group.
+    const std::string& Procs() const { return m_procs; }
+
+private:
+    std::filesystem::path m_path;
+    std::string m_procs;
+};
+
 }  // namespace programrun

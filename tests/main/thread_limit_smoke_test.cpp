@@ -121,45 +121,6 @@ private:
     QProcess m_weston;
 };
 
-// A control group of the test's own whose limit on tasks binds every process in it, root's
-// too; removed once the program in it has ended.
-class TaskGroup {
-public:
-    explicit TaskGroup(rlim_t tasks) {
-        // The pids hierarchy of its own (cgroup v1), or the unified one where it offers pids.
-        fs::path parent = "/sys/fs/cgroup/pids";
-        if (!fs::exists(parent / "cgroup.procs")) {
-            parent = "/sys/fs/cgroup";
-            if (testsupport::ReadAll(parent / "cgroup.subtree_control").find("pids") ==
-                std::string::npos)
-                return;
-        }
-        const fs::path group = parent / ("malvoren-thread-limit-" + std::to_string(::getpid()));
-        std::error_code ec;
-        if (!fs::create_directory(group, ec))
-            return;
-        m_path = group;
-        std::ofstream(group / "pids.max") << tasks << "\n";
-        if (testsupport::ReadAll(group / "pids.max") != std::to_string(tasks) + "\n")
-            m_procs.clear();
-        else
-            m_procs = (group / "cgroup.procs").string();
-    }
-    ~TaskGroup() {
-        if (!m_path.empty())
-            ::rmdir(m_path.c_str());
-    }
-    TaskGroup(const TaskGroup&) = delete;
-    TaskGroup& operator=(const TaskGroup&) = delete;
-
-    /// The file a process writes "0" to, to enter the group; empty when there is no group.
-    const std::string& Procs() const { return m_procs; }
-
-private:
-    fs::path m_path;
-    std::string m_procs;
-};
-
 enum class Platform { X, Wayland };
 enum class Limit {
     UserTasks,   ///< RLIMIT_NPROC of a user of its own
@@ -243,7 +204,7 @@ protected:
         const std::string out = (temp / "stdout.txt").string();
         std::function<void()> inChild;
         if (c.limit == Limit::GroupTasks) {
-            group = std::make_unique<TaskGroup>(1 + c.spare);
+            group = std::make_unique<programrun::TaskGroup>(1 + c.spare);
             if (group->Procs().empty())
                 return false;
             inChild = [procs = group->Procs(), out] {
@@ -300,7 +261,7 @@ protected:
     std::map<std::string, std::string> env;
     std::unique_ptr<HeadlessWeston> weston;
     // Declared before the program, so that the program has ended before its group goes.
-    std::unique_ptr<TaskGroup> group;
+    std::unique_ptr<programrun::TaskGroup> group;
     std::unique_ptr<Program> program;
 };
 

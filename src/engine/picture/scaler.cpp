@@ -1,5 +1,6 @@
 #include "engine/picture/scaler.h"
 
+#include "platform/base/exceptions.h"
 #include "platform/job/parallel.h"
 #include "platform/job/signals.h"
 #include "platform/pictures/graphics.h"
@@ -78,9 +79,10 @@ platform::PicturePtr ScalePicture1(const platform::PicturePtr& pic, std::int32_t
         const int lastRow = 1 + static_cast<int>(static_cast<long long>(rows) * (band + 1) / bands);
         for (int i = firstRow; i < lastRow; ++i) {
             // A close or a stop signal ends the job within a few rows: a band of a large
-            // picture on one core takes longer than a close may wait.
-            if ((i - firstRow) % kRowsBetweenStopChecks == 0)
-                platform::ThrowIfStopped();
+            // picture on one core takes longer than a close may wait, and longer than the
+            // window may go unserved where it runs on the window's thread.
+            if ((i - firstRow) % kRowsBetweenStopChecks == 0 && platform::StopBetweenBands())
+                throw platform::ThreadEndException();
             const std::uint32_t* top = sourceRows[ys.first[i]];
             const std::uint32_t* bottom = sourceRows[ys.second[i]];
             std::uint32_t* out = targetRows[i];

@@ -440,8 +440,11 @@ void PutBandedStream(const PngSink& sink, const QImage& image, PngDeflater defla
             const std::unique_ptr<unsigned char[]> filtered(new unsigned char[bufferBytes]);
             OutBuffer out;
             for (int band = nextBand++; band < bands; band = nextBand++) {
-                // A close or a stop signal ends the file within a band, not at its end.
-                ThrowIfStopped();
+                // A close or a stop signal ends the file within a band, not at its end. Bands
+                // that run on the window's thread (no worker could start) serve its loop
+                // between them: one thread may take every band.
+                if (StopBetweenBands())
+                    throw ThreadEndException();
                 const int first = static_cast<int>(static_cast<long long>(height) * band / bands);
                 const int last =
                     static_cast<int>(static_cast<long long>(height) * (band + 1) / bands);
