@@ -11,8 +11,8 @@
 //   MALVOREN_TEST_MOVE_AWAY=path   renamed to path.away once the window is up, before the press
 //                                  (the skin's bitmap: the job then asks for one with its open
 //                                  dialog)
-#include <wayland-client-core.h>
 #include <dlfcn.h>
+#include <wayland-client-core.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -112,10 +112,10 @@ void Drive() {
                 QDialog* box = ShownBox();
                 if (!box)
                     return;
-                std::fprintf(stderr, "driver: the job's box \"%s\" is up, %s\n",
-                             qPrintable(box->windowTitle()),
-                             QGuiApplication::modalWindow() ? "modal in Qt's sense"
-                                                            : "blocking on its own");
+                std::fprintf(
+                    stderr, "driver: the job's box \"%s\" is up, %s\n",
+                    qPrintable(box->windowTitle()),
+                    QGuiApplication::modalWindow() ? "modal in Qt's sense" : "blocking on its own");
                 step = Step::Closing;
                 ticks = 0;
                 return;

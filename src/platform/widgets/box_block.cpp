@@ -182,9 +182,8 @@ int RunBox(QDialog& box) {
     }();
     (void)installed;
     // What exec makes of a box that names no modality.
-    const Qt::WindowModality modality = box.windowModality() == Qt::NonModal
-                                            ? Qt::ApplicationModal
-                                            : box.windowModality();
+    const Qt::WindowModality modality =
+        box.windowModality() == Qt::NonModal ? Qt::ApplicationModal : box.windowModality();
     box.setAttribute(Qt::WA_ShowModal, false);
     box.setWindowModality(Qt::NonModal);
     const QPointer<QDialog> alive(&box);
@@ -194,11 +193,10 @@ int RunBox(QDialog& box) {
         QPointer<QDialog> box;
         ~Done() {
             auto& running = Running();
-            running.erase(std::remove_if(running.begin(), running.end(),
-                                         [this](const RunningBox& r) {
-                                             return !r.box || r.box == box;
-                                         }),
-                          running.end());
+            running.erase(
+                std::remove_if(running.begin(), running.end(),
+                               [this](const RunningBox& r) { return !r.box || r.box == box; }),
+                running.end());
         }
     };
     const Done done{alive};

@@ -5,6 +5,7 @@
 #include "platform/job/signals.h"
 #include "platform/job/thread.h"
 #include "platform/ui/screen.h"
+#include "platform/widgets/box_block.h"
 #include "platform/widgets/window.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
@@ -13,8 +14,10 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -708,6 +711,145 @@ TEST_P(StopOverDialogTest, ACloseOverTheJobsBoxEndsTheJobAtItsNextStep) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StopOverDialogTest, ::testing::ValuesIn(kStopCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The box that is up, whatever its kind; nullptr when none is.
+QDialog* ShownBox() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QDialog*>(top);
+        if (box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+// Boxes that block their windows by themselves, as on Wayland, where Qt would drop the close
+// of a window under its own modal box before anything of ours hears it.
+class OwnBoxBlockTest : public ::testing::TestWithParam<StopCase> {
+protected:
+    void SetUp() override {
+        ClearStopSignal();
+        ClearKill();
+        ForceOwnBoxBlocking(true);
+    }
+    void TearDown() override {
+        ResetBoxBlocking();
+        ClearKill();
+        ClearStopSignal();
+    }
+};
+
+}  // namespace
+
+// The close of the job's window while a box of the job waits, given to the window's handle as a
+// platform's close goes on from Qt's handling of it: the box is no modal window of Qt's, so the
+// close reaches the window, which answers the box as its close box would; the job ends at its
+// next step, and the window closes after it.
+TEST_P(OwnBoxBlockTest, TheDesktopsCloseOverTheJobsBoxEndsTheJobAtItsNextStep) {
+    const StopCase& c = GetParam();
+    const SetDialogsBack qt(std::make_unique<QtDialogs>());
+    QPointer<Window> window = new Window;
+    window->Build();
+    window->SetOwnsJob(true);
+    window->Show();
+    bool blocks = false;
+    bool qtModal = true;
+    bool leftOpen = false;
+    {
+        const JobRunningScope job;
+        const StoppableSpan span;
+        QTimer::singleShot(0, [&, window] {
+            QDialog* box = ShownBox();
+            blocks = box && BlockedByABox(*window) && !BlockedByABox(*box);
+            qtModal = QGuiApplication::modalWindow() != nullptr;
+            window->windowHandle()->close();
+            // A close that did not reach the box would leave it waiting for good.
+            QTimer::singleShot(0, [&leftOpen] {
+                if (QDialog* open = ShownBox()) {
+                    leftOpen = true;
+                    open->reject();
+                }
+            });
+        });
+        Answers answers;
+        ShowBox(c.kind, answers);
+        EXPECT_TRUE(blocks);
+        EXPECT_FALSE(qtModal);
+        EXPECT_FALSE(leftOpen);
+        ExpectClosedWithoutAnswer(c, answers);
+        EXPECT_TRUE(KillRequested());
+        EXPECT_FALSE(window->IsClosed());  // not under the job's feet
+        EXPECT_THROW(Yield(), ThreadEndException);
+    }
+    ClearKill();
+    QCoreApplication::processEvents();  // the close posted for the job's end
+    EXPECT_TRUE(!window || window->IsClosed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OwnBoxBlockTest, ::testing::ValuesIn(kStopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// While a box blocks its window by itself, the window takes no press, key or wheel, as under
+// Qt's modality, and a close with no job under the box changes nothing; the box itself answers
+// Escape with its "no" and Return with its default. Once the box has gone, the window takes the
+// same press again.
+TEST_F(OwnBoxBlockTest, TheBlockedWindowTakesNoInputAndTheBoxItsKeys) {
+    const SetDialogsBack qt(std::make_unique<QtDialogs>());
+    QPointer<Window> window = new Window;
+    window->Build();
+    window->Show();
+    auto* button = new QPushButton(QStringLiteral("Press"), window);
+    button->setGeometry(10, 10, 100, 30);
+    button->show();
+    button->setFocus();
+    int presses = 0;
+    QObject::connect(button, &QPushButton::clicked, [&presses] { ++presses; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QPoint onButton = button->mapTo(window, QPoint(50, 15));
+
+    MessageDialogSpec question;
+    question.message = "Overwrite the earlier skin?";
+    question.actionCaption = "Yes";
+    question.cancelCaption = "No";
+    // clang-format off
+    const struct {
+        const char* name;
+        Qt::Key key;
+        DialogButton answer;
+    } kKeys[] = {
+        {"EscapeGivesItsNo",      Qt::Key_Escape, DialogButton::Cancel},
+        {"ReturnGivesItsDefault", Qt::Key_Return, DialogButton::Action},
+    };
+    // clang-format on
+    for (const auto& k : kKeys) {
+        SCOPED_TRACE(k.name);
+        bool stillUp = false;
+        QTimer::singleShot(0, [&, window] {
+            QWindow* handle = window->windowHandle();
+            QTest::mouseClick(handle, Qt::LeftButton, {}, onButton);
+            QTest::keyClick(handle, Qt::Key_Space);
+            QTest::keyClick(handle, Qt::Key_Return);
+            handle->close();  // no job: as Qt has it, nothing happens
+            QDialog* box = ShownBox();
+            stillUp = box != nullptr;
+            if (box)
+                QTest::keyClick(box->windowHandle(), k.key);
+        });
+        const DialogButton answer = QtDialogs().ShowMessageDialog(question);
+        EXPECT_TRUE(stillUp);
+        EXPECT_EQ(answer, k.answer);
+        EXPECT_EQ(presses, 0);
+        ASSERT_TRUE(window);
+        EXPECT_FALSE(window->IsClosed());
+    }
+    EXPECT_FALSE(BlockedByABox(*window));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, onButton);
+    EXPECT_EQ(presses, 1);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+    EXPECT_EQ(presses, 2);
+    window->Close();
+}
 
 TEST(QtDialogsTest, FilterTextsBecomeQtNameFilters) {
     EXPECT_EQ(QtNameFilter("bmp;jpg;png"), "Files (*.bmp *.jpg *.png)");
