@@ -124,6 +124,12 @@ void Drive() {
                 // A moment on the screen first, as a user's close would come.
                 if (ticks < 5 || Toplevels().empty())
                     return;
+                if (qEnvironmentVariableIsSet("MALVOREN_TEST_CLOSE_FROM_OUTSIDE")) {
+                    Say("driver: waiting for the close");
+                    step = Step::Done;
+                    timer->stop();
+                    return;
+                }
                 const Toplevel& main = Toplevels().front();
                 Say("compositor: closing the main window");
                 using Close = void (*)(void*, wl_proxy*);
