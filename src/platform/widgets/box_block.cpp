@@ -104,19 +104,9 @@ public:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         if (Running().empty() || !IsUserInput(event->type()))
             return false;
-        if (!BlockedByABox(WindowOf(receiver, event->type())))
-            return false;
-        // A press on a blocked window turns the user to the box, as a desktop does with a
-        // modal one.
-        if (event->type() == QEvent::MouseButtonPress) {
-            for (auto it = Running().rbegin(); it != Running().rend(); ++it) {
-                if (it->box) {
-                    it->box->activateWindow();
-                    break;
-                }
-            }
-        }
-        return true;
+        // Nothing more: a press on a blocked window does nothing, as under Qt's modality on
+        // Wayland, where no client may raise or activate a window of its own.
+        return BlockedByABox(WindowOf(receiver, event->type()));
     }
 };
 
@@ -175,12 +165,13 @@ bool BlockedByABox(const QWidget& widget) {
 int RunBox(QDialog& box) {
     if (!BoxesBlockOnTheirOwn())
         return box.exec();
-    static InputBlock block;
-    static const bool installed = [] {
-        QCoreApplication::instance()->installEventFilter(&block);
-        return true;
-    }();
-    (void)installed;
+    // One block for the application, going with it.
+    static QPointer<InputBlock> block;
+    if (!block) {
+        block = new InputBlock;
+        block->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(block);
+    }
     // What exec makes of a box that names no modality.
     const Qt::WindowModality modality =
         box.windowModality() == Qt::NonModal ? Qt::ApplicationModal : box.windowModality();
