@@ -668,47 +668,6 @@ TEST_P(StopOverDialogTest, AfterASignalNoBoxIsShown) {
     }
 }
 
-// The close box of the job's window pressed over a box of the job (which Qt drops for a blocked
-// window): the box is answered as its close box would answer it, a box the job shows before
-// its next step answers at once, the job ends at that step, and the window closes after it.
-TEST_P(StopOverDialogTest, ACloseOverTheJobsBoxEndsTheJobAtItsNextStep) {
-    const StopCase& c = GetParam();
-    const SetDialogsBack qt(std::make_unique<QtDialogs>());
-    ClearKill();
-    QPointer<Window> window = new Window;
-    window->Build();
-    window->SetOwnsJob(true);
-    // Without a job nothing happens, as Qt has it.
-    window->CloseOverABox();
-    EXPECT_FALSE(window->IsClosed());
-    EXPECT_FALSE(KillRequested());
-    bool shown = false;
-    {
-        const JobRunningScope job;
-        const StoppableSpan span;
-        QTimer::singleShot(0, [&shown, window] {
-            shown = QApplication::activeModalWidget() != nullptr;
-            window->CloseOverABox();
-        });
-        Answers answers;
-        ShowBox(c.kind, answers);
-        EXPECT_TRUE(shown);
-        ExpectClosedWithoutAnswer(c, answers);
-        EXPECT_TRUE(KillRequested());
-        std::ostringstream err;
-        std::streambuf* const before = std::cerr.rdbuf(err.rdbuf());
-        Answers next;
-        ShowBox(c.kind, next);
-        std::cerr.rdbuf(before);
-        ExpectClosedWithoutAnswer(c, next);
-        EXPECT_FALSE(window->IsClosed());  // not under the job's feet
-        EXPECT_THROW(Yield(), ThreadEndException);
-    }
-    ClearKill();
-    QCoreApplication::processEvents();  // the close posted for the job's end
-    EXPECT_TRUE(!window || window->IsClosed());
-}
-
 INSTANTIATE_TEST_SUITE_P(Kinds, StopOverDialogTest, ::testing::ValuesIn(kStopCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -724,14 +683,24 @@ QDialog* ShownBox() {
     return nullptr;
 }
 
-// Boxes that block their windows by themselves, as on Wayland, where Qt would drop the close
-// of a window under its own modal box before anything of ours hears it.
-class OwnBoxBlockTest : public ::testing::TestWithParam<StopCase> {
+// How a close of the job's window reaches it over a box of the job. Under Qt's modality (X),
+// Qt drops it and the native filter hands it to CloseOverABox; with boxes that block by
+// themselves (Wayland, where nothing of ours comes before Qt's drop), the close goes to the
+// window's handle as a platform's close goes on from Qt's handling of it, and reaches the
+// window's closeEvent.
+enum class Route { QtModality, OwnBlock };
+
+struct CloseCase {
+    StopCase box;
+    Route route;
+};
+
+class CloseOverBoxTest : public ::testing::TestWithParam<CloseCase> {
 protected:
     void SetUp() override {
         ClearStopSignal();
         ClearKill();
-        ForceOwnBoxBlocking(true);
+        ForceOwnBoxBlocking(GetParam().route == Route::OwnBlock);
     }
     void TearDown() override {
         ResetBoxBlocking();
@@ -740,30 +709,51 @@ protected:
     }
 };
 
+std::vector<CloseCase> CloseCases() {
+    std::vector<CloseCase> cases;
+    for (Route route : {Route::QtModality, Route::OwnBlock}) {
+        for (const StopCase& box : kStopCases)
+            cases.push_back({box, route});
+    }
+    return cases;
+}
+
 }  // namespace
 
-// The close of the job's window while a box of the job waits, given to the window's handle as a
-// platform's close goes on from Qt's handling of it: the box is no modal window of Qt's, so the
-// close reaches the window, which answers the box as its close box would; the job ends at its
-// next step, and the window closes after it.
-TEST_P(OwnBoxBlockTest, TheDesktopsCloseOverTheJobsBoxEndsTheJobAtItsNextStep) {
-    const StopCase& c = GetParam();
+// The close box of the job's window pressed over a box of the job: the box is answered as its
+// close box would answer it, a box the job shows before its next step answers at once, the job
+// ends at that step, and the window closes after it.
+TEST_P(CloseOverBoxTest, ACloseOverTheJobsBoxEndsTheJobAtItsNextStep) {
+    const CloseCase& c = GetParam();
     const SetDialogsBack qt(std::make_unique<QtDialogs>());
     QPointer<Window> window = new Window;
     window->Build();
     window->SetOwnsJob(true);
     window->Show();
-    bool blocks = false;
-    bool qtModal = true;
+    const auto close = [&c, window] {
+        if (c.route == Route::OwnBlock)
+            window->windowHandle()->close();
+        else
+            window->CloseOverABox();
+    };
+    // Without a job nothing happens, as Qt has it (a box that blocks by itself: below).
+    if (c.route == Route::QtModality) {
+        close();
+        EXPECT_FALSE(window->IsClosed());
+        EXPECT_FALSE(KillRequested());
+    }
+    bool shown = false;
+    bool blocksItself = false;
     bool leftOpen = false;
     {
         const JobRunningScope job;
         const StoppableSpan span;
         QTimer::singleShot(0, [&, window] {
             QDialog* box = ShownBox();
-            blocks = box && BlockedByABox(*window) && !BlockedByABox(*box);
-            qtModal = QGuiApplication::modalWindow() != nullptr;
-            window->windowHandle()->close();
+            shown = box != nullptr;
+            blocksItself = box && BlockedByABox(*window) && !BlockedByABox(*box) &&
+                           QGuiApplication::modalWindow() == nullptr;
+            close();
             // A close that did not reach the box would leave it waiting for good.
             QTimer::singleShot(0, [&leftOpen] {
                 if (QDialog* open = ShownBox()) {
@@ -773,12 +763,18 @@ TEST_P(OwnBoxBlockTest, TheDesktopsCloseOverTheJobsBoxEndsTheJobAtItsNextStep) {
             });
         });
         Answers answers;
-        ShowBox(c.kind, answers);
-        EXPECT_TRUE(blocks);
-        EXPECT_FALSE(qtModal);
+        ShowBox(c.box.kind, answers);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(blocksItself, c.route == Route::OwnBlock);
         EXPECT_FALSE(leftOpen);
-        ExpectClosedWithoutAnswer(c, answers);
+        ExpectClosedWithoutAnswer(c.box, answers);
         EXPECT_TRUE(KillRequested());
+        std::ostringstream err;
+        std::streambuf* const before = std::cerr.rdbuf(err.rdbuf());
+        Answers next;
+        ShowBox(c.box.kind, next);
+        std::cerr.rdbuf(before);
+        ExpectClosedWithoutAnswer(c.box, next);
         EXPECT_FALSE(window->IsClosed());  // not under the job's feet
         EXPECT_THROW(Yield(), ThreadEndException);
     }
@@ -787,8 +783,23 @@ TEST_P(OwnBoxBlockTest, TheDesktopsCloseOverTheJobsBoxEndsTheJobAtItsNextStep) {
     EXPECT_TRUE(!window || window->IsClosed());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, OwnBoxBlockTest, ::testing::ValuesIn(kStopCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(KindsAndRoutes, CloseOverBoxTest, ::testing::ValuesIn(CloseCases()),
+                         [](const auto& info) {
+                             return std::string(info.param.box.name) +
+                                    (info.param.route == Route::OwnBlock ? "BlockingItself"
+                                                                         : "UnderQtModality");
+                         });
+
+namespace {
+
+// Boxes that block their windows by themselves, as on Wayland.
+class OwnBoxBlockTest : public ::testing::Test {
+protected:
+    void SetUp() override { ForceOwnBoxBlocking(true); }
+    void TearDown() override { ResetBoxBlocking(); }
+};
+
+}  // namespace
 
 // While a box blocks its window by itself, the window takes no press, key or wheel, as under
 // Qt's modality, and a close with no job under the box changes nothing; the box itself answers
