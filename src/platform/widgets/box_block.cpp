@@ -32,7 +32,7 @@ std::optional<bool>& Forced() {
     return forced;
 }
 
-// The window itself, or the one it is transient for (or a child of).
+// The window that `window` is a child of, else the one it is transient for.
 const QWindow* Above(const QWindow* window) {
     return window->parent() ? window->parent() : window->transientParent();
 }
@@ -97,15 +97,15 @@ const QWindow* WindowOf(QObject* receiver, QEvent::Type type) {
     return nullptr;
 }
 
-// Installed on the application while a box runs: drops the user's input to the windows that
-// a box blocks, as Qt does under its modality.
+// Installed on the application once: while a box runs, drops the user's input to the windows
+// that the box blocks, as Qt does under its modality.
 class InputBlock : public QObject {
 public:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         if (Running().empty() || !IsUserInput(event->type()))
             return false;
-        // Nothing more: a press on a blocked window does nothing, as under Qt's modality on
-        // Wayland, where no client may raise or activate a window of its own.
+        // A press on a blocked window does nothing at all, as under Qt's modality on Wayland,
+        // where a client cannot raise or activate a window of its own.
         return BlockedByABox(WindowOf(receiver, event->type()));
     }
 };
