@@ -9,6 +9,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/screen.h"
 #include "platform/widgets/blocked_close.h"
+#include "platform/widgets/box_block.h"
 #include "platform/widgets/fixed_size.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/title_room.h"
@@ -121,7 +122,7 @@ std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, QFileDialog
         dialog->setLabelText(QFileDialog::Accept, Q(spec.actionCaption));
     if (!spec.cancelCaption.empty())
         dialog->setLabelText(QFileDialog::Reject, Q(spec.cancelCaption));
-    const int code = dialog->exec();
+    const int code = RunBox(*dialog);
     // Gone with its owner while it waited: cancelled, as its close box would.
     if (!dialog)
         return std::nullopt;
@@ -438,7 +439,7 @@ DialogButton MessageDialogWindow::Run() {
     m_default->setFocus();
     const DialogButton gone = NoAnswer();
     const QPointer<MessageDialogWindow> self(this);
-    const int code = exec();
+    const int code = RunBox(*this);
     // Deleted while it waited (its owner went): answered as its close box would.
     return self ? AnswerFor(code) : gone;
 }
@@ -531,7 +532,7 @@ std::optional<Color> QtDialogs::SelectColor(const std::string& prompt, Color ini
     dialog->setOption(QColorDialog::DontUseNativeDialog, true);
     dialog->setWindowTitle(Q(prompt));
     dialog->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
-    const int code = dialog->exec();
+    const int code = RunBox(*dialog);
     if (!dialog)
         return std::nullopt;
     std::optional<Color> chosen;

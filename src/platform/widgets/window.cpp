@@ -10,6 +10,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menu.h"
+#include "platform/widgets/box_block.h"
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/fixed_size.h"
 #include "platform/widgets/menubar_view.h"
@@ -630,6 +631,15 @@ bool Window::event(QEvent* event) {
 void Window::closeEvent(QCloseEvent* event) {
     // The close box: our own protocol decides, Qt's close never runs.
     event->ignore();
+    // The desktop's close of a window under a box that blocks it by itself (Qt drops such a
+    // close under its own modality, and a native filter hears it on X): as Qt has it, nothing
+    // happens, unless the window owns the job that waits for the box. (Qt gives a desktop's
+    // close as a close of its own, not spontaneous; the program never closes its windows
+    // through Qt, so every close that comes here is the desktop's.)
+    if (BlockedByABox(*this)) {
+        Dispatch([this] { CloseOverABox(); });
+        return;
+    }
     if (m_closeBoxQuits)
         Dispatch([] { RequestQuit(); });
     else

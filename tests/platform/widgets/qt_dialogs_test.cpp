@@ -5,6 +5,7 @@
 #include "platform/job/signals.h"
 #include "platform/job/thread.h"
 #include "platform/ui/screen.h"
+#include "platform/widgets/box_block.h"
 #include "platform/widgets/window.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
@@ -13,8 +14,10 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -665,39 +668,113 @@ TEST_P(StopOverDialogTest, AfterASignalNoBoxIsShown) {
     }
 }
 
-// The close box of the job's window pressed over a box of the job (which Qt drops for a blocked
-// window): the box is answered as its close box would answer it, a box the job shows before
-// its next step answers at once, the job ends at that step, and the window closes after it.
-TEST_P(StopOverDialogTest, ACloseOverTheJobsBoxEndsTheJobAtItsNextStep) {
-    const StopCase& c = GetParam();
+INSTANTIATE_TEST_SUITE_P(Kinds, StopOverDialogTest, ::testing::ValuesIn(kStopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The box that is up, whatever its kind; nullptr when none is.
+QDialog* ShownBox() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QDialog*>(top);
+        if (box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+// How a close of the job's window reaches it over a box of the job. Under Qt's modality (X),
+// Qt drops it and the native filter hands it to CloseOverABox; with boxes that block by
+// themselves (Wayland, where nothing of ours comes before Qt's drop), the close goes to the
+// window's handle as a platform's close goes on from Qt's handling of it, and reaches the
+// window's closeEvent.
+enum class Route { QtModality, OwnBlock };
+
+struct CloseCase {
+    StopCase box;
+    Route route;
+};
+
+class CloseOverBoxTest : public ::testing::TestWithParam<CloseCase> {
+protected:
+    void SetUp() override {
+        ClearStopSignal();
+        ClearKill();
+        ForceOwnBoxBlocking(GetParam().route == Route::OwnBlock);
+    }
+    void TearDown() override {
+        ResetBoxBlocking();
+        ClearKill();
+        ClearStopSignal();
+    }
+};
+
+std::vector<CloseCase> CloseCases() {
+    std::vector<CloseCase> cases;
+    for (Route route : {Route::QtModality, Route::OwnBlock}) {
+        for (const StopCase& box : kStopCases)
+            cases.push_back({box, route});
+    }
+    return cases;
+}
+
+}  // namespace
+
+// The close box of the job's window pressed over a box of the job: the box is answered as its
+// close box would answer it, a box the job shows before its next step answers at once, the job
+// ends at that step, and the window closes after it.
+TEST_P(CloseOverBoxTest, ACloseOverTheJobsBoxEndsTheJobAtItsNextStep) {
+    const CloseCase& c = GetParam();
     const SetDialogsBack qt(std::make_unique<QtDialogs>());
-    ClearKill();
     QPointer<Window> window = new Window;
     window->Build();
     window->SetOwnsJob(true);
-    // Without a job nothing happens, as Qt has it.
-    window->CloseOverABox();
-    EXPECT_FALSE(window->IsClosed());
-    EXPECT_FALSE(KillRequested());
+    window->Show();
+    const auto close = [&c, window] {
+        if (c.route == Route::OwnBlock)
+            window->windowHandle()->close();
+        else
+            window->CloseOverABox();
+    };
+    // Without a job nothing happens, as Qt has it (a box that blocks by itself: below).
+    if (c.route == Route::QtModality) {
+        close();
+        EXPECT_FALSE(window->IsClosed());
+        EXPECT_FALSE(KillRequested());
+    }
     bool shown = false;
+    bool blocksItself = false;
+    bool leftOpen = false;
     {
         const JobRunningScope job;
         const StoppableSpan span;
-        QTimer::singleShot(0, [&shown, window] {
-            shown = QApplication::activeModalWidget() != nullptr;
-            window->CloseOverABox();
+        QTimer::singleShot(0, [&, window] {
+            QDialog* box = ShownBox();
+            shown = box != nullptr;
+            blocksItself = box && BlockedByABox(*window) && !BlockedByABox(*box) &&
+                           QGuiApplication::modalWindow() == nullptr;
+            close();
+            // A close that did not reach the box would leave it waiting for good.
+            QTimer::singleShot(0, [&leftOpen] {
+                if (QDialog* open = ShownBox()) {
+                    leftOpen = true;
+                    open->reject();
+                }
+            });
         });
         Answers answers;
-        ShowBox(c.kind, answers);
+        ShowBox(c.box.kind, answers);
         EXPECT_TRUE(shown);
-        ExpectClosedWithoutAnswer(c, answers);
+        EXPECT_EQ(blocksItself, c.route == Route::OwnBlock);
+        EXPECT_FALSE(leftOpen);
+        ExpectClosedWithoutAnswer(c.box, answers);
         EXPECT_TRUE(KillRequested());
         std::ostringstream err;
         std::streambuf* const before = std::cerr.rdbuf(err.rdbuf());
         Answers next;
-        ShowBox(c.kind, next);
+        ShowBox(c.box.kind, next);
         std::cerr.rdbuf(before);
-        ExpectClosedWithoutAnswer(c, next);
+        ExpectClosedWithoutAnswer(c.box, next);
         EXPECT_FALSE(window->IsClosed());  // not under the job's feet
         EXPECT_THROW(Yield(), ThreadEndException);
     }
@@ -706,8 +783,84 @@ TEST_P(StopOverDialogTest, ACloseOverTheJobsBoxEndsTheJobAtItsNextStep) {
     EXPECT_TRUE(!window || window->IsClosed());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, StopOverDialogTest, ::testing::ValuesIn(kStopCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(KindsAndRoutes, CloseOverBoxTest, ::testing::ValuesIn(CloseCases()),
+                         [](const auto& info) {
+                             return std::string(info.param.box.name) +
+                                    (info.param.route == Route::OwnBlock ? "BlockingItself"
+                                                                         : "UnderQtModality");
+                         });
+
+namespace {
+
+// Boxes that block their windows by themselves, as on Wayland.
+class OwnBoxBlockTest : public ::testing::Test {
+protected:
+    void SetUp() override { ForceOwnBoxBlocking(true); }
+    void TearDown() override { ResetBoxBlocking(); }
+};
+
+}  // namespace
+
+// While a box blocks its window by itself, the window takes no press, key or wheel, as under
+// Qt's modality, and a close with no job under the box changes nothing; the box itself answers
+// Escape with its "no" and Return with its default. Once the box has gone, the window takes the
+// same press again.
+TEST_F(OwnBoxBlockTest, TheBlockedWindowTakesNoInputAndTheBoxItsKeys) {
+    const SetDialogsBack qt(std::make_unique<QtDialogs>());
+    QPointer<Window> window = new Window;
+    window->Build();
+    window->Show();
+    auto* button = new QPushButton(QStringLiteral("Press"), window);
+    button->setGeometry(10, 10, 100, 30);
+    button->show();
+    button->setFocus();
+    int presses = 0;
+    QObject::connect(button, &QPushButton::clicked, [&presses] { ++presses; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QPoint onButton = button->mapTo(window, QPoint(50, 15));
+
+    MessageDialogSpec question;
+    question.message = "Overwrite the earlier skin?";
+    question.actionCaption = "Yes";
+    question.cancelCaption = "No";
+    // clang-format off
+    const struct {
+        const char* name;
+        Qt::Key key;
+        DialogButton answer;
+    } kKeys[] = {
+        {"EscapeGivesItsNo",      Qt::Key_Escape, DialogButton::Cancel},
+        {"ReturnGivesItsDefault", Qt::Key_Return, DialogButton::Action},
+    };
+    // clang-format on
+    for (const auto& k : kKeys) {
+        SCOPED_TRACE(k.name);
+        bool stillUp = false;
+        QTimer::singleShot(0, [&, window] {
+            QWindow* handle = window->windowHandle();
+            QTest::mouseClick(handle, Qt::LeftButton, {}, onButton);
+            QTest::keyClick(handle, Qt::Key_Space);
+            QTest::keyClick(handle, Qt::Key_Return);
+            handle->close();  // no job: as Qt has it, nothing happens
+            QDialog* box = ShownBox();
+            stillUp = box != nullptr;
+            if (box)
+                QTest::keyClick(box->windowHandle(), k.key);
+        });
+        const DialogButton answer = QtDialogs().ShowMessageDialog(question);
+        EXPECT_TRUE(stillUp);
+        EXPECT_EQ(answer, k.answer);
+        EXPECT_EQ(presses, 0);
+        ASSERT_TRUE(window);
+        EXPECT_FALSE(window->IsClosed());
+    }
+    EXPECT_FALSE(BlockedByABox(*window));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, onButton);
+    EXPECT_EQ(presses, 1);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+    EXPECT_EQ(presses, 2);
+    window->Close();
+}
 
 TEST(QtDialogsTest, FilterTextsBecomeQtNameFilters) {
     EXPECT_EQ(QtNameFilter("bmp;jpg;png"), "Files (*.bmp *.jpg *.png)");

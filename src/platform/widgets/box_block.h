@@ -1,0 +1,32 @@
+#pragma once
+
+class QDialog;
+class QWidget;
+class QWindow;
+
+/// A box that waits for its answer (a message box, a file dialog) keeps the user's input from
+/// the windows it blocks. Qt's own modality does that, but it also drops the close request of a
+/// blocked window before anything of ours hears it, so a close of the main window over one of
+/// the job's boxes would be lost. On X a native filter hears the window manager's request first
+/// (blocked_close.h); on Wayland nothing public comes before Qt's drop, so there a box is shown
+/// without Qt's modality, transient for its window as before, and blocks the other windows'
+/// input itself, as Qt would, except their close requests: these reach the window's closeEvent.
+namespace platform {
+
+/// Shows `box` and runs until it ends (or is deleted), as QDialog::exec does; returns its
+/// result (0 when it was deleted). The box's modality says what it blocks: window-modal its
+/// window and the windows that window is transient for, else every window but its own.
+int RunBox(QDialog& box);
+
+/// True when a box that RunBox runs without Qt's modality blocks `window`'s input.
+bool BlockedByABox(const QWindow* window);
+bool BlockedByABox(const QWidget& widget);
+
+/// Whether RunBox blocks by itself rather than through Qt's modality: on Wayland. Tests choose
+/// either way with ForceOwnBoxBlocking (true or false), and give the choice back to the platform
+/// with ResetBoxBlocking.
+bool BoxesBlockOnTheirOwn();
+void ForceOwnBoxBlocking(bool own);
+void ResetBoxBlocking();
+
+}  // namespace platform
