@@ -67,12 +67,30 @@ struct Skin {
 };
 constexpr Skin kSkins[] = {{"tidewater", 2048, 1536}, {"large", 7680, 4800}};
 
-// The application folder (job log), the settings folder and the skins, in a folder of their
-// own; the example skin is copied there so nothing is written beside the sources.
+// The application folder (job log), the settings folder and the skins, in a folder of this
+// run's own, removed at its end, so that two runs at once keep out of each other's way; the
+// example skin is copied there so nothing is written beside the sources.
 const fs::path& Folder() {
+    // Kept where nothing destroys it before the removal at the end reads it.
+    static char made[4096];
     static const fs::path folder = [] {
-        const fs::path dir = fs::temp_directory_path() / "malvoren-window-job-bench";
-        fs::remove_all(dir);
+        const std::string pattern =
+            (fs::temp_directory_path() / "malvoren-window-job-bench-XXXXXX").string();
+        if (pattern.size() >= sizeof made) {
+            std::fputs("malvoren-window-job-bench: the temporary folder's name is too long\n",
+                       stderr);
+            std::exit(1);
+        }
+        std::copy(pattern.begin(), pattern.end(), made);
+        if (!::mkdtemp(made)) {
+            std::perror("malvoren-window-job-bench: no folder of its own");
+            std::exit(1);
+        }
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(made, ignored);
+        });
+        const fs::path dir = made;
         fs::create_directories(dir / "out");
         fs::create_directories(dir / "cfg");
         const fs::path examples = fs::path(MALVOREN_SOURCE_DIR) / "examples";
