@@ -61,7 +61,10 @@ TEST(JobRequestSmoke, AHeightTypedDuringASmartJobChangesNothingOfIt) {
     ASSERT_TRUE(batch.waitForFinished(120000));
     ASSERT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
 
-    Program program(temp.Path());
+    // One worker for the job's pictures: on a machine of many idle cores the job would
+    // otherwise end before the height is typed, which then tests nothing. Its skin and bitmap
+    // are the same whatever the count.
+    Program program(temp.Path(), {{"MALVOREN_WORKERS", "1"}});
     ASSERT_TRUE(program.WaitForStarted());
     const auto main = PassFirstStart();
     ASSERT_TRUE(main);
@@ -95,7 +98,10 @@ TEST(JobRequestSmoke, AHeightTypedDuringASmartJobChangesNothingOfIt) {
         finished = WaitForText(log, "Finished in");
     ASSERT_TRUE(finished) << "the job did not end";
     Shot("4_after_the_job");
-    EXPECT_TRUE(typedWhileTheJobRan) << "the job ended before the height was typed";
+    const std::string jobLog = testsupport::ReadAll(log);
+    const auto took = jobLog.find("Finished in");
+    EXPECT_TRUE(typedWhileTheJobRan) << "the job ended before the height was typed: "
+                                     << jobLog.substr(took, jobLog.find('\n', took) - took);
 
     EXPECT_EQ(testsupport::ReadAll(temp / "window" / "out.xml"),
               testsupport::ReadAll(temp / "batch" / "out.xml"));
