@@ -103,6 +103,84 @@ void RunThreads(int threads, const std::function<void(int)>& body) {
         std::rethrow_exception(hookFailure);
 }
 
+/// The thread that takes the pieces of work a window's thread sends aside one at a time
+/// (RunOnWorker: a picture read or written, a file copied). It is started at its first piece
+/// and kept to the process's end, so that a piece costs a hand-over, not a thread's start and
+/// end, which on a small job add up to more than the window's serving does. Only the thread
+/// that serves a window sends it work, and never from inside its hook, so it holds one piece
+/// at most; its state is never destroyed, as the thread outlives static destruction.
+class AsideThread {
+public:
+    static AsideThread& Instance() {
+        static AsideThread* const aside = new AsideThread;
+        return *aside;
+    }
+
+    /// Runs `work` there and waits for it, serving the window meanwhile; rethrows what the
+    /// work threw, then a failure of the hook. False, with nothing run, when the thread cannot
+    /// be had (a process at its thread limit) or holds a piece already.
+    bool Run(const std::function<void()>& work) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_work)
+                return false;
+            if (!m_started) {
+                try {
+                    std::thread([this] { Serve(); }).detach();
+                } catch (const std::system_error&) {
+                    return false;
+                }
+                m_started = true;
+            }
+            m_work = &work;
+            m_done = false;
+        }
+        m_changed.notify_all();
+        const std::exception_ptr hookFailure =
+            WaitServing(m_mutex, m_changed, [this] { return m_done; });
+        std::exception_ptr failure;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            failure = std::exchange(m_failure, nullptr);
+            m_work = nullptr;
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        if (hookFailure)
+            std::rethrow_exception(hookFailure);
+        return true;
+    }
+
+private:
+    AsideThread() = default;
+
+    void Serve() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_work && !m_done; });
+            const std::function<void()>& work = *m_work;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            m_failure = failure;
+            m_done = true;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const std::function<void()>* m_work = nullptr;  // the piece under way, if any
+    bool m_done = false;
+    std::exception_ptr m_failure;
+    bool m_started = false;
+};
+
 /// The cores this thread may run on: its affinity where the system tells it, else every core.
 unsigned UsableCores() noexcept {
 #if defined(__linux__)
@@ -134,12 +212,18 @@ void ParallelFor(int count, const std::function<void(int)>& work, int threads) {
     if (threads <= 0)
         threads = WorkerCount();
     threads = std::min(threads, count);
-    // One piece of work runs here, unless this thread has a window to serve meanwhile.
+    // One piece of work runs here, unless this thread has a window to serve meanwhile: then on
+    // the kept thread aside, or where that cannot be had, on a thread of its own.
     if (threads <= 0 || (threads == 1 && !WaitsRunTheHook())) {
         for (int i = 0; i < count; ++i)
             work(i);
         return;
     }
+    if (threads == 1 && AsideThread::Instance().Run([&] {
+            for (int i = 0; i < count; ++i)
+                work(i);
+        }))
+        return;
     const std::thread::id caller = std::this_thread::get_id();
     std::exception_ptr hookFailure;
     std::atomic<bool> failed{false};

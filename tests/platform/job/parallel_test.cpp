@@ -158,6 +158,35 @@ TEST_F(WaitHookTest, TheWaitingThreadRunsTheHookWhileTheWorkRunsElsewhere) {
         EXPECT_EQ(r.load(), 1);
 }
 
+// Pieces run on a thread count here; a thread started afresh begins at 0, even where it
+// takes the id of one that ended.
+thread_local int t_piecesRunHere = 0;
+
+// A window's thread sends its pieces to one thread kept for them, not to a new thread each
+// time (whose start and end cost a small job more than its window does); a piece that fails
+// leaves it to take the next.
+TEST_F(WaitHookTest, PiecesSentAsideOneByOneGoToOneKeptThreadThatOutlivesAFailure) {
+    InstallCountingHook();
+    const auto here = std::this_thread::get_id();
+    std::thread::id ranOn;
+    int before = -1;
+    int after = -1;
+    platform::RunOnWorker([&] {
+        ranOn = std::this_thread::get_id();
+        before = t_piecesRunHere++;
+    });
+    EXPECT_THROW(platform::RunOnWorker([] {
+                     ++t_piecesRunHere;
+                     throw std::logic_error("the piece failed");
+                 }),
+                 std::logic_error);
+    platform::ParallelFor(
+        1, [&](int) { after = t_piecesRunHere++; }, 1);
+    EXPECT_NE(ranOn, here);
+    // The third piece on the thread that ran the other two, whatever it had run before.
+    EXPECT_EQ(after, before + 2);
+}
+
 TEST_F(WaitHookTest, OnlyTheInstallingThreadServesAndNeverInsideItsOwnHook) {
     std::vector<std::thread::id> nestedRanOn;
     InstallCountingHook([&] {
