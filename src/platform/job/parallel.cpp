@@ -60,6 +60,13 @@ std::exception_ptr WaitServing(std::mutex& mutex, std::condition_variable& chang
         changed.wait(lock, done);
         return hookFailure;
     }
+    // The wait's start is the loop's best turn, when one is due: the workers go on while the
+    // window paints, where a turn taken from the job's own work would hold it up.
+    if (!done()) {
+        lock.unlock();
+        RunHook(hookFailure);
+        lock.lock();
+    }
     while (!changed.wait_for(lock, kWaitTurn, done)) {
         lock.unlock();
         RunHook(hookFailure);
