@@ -285,11 +285,11 @@ void WindowAgainstBatch(benchmark::State& state) {
     state.counters["window_over_batch"] = b > 0 ? w / b : 0;
     std::fprintf(stderr, "%s: window", skin.name);
     for (double ms : windowMs)
-        std::fprintf(stderr, " %.0f", ms);
+        std::fprintf(stderr, " %.1f", ms);
     std::fprintf(stderr, " ms; batch");
     for (double ms : batchMs)
-        std::fprintf(stderr, " %.0f", ms);
-    std::fprintf(stderr, " ms; medians %.0f and %.0f ms, ratio %.3f\n", w, b, b > 0 ? w / b : 0);
+        std::fprintf(stderr, " %.1f", ms);
+    std::fprintf(stderr, " ms; medians %.1f and %.1f ms, ratio %.3f\n", w, b, b > 0 ? w / b : 0);
     CloseWindow(window);
 }
 BENCHMARK(WindowAgainstBatch)

@@ -21,7 +21,10 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <new>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -366,9 +369,18 @@ void ResetWriteFailureReport() {
     ConfigKept() = false;
 }
 
-void WriteConfig(const MainWindowFields& window, const jobrun::Request& choices) {
+namespace {
+
+/// A settings file composed in full, and where it goes.
+struct ComposedConfig {
+    std::string path;
+    std::string text;
+};
+
+std::optional<ComposedConfig> ComposeConfigFile(const MainWindowFields& window,
+                                                const jobrun::Request& choices) {
     if (No_Write_Config || ConfigKept())
-        return;
+        return std::nullopt;
     ConfigValues values;
     values.window = window;
     values.openDirectory = Open_directory;
@@ -387,23 +399,107 @@ void WriteConfig(const MainWindowFields& window, const jobrun::Request& choices)
     values.lastCheck = LastCheck;
     values.updateLater = UpdateLater;
     values.softwareVersion = Software_Version;
-    const std::optional<std::string> text = ComposeConfig(values, Variables::RC);
+    std::optional<std::string> text = ComposeConfig(values, Variables::RC);
     if (!text)
-        return;  // nothing half-composed is ever written
-    const platform::FolderItem file(ConfigPath());
+        return std::nullopt;  // nothing half-composed is ever written
+    return ComposedConfig{ConfigPath(), std::move(*text)};
+}
+
+/// Writes the composed file; why it could not be, or nothing when it was. Touches nothing but
+/// the file system: it may run on a thread of its own.
+std::optional<std::string> WriteComposed(const ComposedConfig& config) noexcept {
     try {
+        const platform::FolderItem file{fs::path(config.path)};
         const platform::FolderItem folder = file.Parent();
         if (!folder.Exists())
             folder.CreateAsFolder();
         // Through a link to its file, which a dotfile manager may keep; never over a device.
-        platform::WriteFileAtomic(file.Path(), *text);
-    } catch (const platform::RuntimeException& failure) {
-        if (WriteFailureReported())
-            return;
-        WriteFailureReported() = true;
-        platform::MsgBox("The settings could not be saved in " + file.NativePath() + "." +
-                         Variables::RC + failure.what());
+        platform::WriteFileAtomic(file.Path(), config.text);
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::string("Not enough memory.");
+    } catch (const std::exception& failure) {
+        return std::string(failure.what());
     }
+}
+
+void ReportConfigFailure(const std::string& path, const std::string& why) {
+    if (WriteFailureReported())
+        return;
+    WriteFailureReported() = true;
+    platform::MsgBox("The settings could not be saved in " + path + "." + Variables::RC + why);
+}
+
+/// The write WriteConfigAside left running, which the next write waits for. Should the
+/// program end without a further write, the wait is made on the way out: the file is then
+/// either the earlier one or the new one, whole, and no hidden file of the write is left.
+class PendingConfigWrite {
+public:
+    ~PendingConfigWrite() {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    /// Starts the write; false, with nothing started, when no thread can be had.
+    bool Start(ComposedConfig config) {
+        m_path = config.path;
+        m_failure.reset();
+        try {
+            m_thread = std::thread(
+                [this, config = std::move(config)] { m_failure = WriteComposed(config); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+
+    /// Waits for the write under way, if any; where it failed, the file and why.
+    std::optional<std::pair<std::string, std::string>> Finish() {
+        if (!m_thread.joinable())
+            return std::nullopt;
+        m_thread.join();
+        if (!m_failure)
+            return std::nullopt;
+        return std::make_pair(m_path, *std::exchange(m_failure, std::nullopt));
+    }
+
+private:
+    std::thread m_thread;
+    std::string m_path;
+    std::optional<std::string> m_failure;  // written by the thread, read after its join
+};
+
+PendingConfigWrite& PendingWrite() {
+    static PendingConfigWrite pending;
+    return pending;
+}
+
+}  // namespace
+
+void FinishConfigWrite() {
+    if (const auto failure = PendingWrite().Finish())
+        ReportConfigFailure(failure->first, failure->second);
+}
+
+void WriteConfig(const MainWindowFields& window, const jobrun::Request& choices) {
+    // An earlier write still under way lands first, so that this one is the file that stays.
+    FinishConfigWrite();
+    const std::optional<ComposedConfig> config = ComposeConfigFile(window, choices);
+    if (!config)
+        return;
+    if (const std::optional<std::string> why = WriteComposed(*config))
+        ReportConfigFailure(config->path, *why);
+}
+
+void WriteConfigAside(const MainWindowFields& window, const jobrun::Request& choices) {
+    FinishConfigWrite();
+    std::optional<ComposedConfig> config = ComposeConfigFile(window, choices);
+    if (!config)
+        return;
+    if (PendingWrite().Start(*config))
+        return;
+    if (const std::optional<std::string> why = WriteComposed(*config))
+        ReportConfigFailure(config->path, *why);
 }
 
 }  // namespace INI_Read_Write

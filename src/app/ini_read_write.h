@@ -131,6 +131,16 @@ std::string ConfigText();
 /// stays a link.
 void WriteConfig(const MainWindowFields& window, const jobrun::Request& choices);
 
+/// WriteConfig, with the file written on a thread of its own while the caller goes on: what a
+/// press of "Do the Job" does, whose job would otherwise wait for the disk's sync. The next
+/// WriteConfig or WriteConfigAside waits for it first, and so does the program's end; a
+/// failure is reported by FinishConfigWrite. Where no thread can be had, it is written here.
+void WriteConfigAside(const MainWindowFields& window, const jobrun::Request& choices);
+
+/// Waits for the write WriteConfigAside started, if one is under way, and reports its failure
+/// as WriteConfig would.
+void FinishConfigWrite();
+
 /// For tests: forgets what this run met with the file, so that the next failure to write is
 /// reported again and a file that could not be read is no longer kept.
 void ResetWriteFailureReport();

@@ -312,6 +312,32 @@ TEST_F(WriteConfigTest, ReadBackThroughTheKeyReaderAfterAnEarlierFile) {
     EXPECT_EQ(GetConfigEntry(ConfigText(), "Open", "Params"), "/new");  // replaced whole
 }
 
+// A press's write goes on beside its job: it is on disk, or reported once, when the job's end
+// waits for it, and a write after it is the one that stays.
+TEST_F(WriteConfigTest, AWriteAsideIsWaitedForByTheNextWriteAndReportsOnlyWhenFinished) {
+    Open_directory = "/first";
+    WriteConfigAside(window, choices);
+    Open_directory = "/second";
+    WriteConfig(window, choices);
+    FinishConfigWrite();  // nothing under way any more: nothing to wait for
+    EXPECT_EQ(GetConfigEntry(ConfigText(), "Open", "Params"), "/second");
+    EXPECT_TRUE(dialogs->shown.empty());
+
+    fs::remove(ConfigFile());
+    fs::create_directories(ConfigFile());  // a folder where the file should be
+    WriteConfigAside(window, choices);
+    // The failure is the caller's to show, on its own thread, once it waits.
+    EXPECT_TRUE(dialogs->shown.empty());
+    FinishConfigWrite();
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].rfind(
+                  "The settings could not be saved in " + ConfigFile().string() + ".\n", 0),
+              0u);
+    WriteConfigAside(window, choices);
+    FinishConfigWrite();
+    EXPECT_EQ(dialogs->shown.size(), 1u);  // once per run, as for WriteConfig
+}
+
 // What stands at the settings file's name, as far as the tests compare it: its kind (a link is
 // not followed) and, for a plain file its bytes, for a link where it points.
 struct Standing {

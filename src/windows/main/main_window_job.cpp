@@ -113,7 +113,8 @@ void MainWindow::Job_Button_Action() {
     // press may still arrive) must not change the running job's settings or state.
     if (JobRunning())
         return;
-    INI_Read_Write::WriteConfig(SettingsFields(), m_choices);
+    // The settings as the press found them are saved whatever becomes of the job.
+    const INI_Read_Write::MainWindowFields settings = SettingsFields();
     Chase_Wheel().SetVisible(true);
     // Painted with the locked buttons below; a refusal hides it again before any paint.
     Chase_Wheel().Refresh(false);
@@ -121,9 +122,13 @@ void MainWindow::Job_Button_Action() {
     // The checks that read no file: a refusal points at its field at once.
     const jobrun::JobFields fields = ReadJobFields();
     if (const auto refusal = jobrun::CheckPathsAndSizes(fields)) {
+        INI_Read_Write::WriteConfig(settings, m_choices);
         RefuseJob(*refusal, true);
         return;
     }
+    // A job follows: the disk's sync of the settings file goes on beside its start, and the
+    // job's end reports a failure of it.
+    INI_Read_Write::WriteConfigAside(settings, m_choices);
     // The rest of the press (the skin read, checked and analysed, its bitmap decoded for the
     // previews, the method chosen) runs as the job's first step, on the job's own stack: a
     // pop-up or a dialog the user opens meanwhile never holds it, and the wheel turns from
@@ -323,6 +328,7 @@ void MainWindow::Job_Thread_Run() {
 
     if (!PrepareJob()) {
         Chase_Wheel().SetVisible(false);
+        INI_Read_Write::FinishConfigWrite();
         return;
     }
     SetJobControlsEnabled(false);
@@ -348,6 +354,9 @@ void MainWindow::Job_Thread_Run() {
     }
     SetStatus("");
     Chase_Wheel().SetVisible(false);
+    // The settings the press saved are on disk by now, or said not to be. A job a close ends
+    // leaves the wait to the close's own write of them.
+    INI_Read_Write::FinishConfigWrite();
     if (outcome.unexpected)
         platform::MsgBox(
             "The job stopped on an unexpected failure" +
