@@ -263,6 +263,8 @@ bool Open_Picture(const std::string& path, std::optional<CheckedBitmap> checked)
             if (current.empty() || !Resolve(current).Exists()) {
                 platform::FileDialogSpec spec;
                 spec.filter = "bmp;jpg;png";
+                // The skin's bitmap is looked for beside the skin: the dialog starts there.
+                spec.initialFolder = std::filesystem::path(InputXMLPath).parent_path().string();
                 const std::optional<std::string> chosen =
                     platform::CurrentDialogs().GetOpenFile(spec);
                 if (!chosen)

@@ -190,6 +190,7 @@ TEST_F(BitmapFilesTest, WithoutABitmapTheDialogAsksAndItsTypeCounts) {
     EXPECT_TRUE(Variables::Open_Picture(""));
     ASSERT_EQ(dialogs->openRequests.size(), 1u);
     EXPECT_EQ(dialogs->openRequests[0].filter, "bmp;jpg;png");
+    EXPECT_EQ(dialogs->openRequests[0].initialFolder, (dir / "in").string());  // the skin's
     EXPECT_EQ(Variables::PictureType, "BMP");
     EXPECT_EQ(Variables::OpenedPictureFile, chosen.string());
 }
