@@ -160,7 +160,12 @@ void RunOnJobStack(const std::function<void()>& job) {
 
 void SetJobRunning(bool running) noexcept {
     g_jobRunning = running;
+    // A job starts from the loop, which has just served the window: its first turn comes an
+    // interval later, as every other one, and mostly finds the job waiting for its workers,
+    // who go on while the window paints the press.
     g_lastProcessed.reset();
+    if (running)
+        g_lastProcessed = Milliseconds();
     if (!running && !AfterJob().empty()) {
         std::vector<std::function<void()>> actions;
         actions.swap(AfterJob());

@@ -7,8 +7,9 @@
 namespace platform {
 
 /// Installs the window mode's yield hook (batch mode installs none). The hook serves the loop
-/// at most once every 10 ms of the monotonic clock (every time under the manual timer driver,
-/// whose clock only tests move), and only while a job runs: a job on its own stack
+/// at most once every 10 ms of the monotonic clock, the first time 10 ms after the job's start
+/// (every time under the manual timer driver, whose clock only tests move), and only while a
+/// job runs: a job on its own stack
 /// (RunOnJobStack) leaves it for the loop's, any other job processes the pending events where
 /// it is. From then on, a job's waits for work on other threads serve the loop too
 /// (SetWaitHook).

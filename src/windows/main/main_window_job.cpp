@@ -141,9 +141,10 @@ void MainWindow::Job_Button_Action() {
                     SmartResize_CheckBox().Value(),
                     Browser_Resize_CheckBox().Value(),
                     Border_Checkbox().Value()};
+    // The locked buttons and the wheel are painted at the job's first turn of the loop, within
+    // its first 10 ms.
     Job_Button().SetEnabled(false);
     Input_Button().SetEnabled(false);
-    Job_Button().Refresh(true);
     Job_Thread().Run();
 }
 

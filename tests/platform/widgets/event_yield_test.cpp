@@ -66,15 +66,23 @@ TEST_F(EventYieldTest, OnTheRealLoopYieldsAreThrottledToOnceEvery10Ms) {
     auto old = SetClock(std::make_unique<SteppedClock>(now));
     int handled = 0;
     {
+        // The job starts from the loop, at 5000: its first turn comes 10 ms later.
         JobRunningScope job;
-        Yield();  // the first yield of a job processes
         PostCount(handled);
+        Yield();
         now += 9;
         Yield();
         EXPECT_EQ(handled, 0);
-        now += 1;  // 10 ms after the last processing
+        now += 1;
         Yield();
         EXPECT_EQ(handled, 1);
+        PostCount(handled);
+        now += 9;
+        Yield();
+        EXPECT_EQ(handled, 1);
+        now += 1;  // 10 ms after the last processing
+        Yield();
+        EXPECT_EQ(handled, 2);
     }
     SetClock(std::move(old));
 }
