@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -55,6 +56,23 @@ public:
     ~TaskGroup();
     TaskGroup(const TaskGroup&) = delete;
     TaskGroup& operator=(const TaskGroup&) = delete;
+
+    /// The file a process writes "0" to, to enter the group; empty when there is no group.
+    const std::string& Procs() const { return m_procs; }
+
+private:
+    std::filesystem::path m_path;
+    std::string m_procs;
+};
+
+/// A control group of the test's own whose memory limit, `bytes` with no swap, binds every
+/// process in it; removed once the program in it has ended.
+class MemoryGroup {
+public:
+    explicit MemoryGroup(std::uint64_t bytes);
+    ~MemoryGroup();
+    MemoryGroup(const MemoryGroup&) = delete;
+    MemoryGroup& operator=(const MemoryGroup&) = delete;
 
     /// The file a process writes "0" to, to enter the group; empty when there is no group.
     const std::string& Procs() const { return m_procs; }
