@@ -196,7 +196,7 @@ TaskGroup::TaskGroup(rlim_t tasks) {
         m_procs = (m_path / "cgroup.procs").string();
 }
 
-TaskGroup::~TaskGroup() {
+ControlGroup::~ControlGroup() {
     if (!m_path.empty())
         ::rmdir(m_path.c_str());
 }
@@ -217,11 +217,6 @@ MemoryGroup::MemoryGroup(std::uint64_t bytes) {
                                           SetLimit(m_path, "memory.memsw.limit_in_bytes", limit));
     if (set)
         m_procs = (m_path / "cgroup.procs").string();
-}
-
-MemoryGroup::~MemoryGroup() {
-    if (!m_path.empty())
-        ::rmdir(m_path.c_str());
 }
 
 }  // namespace programrun
