@@ -155,31 +155,68 @@ RunResult RunProgram(const std::vector<std::string>& args, const fs::path& folde
     return r;
 }
 
-TaskGroup::TaskGroup(rlim_t tasks) {
-    namespace fs = std::filesystem;
-    // The pids hierarchy of its own (cgroup v1), or the unified one where it offers pids.
-    fs::path parent = "/sys/fs/cgroup/pids";
+namespace {
+
+// A new group of the test's own named `name` in the hierarchy of `controller`: its own (cgroup
+// v1), or the unified one where that offers the controller. Empty when none can be made.
+struct NewGroup {
+    fs::path path;
+    bool unified = false;
+};
+
+NewGroup MakeGroup(const std::string& controller, const std::string& name) {
+    fs::path parent = fs::path("/sys/fs/cgroup") / controller;
+    bool unified = false;
     if (!fs::exists(parent / "cgroup.procs")) {
         parent = "/sys/fs/cgroup";
-        if (testsupport::ReadAll(parent / "cgroup.subtree_control").find("pids") ==
+        unified = true;
+        if (testsupport::ReadAll(parent / "cgroup.subtree_control").find(controller) ==
             std::string::npos)
-            return;
+            return {};
     }
-    const fs::path group = parent / ("malvoren-thread-limit-" + std::to_string(::getpid()));
+    const fs::path group = parent / (name + "-" + std::to_string(::getpid()));
     std::error_code ec;
     if (!fs::create_directory(group, ec))
-        return;
-    m_path = group;
-    std::ofstream(group / "pids.max") << tasks << "\n";
-    if (testsupport::ReadAll(group / "pids.max") != std::to_string(tasks) + "\n")
-        m_procs.clear();
-    else
-        m_procs = (group / "cgroup.procs").string();
+        return {};
+    return {group, unified};
 }
 
-TaskGroup::~TaskGroup() {
+// Writes `value` to the group's file `name`; true when it reads back as written.
+bool SetLimit(const fs::path& group, const std::string& name, const std::string& value) {
+    std::ofstream(group / name) << value << "\n";
+    return testsupport::ReadAll(group / name) == value + "\n";
+}
+
+}  // namespace
+
+TaskGroup::TaskGroup(rlim_t tasks) {
+    const NewGroup group = MakeGroup("pids", "malvoren-thread-limit");
+    m_path = group.path;
+    if (!m_path.empty() && SetLimit(m_path, "pids.max", std::to_string(tasks)))
+        m_procs = (m_path / "cgroup.procs").string();
+}
+
+ControlGroup::~ControlGroup() {
     if (!m_path.empty())
         ::rmdir(m_path.c_str());
+}
+
+MemoryGroup::MemoryGroup(std::uint64_t bytes) {
+    const NewGroup group = MakeGroup("memory", "malvoren-memory-limit");
+    m_path = group.path;
+    if (m_path.empty())
+        return;
+    const std::string limit = std::to_string(bytes);
+    // No swap either: what the group holds is what it may use. A machine without swap
+    // accounting has no file for it, and no swap to count.
+    const bool set = group.unified ? SetLimit(m_path, "memory.max", limit) &&
+                                         (!fs::exists(m_path / "memory.swap.max") ||
+                                          SetLimit(m_path, "memory.swap.max", "0"))
+                                   : SetLimit(m_path, "memory.limit_in_bytes", limit) &&
+                                         (!fs::exists(m_path / "memory.memsw.limit_in_bytes") ||
+                                          SetLimit(m_path, "memory.memsw.limit_in_bytes", limit));
+    if (set)
+        m_procs = (m_path / "cgroup.procs").string();
 }
 
 }  // namespace programrun

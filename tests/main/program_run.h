@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -47,21 +48,33 @@ rlim_t TasksOf(uid_t uid);
 /// application folder `home`/app): this one less the display and the tool's own switches.
 std::vector<std::string> ToolEnvironment(const std::filesystem::path& home);
 
-/// A control group of the test's own whose limit on tasks binds every process in it, root's
-/// too; removed once the program in it has ended.
-class TaskGroup {
+/// A control group of the test's own, removed once the program in it has ended.
+class ControlGroup {
 public:
-    explicit TaskGroup(rlim_t tasks);
-    ~TaskGroup();
-    TaskGroup(const TaskGroup&) = delete;
-    TaskGroup& operator=(const TaskGroup&) = delete;
+    ~ControlGroup();
+    ControlGroup(const ControlGroup&) = delete;
+    ControlGroup& operator=(const ControlGroup&) = delete;
 
     /// The file a process writes "0" to, to enter the group; empty when there is no group.
     const std::string& Procs() const { return m_procs; }
 
-private:
+protected:
+    ControlGroup() = default;
+
     std::filesystem::path m_path;
     std::string m_procs;
+};
+
+/// A group whose limit on tasks binds every process in it, root's too.
+class TaskGroup : public ControlGroup {
+public:
+    explicit TaskGroup(rlim_t tasks);
+};
+
+/// A group whose memory limit, `bytes` with no swap, binds every process in it.
+class MemoryGroup : public ControlGroup {
+public:
+    explicit MemoryGroup(std::uint64_t bytes);
 };
 
 }  // namespace programrun

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
@@ -135,6 +137,23 @@ void ClickIn(const XWindow& w, int x, int y) {
 
 void MainWindowAt::Click(int x, int y) const {
     ClickIn(w, x, y + Bar());
+}
+
+std::string BoxText(const XWindow& box) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    // The text begins at the box's upper left, beside its icon when it has one.
+    ClickIn(box, box.width / 2, 22);
+    Keys({"ctrl+a", "ctrl+c"});
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < end) {
+        QCoreApplication::processEvents();
+        const QString text = clipboard->text();
+        if (!text.isEmpty())
+            return text.toStdString();
+        QThread::msleep(50);
+    }
+    return {};
 }
 
 void Type(const std::string& text) {

@@ -54,6 +54,9 @@ struct MainWindowAt {
 /// Asks the window `id` to close as a window manager's close box does. False when the window
 /// never took such a request. Needs xcb (the test built with MALVOREN_HAVE_XCB); false without.
 bool CloseBox(const std::string& id);
+/// The text of the message box `box` as a user copies it: a click into its text, Ctrl+A and
+/// Ctrl+C, read back from the clipboard; empty when nothing came within five seconds.
+std::string BoxText(const XWindow& box);
 /// Types `text` into the focused control.
 void Type(const std::string& text);
 /// Presses the keys, as xdotool names them ("Return", "ctrl+a").
