@@ -7,6 +7,7 @@
 #   kiosk_notice_test.sh <program> <rendered-folder>
 # Exits 77 (skipped) when Weston, its X backend or its tools are missing or Weston does not
 # start here. Every wait is bounded.
+. "$(dirname "$0")/weston_socket.sh"
 program=$1
 rendered=$2
 runtime=$(mktemp -d) || exit 1
@@ -41,13 +42,7 @@ XDG_RUNTIME_DIR=$runtime timeout 300 weston --backend=x11-backend.so --use-pixma
     --shell=kiosk-shell.so --socket="$socket" --width=1280 --height=800 --idle-time=0 \
     >"$runtime/weston.log" 2>&1 &
 weston=$!
-tries=0
-until [ -S "$runtime/$socket" ]; do
-    kill -0 "$weston" 2>/dev/null || skip "weston did not start"
-    tries=$((tries + 1))
-    [ "$tries" -gt 100 ] && skip "weston made no socket within ten seconds"
-    sleep 0.1
-done
+wait_for_weston_socket "$runtime" "$socket" "$weston"
 
 # A settings file, so that no first-start box comes; the start-up notice still does.
 mkdir -p "$home/cfg/Malvoren Tool" "$home/app"

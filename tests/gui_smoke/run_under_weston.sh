@@ -2,6 +2,7 @@
 # Runs "$@" as a client of a headless Weston of its own: a runtime folder of mode 700, a socket
 # of its own, nothing of X. Exits 77 (skipped) when Weston is missing or does not start here,
 # else with the command's status; Weston is ended in every case. Every wait is bounded.
+. "$(dirname "$0")/weston_socket.sh"
 runtime=$(mktemp -d) || exit 1
 chmod 700 "$runtime"
 socket=malvoren-weston-$$
@@ -22,13 +23,7 @@ command -v weston >/dev/null 2>&1 || skip "weston is missing (scripts/install-de
 XDG_RUNTIME_DIR=$runtime timeout 300 weston --backend=headless-backend.so --socket="$socket" \
     --width=1920 --height=1080 --idle-time=0 >"$runtime/weston.log" 2>&1 &
 weston=$!
-tries=0
-until [ -S "$runtime/$socket" ]; do
-    kill -0 "$weston" 2>/dev/null || skip "weston did not start"
-    tries=$((tries + 1))
-    [ "$tries" -gt 100 ] && skip "weston made no socket within ten seconds"
-    sleep 0.1
-done
+wait_for_weston_socket "$runtime" "$socket" "$weston"
 env -u DISPLAY -u MALVOREN_HEADLESS -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS \
     XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland "$@"
 status=$?

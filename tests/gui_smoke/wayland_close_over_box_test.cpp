@@ -10,6 +10,7 @@
 // - the user's: on a Weston of the test's own drawn into the X server of xvfb-run, with X's
 //   pointer as its seat, xdotool moves the box off the main window's title bar (the desktop's
 //   Super+drag) and presses the close button of Qt's own title bar on it.
+#include "support/program_output.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -96,13 +97,7 @@ protected:
 
     // Reads what the program says until `line` comes, it ends or a minute passes.
     bool WaitToSay(const std::string& line) {
-        QDeadlineTimer deadline(60000);
-        while (said.find(line) == std::string::npos && program.state() == QProcess::Running &&
-               !deadline.hasExpired()) {
-            program.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
-            said += program.readAll().toStdString();
-        }
-        const bool came = said.find(line) != std::string::npos;
+        const bool came = testsupport::ReadUntilSaid(program, said, line, 60000);
         if (!came)
             std::printf("status %d, the program said:\n%s\n", program.exitCode(), said.c_str());
         return came;

@@ -12,6 +12,7 @@
 #include "platform/widgets/overlay.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/window.h"
+#include "support/program_output.h"
 #include "support/temp_folder.h"
 #include "windows/info/checkforupdate_window.h"
 #include "windows/options/browser_options_window.h"
@@ -25,7 +26,6 @@
 #include <wayland-client-protocol.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLayout>
@@ -703,13 +703,7 @@ struct Program {
 
     // Reads standard output until `line` comes, the program ends or 30 s pass.
     bool WaitToSay(const std::string& line) {
-        QDeadlineTimer deadline(30000);
-        while (said.find(line) == std::string::npos && process.state() == QProcess::Running &&
-               !deadline.hasExpired()) {
-            process.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
-            said += process.readAllStandardOutput().toStdString();
-        }
-        return said.find(line) != std::string::npos;
+        return testsupport::ReadUntilSaid(process, said, line, 30000);
     }
 
     // A stop signal closes the window as its close box does: settings written, 128 + 1.
