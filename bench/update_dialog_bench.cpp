@@ -1,7 +1,7 @@
 // How long the update dialog takes to lay out for the worst replies an update server can give
-// within the description's cap, the notes shown whole: the window is not served meanwhile, so
-// every case must stay far below a tenth of a second. Each iteration reads the reply, composes
-// the dialog and lays it out for a 1024 × 768 screen, as the checks do before the dialog shows.
+// within the description's cap, the notes shown whole: the window is not served meanwhile.
+// Each iteration reads the reply, composes the dialog and lays it out for a 1024 × 768 screen,
+// as the checks do before the dialog shows.
 #include "messages/line_terminator.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "windows/info/update_rules.h"

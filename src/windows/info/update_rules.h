@@ -21,8 +21,9 @@ inline constexpr int kTimeoutSeconds = 80;
 /// The largest description the checks accept, in bytes: a version, an address and three sets
 /// of release notes take a few KiB; a longer reply is no description (a wrong server, a flood)
 /// and fails as a request that got no answer. It is also all the notes the dialog ever shows:
-/// they are shown whole, scrolling beside the dialog's buttons, and laying out this much text
-/// takes the dialog a few tens of milliseconds at most (bench/update_dialog_bench.cpp).
+/// they are shown whole, scrolling beside the dialog's buttons. Laying out a cap's worth of
+/// words is quick; a reply made to be slow (a cap of line breaks, of bytes that are no UTF-8)
+/// holds the window for a moment once, as bench/update_dialog_bench.cpp measures.
 inline constexpr std::size_t kDescriptionCap = 64 * 1024;
 /// What the update dialog shows of the version field, at most, in characters, on one line; a
 /// longer field is cut and ends in an ellipsis: it stands inside the dialog's own sentence.
