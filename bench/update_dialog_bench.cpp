@@ -1,7 +1,7 @@
 // How long the update dialog takes to lay out for the worst replies an update server can give
-// within the description's cap: the window is not served meanwhile, so every case must stay
-// far below a tenth of a second. Each iteration reads the reply, composes the dialog and lays
-// it out for a 1024 × 768 screen, as the checks do before the dialog shows.
+// within the description's cap, the notes shown whole: the window is not served meanwhile.
+// Each iteration reads the reply, composes the dialog and lays it out for a 1024 × 768 screen,
+// as the checks do before the dialog shows.
 #include "messages/line_terminator.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "windows/info/update_rules.h"
@@ -64,22 +64,6 @@ void BM_UpdateDialogLayout(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UpdateDialogLayout)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
-
-// What the dialog cost before its texts were cut: the 65,536-byte line of notes laid out
-// whole (one iteration; it is slow).
-void BM_UpdateDialogLayoutUncut(benchmark::State& state) {
-    const std::string reply = Reply(1);
-    for (auto _ : state) {
-        const updatecheck::Description description =
-            updatecheck::ReadDescription(reply, "English", Variables::RC);
-        platform::MessageDialogSpec spec = updatecheck::UpdateDialog(description, "New Version");
-        spec.explanation = description.notes;
-        platform::MessageDialogWindow window(spec, false, nullptr);
-        window.FitIntoScreen();
-        benchmark::DoNotOptimize(window.height());
-    }
-}
-BENCHMARK(BM_UpdateDialogLayoutUncut)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

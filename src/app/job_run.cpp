@@ -57,7 +57,8 @@ bool IsWindow(const Mode& mode) {
     return mode.kind == Mode::Kind::Window;
 }
 
-void RunMethod(const Mode& mode, const Variables::SkinSnapshot& skin) {
+void RunMethod(const Mode& mode, const Variables::SkinSnapshot& skin,
+               const std::optional<Variables::DecodedBitmap>& decodedBitmap) {
     using namespace Variables;
     const std::string& method = ResizeMethod;
     // Before the size caps, which would read a shrinking "Border" canvas as a negative size.
@@ -70,7 +71,7 @@ void RunMethod(const Mode& mode, const Variables::SkinSnapshot& skin) {
     }
     // A job whose bitmap, or a picture made from it, would be refused writes no skin either.
     // The bitmap read and decoded then is the one the method opens.
-    BitmapCheck check = RefuseUnusableBitmapOrOversizedPictures(method);
+    BitmapCheck check = RefuseUnusableBitmapOrOversizedPictures(method, decodedBitmap);
     if (check.refused)
         return;
     if (platform::TextEquals(method, "Simple")) {
@@ -274,6 +275,7 @@ void ForEachInput(R& r, Visit&& visit) {
     visit("UseExternPicture", r.useExternPicture, UseExternPicture, false);
     visit("ExternPictureFile", r.externPictureFile, ExternPictureFile, false);
     visit("P_Border_Color", r.borderColor, P_Border_Color, false);
+    visit("PreviewWanted", r.wantsPreview, PreviewWanted, false);
     auto& b = r.browser;
     visit("Browser_Change", b.change, Browser::Browser_Change, false);
     visit("Browser_Color_change", b.colorChange, Browser::Browser_Color_change, false);
@@ -504,16 +506,18 @@ Outcome RunJob(Request request, const Mode& mode) {
         const std::shared_ptr<const Variables::SkinSnapshot> skin =
             request.skin ? request.skin : Variables::ReadSkin(request.inputXml);
         if (mode.reanalyse) {
-            if (const std::optional<Variables::Analysis> analysis = mode.reanalyse(skin)) {
+            Reanalysis again = mode.reanalyse(skin);
+            if (const std::optional<Variables::Analysis>& analysis = again.analysis) {
                 request.inWidth = analysis->inWidth;
                 request.inHeight = analysis->inHeight;
                 Variables::inWidth = request.inWidth;
                 Variables::inHeight = request.inHeight;
             }
+            request.decodedBitmap = std::move(again.bitmap);
         }
         if (skin) {
             Variables::Open_XML(*skin);
-            RunMethod(mode, *skin);
+            RunMethod(mode, *skin, request.decodedBitmap);
         } else {
             platform::MsgBox("Unable to open the XML file." + Variables::RC +
                              "The XML won't be resized.");

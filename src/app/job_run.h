@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/picture/bitmap_files.h"
 #include "engine/xml/analysis.h"
 #include "platform/base/color.h"
 
@@ -89,6 +90,15 @@ struct Request {
     /// its start.
     std::shared_ptr<const Variables::SkinSnapshot> skin;
 
+    /// The input skin's bitmap as the window decoded it (for its previews, and again as the job
+    /// starts: `Mode::reanalyse`), with the version of the file it came from. The job's check
+    /// takes that picture, instead of reading and decoding the file again, while the file is
+    /// that version and the pixels are as decoded; none: the check reads the file.
+    std::optional<Variables::DecodedBitmap> decodedBitmap;
+    /// The job leaves the full-size preview's picture once its bitmap is written
+    /// (`Variables::New_picture`): the window asks for it, batch mode does not.
+    bool wantsPreview = false;
+
     bool operator==(const Request&) const = default;
 };
 
@@ -171,6 +181,17 @@ std::vector<std::string> JobLogHeader(std::string_view rc, std::string_view date
 /// The duration record: "Finished in " seconds (ticks / 60) " seconds".
 std::string DurationRecord(std::int64_t ticks);
 
+/// What the window's analysis of the skin a job has read gives back: the analysis (none when it
+/// failed), and the skin's bitmap as the window decoded it then (none when it decoded none).
+struct Reanalysis {
+    Reanalysis(std::optional<Variables::Analysis> analysis = std::nullopt,
+               std::optional<Variables::DecodedBitmap> bitmap = std::nullopt)
+        : analysis(std::move(analysis))
+        , bitmap(std::move(bitmap)) {}
+    std::optional<Variables::Analysis> analysis;
+    std::optional<Variables::DecodedBitmap> bitmap;
+};
+
 /// Where a window job and a batch job differ.
 struct Mode {
     enum class Kind {
@@ -188,10 +209,9 @@ struct Mode {
     std::function<void(const std::string& text)> status;
     /// Runs on the skin the job has just read, before its lines are taken (the window analyses
     /// the input skin again and shows it); null when the skin could not be read. The size in
-    /// the analysis it gives back is the one the job resizes from.
-    std::function<std::optional<Variables::Analysis>(
-        std::shared_ptr<const Variables::SkinSnapshot>)>
-        reanalyse;
+    /// the analysis it gives back is the one the job resizes from, and the bitmap it gives back
+    /// becomes the request's `decodedBitmap`.
+    std::function<Reanalysis(std::shared_ptr<const Variables::SkinSnapshot>)> reanalyse;
     /// Shows a notice in the program's message window as message `id` (the aspect notice of a
     /// "Simple" job whose sizes are out of proportion); the shell installs its message window
     /// here, which skips the suppressed ids. None: the notice is not shown.

@@ -5,6 +5,7 @@
 
 #include "app/batch.h"
 #include "engine/picture/bitmap_lookup.h"
+#include "engine/picture/pictures.h"
 #include "engine/xml/analysis.h"
 #include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
@@ -1254,6 +1255,7 @@ jobrun::Request Distinct(int k, const fs::path& skins) {
     r.browser.textColor = platform::RGB(4 * k, 0, 0);
     r.browser.selectedColor = platform::RGB(0, 4 * k, 0);
     r.browser.stripesColor = platform::RGB(0, 0, 4 * k);
+    r.wantsPreview = on;
     return r;
 }
 
@@ -1298,10 +1300,44 @@ jobrun::Request JobStateNow() {
     r.browser.textColor = Browser::B_Text_Color;
     r.browser.selectedColor = Browser::B_Selected_Color;
     r.browser.stripesColor = Browser::B_Stripes_Color;
+    r.wantsPreview = PreviewWanted;
     return r;
 }
 
 using JobRequestTest = RunnerTest;
+
+// The full-size preview's picture is the request's to ask for, whoever runs the job: the window
+// asks, batch mode does not, and the steps read no other sign of who runs them.
+TEST_F(JobRequestTest, TheRequestsPreviewFlagDecidesThePreview) {
+    struct Case {
+        const char* name;
+        Kind mode;
+        bool wanted;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"WindowAsks",         Kind::Window, true},
+        {"WindowDoesNotAsk",   Kind::Window, false},
+        {"BatchAsks",          Kind::Batch,  true},
+        {"BatchDoesNotAsk",    Kind::Batch,  false},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Variables::New_picture.reset();
+        jobrun::Request request = RequestFor({"Simple", "Simple", 1024, 768});
+        request.wantsPreview = c.wanted;
+        ASSERT_TRUE(jobrun::RunJob(request, ModeOf(c.mode)).ok);
+        if (!c.wanted) {
+            EXPECT_EQ(Variables::New_picture, nullptr);
+            continue;
+        }
+        // The written bitmap's output-size part: the 800 x 600 skin scaled to 1024 x 768.
+        ASSERT_NE(Variables::New_picture, nullptr);
+        EXPECT_EQ(Variables::New_picture->Width(), 1024);
+        EXPECT_EQ(Variables::New_picture->Height(), 768);
+    }
+}
 
 TEST_F(JobRequestTest, TheJobStateHoldsEveryValueOfTheRequestFromTheJobsStart) {
     platform::WriteFileReplacing(skins / "2.xml", kSkin);

@@ -127,7 +127,7 @@ struct Outcome {
     const char* name;
     bool offline;
     std::optional<std::string> reply;  // none: the server hangs up without an answer
-    bool dialog;                       // the update dialog comes, and a click, Escape answer it
+    bool dialog;                       // the update dialog comes, and Escape answers it
     const char* latestVersion;
     const char* later;
     bool checkRecorded;  // LastUpdate moved from 2000-01-01 to today
@@ -197,9 +197,10 @@ TEST(CloseAfterCheckSmoke, EveryOutcomeOfTheStartupCheckLetsTheCloseBoxQuit) {
                 ASSERT_TRUE(dialog) << "no update dialog";
                 if (run == 1)
                     Shot("close_after_check_", "offered_dialog");
-                // The offer comes unasked and takes no key until the user turns to it: a click
-                // into its text, then Escape goes to it once it has the focus.
-                ClickIn(*dialog, dialog->width / 2, 24);
+                // The offer comes unasked and takes no key until the user turns to it: here
+                // the keyboard given to it through the desktop, with no click inside it, over
+                // the start-up notice that had the keyboard; then Escape is "Later".
+                Xdo({"windowfocus", QString::fromStdString(dialog->id)});
                 for (int i = 0; i < 50; ++i) {
                     const std::string focus = Xdo({"getwindowfocus"});
                     if (focus.rfind(dialog->id, 0) == 0)

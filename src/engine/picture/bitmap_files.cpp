@@ -44,16 +44,6 @@ std::string LastThree(const std::string& name) {
     return name.size() <= 3 ? name : name.substr(name.size() - 3);
 }
 
-/// The picture `Open_Picture` last decoded from a file: the file, its version, and the key of
-/// the picture's pixels as decoded (any drawing on them changes it).
-struct OpenedVersion {
-    std::weak_ptr<platform::Picture> picture;
-    qint64 pixels = 0;
-    std::string path;
-    platform::FileStamp stamp;
-};
-OpenedVersion g_opened;
-
 /// Reports a failure of a bitmap step the way the job's steps do.
 void ReportStepFailure(const std::string& step, const std::string& detail = {}) {
     LogException({step, "--"});
@@ -66,12 +56,19 @@ void ReportStepFailure(const std::string& step, const std::string& detail = {}) 
 
 }  // namespace
 
-platform::PicturePtr PictureOpenedFrom(const std::string& path, const platform::FileStamp& stamp) {
-    if (stamp == platform::FileStamp{} || stamp != g_opened.stamp || path != g_opened.path)
+bool DecodedBitmap::operator==(const DecodedBitmap& other) const noexcept {
+    return path == other.path && stamp == other.stamp && pixels == other.pixels &&
+           !picture.owner_before(other.picture) && !other.picture.owner_before(picture);
+}
+
+platform::PicturePtr PictureOpenedFrom(const std::string& path, const platform::FileStamp& stamp,
+                                       const std::optional<DecodedBitmap>& decoded) {
+    if (!decoded || stamp == platform::FileStamp{} || stamp != decoded->stamp ||
+        path != decoded->path)
         return nullptr;
-    const platform::PicturePtr picture = g_opened.picture.lock();
+    const platform::PicturePtr picture = decoded->picture.lock();
     if (!picture || picture != BMP_picture || picture->HasMask() ||
-        picture->Image().cacheKey() != g_opened.pixels)
+        picture->Image().cacheKey() != decoded->pixels)
         return nullptr;
     return picture;
 }
@@ -248,7 +245,8 @@ std::optional<std::string> BitmapBesideInput() {
     return FindSkinBitmap(InputXMLPath);
 }
 
-bool Open_Picture(const std::string& path, std::optional<CheckedBitmap> checked) {
+bool Open_Picture(const std::string& path, std::optional<CheckedBitmap> checked,
+                  DecodedBitmap* decoded) {
     ComposeFailed = false;
     std::string step = "Getting Skin Graphics File";
     try {
@@ -293,7 +291,8 @@ bool Open_Picture(const std::string& path, std::optional<CheckedBitmap> checked)
         }
         BMP_picture = std::move(read.picture);
         OpenedPictureFile = current;
-        g_opened = {BMP_picture, BMP_picture->Image().cacheKey(), current, read.stamp};
+        if (decoded)
+            *decoded = {current, read.stamp, BMP_picture, BMP_picture->Image().cacheKey()};
         Log_Out("Picture opened succesfully", true);
         return true;
     } catch (const platform::OutOfMemoryException&) {
@@ -368,7 +367,7 @@ bool Save_Picture() {
     // The job is done. Only the window shows the written bitmap again (its full-size preview),
     // from the picture itself: nothing is drawn or copied here, where nothing may fail or stop.
     New_picture.reset();
-    if (ThreadRunning)
+    if (PreviewWanted)
         New_picture = PreviewOf(*BMP_picture, outWidth, outHeight);
     BMP_picture.reset();
     return true;

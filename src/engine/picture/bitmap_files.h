@@ -2,6 +2,9 @@
 
 #include "platform/pictures/picturefile.h"
 
+#include <QtGlobal>
+
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +19,19 @@ struct CheckedBitmap {
     platform::PictureRead read;  ///< its picture, or why it gives none
 };
 
+/// A bitmap as the opener decoded it: the file, the version of it that was read, and the key of
+/// the picture's pixels as decoded (any drawing on them changes it). The record does not keep
+/// the picture alive.
+struct DecodedBitmap {
+    std::string path;
+    platform::FileStamp stamp;
+    std::weak_ptr<platform::Picture> picture;
+    qint64 pixels = 0;
+
+    /// The same file, version and pixels, and the same picture (or both gone).
+    bool operator==(const DecodedBitmap& other) const noexcept;
+};
+
 /// Opens the job's bitmap into `BMP_picture`: the file at `path`, or with an empty path the
 /// input skin's bitmap: the one `checked` holds when there is one, else `FindSkinBitmap`'s (its
 /// name with "bmp", "png", "jpg", whatever the case); when there is none or the file at `path`
@@ -26,13 +42,16 @@ struct CheckedBitmap {
 /// damaged, above the size caps, no picture at all) is refused with its reason
 /// (`ReportPictureRefused`) and leaves `BMP_picture` none. Every other failure (a cancelled
 /// dialog, an unusable path) is reported here (job log, message box), makes `Job_Ok` false and
-/// gives false, `BMP_picture` keeping what it held.
-bool Open_Picture(const std::string& path, std::optional<CheckedBitmap> checked = std::nullopt);
+/// gives false, `BMP_picture` keeping what it held. When it opens a picture and `decoded` is
+/// given, `*decoded` says what was decoded from which version of which file.
+bool Open_Picture(const std::string& path, std::optional<CheckedBitmap> checked = std::nullopt,
+                  DecodedBitmap* decoded = nullptr);
 
-/// `BMP_picture` when `Open_Picture` decoded it from the file at `path` in the version `stamp`
-/// (not all zeros) and its pixels are as decoded; else none. A check that read that very
-/// version would decode the same picture again.
-platform::PicturePtr PictureOpenedFrom(const std::string& path, const platform::FileStamp& stamp);
+/// The picture of `decoded` when it is still `BMP_picture`, was decoded from the file at `path`
+/// in the version `stamp` (not all zeros) and its pixels are as decoded; else none. A check that
+/// read that very version would decode the same picture again.
+platform::PicturePtr PictureOpenedFrom(const std::string& path, const platform::FileStamp& stamp,
+                                       const std::optional<DecodedBitmap>& decoded);
 
 /// Reports a bitmap file refused as it was opened, `refusal` naming the file and saying why:
 /// job log "**Exception", "Opening Skin Picture File", "--"; the opener's message box with the

@@ -116,7 +116,8 @@ std::vector<PlannedPicture> PlannedPictures(const std::string& method, std::int6
     }
 }
 
-BitmapCheck RefuseUnusableBitmapOrOversizedPictures(const std::string& method) {
+BitmapCheck RefuseUnusableBitmapOrOversizedPictures(const std::string& method,
+                                                    const std::optional<DecodedBitmap>& decoded) {
     std::optional<std::string> bitmap;
     try {
         bitmap = BitmapBesideInput();
@@ -129,7 +130,7 @@ BitmapCheck RefuseUnusableBitmapOrOversizedPictures(const std::string& method) {
     // decoded (the window reads its skin's bitmap for the previews just before its job checks
     // it): that file was read, checked and decoded whole a moment ago, and is not again.
     const platform::FileStamp stamp = platform::StampOf(*bitmap);
-    platform::PicturePtr opened = PictureOpenedFrom(*bitmap, stamp);
+    platform::PicturePtr opened = PictureOpenedFrom(*bitmap, stamp, decoded);
     platform::CheckedPictureFile checked;
     if (!opened)
         checked = platform::CheckPictureFile(*bitmap);

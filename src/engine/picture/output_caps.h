@@ -64,9 +64,11 @@ struct BitmapCheck {
 /// opener asks for one) or the path does not resolve (the steps report it), or the bitmap
 /// alone is above the caps with pictures that fit (the opener refuses it); the result then
 /// holds what the opener takes. The methods still refuse any picture above the caps when they
-/// come to make it. A bitmap that the opener decoded from the version of the file there now,
-/// its pixels untouched since (`PictureOpenedFrom`), is taken as it is: neither read, checked
-/// nor decoded again.
-BitmapCheck RefuseUnusableBitmapOrOversizedPictures(const std::string& method);
+/// come to make it. The bitmap the caller hands in `decoded` (the window's read of its skin's
+/// bitmap), when the opener decoded it from the version of the file there now and its pixels are
+/// untouched since (`PictureOpenedFrom`), is taken as it is: neither read, checked nor decoded
+/// again.
+BitmapCheck RefuseUnusableBitmapOrOversizedPictures(
+    const std::string& method, const std::optional<DecodedBitmap>& decoded = std::nullopt);
 
 }  // namespace Variables

@@ -7,6 +7,7 @@ void ResetPictures() {
     New_picture.reset();
     OpenedPictureFile.clear();
     ComposeFailed = false;
+    PreviewWanted = false;
 }
 
 }  // namespace Variables

@@ -15,6 +15,9 @@ inline platform::PicturePtr BMP_picture;
 inline platform::PicturePtr New_picture;
 /// The bitmap file the opener last read, so that the copier copies that very file.
 inline std::string OpenedPictureFile;
+/// The job's request asks for the full-size preview's picture (`New_picture`) once its bitmap
+/// is written: the window's jobs do, batch jobs do not. Installed from the request.
+inline bool PreviewWanted = false;
 
 /// The bitmap step of this job failed: `BMP_picture` holds no finished bitmap, and the writer
 /// leaves it unsaved. Set by a failing bitmap builder; cleared when a bitmap is opened.

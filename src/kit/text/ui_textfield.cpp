@@ -57,6 +57,10 @@ UI_TextField::~UI_TextField() = default;
 
 void UI_TextField::SetText(std::string_view text) {
     m_edit.SetText(text);
+    // The scroll belonged to the text as typed: kept, it would show the end of the new text (a
+    // clamp's "1500" as "0" after a long number was typed).
+    m_delta = 0;
+    m_setByProgram = true;
     FullRefresh = true;
     Refresh(false);
     Event_TextChange();
@@ -196,11 +200,12 @@ void UI_TextField::RenderBuffer(const platform::Graphics& target) {
     platform::Graphics measure = bg.Clip(0, 0, w, h);
     SetTextFontOn(measure, true);
     const double shownWidth = measure.StringWidth(kit::ToUtf8(shown));
-    // A field that is not being edited (read-only or disabled, without the focus) has no
-    // caret to follow: its text shows from the first letter. Too wide for the margins, it
-    // may use the whole inside of the frame, so that a short text such as a narrow field's
-    // "Not Standard" reads whole.
-    const bool notEdited = !IsFocused() && (ReadOnly || !kit::DrawsEnabled(*this));
+    // A field that is not being edited (read-only or disabled, or with a text the program set
+    // since it last had the focus, and without the focus) has no caret to follow: its text
+    // shows from the first letter. Too wide for the margins, it may use the whole inside of
+    // the frame, so that a short text such as a narrow field's "Not Standard" reads whole.
+    const bool notEdited =
+        !IsFocused() && (ReadOnly || !kit::DrawsEnabled(*this) || m_setByProgram);
     if (notEdited && !Icon && shownWidth > areaWidth) {
         StartX = b + kReadOnlyMargin;
         areaWidth = w - 2 * StartX;
@@ -285,6 +290,8 @@ bool UI_TextField::Event_KeyDown(const std::string& key) {
     const kit::KeyOutcome out =
         m_edit.Key(key, platform::Keyboard::ShiftKey(),
                    platform::Keyboard::ControlKey() || platform::Keyboard::OSKey(), ReadOnly);
+    if (out.consumed)
+        m_setByProgram = false;
     if (out.action)
         Event_Action();
     if (out.changed) {
@@ -333,6 +340,8 @@ void UI_TextField::Event_MouseMove(int x, int) {
 }
 
 void UI_TextField::Event_GotFocus() {
+    // The user's turn: from here on the caret decides what shows.
+    m_setByProgram = false;
     // However the focus came (a click, Tab, the window), the field shows it at once, ring and
     // caret, and the blink starts over from here: a keyboard user must see where it went.
     if (RefreshTimer)

@@ -68,6 +68,8 @@ public:
 
     std::string Text() const { return m_edit.Text(); }
     /// Stores the text, puts the caret at its end, repaints and raises TextChange, every time.
+    /// Until the field next gets the focus, the text shows from its first letter, whatever
+    /// scroll the text it replaces had.
     void SetText(std::string_view text);
     std::int32_t SelStart() const noexcept { return m_edit.SelStart(); }
     /// Clamped to the text; no repaint, no event.
@@ -135,6 +137,8 @@ private:
 
     kit::TextEdit m_edit;
     float m_delta = 0;
+    /// The program set the text since the field last had the focus: it shows from its start.
+    bool m_setByProgram = false;
     std::int32_t m_caretPos = 0;
     std::int32_t m_drawX = 0;
     std::int32_t m_lastX = 0;

@@ -37,7 +37,8 @@ struct MessageDialogSpec {
     QWidget* owner = nullptr;
     /// False for a dialog the user did not ask for (the start-up update offer): it appears
     /// without taking the keyboard or blocking its window, and has no default button until the
-    /// user turns to it, so that keys meant for the window never answer it.
+    /// user turns to it (a press in it, or its window given the keyboard), so that keys meant
+    /// for the window never answer it; then Escape gives its "no" and Return its default.
     bool takesKeyboard = true;
 };
 

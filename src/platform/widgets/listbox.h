@@ -113,6 +113,9 @@ public:
     void EditCell(int row, int column);
     /// Whether a cell is being edited now.
     bool Editing() const { return !m_editor.isNull(); }
+    /// Ends the editing of the cell being edited, if any, as a click elsewhere would: the cell
+    /// takes the editor's text, then CellAction (when it changed) and CellLostFocus run.
+    void FinishEditing();
 
     /// The row or column at a point of the control, -1 where there is none.
     int RowFromXY(int x, int y) const;
@@ -163,7 +166,6 @@ private:
     void FillRow(int row, const std::string& text);
     void ApplyColumnWidths();
     void ApplyGrid();
-    void FinishEditing();
     void OpenEditor(int row, int column);
     /// Tab in an editor that the window left alone: edit the next editable cell, or end.
     void TabFrom(int row, int column, bool forward);

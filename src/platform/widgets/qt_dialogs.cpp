@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,6 +36,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -223,13 +225,17 @@ MessageDialogWindow::MessageDialogWindow(const MessageDialogSpec& spec, bool pla
     m_action = add(spec.actionCaption, "actionButton", kActionCode);
     m_default = Button(DefaultOf(spec));
     outer->addLayout(buttons);
+    // Which window has the keyboard is asked of the windows themselves: a dialog shares its
+    // owner's activation in Qt's widgets, so it hears no activation of its own.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this,
+            [this](QWindow* now) { KeyboardMovedTo(now); });
     if (spec.takesKeyboard) {
         m_default->setDefault(true);
         return;
     }
-    // Until the user turns to it, no button answers Return or Space, the window is shown
-    // without being activated, and a key that reaches it all the same (a desktop that gives
-    // every new window the focus) goes on to the control its owner's focus was in.
+    // Until the user turns to it (a press in it, or its window given the keyboard), no button
+    // answers Return or Space, the window is shown without being activated, and a key that
+    // reaches it all the same goes on to the control its owner's focus was in.
     m_turnedTo = false;
     setAttribute(Qt::WA_ShowWithoutActivating);
     installEventFilter(this);
@@ -251,6 +257,29 @@ void MessageDialogWindow::TurnTo() {
     m_default->setDefault(true);
 }
 
+void MessageDialogWindow::KeyboardMovedTo(const QWindow* now) {
+    const QWindow* mine = windowHandle();
+    // A move as it hides is not the user's: what it had before stays known.
+    if (!mine || !isVisible())
+        return;
+    m_hasKeyboard = now == mine;
+    if (m_turnedTo)
+        return;
+    if (!m_hasKeyboard) {
+        m_keyboardMeansTurn = true;
+        return;
+    }
+    // The keyboard given to it through the desktop (a switch of windows, a click on its title
+    // bar): from now on it answers its keys, Escape "no" and Return its default button, which
+    // takes the focus it is shown with. Not so the keyboard a desktop hands every new window as
+    // it shows it (Qt's offscreen platform does), which the user typing in the owner never asked
+    // for.
+    if (m_keyboardMeansTurn) {
+        TurnTo();
+        m_default->setFocus();
+    }
+}
+
 void MessageDialogWindow::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     // While the desktop holds the box larger than its fixed size, its content stays laid out
@@ -267,6 +296,15 @@ bool MessageDialogWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             TurnTo();
+            break;
+        case QEvent::Paint:
+            // On the screen without the keyboard, as it is meant to appear: from now on, the
+            // keyboard given to it is the user's doing.
+            if (watched == this && !m_painted) {
+                m_painted = true;
+                if (QGuiApplication::focusWindow() != windowHandle())
+                    m_keyboardMeansTurn = true;
+            }
             break;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -396,6 +434,9 @@ void MessageDialogWindow::FitIntoScreen() {
     }
     viewHeight = std::max(viewHeight, icon ? std::min(kIconSize, room) : 1);
     m_text->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    // A text that scrolls is reached by Tab too: its arrows, pages, Home and End then scroll it,
+    // so the last line is in reach without a mouse.
+    m_text->setFocusPolicy(scrolls ? Qt::StrongFocus : Qt::ClickFocus);
     m_text->setFixedSize(viewWidth, viewHeight);
 
     // The size is set here, never asked of Qt: its adjustSize holds a window to two thirds of
@@ -441,7 +482,15 @@ DialogButton MessageDialogWindow::Run() {
     const QPointer<MessageDialogWindow> self(this);
     const int code = RunBox(*this);
     // Deleted while it waited (its owner went): answered as its close box would.
-    return self ? AnswerFor(code) : gone;
+    if (!self)
+        return gone;
+    // Answered with the keyboard, it hands the keyboard back to the window it belongs to, whose
+    // control that had the focus then has it again: a desktop (and Qt's offscreen platform) may
+    // leave it to no window, or to another. Not when the user had gone to another window.
+    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    if (m_hasKeyboard && window && window->isVisible())
+        window->activateWindow();
+    return AnswerFor(code);
 }
 
 void MessageDialogWindow::Open(Dialogs::Answered answered) {

@@ -11,6 +11,7 @@ class QEvent;
 class QHBoxLayout;
 class QPushButton;
 class QTextEdit;
+class QWindow;
 
 namespace platform {
 
@@ -48,8 +49,9 @@ public:
     /// activated. `answered` runs from the main loop once the window has ended; the window is
     /// deleted then.
     void Open(Dialogs::Answered answered);
-    /// True once the user turned to a dialog that does not take the keyboard (a press in it);
-    /// from then on it has its default button. A dialog that takes the keyboard always has.
+    /// True once the user turned to a dialog that does not take the keyboard (a press in it, or
+    /// its window given the keyboard); from then on it answers its keys, its default button
+    /// with the focus. A dialog that takes the keyboard always has.
     bool TurnedTo() const noexcept { return m_turnedTo; }
 
     const MessageDialogSpec& Spec() const noexcept { return m_spec; }
@@ -69,6 +71,8 @@ protected:
 
 private:
     void TurnTo();
+    /// The keyboard went to `now` (a window of the application, or none).
+    void KeyboardMovedTo(const QWindow* now);
     /// Gives the buttons their whole captions, or, when together they are wider than `room`
     /// pixels, cuts the longer ones' captions with "…" (whole in their help tags) so that the
     /// row fits. Returns the row's width.
@@ -84,6 +88,12 @@ private:
     /// The button Return presses: the default one the dialog's description names.
     QPushButton* m_default = nullptr;
     bool m_turnedTo = true;
+    /// Until turned to: painted once; and whether its window getting the keyboard now is the
+    /// user's turn to it (it showed without the keyboard, or lost it since).
+    bool m_painted = false;
+    bool m_keyboardMeansTurn = false;
+    /// Its window had the keyboard when it was last shown.
+    bool m_hasKeyboard = false;
 };
 
 /// "bmp;jpg;png" as a Qt name filter: "Files (*.bmp *.jpg *.png)", or with the type's name

@@ -250,8 +250,10 @@ void Translate_Window::Listbox1_CellLostFocus(int row, int column) {
     if (translation.empty() || column < 1)
         return;
     const std::string english = m_listbox1->Cell(row, column - 1);
+    // The editor's own boxes: when one is answered the keyboard comes back to the editor, to the
+    // cell the editing moved on to, not to the main window.
     for (const std::string& message : translatetable::CheckTranslation(english, translation))
-        platform::MsgBox(message);
+        platform::MsgBox(message, this);
 }
 
 bool Translate_Window::Listbox1_CellBackgroundPaint(platform::Graphics& g, int row, int) {
@@ -293,9 +295,13 @@ void Translate_Window::Listbox1_MouseMove(int x, int y) {
 }
 
 void Translate_Window::SaveLangPushButton_Action() {
+    // A cell still being edited (the button takes no focus, so pressing it ends no editing)
+    // holds what the user typed last: it goes into the table first, and its checks warn as at
+    // any end of an editing. Once they are answered, the save goes on with it.
+    m_listbox1->FinishEditing();
     const std::string typed = m_langEditField->Text();
     if (platform::Trim(typed).empty()) {
-        platform::MsgBox("Please enter a language name");
+        platform::MsgBox("Please enter a language name", this);
         m_langEditField->SetFocus();
         return;
     }
@@ -306,10 +312,11 @@ void Translate_Window::SaveLangPushButton_Action() {
         // Said before the dialog: otherwise it opens elsewhere without a word, and the user
         // looks for the language in the folder the guide names.
         platform::MsgBox("Your language folder " + own.string() + " cannot be written (" +
-                         *unwritable + ")." + Variables::RC + "The language is saved in " +
-                         spec.initialFolder +
-                         " instead, or where you choose; the list of languages offers it until "
-                         "the tool quits.");
+                             *unwritable + ")." + Variables::RC + "The language is saved in " +
+                             spec.initialFolder +
+                             " instead, or where you choose; the list of languages offers it "
+                             "until the tool quits.",
+                         this);
     }
     spec.suggestedName = translatetable::SuggestedFileName(typed);
     spec.parent = this;
@@ -323,8 +330,9 @@ void Translate_Window::SaveLangPushButton_Action() {
     try {
         platform::WriteFileAtomic(path, text);
     } catch (const platform::FileWriteException& failure) {
-        platform::MsgBox("Unable to save the language file " + failure.Path() + Variables::RC +
-                         failure.Reason());
+        platform::MsgBox(
+            "Unable to save the language file " + failure.Path() + Variables::RC + failure.Reason(),
+            this);
         return;
     }
     m_fileOpened = true;
@@ -355,8 +363,8 @@ void Translate_Window::OpenLangPushButton_Action() {
             platform::ReadFileBytes(*chosen, Language::kMaxLanguageBytes));
     } catch (const platform::RuntimeException& failure) {
         SetMouseCursor(platform::SystemCursor::StandardPointer);
-        platform::MsgBox("Unable to open the language file " + *chosen + Variables::RC +
-                         failure.what());
+        platform::MsgBox(
+            "Unable to open the language file " + *chosen + Variables::RC + failure.what(), this);
         return;
     }
     translatetable::Table table = CurrentTable();

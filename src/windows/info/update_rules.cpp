@@ -6,6 +6,8 @@
 #include "platform/base/text.h"
 #include "platform/ui/launcher.h"
 
+#include <limits>
+
 namespace updatecheck {
 namespace {
 
@@ -203,8 +205,10 @@ platform::MessageDialogSpec UpdateDialog(const Description& description, std::st
     spec.message = Language::Lng(key) +
                    ServerTextForShow(description.version, kVersionShownChars, 1) +
                    Language::Message(25);
+    // The notes whole: the description's cap bounds them, and the dialog scrolls.
+    constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
     spec.explanation = Language::Message(26) + Variables::RC +
-                       ServerTextForShow(description.notes, kNotesShownChars, kNotesShownLines);
+                       ServerTextForShow(description.notes, kWhole, kWhole);
     return spec;
 }
 

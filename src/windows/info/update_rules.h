@@ -20,14 +20,14 @@ inline constexpr std::string_view kDescriptionPath = "/Malvoren/version.txt";
 inline constexpr int kTimeoutSeconds = 80;
 /// The largest description the checks accept, in bytes: a version, an address and three sets
 /// of release notes take a few KiB; a longer reply is no description (a wrong server, a flood)
-/// and fails as a request that got no answer.
+/// and fails as a request that got no answer. It is also all the notes the dialog ever shows:
+/// they are shown whole, scrolling beside the dialog's buttons. Laying out a cap's worth of
+/// words is quick; a reply made to be slow (a cap of line breaks, of bytes that are no UTF-8)
+/// holds the window for a moment once, as bench/update_dialog_bench.cpp measures.
 inline constexpr std::size_t kDescriptionCap = 64 * 1024;
-/// What the update dialog shows of the version field and of the notes, at most, in characters
-/// (and lines, for the notes); a longer text is cut and ends in an ellipsis, so that no reply
-/// makes the dialog slow to lay out or taller than a screenful of scrolling.
+/// What the update dialog shows of the version field, at most, in characters, on one line; a
+/// longer field is cut and ends in an ellipsis: it stands inside the dialog's own sentence.
 inline constexpr std::size_t kVersionShownChars = 40;
-inline constexpr std::size_t kNotesShownChars = 4000;
-inline constexpr std::size_t kNotesShownLines = 100;
 /// What a message shows of a download address that cannot be opened, at most, in characters.
 inline constexpr std::size_t kAddressShownChars = 200;
 
@@ -87,8 +87,8 @@ std::string ServerTextForShow(std::string_view text, std::size_t maxChars, std::
 /// The update dialog: question icon, "Download" and "Later" (through the language), no cancel
 /// button; the message is the translated `key`, the version field and message 25, the
 /// explanation message 26, the line terminator and the notes. The version field and the
-/// notes are shown as ServerTextForShow gives them (kVersionShownChars on one line;
-/// kNotesShownChars, kNotesShownLines).
+/// notes are shown as ServerTextForShow gives them: the version cut at kVersionShownChars on
+/// one line, the notes whole, every line of them.
 platform::MessageDialogSpec UpdateDialog(const Description& description, std::string_view key);
 
 /// `text` without the blanks at its ends: ASCII spaces, tabs and line ends, and the Unicode

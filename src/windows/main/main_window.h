@@ -345,6 +345,9 @@ private:
     /// What the job started last reads: a copy of the choices taken when "Do the Job" starts
     /// it, so that nothing the user does meanwhile changes it.
     jobrun::Request m_jobRequest;
+    /// The skin's bitmap as the window last decoded it for its previews, with the version of
+    /// the file it came from: handed to the job, whose check then need not decode it again.
+    std::optional<Variables::DecodedBitmap> m_decodedBitmap;
     Press m_press;
 
     // Opening and closing (main_window_settings.cpp).

@@ -105,7 +105,10 @@ std::optional<Variables::Analysis> MainWindow::OpenXML(
     m_choices.inputName = name;
     // The pixels an earlier read left for the previews go before the bitmap is read again.
     m_previewPixels.reset();
-    if (Variables::Open_Picture("")) {
+    m_decodedBitmap.reset();
+    Variables::DecodedBitmap decoded;
+    if (Variables::Open_Picture("", std::nullopt, &decoded)) {
+        m_decodedBitmap = std::move(decoded);
         // A job's own read of its skin shows the skin the window shows already, unless its
         // bitmap changed since: the job goes on, and the previews' copy is made when one of them
         // is drawn (the job's page shows neither).

@@ -311,6 +311,10 @@ bool MainWindow::PrepareJob() {
     m_jobRequest.skin = std::move(skin);
     m_jobRequest.openFolderAtEnd = Variables::Window_Open;
     m_jobRequest.suppressedMessages = INI_Read_Write::RunOnce;
+    // The full-size preview shows the job's result; the job's own read of the skin hands on the
+    // bitmap it decodes (below), which its check takes without decoding the file again.
+    m_jobRequest.wantsPreview = true;
+    m_jobRequest.decodedBitmap = m_decodedBitmap;
 
     LastSkin = fields.outputXml;
     return true;
@@ -340,7 +344,9 @@ void MainWindow::Job_Thread_Run() {
     window.reanalyse =
         [this, path = m_jobRequest.inputXml](std::shared_ptr<const Variables::SkinSnapshot> skin) {
             const platform::FolderItem input{fs::path(path)};
-            return OpenXML(&input, std::move(skin), Variables::BrowserStyle::Keep);
+            std::optional<Variables::Analysis> analysis =
+                OpenXML(&input, std::move(skin), Variables::BrowserStyle::Keep);
+            return jobrun::Reanalysis(std::move(analysis), m_decodedBitmap);
         };
     window.notice = [suppressed = m_jobRequest.suppressedMessages](const std::string& text,
                                                                    std::int32_t id) {

@@ -124,6 +124,13 @@ void SettingsWindow::Layout() {
 }
 
 void SettingsWindow::Event_Open() {
+    // What the main window shows now, noted before the language is read again below: the close
+    // compares with it to know whether the main window's captions are out of date.
+    m_captionsBefore = mainwindowlink::NotedCaptionLanguage().value_or(
+        mainwindowlink::CaptionLanguage{INI_Read_Write::Lang, Language::LangFile});
+    // The language in force as its file reads now: a translator who has just saved a correction
+    // sees it in this dialog's own captions, not only after Apply.
+    Language::ReadLanguage();
     SetTitle(Language::Lng("Settings"));
     m_apply->SetCaption(Language::Lng("Apply"));
     m_default->Caption = Language::Lng("Restore Default Settings");
@@ -182,9 +189,9 @@ std::string SettingsWindow::SelectedLanguage() const {
 void SettingsWindow::Lang_PopupMenu_Close() {
     const std::string chosen = SelectedLanguage();
     // What the main window's captions come from; with no window that noted it, the language as
-    // last loaded.
-    const mainwindowlink::CaptionLanguage before = mainwindowlink::NotedCaptionLanguage().value_or(
-        mainwindowlink::CaptionLanguage{INI_Read_Write::Lang, Language::LangFile});
+    // last loaded before this dialog opened.
+    const mainwindowlink::CaptionLanguage before =
+        mainwindowlink::NotedCaptionLanguage().value_or(m_captionsBefore);
     if (!platform::TextEquals(INI_Read_Write::Lang, chosen))
         INI_Read_Write::Lang = chosen;
     // The language in force is read again as well: a translator who has just saved a correction

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/widgets/window.h"
+#include "windows/options/main_window_link.h"
 
 #include <string>
 
@@ -56,4 +57,7 @@ private:
     platform::Label* m_label = nullptr;
     UI_PopupMenu* m_lang = nullptr;
     UI_Checkbox* m_autoUpdate = nullptr;
+    /// What the main window's captions came from when the dialog opened, before the dialog
+    /// read the language in force again for its own captions.
+    mainwindowlink::CaptionLanguage m_captionsBefore;
 };

@@ -161,7 +161,12 @@ bool Skin_Preview_Window::Event_KeyDown(const std::string& key) {
         ScrollTo(m_scrollX, m_scrollY + page);
     else if (is(keycode::kHome))
         ScrollTo(0, 0);
-    else
+    else if (is(keycode::kEnd)) {
+        // The far corner: the last rows, and the last columns of a skin wider than the screen.
+        const optionrules::ScrollRange range =
+            optionrules::PreviewScrollRange(Place(), platform::AvailableArea());
+        ScrollTo(range.x, range.y);
+    } else
         return platform::Window::Event_KeyDown(key);
     return true;
 }

@@ -124,18 +124,21 @@ TEST_F(BitmapFilesTest, TheOpenerTakesTheBitmapTheCheckDecoded) {
     EXPECT_TRUE(dialogs->shown.empty());
 }
 
-// The window reads its skin's bitmap for the previews just before its job checks it: the
-// check takes that very picture while the file and the picture are as the opener left them,
-// and decodes the file again once either changed.
+// The window reads its skin's bitmap for the previews just before its job checks it, and hands
+// what it decoded to the check: the check takes that very picture while the file and the picture
+// are as the opener left them, and decodes the file again once either changed, or when nothing
+// was handed.
 TEST_F(BitmapFilesTest, TheCheckTakesThePictureOpenedFromTheSameVersionOfTheFile) {
     struct Case {
         const char* name;
         std::function<void()> change;
         bool taken;
         platform::Color pixel;  // of the picture the check hands on
+        bool handed = true;
     };
     const Case cases[] = {
         {"nothing changed", [] {}, true, RGB(255, 0, 0)},
+        {"nothing handed", [] {}, false, RGB(255, 0, 0), false},
         {"the file written again",
          [this] { WriteBitmap("skin.png", RGB(0, 0, 255), PictureFormat::PNG); }, false,
          RGB(0, 0, 255)},
@@ -152,11 +155,14 @@ TEST_F(BitmapFilesTest, TheCheckTakesThePictureOpenedFromTheSameVersionOfTheFile
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteBitmap("skin.png", RGB(255, 0, 0), PictureFormat::PNG);
-        ASSERT_TRUE(Variables::Open_Picture(""));
+        Variables::DecodedBitmap decoded;
+        ASSERT_TRUE(Variables::Open_Picture("", std::nullopt, &decoded));
+        EXPECT_EQ(decoded.path, Variables::OpenedPictureFile);
+        EXPECT_EQ(decoded.picture.lock(), Variables::BMP_picture);
         c.change();
         const platform::PicturePtr before = Variables::BMP_picture;
-        const Variables::BitmapCheck check =
-            Variables::RefuseUnusableBitmapOrOversizedPictures("Simple");
+        const Variables::BitmapCheck check = Variables::RefuseUnusableBitmapOrOversizedPictures(
+            "Simple", c.handed ? std::optional<Variables::DecodedBitmap>(decoded) : std::nullopt);
         ASSERT_FALSE(check.refused);
         ASSERT_TRUE(check.bitmap && check.bitmap->read.picture);
         EXPECT_EQ(check.bitmap->read.picture == before, c.taken);
@@ -297,13 +303,13 @@ class SavePreviewTest : public BitmapFilesTest,
 TEST_P(SavePreviewTest, SaveWritesTheWholeBitmapAndKeepsAPreviewOnlyForTheWindow) {
     const PreviewCase& c = GetParam();
     XmlWritten();
-    Variables::ThreadRunning = c.window;
+    Variables::PreviewWanted = c.window;
     Variables::BMP_picture = Picture::New(c.bitmapWidth, c.bitmapHeight);
     Variables::BMP_picture->RGBSurface().SetPixel(c.bitmapWidth - 1, 8, RGB(200, 0, 0));
     Variables::BMP_picture->RGBSurface().SetPixel(1, 1, RGB(0, 200, 0));
     Variables::PictureType = "png";
     EXPECT_TRUE(Variables::Save_Picture());
-    Variables::ThreadRunning = false;
+    Variables::PreviewWanted = false;
     auto written = platform::OpenAsPicture(dir / "out" / "skin.png");
     ASSERT_NE(written, nullptr);
     EXPECT_EQ(written->Width(), c.bitmapWidth);

@@ -423,3 +423,37 @@ TEST_F(TextFieldTest, AFieldNotBeingEditedShowsItsTextFromTheFirstLetter) {
     EXPECT_LT(last - first + 1,
               static_cast<int>(scratch->Graphics().StringWidth("Not Standard")) - 2);
 }
+
+// A text the program sets (a clamp when the field is left) shows from its first letter, whatever
+// scroll the typed text had: it looks exactly as the same text in the same field made read-only,
+// which never follows a caret. Kept, the scroll of a long number typed at the end showed a
+// clamped "1500" as its last "0", or a short text left-aligned in a centred field.
+TEST_F(TextFieldTest, ATextTheProgramSetsShowsFromItsStartWhateverTheScrollBefore) {
+    ShowActive();
+    struct Case {
+        const char* name;
+        const char* set;
+    };
+    const Case cases[] = {
+        {"ShortTextCentredAgain", "1500"},
+        {"WiderTextFromItsFirstLetter", "Not Standard Not Standard"},
+    };
+    Field& f = *w->field;
+    f.Alignment = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.ReadOnly = false;
+        f.SetFocus();
+        f.SetText("");
+        for (const char digit : std::string("75000000000000000000"))
+            SendKey(f, keycases::Typed(std::string(1, digit)));
+        f.Render();
+        w->other->SetFocus();
+        f.SetText(c.set);
+        const QImage set = f.Render().Image().copy();
+        SavePng(f.Render(), std::string("textfield_set_after_scroll_") + c.name);
+        f.ReadOnly = true;
+        f.FullRefresh = true;
+        EXPECT_EQ(f.Render().Image(), set);
+    }
+}

@@ -1110,6 +1110,107 @@ TEST(QtDialogsTest, AnOfferThatDoesNotTakeTheKeyboardPassesKeysOnUntilClickedInt
     EXPECT_EQ(answer, DialogButton::Action);
 }
 
+// The start-up offer given the keyboard through the desktop (a switch of windows, a click on its
+// title bar), with no click inside it: it answers its keys with the focus it is shown with,
+// Escape "Later" and Return its default "Download"; over another window that had the keyboard
+// (the start-up notice) as over the owner.
+TEST(QtDialogsTest, AnOfferGivenTheKeyboardAnswersEscapeAndReturn) {
+    struct Case {
+        const char* name;
+        bool overAnotherWindow;
+        Qt::Key key;
+        DialogButton answer;
+    };
+    const Case cases[] = {
+        {"EscapeIsLater", false, Qt::Key_Escape, DialogButton::Alternate},
+        {"ReturnIsDownload", false, Qt::Key_Return, DialogButton::Action},
+        {"EscapeOverTheNoticeIsLater", true, Qt::Key_Escape, DialogButton::Alternate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget owner;
+        auto* width = new QLineEdit(&owner);
+        owner.show();
+        owner.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+        width->setFocus();
+        QWidget notice;
+        if (c.overAnotherWindow) {
+            notice.setGeometry(40, 40, 367, 200);
+            notice.show();
+            notice.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&notice));
+        }
+        MessageDialogSpec spec;
+        spec.message = "New Version 3.10.0 of this application is available for download.";
+        spec.explanation = NoteLines(200);
+        spec.actionCaption = "Download";
+        spec.alternateCaption = "Later";
+        spec.owner = &owner;
+        spec.takesKeyboard = false;
+        std::optional<DialogButton> answer;
+        QtDialogs().OpenMessageDialog(spec, [&](DialogButton pressed) { answer = pressed; });
+        const QPointer<MessageDialogWindow> dialog = owner.findChild<MessageDialogWindow*>();
+        ASSERT_NE(dialog, nullptr);
+        // The keyboard that the offscreen platform hands every window it shows is no turn.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_FALSE(dialog->TurnedTo());
+        // Which window has the keyboard is the focus window: Qt calls an owner whose dialog has
+        // it active as well.
+        const auto keyboardIn = [](QWidget& w) {
+            return QTest::qWaitFor(
+                [&w] { return QGuiApplication::focusWindow() == w.windowHandle(); }, 5000);
+        };
+        QWidget& before = c.overAnotherWindow ? notice : owner;
+        before.activateWindow();
+        ASSERT_TRUE(keyboardIn(before));
+        EXPECT_FALSE(dialog->TurnedTo());
+        dialog->activateWindow();
+        ASSERT_TRUE(keyboardIn(*dialog));
+        EXPECT_TRUE(dialog->TurnedTo());
+        EXPECT_EQ(QApplication::focusWidget(), dialog->Button(DialogButton::Action));
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        EXPECT_TRUE(QTest::qWaitFor([&answer] { return answer.has_value(); }, 5000));
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(width->text(), "");
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialog.isNull());
+    }
+}
+
+// Notes that scroll are reached by the keyboard: Tab from the buttons into the text, then End
+// shows the last line and Home the first.
+TEST(QtDialogsTest, AScrollingTextIsReachedByTabAndScrolledByKeys) {
+    ScopedEnv screen{"MALVOREN_SCREEN", "1024x768"};
+    MessageDialogSpec spec;
+    spec.message = "New Version 3.10.0 of this application is available for download.";
+    spec.explanation = NoteLines(300);
+    spec.actionCaption = "Download";
+    spec.alternateCaption = "Later";
+    int bottom = -1;
+    int maximum = -2;
+    int top = -1;
+    bool reached = false;
+    AnswerNextDialog<MessageDialogWindow>([&](MessageDialogWindow& box) {
+        QScrollBar* bar = box.TextView().verticalScrollBar();
+        // The box's own focus: the keyboard may not have reached its window yet.
+        for (int i = 0; i < 4 && box.focusWidget() && box.focusWidget() != &box.TextView(); ++i)
+            QTest::keyClick(box.focusWidget(), Qt::Key_Tab);
+        reached = box.focusWidget() == &box.TextView();
+        QTest::keyClick(&box.TextView(), Qt::Key_End);
+        bottom = bar->value();
+        maximum = bar->maximum();
+        QTest::keyClick(&box.TextView(), Qt::Key_Home);
+        top = bar->value();
+        ClickButton(box, "Later");
+    });
+    EXPECT_EQ(QtDialogs().ShowMessageDialog(spec), DialogButton::Alternate);
+    EXPECT_TRUE(reached);
+    EXPECT_GT(maximum, 0);
+    EXPECT_EQ(bottom, maximum);
+    EXPECT_EQ(top, 0);
+}
+
 // An open dialog's answer runs from the main loop after the dialog ended, never inside it; a
 // dialog that takes the keyboard is modal within its owner and has its default button.
 TEST(QtDialogsTest, AnOpenDialogAnswersFromTheLoop) {

@@ -12,6 +12,7 @@
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/menu.h"
 #include "platform/widgets/listbox.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/textfield.h"
@@ -261,6 +262,118 @@ TEST_F(TranslateWindowTest, AfterTheWarningsOfATabTheNextCellIsEditedAndTakesThe
     // Return ends the editing from the loop's next turn.
     EXPECT_TRUE(QTest::qWaitFor([this] { return Cell(9, kTranslation) == "abc"; }, 2000));
     answer.stop();
+}
+
+// The real message boxes, and a save dialog answered at once.
+class RealBoxes : public platform::QtDialogs {
+public:
+    std::optional<std::string> savePath;
+    std::vector<platform::FileDialogSpec> saveRequests;
+    std::optional<std::string> GetSaveFile(const platform::FileDialogSpec& spec) override {
+        saveRequests.push_back(spec);
+        return savePath;
+    }
+};
+
+// A window with a menu bar, as the program's main window, which would own any box that names
+// no owner.
+class StandInMainWindow : public platform::Window {
+public:
+    platform::MenuItem tree;
+
+protected:
+    void Layout() override {
+        tree.Append(std::make_unique<platform::MenuItem>("&File", "FileMenu"));
+        SetMenuBar(tree);
+        SetLeft(20);
+        SetTop(20);
+        SetWidth(560);
+        SetHeight(376);
+    }
+};
+
+// As a translator typing fast meets them, with the real boxes over a main window: after OK on
+// the editor's own boxes the keyboard is back in the editor, in the field the editor names
+// (the cell the editing moved on to; the language name), without a click; what is typed next
+// lands there. A Save pressed while a cell is edited ends the editing, and once its warnings
+// are answered the file is saved with what was typed.
+TEST_F(TranslateWindowTest, AfterTheEditorsBoxesTheKeyboardIsBackInTheField) {
+    auto* real = new RealBoxes;
+    std::unique_ptr<platform::Dialogs> scripted =
+        platform::SetDialogs(std::unique_ptr<platform::Dialogs>(real));
+    const auto putBack = qScopeGuard([&] { platform::SetDialogs(std::move(scripted)); });
+    auto* main = new StandInMainWindow;
+    const auto closeMain = qScopeGuard([main] { main->Close(); });
+    main->Show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    std::vector<std::string> boxes;
+    std::vector<QWidget*> owners;
+    QTimer answer;
+    answer.setInterval(0);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = dynamic_cast<platform::MessageDialogWindow*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        boxes.push_back(box->TextView().toPlainText().toStdString());
+        owners.push_back(box->parentWidget());
+        box->Button(platform::DialogButton::Action)->click();
+    });
+    answer.start();
+    const auto typedKeys = [](const char* text) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClicks(focus, text);
+    };
+
+    // A check warning as the Tab moves on: the next key row's cell has the keys.
+    List().CellClick.Raise(8, kTranslation, 1, 1);  // Tool: "Malvoren Tool opens %1 and %2"
+    ASSERT_TRUE(List().Editing());
+    typedKeys("Skin Malvoren Tool");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(boxes.size(), 2u) << "the word Skin and the placeholders";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->isActiveWindow(); }, 5000))
+        << "the main window took the keyboard";
+    ASSERT_TRUE(List().Editing());
+    EXPECT_TRUE(List().isAncestorOf(QApplication::focusWidget()));
+    typedKeys("abc");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Cell(9, kTranslation) == "abc"; }, 5000));
+    // Message(13) holds a "\n" that "abc" lacks: its warning too.
+    EXPECT_TRUE(QTest::qWaitFor([&boxes] { return boxes.size() == 3; }, 5000));
+
+    // The language name asked for: the name field has the keys.
+    boxes.clear();
+    window->SaveLangPushButton_Action();
+    EXPECT_EQ(boxes, std::vector<std::string>{"Please enter a language name"});
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->isActiveWindow(); }, 5000))
+        << "the main window took the keyboard";
+    EXPECT_EQ(QApplication::focusWidget(), &window->LangEditField());
+    typedKeys("Deutsch");
+    EXPECT_EQ(window->LangEditField().Text(), "Deutsch");
+
+    // Save pressed with the mouse while a cell is edited: its warning, OK, then the save.
+    boxes.clear();
+    real->savePath = (folder / "de.lng").string();
+    List().CellClick.Raise(7, kTranslation, 1, 1);  // Skin: "Skin"
+    ASSERT_TRUE(List().Editing());
+    typedKeys("Haut");
+    // The button takes no focus: its press ends no editing, and what ends it is the save.
+    QTest::mousePress(&window->SaveLangPushButton(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(10, 10));
+    EXPECT_TRUE(boxes.empty());
+    QTest::mouseRelease(&window->SaveLangPushButton(), Qt::LeftButton, Qt::NoModifier,
+                        QPoint(10, 10));
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return std::filesystem::exists(folder / "de.lng"); }, 5000));
+    answer.stop();
+    EXPECT_EQ(boxes.size(), 1u) << "the word Skin";
+    EXPECT_EQ(real->saveRequests.size(), 1u);
+    EXPECT_NE(testsupport::ReadAll(folder / "de.lng").find("Skin=Haut"), std::string::npos);
+    EXPECT_FALSE(window->TextHasChanged());
+    // Every box was the editor's.
+    for (QWidget* owner : owners)
+        EXPECT_EQ(owner, window.data());
 }
 
 TEST_F(TranslateWindowTest, RowColoursBeforeAndAfterASave) {

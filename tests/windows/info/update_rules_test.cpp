@@ -276,24 +276,6 @@ TEST_P(ServerTextTest, IsolatesWhatTheServerSends) {
 INSTANTIATE_TEST_SUITE_P(Fields, ServerTextTest, ::testing::ValuesIn(kServerTextCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Notes of 2,000 lines parted by separators that are not LF: 100 lines are shown, each its own
-// isolate, the last cut.
-TEST(UpdateDescription, EveryKindOfLineBreakCountsForTheCutOfTheNotes) {
-    for (const std::string lineBreak :
-         {"\xE2\x80\xA8", "\xE2\x80\xA9", "\r", "\v", "\f", "\xC2\x85", "\r\n"}) {
-        std::string notes;
-        for (int i = 1; i <= 2000; ++i)
-            notes += "n" + lineBreak;
-        const std::string shown = updatecheck::ServerTextForShow(
-            notes, updatecheck::kNotesShownChars, updatecheck::kNotesShownLines);
-        std::string expected;
-        for (int i = 1; i < 100; ++i)
-            expected += Isolated("n") + "\n";
-        expected += Isolated("n" + kDots);
-        EXPECT_EQ(shown, expected) << static_cast<int>(lineBreak[0]);
-    }
-}
-
 struct AddressCase {
     const char* name;
     const char* address;
@@ -361,26 +343,61 @@ TEST_F(UpdateDialogTest, ComposesItsTextsAndButtons) {
               "This new version may include new features or bug fixes.\n\n" + Isolated("Notes"));
 }
 
-// A version field of 1,000 "9" shows its first 40 and an ellipsis; notes of 5,000 lines show
-// their first 100 (the line terminator in front of the notes begins the first, empty, one).
-TEST_F(UpdateDialogTest, ShowsTheVersionAndTheNotesCut) {
+// A version field of 1,000 "9" shows its first 40 and an ellipsis, inside the dialog's own
+// sentence. The notes show whole, as the reports that found them cut had them: 300 lines, the
+// last one too, and a paragraph of 6,300 characters to its last word; and notes as long as the
+// largest description the check takes, every character of them.
+TEST_F(UpdateDialogTest, ShowsTheVersionCutAndTheNotesWhole) {
     std::string notes = "\n";
-    for (int i = 1; i <= 5000; ++i)
-        notes += "line " + std::to_string(i) + "\n";
+    for (int i = 1; i <= 300; ++i)
+        notes += "Note line " + std::to_string(i) + " of 300: important\n";
     const auto spec = updatecheck::UpdateDialog({std::string(1000, '9'), "", notes}, "New Version");
     EXPECT_EQ(spec.message, "New Version" + Isolated(std::string(40, '9') + "\xE2\x80\xA6") +
                                 " of this application is available for download.");
     const std::string intro = "This new version may include new features or bug fixes.\n\n";
     ASSERT_EQ(spec.explanation.substr(0, intro.size()), intro);
     const std::string shown = spec.explanation.substr(intro.size());
-    // "line 1" to "line 98" end in a line break; "line 99" ends the hundredth line.
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 98);
-    const std::string last = Isolated("line 99\xE2\x80\xA6");
+    // The 300 lines, each ended by its line break.
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 300);
+    const std::string last = Isolated("Note line 300 of 300: important") + "\n";
     EXPECT_EQ(shown.substr(shown.size() - last.size()), last);
-    // 4,000 characters of a note without a line break: 3,999 after the line terminator.
-    const auto wide =
-        updatecheck::UpdateDialog({"4", "", "\n" + std::string(100000, 'x')}, "New Version");
-    EXPECT_EQ(wide.explanation, intro + Isolated(std::string(3999, 'x') + "\xE2\x80\xA6"));
+    EXPECT_EQ(shown.find("\xE2\x80\xA6"), std::string::npos);
+
+    std::string paragraph;
+    for (int i = 0; i < 700; ++i)
+        paragraph += "word" +
+                     std::string(i < 10    ? "000"
+                                 : i < 100 ? "00"
+                                           : "0") +
+                     std::to_string(i) + " ";  // 9 characters each: 6,300 in all
+    ASSERT_EQ(paragraph.size(), 6300u);
+    EXPECT_EQ(updatecheck::UpdateDialog({"4", "", "\n" + paragraph}, "New Version").explanation,
+              intro + Isolated(paragraph));
+
+    const std::string head = "4**";
+    const std::string longest(updatecheck::kDescriptionCap - head.size(), 'x');
+    const updatecheck::Description capped =
+        updatecheck::ReadDescription(head + longest, "English", "\n");
+    EXPECT_EQ(updatecheck::UpdateDialog(capped, "New Version").explanation,
+              intro + Isolated(longest));
+}
+
+// Notes of 2,000 lines parted by separators that are not LF: the dialog shows every line, each
+// its own isolate, each break made LF.
+TEST_F(UpdateDialogTest, EveryKindOfLineBreakEndsALineOfTheWholeNotes) {
+    const std::string intro = "This new version may include new features or bug fixes.\n";
+    for (const std::string lineBreak :
+         {"\xE2\x80\xA8", "\xE2\x80\xA9", "\r", "\v", "\f", "\xC2\x85", "\r\n"}) {
+        std::string notes;
+        for (int i = 1; i <= 2000; ++i)
+            notes += "n" + lineBreak;
+        std::string expected;
+        for (int i = 1; i <= 2000; ++i)
+            expected += Isolated("n") + "\n";
+        EXPECT_EQ(updatecheck::UpdateDialog({"4", "", notes}, "New Version").explanation,
+                  intro + expected)
+            << static_cast<int>(lineBreak[0]);
+    }
 }
 
 TEST_F(UpdateDialogTest, KeyAndCaptionsGoThroughTheLanguage) {

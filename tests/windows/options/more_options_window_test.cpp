@@ -11,7 +11,10 @@
 #include "kit/toggles/ui_checkbox.h"
 #include "messages/messages.h"
 #include "messages/run_once.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/picture.h"
 #include "platform/widgets/updownarrows.h"
+#include "support/inspection.h"
 #include "windows/options/main_window_link.h"
 #include "windows/support/window_fixture.h"
 
@@ -19,7 +22,9 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTest>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -108,6 +113,54 @@ TEST_F(MoreOptionsTest, TheGainFieldClampsOnLeavingAndTicksItsBox) {
     d.Change_FontSize_CheckBox().SetValue(false);
     d.FontSize_EditField().SetText("120");
     EXPECT_FALSE(d.Change_FontSize_CheckBox().Value());
+}
+
+// As the user meets it: End, four noughts typed after "750", Tab. The clamp's "1500" is what the
+// field shows, whole and centred, not the end of it that the typed number's scroll would show;
+// Apply writes the same number.
+TEST_F(MoreOptionsTest, TheClampedGainShowsWholeInItsField) {
+    auto& d = OpenDialog();
+    UI_TextField& gain = d.GainSensibility_EditField();
+    for (const char* typed : {"0000", "800"}) {
+        SCOPED_TRACE(typed);
+        gain.SetText("750");
+        gain.SetFocus();
+        QTest::keyClick(&gain, Qt::Key_End);
+        QTest::keyClicks(&gain, typed);
+        gain.Render();  // painted as typed: the caret at the end, the text scrolled to it
+        QTest::keyClick(&gain, Qt::Key_Tab);
+        ASSERT_NE(d.Focus(), &gain) << "Tab left the field";
+        EXPECT_EQ(gain.Text(), "1500");
+        const platform::Picture& drawn = gain.Render();
+        testsupport::SaveForInspection(drawn, std::string("more_options_gain_clamped_") + typed, 4);
+        // The columns where the white text shows: as wide as "1500" in the field's font (two
+        // pixels of side bearing either way), centred in the 50-pixel field.
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < drawn.Width(); ++x) {
+            for (int y = 3; y < drawn.Height() - 3; ++y) {
+                const QRgb p = drawn.Image().pixel(x, y);
+                if (qRed(p) > 0xC0 && qGreen(p) > 0xC0 && qBlue(p) > 0xC0) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        auto scratch = platform::Picture::New(1, 1);
+        platform::Graphics& g = scratch->Graphics();
+        g.TextFont = gain.TextFont;
+        g.TextSize = gain.TextSize;
+        g.TextUnit = gain.TextUnit;
+        g.Bold = gain.Bold;
+        const int width = static_cast<int>(g.StringWidth("1500"));
+        ASSERT_GE(first, 0) << "no text drawn";
+        EXPECT_GE(last - first + 1, width - 2);
+        EXPECT_LE(std::abs(first - (drawn.Width() - 1 - last)), 3);
+    }
+    testsupport::ClickCentre(d.Apply_Button());
+    EXPECT_EQ(Choice().gainValue, 1500);
 }
 
 TEST_F(MoreOptionsTest, FontBoxesExcludeEachOtherWhenTicked) {

@@ -236,6 +236,27 @@ TEST_F(SettingsWindowTest, TheSameLanguageIsReadAgainWithItsEdits) {
     EXPECT_EQ(calls, (std::vector<std::string>{"tabs", "lang"}));
 }
 
+// A correction saved to the language in force while the program runs shows in the dialog's own
+// captions as it opens, not only once it was applied; the main window, whose captions came from
+// the file as it read before, is captioned again at the close.
+TEST_F(SettingsWindowTest, ItOpensInTheLanguageFileAsItReadsNow) {
+    std::vector<std::string> calls;
+    mainwindowlink::Install([&calls](bool) { calls.push_back("tabs"); },
+                            [&calls](bool) { calls.push_back("lang"); });
+    Ship("fr.lng", "[Lang=Francais]\nApply=Appliquer\nSettings=Reglages\nLanguage=Langue\n");
+    INI_Read_Write::Lang = "Francais";
+    Language::ReadLanguage();
+    Ship("fr.lng", "[Lang=Francais]\nApply=Valider\nSettings=Options\nLanguage=Idiome\n");
+
+    auto& d = SettingsWindow::OpenNew();
+    EXPECT_EQ(d.Title(), "Options");
+    EXPECT_EQ(d.Apply_Button().Caption(), "Valider");
+    EXPECT_EQ(d.StaticText1().Text(), "Idiome:");
+    EXPECT_TRUE(calls.empty()) << "the main window is captioned again at the close only";
+    testsupport::ClickCentre(d.Apply_Button());
+    EXPECT_EQ(calls, (std::vector<std::string>{"tabs", "lang"}));
+}
+
 // The language in force kept and its file unchanged: the reload finds what the window's
 // captions were set from, and the window is not captioned again.
 struct KeptLanguageCase {

@@ -237,6 +237,8 @@ TEST_F(SkinPreviewTest, APreviewLargerThanTheScreenScrollsToItsEveryPart) {
         {"ScrollingStopsAtTheLastRow", [&] { wheel(20); }, 360},
         {"NothingToScrollAcross", [&] { key(Qt::Key_Right); }, 360},
         {"HomeGoesBack", [&] { key(Qt::Key_Home); }, 0},
+        {"EndGoesToTheLastRow", [&] { key(Qt::Key_End); }, 360},
+        {"HomeAfterEndGoesBack", [&] { key(Qt::Key_Home); }, 0},
         {"ScrollingUpStopsAtTheTop", [&] { key(Qt::Key_Up); }, 0},
         {"PageDownScrollsAScreenAtMost", [&] { key(Qt::Key_PageDown); }, 360},
     };
@@ -294,6 +296,12 @@ TEST_F(SkinPreviewTest, AfterADragTheRangeFollowsThePlace) {
     EXPECT_EQ(p.ScrollX(), 220);
     key(Qt::Key_Right);
     EXPECT_EQ(p.ScrollX(), 220);
+    // Home and End go to the range's two ends across too: End to the skin's right edge.
+    key(Qt::Key_Home);
+    EXPECT_EQ(p.ScrollX(), 0);
+    key(Qt::Key_End);
+    EXPECT_EQ(p.ScrollX(), 220);
+    EXPECT_EQ(p.ScrollY(), 0);  // 800 rows on an 800-row screen: none beyond it
 }
 
 TEST_F(SkinPreviewTest, InitialPositionAlsoScrollsBackToTheTop) {
