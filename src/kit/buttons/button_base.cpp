@@ -1,5 +1,6 @@
 #include "kit/buttons/button_base.h"
 
+#include "kit/base/caption_fit.h"
 #include "kit/base/pellivor.h"
 #include "kit/base/ui_module.h"
 #include "kit/buttons/paint_stages.h"
@@ -13,6 +14,7 @@
 #include <QCursor>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kit {
@@ -206,7 +208,10 @@ void ButtonBase::PaintInto(platform::Graphics& g) {
     const PushButtonLooks looks = SelectLooks();
     const int controlHeight = Height();
 
-    auto composite = platform::Picture::NewFor(g, Width(), controlHeight);
+    // The face is composed no wider than the paint's own surface, which a picture can hold:
+    // whatever width a control was given, its paint never asks for a picture beyond that.
+    auto composite =
+        platform::Picture::NewFor(g, std::clamp(Width(), 1, std::max(1, g.Width())), controlHeight);
     platform::Graphics& g0 = composite->Graphics();
     DrawBackground(g0);
     g0.TextFont = std::string(st.TextFont);
@@ -214,10 +219,15 @@ void ButtonBase::PaintInto(platform::Graphics& g) {
     g0.Bold = st.TextBold != 0;
 
     const double captionWidth = Text.empty() ? 0.0 : g0.StringWidth(Text);
-    // A widening control stops at its container's edge: past it nobody would see it.
-    const int room = parentWidget() ? parentWidget()->width() - x() : Width();
+    // A widening control is fitted to its caption by the kit's one rule: it stops short of
+    // its neighbour or its window's edge, its caption then cut and whole in the help tag.
+    const bool widens = st.WidthMode > 1;
+    const int room = widens ? CaptionRoom(*this, false) : Width();
     const ButtonWidths widths =
         ButtonDrawnWidth(st.WidthMode, st.TextPadding, Width(), captionWidth, room);
+    if (widens)
+        TagCutCaption(*this, FittedHelpTag, Text,
+                      FitToCaption(captionWidth, st.TextPadding, 0, widths.control).cut);
     // Widening moves the control's size, which repaints it whole afterwards: the box cut at
     // the old width shows only until then.
     if (widths.control != Width())
@@ -293,6 +303,9 @@ void ButtonBase::PaintInto(platform::Graphics& g) {
         if (looks.caption == Look::Normal && !enabled && GreysCaption())
             gc.ForeColor = mixColor(ToGray(st.TextColor), ToGray(st.FillColor1), 0.3f);
         gc.DrawString(Text, x, y, wrap, cut);
+        mShownCaption = cut ? gc.Condensed(Text, wrap) : Text;
+    } else {
+        mShownCaption.clear();
     }
 
     PaintOver(g0);

@@ -38,9 +38,15 @@ public:
     /// Distance of the caption from the left (placement 0) or right (placement 1) edge, added
     /// to the border width.
     std::int32_t CaptionDelta = 0;
+    /// The help tag that fitting the button to its caption last set (kit::TagCutCaption), so
+    /// that the tag goes when the caption fits again, and one the window set stays.
+    std::string FittedHelpTag;
 
     /// The width in pixels of the box as last painted; 0 before the first paint.
     std::int32_t RealWidth() const noexcept { return mRealWidth; }
+    /// The caption as last painted: whole, or cut with "…" to the room the box leaves it;
+    /// empty before the first paint and when no caption showed.
+    const std::string& ShownCaption() const noexcept { return mShownCaption; }
 
     /// The name of the registry style last assigned (see SetSpecialStyle).
     const std::string& SpecialStyle() const noexcept { return mSpecialStyle; }
@@ -106,6 +112,7 @@ protected:
 
 private:
     std::int32_t mRealWidth = 0;
+    std::string mShownCaption;
     std::string mSpecialStyle;
     /// While a release's Action runs, and whether the pointer left the button meanwhile.
     bool m_inAction = false;

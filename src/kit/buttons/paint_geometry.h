@@ -44,8 +44,8 @@ struct ButtonWidths {
 /// Width mode 0: the control's width. 1: the caption's width rounded up plus twice the padding,
 /// at most the control's width (a longer caption is cut, never drawn past the control's edge),
 /// the control untouched. Any other mode: the control widens (never narrows) to that width, but
-/// not past `room` (the widest it may grow, up to its container's edge), and the box takes the
-/// control's width. So a face is never wider than its control, whatever the caption.
+/// not past `room` (the widest it may grow beside its neighbours, kit::CaptionRoom), and the box
+/// takes the control's width. So a face is never wider than its control, whatever the caption.
 ButtonWidths ButtonDrawnWidth(int widthMode, int padding, int controlWidth, double captionWidth,
                               int room) noexcept;
 

@@ -12,10 +12,6 @@ public:
 
     explicit UI_Button(QWidget* parent = nullptr);
 
-    /// The help tag that caption fitting last set, so that it can clear its own tag when the
-    /// caption fits again without touching one the window set.
-    std::string FittedHelpTag;
-
 protected:
     kit::PushButtonLooks SelectLooks() const override;
     bool GreysCaption() const override { return true; }

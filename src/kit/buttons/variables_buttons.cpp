@@ -1,9 +1,10 @@
 #include "kit/buttons/variables_buttons.h"
 
+#include "kit/base/caption_fit.h"
 #include "kit/buttons/ui_button.h"
 #include "platform/pictures/graphics.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace Variables {
 
@@ -20,22 +21,13 @@ void fixWidth(UI_Button& button, bool alignRight, int maxWidth, int minWidth) {
     g.Italic = style.TextItalic != 0;
     g.Underline = style.TextUnderline != 0;
     const std::string caption = button.Caption();
-    int w = static_cast<int>(std::trunc(g.StringWidth(caption))) + 2 * style.TextPadding;
-    if (w < minWidth)
-        w = minWidth;
+    const int room = kit::CaptionRoom(button, alignRight);
+    const kit::CaptionFit fit =
+        kit::FitToCaption(g.StringWidth(caption), style.TextPadding, minWidth,
+                          maxWidth != 0 ? std::min(maxWidth, room) : room);
 
-    if (maxWidth != 0 && w > maxWidth) {
-        button.SetWidth(maxWidth);
-        button.SetHelpTag(caption);
-        button.FittedHelpTag = caption;
-    } else {
-        button.SetWidth(w);
-        // A caption that fits again no longer needs the tag that an earlier fitting set;
-        // a tag the window set itself stays.
-        if (!button.FittedHelpTag.empty() && button.HelpTag() == button.FittedHelpTag)
-            button.SetHelpTag("");
-        button.FittedHelpTag.clear();
-    }
+    button.SetWidth(fit.width);
+    kit::TagCutCaption(button, button.FittedHelpTag, caption, fit.cut);
     if (alignRight)
         button.SetLeft(right - button.Width());
 }

@@ -7,10 +7,11 @@ class UI_Button;
 /// The window services that sit with the job state in the original program.
 namespace Variables {
 
-/// Sizes `button` to its caption, measured with its normal look's text attributes, plus twice
-/// its padding (the measured width's fraction dropped), at least `minWidth` and, when
-/// `maxWidth` is not 0, at most `maxWidth`; a cut caption becomes the help tag. With
-/// `alignRight` the right edge stays where it was, else the left edge.
+/// Fits `button` to its caption by the kit's one rule (kit::FitToCaption): the caption
+/// measured with its normal look's text attributes, plus twice its padding, at least
+/// `minWidth`, and at most what its window holds beside its neighbours on the side it grows
+/// to (kit::CaptionRoom) and, when `maxWidth` is not 0, `maxWidth`. A cut caption becomes the
+/// help tag. With `alignRight` the right edge stays where it was, else the left edge.
 void fixWidth(UI_Button& button, bool alignRight, int maxWidth, int minWidth);
 
 /// A picture from a strip holding an image and its mask side by side: the left half (width

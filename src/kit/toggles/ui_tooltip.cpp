@@ -11,6 +11,8 @@
 #include <QPoint>
 #include <QScreen>
 
+#include <algorithm>
+
 UI_Tooltip::UI_Tooltip(int left, int top, int width, int height, bool, bool)
     : platform::OverlayWindow(left, top, width, height) {
     // The class handles the overlay's clicks itself.
@@ -32,13 +34,21 @@ void UI_Tooltip::Show(const std::string& text, int x, int y, int width, int heig
         platform::Graphics& g = probe->Graphics();
         g.TextFont = MyStyle.TextFont;
         g.TextSize = MyStyle.TextSize;
-        // A long text wraps within the screen rather than growing a balloon wider than it.
-        const int room = platform::TooltipWidthOn(QGuiApplication::screenAt(QPoint(x, y)));
+        // A long text wraps within the screen rather than growing a balloon wider than it,
+        // and a text longer than the screen holds is cut at its foot: the balloon is a
+        // picture, and no picture is sized from a text alone.
+        const QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
+        const int room = platform::TooltipWidthOn(screen);
         const kit::Extent size =
             kit::SearchTooltipSize([&](int w) { return g.StringHeight(text, w); }, g.TextHeight(),
                                    MyStyle.BorderWidth, [] { platform::Yield(); }, room);
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        const int tallest = screen ? screen->availableGeometry().height() -
+                                         2 * platform::kTooltipScreenMargin - MyStyle.PointerHeight
+                                   : size.height;
         width = size.width;
-        height = size.height;
+        height = std::min(size.height, std::max(1, tallest));
     }
     Paint(text, width, height, ScreenRatioAt(x, y));
     myTimer = std::make_unique<UI_TooltipTimer>(this);

@@ -591,6 +591,22 @@ void Graphics::DrawDevicePicture(const Picture& picture, int deviceX, int device
         QRect(deviceX, deviceY, source.width(), source.height()));
 }
 
+namespace {
+
+// One line of `text` (its breaks taken as blanks) in `width` pixels of `font`, cut with "…".
+QString CondensedLine(const QFont& font, const QString& text, double width) {
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    line.replace(u'\r', u' ').replace(u'\n', u' ');
+    return QFontMetricsF(font).elidedText(line, Qt::ElideRight, width);
+}
+
+}  // namespace
+
+std::string Graphics::Condensed(std::string_view text, double width) const {
+    return CondensedLine(Font(), ToQString(text), width).toStdString();
+}
+
 QFont Graphics::Font() const {
     QFont font;
     const bool standard = TextFont.empty() || TextFont == "System" || TextFont == "Arial";
@@ -614,10 +630,7 @@ void Graphics::DrawString(std::string_view text, double x, double y, double wrap
     const QColor color = ToQColor(ForeColor);
     const QFontMetricsF metrics(font);
     if (condense && wrapWidth > 0) {
-        QString line = all;
-        line.replace(QLatin1String("\r\n"), QLatin1String(" "));
-        line.replace(u'\r', u' ').replace(u'\n', u' ');
-        const QString cut = metrics.elidedText(line, Qt::ElideRight, wrapWidth);
+        const QString cut = CondensedLine(font, all, wrapWidth);
         Paint([&](QPainter& p) {
             p.setFont(font);
             p.setPen(color);

@@ -92,6 +92,9 @@ public:
                     bool condense = false);
     /// The advance of the text on one line, in pixels.
     double StringWidth(std::string_view text) const;
+    /// What DrawString with `condense` shows of `text` in `width` pixels: the whole text on one
+    /// line, or its start cut with "…".
+    std::string Condensed(std::string_view text, double width) const;
     /// The height of the text broken as DrawString breaks it: lines × TextHeight.
     int StringHeight(std::string_view text, double wrapWidth) const;
     /// Ascent plus descent of the current font.

@@ -15,8 +15,12 @@
 #include "platform/widgets/title_room.h"
 #include "platform/widgets/window.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -98,6 +103,86 @@ bool Stopping() {
     return StopSignal() != 0 || (JobRunning() && KillRequested() && !WorkFinal());
 }
 
+// Puts a window of width × height centred over the window it belongs to (else on the screen),
+// and wholly inside `area`, room left for a window manager's frame.
+void PlaceInArea(QWidget& dialog, const ScreenRect& area, int width, int height) {
+    const QWidget* over = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    const QPoint centre = over && over->isVisible()
+                              ? over->frameGeometry().center()
+                              : QRect(area.left, area.top, area.width, area.height).center();
+    const int right = area.left + area.width - width - kFrameWidth;
+    const int bottom = area.top + area.height - height - kFrameHeight;
+    dialog.move(std::max(area.left, std::min(centre.x() - width / 2, right)),
+                std::max(area.top, std::min(centre.y() - height / 2, bottom)));
+}
+
+// Cuts `text` with "…" to what `widget` shows in `width` pixels of its font.
+QString Elided(const QWidget& widget, const QString& text, int width) {
+    return widget.fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, width));
+}
+
+// Qt's file dialog asks for the width of its whole captions, labels and lists of types (a
+// translation thousands of letters long asked for some 24,000 pixels): each caption is cut
+// with "…" to a share of the screen, whole in its help tag, the lists give up their texts'
+// widths, and the dialog is sized and placed within the available area.
+void FitFileDialogIntoScreen(QFileDialog& dialog) {
+    dialog.ensurePolished();
+    const ScreenRect area = AvailableArea();
+    const int maxWidth = std::max(1, area.width - kFrameWidth);
+    const int maxHeight = std::max(1, area.height - kFrameHeight);
+    // The labels sit left of the fields and the buttons right of them: each takes at most a
+    // quarter of the width, which leaves the fields half of it.
+    const int captionRoom = std::max(1, maxWidth / 4);
+
+    if (auto* box = dialog.findChild<QDialogButtonBox*>()) {
+        int widest = 0;
+        for (QAbstractButton* b : box->buttons()) {
+            const QString caption = b->text();
+            const int need = b->sizeHint().width();
+            if (need <= captionRoom)
+                continue;
+            // What the button takes around its caption: the style's bevel and padding.
+            const int around = need - b->fontMetrics().horizontalAdvance(caption);
+            const QString cut = Elided(*b, caption, captionRoom - around);
+            // Through the dialog, which sets the accept button's text again as the choice
+            // changes (a folder, a file).
+            const bool accepts = box->buttonRole(b) == QDialogButtonBox::AcceptRole;
+            dialog.setLabelText(accepts ? QFileDialog::Accept : QFileDialog::Reject, cut);
+            b->setToolTip(caption);
+            // Qt's layout would squeeze it to its least width, showing the middle of the cut
+            // caption without its "…": the button keeps the width its cut caption needs.
+            b->setMinimumWidth(std::min(captionRoom, b->sizeHint().width()));
+            widest = std::max(widest, b->minimumWidth());
+        }
+        // The box's own least width, which the dialog's grid reads, leaves its buttons out.
+        if (widest > 0)
+            box->setMinimumWidth(widest);
+    }
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        const QString text = label->text();
+        if (label->sizeHint().width() <= captionRoom || text.isEmpty())
+            continue;
+        label->setText(Elided(*label, text, captionRoom));
+        label->setToolTip(text);
+    }
+    for (QComboBox* list : dialog.findChildren<QComboBox*>()) {
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        list->setMinimumContentsLength(12);
+        // The list that drops down holds the whole texts, as wide as the screen lets it.
+        list->view()->setTextElideMode(Qt::ElideRight);
+        list->view()->window()->setMaximumWidth(maxWidth);
+    }
+
+    if (QLayout* layout = dialog.layout())
+        layout->activate();
+    const QSize least = dialog.minimumSizeHint().boundedTo(QSize(maxWidth, maxHeight));
+    dialog.setMinimumSize(least.expandedTo(QSize(1, 1)));
+    dialog.setMaximumSize(maxWidth, maxHeight);
+    const QSize size = dialog.sizeHint().expandedTo(least).boundedTo(QSize(maxWidth, maxHeight));
+    dialog.resize(size);
+    PlaceInArea(dialog, area, size.width(), size.height());
+}
+
 std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, QFileDialog::AcceptMode mode) {
     if (Stopping())
         return std::nullopt;
@@ -124,6 +209,7 @@ std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, QFileDialog
         dialog->setLabelText(QFileDialog::Accept, Q(spec.actionCaption));
     if (!spec.cancelCaption.empty())
         dialog->setLabelText(QFileDialog::Reject, Q(spec.cancelCaption));
+    FitFileDialogIntoScreen(*dialog);
     const int code = RunBox(*dialog);
     // Gone with its owner while it waited: cancelled, as its close box would.
     if (!dialog)
@@ -446,16 +532,7 @@ void MessageDialogWindow::FitIntoScreen() {
     if (layout())
         layout()->setGeometry(QRect(0, 0, width, height));
 
-    // Centred over the window it belongs to (else on the screen), and wholly inside the area,
-    // room left for a window manager's frame.
-    const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
-    const QPoint centre = over && over->isVisible()
-                              ? over->frameGeometry().center()
-                              : QRect(area.left, area.top, area.width, area.height).center();
-    const int right = area.left + area.width - width - kFrameWidth;
-    const int bottom = area.top + area.height - height - kFrameHeight;
-    move(std::max(area.left, std::min(centre.x() - width / 2, right)),
-         std::max(area.top, std::min(centre.y() - height / 2, bottom)));
+    PlaceInArea(*this, area, width, height);
 }
 
 DialogButton MessageDialogWindow::AnswerFor(int code) const noexcept {

@@ -16,7 +16,9 @@ class QWindow;
 namespace platform {
 
 /// The interactive provider: our own message window (below), Qt's own (non-native) file
-/// dialogs and colour chooser, each run modally. After a stop signal nothing waits any more:
+/// dialogs and colour chooser, each run modally. A file dialog is sized and placed within the
+/// available screen area (MALVOREN_SCREEN included), its long captions cut with "…" and whole
+/// in their help tags. After a stop signal nothing waits any more:
 /// a box's text goes to standard error and it answers as its close box would, a file dialog or
 /// colour chooser is cancelled.
 class QtDialogs : public Dialogs {

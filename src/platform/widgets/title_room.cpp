@@ -1,5 +1,7 @@
 #include "platform/widgets/title_room.h"
 
+#include "platform/ui/screen.h"
+
 #include <QFontMetricsF>
 #include <QGuiApplication>
 
@@ -42,7 +44,11 @@ int ContentWidthForTitle(const QString& title) {
     // Right: (frame - placed) / 2 + drawn <= frame - 77; left: (frame - placed) / 2 >= 35.
     const double frame =
         std::max(2 * drawn - placed + 2 * kRightOfTheTitle, placed + 2 * kLeftOfTheTitle);
-    return static_cast<int>(std::ceil(frame)) + kRoundingSlack - kFrameBorders;
+    // A title longer than the screen holds is cut by the title bar: the window never grows
+    // past the available area for it.
+    const int most = std::max(1, AvailableArea().width - kFrameBorders);
+    return std::min(
+        static_cast<int>(std::min(std::ceil(frame), 1e9)) + kRoundingSlack - kFrameBorders, most);
 }
 
 }  // namespace platform

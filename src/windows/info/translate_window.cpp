@@ -34,9 +34,6 @@ using translatetable::kEnglishColumn;
 using translatetable::kKeyColumn;
 using translatetable::kTranslationColumn;
 
-// The Save button's left edge keeps at least the margin of the window's leftmost controls.
-constexpr int kSaveButtonMargin = 20;
-
 // Makes the user's own language folder where it is missing; says why it cannot hold a new file
 // (it cannot be made, or written), or nothing when it can.
 std::optional<std::string> WhyOwnFolderUnwritable(const std::filesystem::path& own) {
@@ -160,11 +157,9 @@ void Translate_Window::Layout() {
             b.Open = [&b] {
                 b.SetAcceptFocus(false);
                 b.SetCaption(Language::Lng("Save"));
-                // Fitted to its caption, but never wider than the window shows with the
-                // margin the other controls keep on the left: a long caption is cut and
-                // becomes the help tag.
-                const int right = b.Left() + b.Width();
-                Variables::fixWidth(b, true, std::max(80, right - kSaveButtonMargin), 80);
+                // Fitted to its caption by the kit's rule: a long one is cut and becomes the
+                // help tag.
+                Variables::fixWidth(b, true, 0, 80);
             };
             b.Action = [this] { SaveLangPushButton_Action(); };
         });

@@ -93,7 +93,8 @@ void MainWindow::PagePanel1_Change() {
     QToolTip::hideText();
     HideToolTip();
     const int page = PagePanel1().Value();
-    // The caption may have been translated: the button is fitted each time it is shown.
+    // The caption may have been translated: the button is fitted to it each time it is shown,
+    // within the row it shares with the job button.
     if (page == 3)
         Variables::fixWidth(Preview_button(), true, 0, 80);
     if (Breadcrumbs().Value() != page)

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 using platform::Color;
@@ -280,6 +283,22 @@ TEST_F(TooltipFadeTest, OneLineTextGivesTheSmallestBalloon) {
     EXPECT_EQ(tip->Pict->Width(), 91);
     EXPECT_EQ(tip->Pict->Height(), balloonHeight + 6);
     EXPECT_EQ(tip->Mask->Height(), balloonHeight + 6);
+}
+
+// A text longer than the screen holds makes no balloon taller than the screen: the balloon is
+// a picture, and the text is cut at its foot. Some 27,000 characters wrap to some 250 lines at
+// the screen's width, 14 pixels each.
+TEST_F(TooltipFadeTest, ATextLongerThanTheScreenStopsAtTheScreensFoot) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "word" + std::to_string(i) + " ";
+    tip->Show(text, 500, 400, 300, 200, true, 5);
+    const int available = QGuiApplication::primaryScreen()->availableGeometry().height();
+    // The balloon: the available height less the 8-pixel margins above and below and the
+    // 8-pixel pointer; the window adds the pointer back.
+    EXPECT_EQ(tip->Height(), available - 2 * 8);
+    ASSERT_TRUE(tip->Pict);
+    EXPECT_LE(tip->Pict->Height(), available);
 }
 
 TEST_F(TooltipFadeTest, TheWindowShowsOnlyTheBalloonAndItsPointer) {

@@ -7,6 +7,7 @@
 #include "platform/ui/screen.h"
 #include "platform/widgets/box_block.h"
 #include "platform/widgets/window.h"
+#include "support/inspection.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
@@ -40,7 +41,9 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 using namespace platform;
@@ -511,6 +514,89 @@ TEST(QtDialogsTest, FileDialogTakesCaptionsTypeNameAndItsWindow) {
     EXPECT_EQ(parent, &owner);
     EXPECT_EQ(modality, Qt::WindowModal);
 }
+
+struct FileDialogFitCase {
+    const char* name;
+    const char* screen;
+    bool save;
+};
+
+std::ostream& operator<<(std::ostream& os, const FileDialogFitCase& c) {
+    return os << c.name;
+}
+
+// The screens of the message dialog's cases, the narrowest at 200 %.
+const FileDialogFitCase kFileDialogFitCases[] = {
+    {"OpenOn1366x768", "1366x768", false},
+    {"SaveOn1366x768", "1366x768", true},
+    {"OpenOn683x384", "683x384", false},
+    {"SaveOn683x384", "683x384", true},
+};
+
+class FileDialogFitTest : public ::testing::TestWithParam<FileDialogFitCase> {};
+
+// With every caption 2,000 wide letters long (some 24,000 pixels; Qt asked for that width), the
+// file dialog's frame, its least size and everything it shows lie within the screen's available
+// area; the buttons' captions are cut with "…" and whole in their help tags.
+TEST_P(FileDialogFitTest, TheDialogFitsTheScreenWhateverItsCaptions) {
+    const FileDialogFitCase& c = GetParam();
+    ScopedEnv screen{"MALVOREN_SCREEN", c.screen};
+    const ScreenRect area = AvailableArea();
+    const QRect available(area.left, area.top, area.width, area.height);
+    testsupport::TempFolder temp;
+    const std::string caption(2000, 'W');
+    QWidget owner;
+    owner.show();
+    FileDialogSpec spec;
+    spec.title = caption;
+    spec.initialFolder = temp.Path().string();
+    spec.filter = "xml";
+    spec.filterName = caption;
+    spec.actionCaption = caption;
+    spec.cancelCaption = caption;
+    spec.suggestedName = c.save ? caption + ".xml" : "";
+    spec.parent = &owner;
+    bool answered = false;
+    AnswerNextDialog<QFileDialog>([&](QFileDialog& dialog) {
+        answered = true;
+        QCoreApplication::processEvents();
+        testsupport::SaveForInspection(dialog.grab().toImage(),
+                                       std::string("file_dialog_long_captions_") + c.name);
+        const QRect frame = dialog.frameGeometry();
+        EXPECT_TRUE(available.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << " x " << frame.height();
+        EXPECT_LE(dialog.minimumWidth(), area.width);
+        EXPECT_LE(dialog.minimumHeight(), area.height);
+        const QRect inside(QPoint(0, 0), dialog.size());
+        for (QWidget* child : dialog.findChildren<QWidget*>()) {
+            if (!child->isVisible() || child->isWindow())
+                continue;
+            const QRect r(child->mapTo(&dialog, QPoint(0, 0)), child->size());
+            EXPECT_TRUE(inside.contains(r))
+                << child->metaObject()->className() << " " << r.width() << " x " << r.height();
+        }
+        int cut = 0;
+        for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
+            if (b->toolTip() != QString::fromStdString(caption))
+                continue;
+            ++cut;
+            EXPECT_TRUE(b->text().endsWith(QChar(0x2026))) << b->text().size();
+            EXPECT_TRUE(b->text().startsWith(QStringLiteral("WW")));
+            // Wide enough to show its cut caption, "…" included.
+            EXPECT_GE(b->width(), b->sizeHint().width());
+        }
+        // The accept and the reject button.
+        EXPECT_EQ(cut, 2);
+        dialog.reject();
+    });
+    const std::optional<std::string> chosen =
+        c.save ? QtDialogs().GetSaveFile(spec) : QtDialogs().GetOpenFile(spec);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(chosen, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FileDialogFitTest, ::testing::ValuesIn(kFileDialogFitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QtDialogsTest, SaveFileDialogOffersTheSuggestedName) {
     testsupport::TempFolder temp;
