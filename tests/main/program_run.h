@@ -61,8 +61,10 @@ private:
 /// True when `user` may run the program at `program` and read the resources beside it.
 bool UserReaches(uid_t user, const std::filesystem::path& program);
 
-/// The jobs the tests run end within a few seconds on a machine of two cores.
-inline constexpr std::chrono::seconds kTimeBound{60};
+/// The jobs the tests run end within a few seconds on a quiet machine of two cores; a job
+/// under a limit on its threads, on a machine whose cores are four times over busy, has been
+/// seen past a minute. The bound only counts for a job that hangs.
+inline constexpr std::chrono::seconds kTimeBound{600};
 
 /// Runs the real program in `folder` (its application folder and working folder) with `env`
 /// on top of this environment (an empty value unsets) less the display and the tool's own
