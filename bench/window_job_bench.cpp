@@ -9,7 +9,9 @@
 //
 // WindowJobLatency runs the same window job while another thread posts a click on the step
 // bar every 20 ms, and reports how long the clicks waited for the loop (click_max_ms,
-// click_mean_ms), the longest time the loop went unserved (gap_max_ms), and for each status
+// click_mean_ms), the longest time the loop went unserved (gap_max_ms), how soon the press
+// was painted, "Do the Job" locked (press_painted_max_ms: the window promises the job's first
+// turn of the loop, 10 ms after its start, on a machine with a core to spare), and for each status
 // text when it was painted and whether the job painted it itself, before going on, or the
 // loop painted it later (printed to standard error).
 #include "app/batch.h"
@@ -18,6 +20,7 @@
 #include "engine/picture/pictures.h"
 #include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
+#include "kit/buttons/ui_button.h"
 #include "kit/text/ui_breadcrumbs.h"
 #include "kit/text/ui_textfield.h"
 #include "kit/toggles/ui_checkbox.h"
@@ -309,6 +312,7 @@ public:
         , m_start(start) {
         window.Breadcrumbs().installEventFilter(this);
         window.Message_Text().installEventFilter(this);
+        window.Job_Button().installEventFilter(this);
         // A timer that fires at every turn of the loop at least 1 ms after the last.
         m_turns.setTimerType(Qt::PreciseTimer);
         m_turns.setInterval(1);
@@ -318,6 +322,7 @@ public:
     ~Watcher() override {
         m_window.Breadcrumbs().removeEventFilter(this);
         m_window.Message_Text().removeEventFilter(this);
+        m_window.Job_Button().removeEventFilter(this);
     }
 
     void Turn() {
@@ -337,6 +342,9 @@ public:
                 static_cast<std::int64_t>(static_cast<QMouseEvent*>(event)->timestamp());
             const double waited = MsSince(m_start) - static_cast<double>(posted);
             clicks.push_back(waited);
+        } else if (watched == &m_window.Job_Button() && event->type() == QEvent::Paint) {
+            if (pressPaintedMs < 0 && !m_window.Job_Button().Enabled())
+                pressPaintedMs = MsSince(m_start);
         } else if (watched == &m_window.Message_Text() && event->type() == QEvent::Paint) {
             const std::string text = m_window.Message_Text().Text();
             if (statuses.empty() || statuses.back().text != text)
@@ -359,6 +367,7 @@ public:
     std::vector<Status> statuses;
     std::vector<Gap> longGaps;  // kLongGapMs or more
     double gapMax = 0;
+    double pressPaintedMs = -1;  // when "Do the Job" was first painted locked
 
 private:
     MainWindow& m_window;
@@ -373,7 +382,7 @@ void WindowJobLatency(benchmark::State& state) {
     platform::ScopedRecordingLauncher launcher;
     MainWindow* window = OpenWindow(skin);
     RunWindowJob(*window);
-    double clickMax = 0, clickSum = 0, gapMax = 0;
+    double clickMax = 0, clickSum = 0, gapMax = 0, pressMax = 0;
     std::size_t clickCount = 0;
     for (auto _ : state) {
         const auto start = SteadyClock::now();
@@ -411,7 +420,9 @@ void WindowJobLatency(benchmark::State& state) {
         }
         clickCount += watcher.clicks.size();
         gapMax = std::max(gapMax, watcher.gapMax);
-        std::fprintf(stderr, "%s job: %.0f ms;", skin.name, MsSince(start));
+        pressMax = std::max(pressMax, watcher.pressPaintedMs);
+        std::fprintf(stderr, "%s job: %.0f ms; the press painted at %.0f ms;", skin.name,
+                     MsSince(start), watcher.pressPaintedMs);
         for (const auto& s : watcher.statuses)
             std::fprintf(stderr, " \"%s\" at %.0f ms (%s);", s.text.c_str(), s.atMs,
                          s.paintedByTheJob ? "by the job" : "by the loop");
@@ -425,6 +436,7 @@ void WindowJobLatency(benchmark::State& state) {
     state.counters["click_max_ms"] = clickMax;
     state.counters["click_mean_ms"] = clickCount ? clickSum / static_cast<double>(clickCount) : 0;
     state.counters["gap_max_ms"] = gapMax;
+    state.counters["press_painted_max_ms"] = pressMax;
     CloseWindow(window);
 }
 BENCHMARK(WindowJobLatency)

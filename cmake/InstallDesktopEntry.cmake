@@ -1,5 +1,7 @@
 # Run by `cmake --install`: writes the desktop entry for the prefix being installed into.
-# MALVOREN_DESKTOP_TEMPLATE names the entry with @MALVOREN_EXEC@ and @MALVOREN_TRYEXEC@ in it.
+# MALVOREN_DESKTOP_TEMPLATE names the entry with @MALVOREN_EXEC@ and @MALVOREN_TRYEXEC@ in it;
+# the entry is made at MALVOREN_DESKTOP_STAGED in the build tree, and installed from there as
+# every other file is, so that install_manifest.txt lists it beside them.
 # A relative prefix (`--prefix rel/usr`) is taken against the working directory, as the install
 # takes it for the files: a menu entry's Exec and TryExec must be absolute, or the desktop
 # (GLib) refuses it.
@@ -28,6 +30,8 @@ endforeach()
 file(READ "${MALVOREN_DESKTOP_TEMPLATE}" entry)
 string(REPLACE "@MALVOREN_EXEC@" "${exec}" entry "${entry}")
 string(REPLACE "@MALVOREN_TRYEXEC@" "${tryExec}" entry "${entry}")
-set(target "$ENV{DESTDIR}${prefix}/share/applications/malvoren.desktop")
-message(STATUS "Installing: ${target}")
-file(WRITE "${target}" "${entry}")
+file(WRITE "${MALVOREN_DESKTOP_STAGED}" "${entry}")
+# As install(FILES) does: DESTDIR in front, a line of its own, and a place in the manifest.
+file(INSTALL DESTINATION "${prefix}/share/applications" TYPE FILE
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+    FILES "${MALVOREN_DESKTOP_STAGED}")

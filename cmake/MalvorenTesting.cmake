@@ -30,7 +30,7 @@ function(malvoren_add_test name)
         gtest_discover_tests(${name}
             PROPERTIES ENVIRONMENT "${env}"
             NO_PRETTY_VALUES
-            DISCOVERY_TIMEOUT 60
+            DISCOVERY_TIMEOUT 300
             DISCOVERY_MODE PRE_TEST)
     endif()
     if(ARG_NO_WIDGETS)
@@ -102,9 +102,12 @@ function(malvoren_add_gui_smoke_test name)
         math(EXPR h "${CMAKE_MATCH_2} * 100 / ${percent}")
         set(toolScreen "${w}x${h}")
     endif()
+    # A test waits for states, each within a minute: its whole bound is for a machine whose
+    # cores are four times over busy (a window test pinned to one busy core takes some five
+    # times as long as on a quiet machine), and counts only when a test hangs.
     set_tests_properties(${name} PROPERTIES
         LABELS gui-smoke
-        TIMEOUT 120
+        TIMEOUT 600
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;MALVOREN_SCREEN=${toolScreen};MALVOREN_RESOURCES_DIR=${PROJECT_SOURCE_DIR}/resources;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/gui-smoke-runtime/${name}"
         ENVIRONMENT_MODIFICATION "${unset}")
 endfunction()

@@ -4,6 +4,7 @@
 // build tree's "rendered" folder for a person to look at.
 #include "kit/toggles/ui_tooltip.h"
 #include "platform/widgets/window.h"
+#include "support/busy_machine.h"
 #include "support/inspection.h"
 #include "support/screenshot.h"
 
@@ -52,14 +53,15 @@ TEST(BalloonSmoke, WhatTheBalloonLeavesTransparentShowsTheWindowBeneath) {
     auto* w = new LightWindow;
     w->Build();
     w->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, testsupport::kBusyMachineWaitMs));
 
     UI_Tooltip balloon(1, 1, 1, 1, true, true);
     balloon.SetOwner(w);
     const QPoint centre = w->mapToGlobal(QPoint(240, 200));
     balloon.Show("Sorry, the browser resize cannot decrease the browser height under 245 pixels.",
                  centre.x(), centre.y(), 300, 200, true, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return balloon.Alpha() >= 1.0; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return balloon.Alpha() >= 1.0; }, testsupport::kBusyMachineWaitMs));
     ASSERT_FALSE(testsupport::Screenshot(balloon).isNull());
     const QImage composed = balloon.ComposedImage();
     ASSERT_DOUBLE_EQ(composed.devicePixelRatio(), ratio);

@@ -6,6 +6,7 @@
 #include "kit/buttons/ui_popupmenu.h"
 #include "kit/text/ui_colorpicker.h"
 #include "platform/widgets/window.h"
+#include "support/busy_machine.h"
 #include "support/inspection.h"
 #include "support/screenshot.h"
 #include "windows/info/about_window.h"
@@ -109,7 +110,7 @@ TEST_F(FractionalSmoke, EveryRimOfAControlIsOnTheScreen) {
     w->popup->AddRow("English");
     w->popup->SetListIndex(0);
     w->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, testsupport::kBusyMachineWaitMs));
     const QImage shot = Take(*w, "fractional_rims");
     for (QWidget* control : {static_cast<QWidget*>(w->odd), static_cast<QWidget*>(w->even),
                              static_cast<QWidget*>(w->popup)}) {

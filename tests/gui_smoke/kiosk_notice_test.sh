@@ -76,12 +76,24 @@ tries=0
 until [ "$(views | wc -l)" -ge 2 ]; do
     kill -0 "$tool" 2>/dev/null || fail "the program ended"
     tries=$((tries + 1))
-    [ "$tries" -gt 300 ] && fail "the program's two windows were not on the screen within 30 s"
+    [ "$tries" -gt 600 ] && fail "the program's two windows were not on the screen within 60 s"
     sleep 0.1
 done
-# The kiosk shell may still be stacking the second window: a moment to settle.
-sleep 0.5
+# The kiosk shell may still be stacking the second window: the order it settles on, once two
+# reads a tenth of a second apart agree and the notice is on top (a minute at most; past it,
+# the checks below say what stood).
 views >"$runtime/order"
+tries=0
+while [ "$tries" -lt 600 ]; do
+    sleep 0.1
+    views >"$runtime/again"
+    if cmp -s "$runtime/order" "$runtime/again" &&
+        [ "$(sed -n '1s/^[^ ]* //p' "$runtime/order")" != "$full" ]; then
+        break
+    fi
+    mv "$runtime/again" "$runtime/order"
+    tries=$((tries + 1))
+done
 echo "views, top first (layer size):"
 cat "$runtime/order"
 (cd "$runtime" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$socket timeout 10 \

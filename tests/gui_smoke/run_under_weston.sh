@@ -20,7 +20,7 @@ skip() {
     exit 77
 }
 command -v weston >/dev/null 2>&1 || skip "weston is missing (scripts/install-deps.sh)"
-XDG_RUNTIME_DIR=$runtime timeout 300 weston --backend=headless-backend.so --socket="$socket" \
+XDG_RUNTIME_DIR=$runtime timeout 1800 weston --backend=headless-backend.so --socket="$socket" \
     --width=1920 --height=1080 --idle-time=0 >"$runtime/weston.log" 2>&1 &
 weston=$!
 wait_for_weston_socket "$runtime" "$socket" "$weston"

@@ -7,6 +7,7 @@
 #include "kit/toggles/ui_label.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
+#include "support/busy_machine.h"
 #include "support/inspection.h"
 #include "support/screenshot.h"
 #include "windows/info/about_window.h"
@@ -122,7 +123,7 @@ TEST_F(ScaledSmoke, TheMainWindow) {
     fs::create_directories(temp / "cfg" / "Malvoren Tool");
     temp.Write("cfg/Malvoren Tool/Config.ini", "[Params]\nRunOnce=1*\n");
     MainWindow& window = MainWindow::Instance();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, testsupport::kBusyMachineWaitMs));
     const QImage shot = Take(window, "scaled_main");
     // The kit's captions, a label's and the breadcrumbs', are drawn at the screen's resolution.
     EXPECT_GT(MixedBlocks(shot, PlaceIn(window, window.lbl_InputXML())), 10);

@@ -10,6 +10,7 @@
 // - the user's: on a Weston of the test's own drawn into the X server of xvfb-run, with X's
 //   pointer as its seat, xdotool moves the box off the main window's title bar (the desktop's
 //   Super+drag) and presses the close button of Qt's own title bar on it.
+#include "support/busy_machine.h"
 #include "support/program_output.h"
 #include "support/temp_folder.h"
 
@@ -34,7 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Beyond this the close was lost: the job's next step comes at once.
-constexpr int kEndAfterCloseMs = 10000;
+constexpr int kEndAfterCloseMs = testsupport::kBusyMachineWaitMs;
 
 QString Q(const fs::path& p) {
     return QString::fromStdString(p.string());
@@ -97,7 +98,8 @@ protected:
 
     // Reads what the program says until `line` comes, it ends or a minute passes.
     bool WaitToSay(const std::string& line) {
-        const bool came = testsupport::ReadUntilSaid(program, said, line, 60000);
+        const bool came =
+            testsupport::ReadUntilSaid(program, said, line, testsupport::kBusyMachineWaitMs);
         if (!came)
             std::printf("status %d, the program said:\n%s\n", program.exitCode(), said.c_str());
         return came;
@@ -149,7 +151,7 @@ TEST_F(WaylandCloseOverBox, TheCompositorsCloseOverTheJobsDialogStopsTheJobAndEn
 bool Xdo(const QStringList& arguments) {
     QProcess xdo;
     xdo.start(QStringLiteral("xdotool"), arguments);
-    return xdo.waitForFinished(10000) && xdo.exitCode() == 0;
+    return xdo.waitForFinished(testsupport::kBusyMachineWaitMs) && xdo.exitCode() == 0;
 }
 
 TEST_F(WaylandCloseOverBox, TheTitleBarsCloseButtonOverTheJobsDialogStopsTheJobAndEndsTheProgram) {
@@ -175,7 +177,7 @@ TEST_F(WaylandCloseOverBox, TheTitleBarsCloseButtonOverTheJobsDialogStopsTheJobA
                  {"--backend=x11-backend.so", "--use-pixman", "--config=" + Q(temp / "weston.ini"),
                   "--width=560", "--height=400", "--socket=" + socket, "--idle-time=0"});
     ASSERT_TRUE(weston.waitForStarted());
-    QDeadlineTimer up(10000);
+    QDeadlineTimer up(testsupport::kBusyMachineWaitMs);
     while (!QFileInfo::exists(Q(runtime) + "/" + socket) && weston.state() == QProcess::Running &&
            !up.hasExpired())
         QThread::msleep(50);

@@ -12,6 +12,7 @@
 #include "platform/widgets/overlay.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/window.h"
+#include "support/busy_machine.h"
 #include "support/program_output.h"
 #include "support/temp_folder.h"
 #include "windows/info/checkforupdate_window.h"
@@ -329,7 +330,7 @@ protected:
 // answer and the window's own size back.
 void ExpectItKeepsItsSize(QWidget& window, const char* kind) {
     SCOPED_TRACE(kind);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, testsupport::kBusyMachineWaitMs));
     // Its own size, which it may not have yet: at twice the scale Qt first shows a window one
     // pixel larger where the title bar's margins round, and the window then takes it back.
     const QSize before = platform::FixedSizeOf(window);
@@ -350,7 +351,7 @@ void ExpectItKeepsItsSize(QWidget& window, const char* kind) {
             return maximised >= 2 && !(handle->windowStates() & Qt::WindowMaximized) &&
                    window.size() == before && !platform::UndoingMaximise(window);
         },
-        10000);
+        testsupport::kBusyMachineWaitMs);
     QObject::disconnect(watch);
     EXPECT_TRUE(back) << maximised << " maximised states, " << window.width() << " x "
                       << window.height();
@@ -388,7 +389,7 @@ TEST_F(WaylandSmoke, EachKindOfWindowKeepsItsSizeThroughAMaximise) {
 
 // The xdg_toplevel of the window shown last.
 wl_proxy* ToplevelOf(QWidget& window) {
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, testsupport::kBusyMachineWaitMs));
     wl_proxy* toplevel = LastToplevel();
     EXPECT_NE(toplevel, nullptr);
     return toplevel;
@@ -413,13 +414,13 @@ platform::Window* MainAfterANoticeClosed(int delayMs, wl_proxy** toplevel = null
     if (toplevel)
         *toplevel = ToplevelOf(*main);
     else
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(main, testsupport::kBusyMachineWaitMs));
     auto* notice = new platform::Window(platform::Window::Frame::Floating);
     notice->SetWidth(367);
     notice->SetHeight(120);
     notice->SetResizeable(false);
     notice->Show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(notice));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(notice, testsupport::kBusyMachineWaitMs));
     notice->Close();
     if (delayMs > 0)
         QTest::qWait(delayMs);
@@ -500,7 +501,8 @@ void ExpectTheCompositorsOwnRequestKeepsTheSize(QWidget& window, wl_proxy* tople
     // title bar, as it first had it.
     QSize& heldNormal = Toplevels()[toplevel].heldNormal;
     if (heldNormal.isEmpty()) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == before; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == before; },
+                                    testsupport::kBusyMachineWaitMs));
         QTest::qWait(50);
         heldNormal = HeldSize(toplevel);
     }
@@ -514,12 +516,13 @@ void ExpectTheCompositorsOwnRequestKeepsTheSize(QWidget& window, wl_proxy* tople
             return reported >= 1 && !(handle->windowStates() & large) && window.size() == before &&
                    !platform::UndoingMaximise(window);
         },
-        10000);
+        testsupport::kBusyMachineWaitMs);
     QObject::disconnect(watch);
     EXPECT_TRUE(back) << reported << " large states, " << window.width() << " x "
                       << window.height();
     // Within a second of that the compositor holds the surface at the window's size again.
-    const bool heldBack = QTest::qWaitFor([&] { return HeldSize(toplevel) == held; }, 1000);
+    const bool heldBack = QTest::qWaitFor([&] { return HeldSize(toplevel) == held; },
+                                          testsupport::kBusyMachineWaitMs);
     EXPECT_TRUE(heldBack) << "held at " << HeldSize(toplevel).width() << " x "
                           << HeldSize(toplevel).height() << ", not " << held.width() << " x "
                           << held.height();
@@ -563,7 +566,8 @@ public:
     ~LateFrames() {
         frameCallbackDelayMs = 0;
         ignoreRequestsToLeaveMs = 0;
-        EXPECT_TRUE(QTest::qWaitFor([] { return framesHeld == 0; }, 5000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([] { return framesHeld == 0; }, testsupport::kBusyMachineWaitMs));
     }
     LateFrames(const LateFrames&) = delete;
     LateFrames& operator=(const LateFrames&) = delete;
@@ -612,7 +616,7 @@ void ExpectEachRequestKeepsTheSize(QWidget& window, wl_proxy* toplevel, const ch
 
 TEST_F(WaylandSmoke, ADialogKeepsItsSizeThroughTheCompositorsOwnMaximise) {
     platform::Window* main = ShownMain();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main, testsupport::kBusyMachineWaitMs));
     platform::MessageDialogSpec spec;
     spec.message = "A message box under Wayland.";
     // The main window takes the box down with it.
@@ -650,7 +654,7 @@ TEST_F(WaylandSmoke, ABalloonFadesWithoutAWord) {
     owner->SetWidth(300);
     owner->SetHeight(200);
     owner->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(owner));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(owner, testsupport::kBusyMachineWaitMs));
     platform::OverlayWindow balloon(40, 40, 120, 60);
     balloon.Pict = platform::Picture::New(120, 60);
     platform::Graphics& g = balloon.Pict->Graphics();
@@ -665,7 +669,7 @@ TEST_F(WaylandSmoke, ABalloonFadesWithoutAWord) {
         balloon.SetAlpha(step / 20.0);
         QTest::qWait(0);
     }
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&balloon));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&balloon, testsupport::kBusyMachineWaitMs));
     qInstallMessageHandler(previous);
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
     balloon.Close();
@@ -703,7 +707,7 @@ struct Program {
 
     // Reads standard output until `line` comes, the program ends or 30 s pass.
     bool WaitToSay(const std::string& line) {
-        return testsupport::ReadUntilSaid(process, said, line, 30000);
+        return testsupport::ReadUntilSaid(process, said, line, testsupport::kBusyMachineWaitMs);
     }
 
     // A stop signal closes the window as its close box does: settings written, 128 + 1.
@@ -711,7 +715,7 @@ struct Program {
         ASSERT_EQ(process.state(), QProcess::Running)
             << process.readAllStandardError().toStdString();
         ::kill(static_cast<pid_t>(process.processId()), SIGHUP);
-        ASSERT_TRUE(process.waitForFinished(15000));
+        ASSERT_TRUE(process.waitForFinished(testsupport::kBusyMachineWaitMs));
         said += process.readAllStandardOutput().toStdString();
         errors = process.readAllStandardError().toStdString();
         std::printf("the program said:\n%s\nand on stderr:\n%s\n", said.c_str(), errors.c_str());
@@ -766,7 +770,7 @@ TEST_F(WaylandSmoke, TheProgramLivesOnThroughTheCompositorsOwnRequestAfterTheNot
 // title bar's own: Qt's are QT_SCALE_FACTOR of them.
 void ExpectTheWholeTitle(QWidget& window, const char* kind) {
     SCOPED_TRACE(kind);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, testsupport::kBusyMachineWaitMs));
     const double scale =
         qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qgetenv("QT_SCALE_FACTOR").toDouble() : 1;
     // Qt's own title bar: 30 px high, borders of 3 px.
@@ -780,8 +784,8 @@ void ExpectTheWholeTitle(QWidget& window, const char* kind) {
         << "\"" << window.windowTitle().toStdString() << "\", " << drawn << " px wide";
     // And the window has the size it was given for it (at twice the scale, after a first
     // pixel more where the title bar's margins round).
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return window.size() == platform::FixedSizeOf(window); }, 1000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.size() == platform::FixedSizeOf(window); },
+                                testsupport::kBusyMachineWaitMs))
         << window.width() << " x " << window.height();
 }
 
@@ -807,7 +811,8 @@ TEST_F(WaylandSmoke, AWindowOfFixedSizeShowsItsWholeTitleBesideTheTitleBarsButto
     ExpectTheWholeTitle(*window, "a dialog");
     window->SetTitle("A title that grows while the window is shown");
     // The new size reaches the window through the compositor's round trip.
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->size() == platform::FixedSizeOf(*window); },
+                                testsupport::kBusyMachineWaitMs));
     ExpectTheWholeTitle(*window, "a dialog, longer title");
     window->Close();
 

@@ -139,6 +139,27 @@ if(NOT beside STREQUAL "${PREFIX}/bin/malvoren")
     string(APPEND failures "the program's folder holds more than the program: ${beside}\n")
 endif()
 
+# Removed as the README says, by the list the install wrote: nothing of ours stays behind (the
+# program, its resources, the icons, the menu entry).
+set(manifest "${BUILD_DIR}/install_manifest.txt")
+file(STRINGS "${manifest}" listed)
+foreach(file bin/malvoren share/malvoren/en.lng share/applications/malvoren.desktop
+             share/icons/hicolor/48x48/apps/malvoren.png)
+    if(NOT "${PREFIX}/${file}" IN_LIST listed)
+        string(APPEND failures "install_manifest.txt does not list ${file}\n")
+    endif()
+endforeach()
+execute_process(COMMAND sh -c "xargs -d '\\n' rm < \"$1\"" sh "${manifest}"
+    RESULT_VARIABLE status ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+    string(APPEND failures "removing the manifest's files ended with ${status}:\n${err}\n")
+endif()
+file(GLOB_RECURSE left LIST_DIRECTORIES false "${PREFIX}/*")
+if(left)
+    string(REPLACE ";" "\n" left "${left}")
+    string(APPEND failures "left after the manifest's files were removed:\n${left}\n")
+endif()
+
 if(failures)
     message(FATAL_ERROR "${failures}")
 endif()

@@ -3,6 +3,7 @@
 // window manager asks: a close request after the check must end the program with status 0
 // and the settings written, however many requests come in a row.
 #include "main/x_driver.h"
+#include "support/busy_machine.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +148,7 @@ const Outcome kOutcomes[] = {
 // slow machine), and only then is it asked again, at most this many times, so that a run that
 // failed still ends and its settings can be looked at.
 constexpr int kRuns = 4;
-constexpr int kEndAfterCloseMs = 5000;
+constexpr int kEndAfterCloseMs = testsupport::kBusyMachineWaitMs;
 constexpr int kMoreCloseRequests = 5;
 
 std::string Setting(const std::string& config, const std::string& key) {
@@ -183,17 +184,11 @@ TEST(CloseAfterCheckSmoke, EveryOutcomeOfTheStartupCheckLetsTheCloseBoxQuit) {
 
             if (outcome.dialog) {
                 // The update dialog holds up the opening; Escape answers "Later".
-                std::optional<XWindow> dialog;
-                for (int i = 0; i < 100 && !dialog; ++i) {
-                    for (const XWindow& w : VisibleWindows()) {
-                        // Neither the main window (560 wide) nor the notice (367), both of
-                        // which the dialog holds up; the dialog is titled as the tool too.
-                        if (w.width > 0 && w.width != 560 && w.width != 367 && w.width < 1280)
-                            dialog = w;
-                    }
-                    if (!dialog)
-                        QThread::msleep(100);
-                }
+                // Neither the main window (560 wide) nor the notice (367), both of which the
+                // dialog holds up; the dialog is titled as the tool too.
+                const std::optional<XWindow> dialog = WaitForWindowWhere([](const XWindow& w) {
+                    return w.width > 0 && w.width != 560 && w.width != 367 && w.width < 1280;
+                });
                 ASSERT_TRUE(dialog) << "no update dialog";
                 if (run == 1)
                     Shot("close_after_check_", "offered_dialog");
@@ -201,12 +196,7 @@ TEST(CloseAfterCheckSmoke, EveryOutcomeOfTheStartupCheckLetsTheCloseBoxQuit) {
                 // the keyboard given to it through the desktop, with no click inside it, over
                 // the start-up notice that had the keyboard; then Escape is "Later".
                 Xdo({"windowfocus", QString::fromStdString(dialog->id)});
-                for (int i = 0; i < 50; ++i) {
-                    const std::string focus = Xdo({"getwindowfocus"});
-                    if (focus.rfind(dialog->id, 0) == 0)
-                        break;
-                    QThread::msleep(100);
-                }
+                ASSERT_TRUE(WaitForFocus(dialog->id)) << "the update dialog never took the keys";
                 Keys({"Escape"});
             }
             const auto main = WaitForWindow("Malvoren Tool", 560);
@@ -272,12 +262,15 @@ TEST(CloseAfterCheckSmoke, CloseBoxQuitsAfterTheCheckWindowWasClosedWithItsButto
         ASSERT_TRUE(program.WaitForStarted());
         const auto main = WaitForWindow("Malvoren Tool", 560);
         ASSERT_TRUE(main) << "no main window";
-        // The menu, once the window is drawn and answers clicks.
+        // The menu, once the window answers clicks: its pop-up shown, then its item.
         std::optional<XWindow> check;
         for (int attempt = 0; attempt < 3 && !check; ++attempt) {
-            QThread::msleep(500);
+            const std::set<std::string> shown = Ids();
             ClickIn(*main, 103, 9);  // the "?" menu's title
-            QThread::msleep(300);
+            const auto menu =
+                WaitForWindowWhere([&shown](const XWindow& w) { return !shown.count(w.id); });
+            if (!menu)
+                continue;
             ClickIn(*main, 170, 52);  // its "Check for Update"
             check = WaitForWindow("Check for update");
         }
@@ -291,15 +284,8 @@ TEST(CloseAfterCheckSmoke, CloseBoxQuitsAfterTheCheckWindowWasClosedWithItsButto
         ClickIn(*check, 130, 30);  // "Check"
         // The answer shows under the button, which the window grows to hold, and makes the
         // button "Close".
-        std::optional<XWindow> answered;
-        for (int i = 0; i < 100 && !answered; ++i) {
-            for (const XWindow& w : VisibleWindows()) {
-                if (w.id == check->id && w.height > check->height)
-                    answered = w;
-            }
-            if (!answered)
-                QThread::msleep(100);
-        }
+        const std::optional<XWindow> answered = WaitForWindowWhere(
+            [&check](const XWindow& w) { return w.id == check->id && w.height > check->height; });
         ASSERT_TRUE(answered) << "the check gave no answer";
         EXPECT_EQ(server.Requests(), 1);
         if (run == 1)
@@ -347,7 +333,7 @@ TEST(CloseAfterCheckSmoke, CloseRequestMadeDuringTheCheckIsServedWhenTheAnswerCo
     // Nothing else reaches the program from here on: the notice must go by itself.
     EXPECT_TRUE(WaitUntilGone(notice->id)) << "the close request made during the check waits";
     ASSERT_TRUE(CloseBox(main->id));
-    EXPECT_TRUE(program.Process().waitForFinished(10000));
+    EXPECT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs));
 }
 
 // The start-up offer comes while the user types into the main window: the keys typed as it
@@ -372,23 +358,19 @@ TEST(CloseAfterCheckSmoke, TheStartupOfferTakesNoKeyMeantForTheWindow) {
     const auto main = WaitForWindow("Malvoren Tool", 560);
     ASSERT_TRUE(main) << "no main window";
     const MainWindowAt window{*main};
-    QThread::msleep(300);
-    window.Click(159, 299);  // the width field on the Files page
+    window.Click(159, 299);  // the width field on the Files page, which the click activates
+    ASSERT_TRUE(WaitForFocus(main->id)) << "the main window never took the keys";
     Keys({"ctrl+a"});
     Type("12");
     // The offer: neither the main window (560 wide) nor the notice (367).
-    std::optional<XWindow> offer;
-    for (int i = 0; i < 200 && !offer; ++i) {
-        for (const XWindow& w : VisibleWindows()) {
-            if (w.width > 0 && w.width != 560 && w.width != 367 && w.width < 1280)
-                offer = w;
-        }
-        if (!offer)
-            QThread::msleep(25);
-    }
+    const std::optional<XWindow> offer = WaitForWindowWhere([](const XWindow& w) {
+        return w.width > 0 && w.width != 560 && w.width != 367 && w.width < 1280;
+    });
     ASSERT_TRUE(offer) << "no update offer";
     Type("80");
     Keys({"Return"});
+    // Nothing the program shows marks that it took the Return (the kit's field copies nothing
+    // to the clipboard): the offer is looked at half a second on.
     QThread::msleep(500);
     Shot("close_after_check_", "offer_while_typing");
     bool stillShown = false;

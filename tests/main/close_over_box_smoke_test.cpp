@@ -3,6 +3,7 @@
 // window that a box blocks). The box goes as its Cancel would, the job stops at its next step
 // with the earlier pair of the output's name kept, and the program ends, its settings written.
 #include "main/x_driver.h"
+#include "support/busy_machine.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 using namespace xdriver;
 
 // The program ends within this of the close; the job's next step comes at once.
-constexpr int kEndAfterCloseMs = 10000;
+constexpr int kEndAfterCloseMs = testsupport::kBusyMachineWaitMs;
 
 TEST(CloseOverBoxSmoke, TheCloseBoxOverTheJobsDialogStopsTheJobAndEndsTheProgram) {
     ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";

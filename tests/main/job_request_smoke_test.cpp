@@ -5,6 +5,7 @@
 // chosen makes its pair, and the program lives on and quits in order. Screenshots of the whole
 // screen go to the build tree's "rendered" folder.
 #include "main/x_driver.h"
+#include "support/busy_machine.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -154,7 +155,8 @@ TEST(JobRequestSmoke, ATypedInputPathMakesItsPairAndTheProgramLivesOn) {
 
     w.Click(540, 366);  // an empty spot of the window, which takes the keys
     Keys({"ctrl+q"});
-    ASSERT_TRUE(program.Process().waitForFinished(10000)) << "Ctrl+Q did not quit";
+    ASSERT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs))
+        << "Ctrl+Q did not quit";
     EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.Process().exitCode(), 0)
         << program.Process().readAllStandardError().toStdString();

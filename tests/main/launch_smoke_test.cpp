@@ -3,6 +3,7 @@
 // desktop's opener (xdg-open), or, with none on PATH, says so with the guide's path.
 // Screenshots go to the build tree's "rendered" folder.
 #include "main/x_driver.h"
+#include "support/busy_machine.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ constexpr const char* kShots = "launch_";
 std::string IconOf(const std::string& id) {
     QProcess xprop;
     xprop.start("xprop", {"-len", "1000000", "-id", QString::fromStdString(id), "_NET_WM_ICON"});
-    if (!xprop.waitForFinished(5000))
+    if (!xprop.waitForFinished(testsupport::kBusyMachineWaitMs))
         return {};
     return xprop.readAllStandardOutput().toStdString();
 }

@@ -1,8 +1,10 @@
 #include "program_run.h"
+#include "support/as_nobody.h"
 #include "support/large_skin.h"
 #include "support/socket_server.h"
 #include "support/temp_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -191,6 +193,8 @@ TEST_P(TaskLimitTest, SmartJobNeverWaitsForAThreadThatDidNotStart) {
     }
     const RunResult r =
         RunProgram(kLargeSmartJob, folder.Path(), {}, {{}, others + 1 + c.spareTasks, c.user});
+    if (!r.unreachable.empty())
+        GTEST_SKIP() << r.unreachable;
     if (r.exitStatus == 125)
         GTEST_SKIP() << "the task limit could not be set";
     ExpectEndedWhole(r, 3840);
@@ -207,6 +211,52 @@ const TaskCase kTaskCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Tasks, TaskLimitTest, ::testing::ValuesIn(kTaskCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The runs as another user reach the program wherever the build tree lies. A tree in a folder
+// of mode 0700 (a clone in root's home) is out of the user nobody's reach: the program and its
+// resources are copied where nobody may run them, and go with the object; a tree in a folder
+// anyone may enter is run where it is.
+TEST(ReachableProgramTest, ATreeOutOfTheUsersReachRunsFromACopy) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can run the program as another user";
+    testsupport::TempFolder clone;
+    const fs::path built = clone / "build" / "malvoren";
+    fs::create_directories(built.parent_path());
+    fs::copy_file(MALVOREN_EXE, built);
+    fs::copy(fs::path(MALVOREN_EXE).parent_path() / "resources", built.parent_path() / "resources",
+             fs::copy_options::recursive);
+    fs::permissions(clone.Path(), fs::perms::owner_all, fs::perm_options::replace);
+    const auto runAsNobody = [](const fs::path& program) {
+        const std::string path = program.string();
+        return testsupport::RunAsNobody([&path] {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::execl(path.c_str(), path.c_str(), "--version", static_cast<char*>(nullptr));
+            return 127;
+        });
+    };
+    // Where the tree lies, nobody cannot start the program, as in root's home.
+    ASSERT_EQ(runAsNobody(built), 127);
+    fs::path copy;
+    {
+        const programrun::ReachableProgram reachable(testsupport::kNobody, built);
+        ASSERT_FALSE(reachable.Path().empty()) << reachable.Why();
+        EXPECT_TRUE(reachable.Copied());
+        copy = reachable.Path();
+        EXPECT_FALSE(copy.string().starts_with(clone.Path().string())) << copy;
+        EXPECT_TRUE(programrun::UserReaches(testsupport::kNobody, copy));
+        EXPECT_EQ(testsupport::ReadAll(reachable.Resources() / "en.lng"),
+                  testsupport::ReadAll(built.parent_path() / "resources" / "en.lng"));
+        EXPECT_EQ(runAsNobody(copy), 0);
+    }
+    EXPECT_FALSE(fs::exists(copy.parent_path())) << "the copy stayed: " << copy;
+
+    // Opened to everyone, the tree is run where it lies.
+    fs::permissions(clone.Path(), fs::perms::others_exec, fs::perm_options::add);
+    const programrun::ReachableProgram reachable(testsupport::kNobody, built);
+    EXPECT_FALSE(reachable.Copied());
+    EXPECT_EQ(reachable.Path(), built);
+}
 
 // What DISPLAY and WAYLAND_DISPLAY say does not stop a batch job; the window on a display
 // that cannot be reached ends with one line that names it.

@@ -101,7 +101,6 @@ TEST_P(LoopDuringJobSmoke, TheJobEndsWhileTheLoopIsHeldOpen) {
         w.Click(33, 235);
     }
     ChooseResize(w, Resize::Simple);
-    QThread::msleep(300);
 
     // Untouched, to know how long the job takes on this machine now.
     const auto untouchedStart = Clock::now();
@@ -131,13 +130,7 @@ TEST_P(LoopDuringJobSmoke, TheJobEndsWhileTheLoopIsHeldOpen) {
     if (*c.title != '\0') {
         loop = WaitForWindow(c.title, 0, before);
     } else {
-        for (int tries = 0; tries < 100 && !loop; ++tries) {
-            for (const XWindow& v : VisibleWindows())
-                if (!before.count(v.id))
-                    loop = v;
-            if (!loop)
-                QThread::msleep(20);
-        }
+        loop = WaitForWindowWhere([&before](const XWindow& v) { return !before.count(v.id); });
     }
     ASSERT_TRUE(loop) << "the pop-up or the dialog did not open";
     Shot("loop_during_job_", c.name);

@@ -12,7 +12,6 @@
 #include <QImageReader>
 #include <QSize>
 #include <QString>
-#include <QThread>
 
 #include <filesystem>
 #include <set>
@@ -46,8 +45,6 @@ TEST(NamesSmoke, ASkinWithAnUpperCaseBitmapIsReadAndResized) {
     // The skin through the real file dialog; its bitmap is found, so no dialog follows.
     const std::set<std::string> before = Ids();
     ASSERT_TRUE(ChooseInput(w, skins / "my skin.xml"));
-    QThread::msleep(1000);
-    EXPECT_EQ(Ids(), before) << "a window came after the skin was chosen (a bitmap dialog?)";
     Shot("1_input_with_upper_case_bitmap");
 
     FillFilesPage(w, skins / "out.xml", "1280");
@@ -55,6 +52,9 @@ TEST(NamesSmoke, ASkinWithAnUpperCaseBitmapIsReadAndResized) {
     DoTheJob(w);
     ASSERT_TRUE(WaitForText(temp / "app" / "Malvoren log.txt", "Finished in"))
         << "the job did not end";
+    // A dialog asking for the bitmap would have come as the skin was chosen, before the job
+    // that it would have held up; none is shown after it either.
+    EXPECT_EQ(Ids(), before) << "a window came after the skin was chosen (a bitmap dialog?)";
     Shot("2_after_the_job");
     const std::string log = testsupport::ReadAll(temp / "app" / "Malvoren log.txt");
     EXPECT_EQ(log.find("**Exception"), std::string::npos) << log;

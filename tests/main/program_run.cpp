@@ -1,5 +1,6 @@
 #include "program_run.h"
 
+#include "support/as_nobody.h"
 #include "support/temp_folder.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <thread>
 
 extern char** environ;
@@ -35,6 +37,71 @@ std::vector<std::string> ToolEnvironment(const fs::path& home) {
     env.push_back("XDG_DATA_HOME=" + (home / "data").string());
     env.push_back("XDG_RUNTIME_DIR=" + home.string());
     return env;
+}
+
+bool UserReaches(uid_t user, const fs::path& program) {
+    if (::geteuid() != 0 || user == ::geteuid())
+        return true;
+    const std::string exe = program.string();
+    // The resources beside it where there are any: a language file stands for them all.
+    const fs::path beside = program.parent_path() / "resources" / "en.lng";
+    const std::string resource = fs::exists(beside) ? beside.string() : exe;
+    const int reached = testsupport::RunAs(user, [&] {
+        return ::access(exe.c_str(), X_OK) == 0 && ::access(resource.c_str(), R_OK) == 0 ? 0 : 1;
+    });
+    return reached == 0;
+}
+
+ReachableProgram::ReachableProgram(uid_t user, const fs::path& program) {
+    if (UserReaches(user, program)) {
+        m_path = program;
+        return;
+    }
+    // A folder of the program's own in the temporary folder, which every user may enter: the
+    // program and its resources, each readable (and the program runnable) by everyone.
+    std::random_device rd;
+    m_copy = fs::temp_directory_path() /
+             ("malvoren-program-" + std::to_string(rd()) + std::to_string(rd()));
+    std::error_code ec;
+    fs::create_directories(m_copy, ec);
+    const fs::path resources = program.parent_path() / "resources";
+    if (!ec)
+        fs::copy_file(program, m_copy / program.filename(), ec);
+    if (!ec && fs::is_directory(resources))
+        fs::copy(resources, m_copy / "resources", fs::copy_options::recursive, ec);
+    if (!ec) {
+        const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+        fs::permissions(m_copy, open, ec);
+        for (auto it = fs::recursive_directory_iterator(m_copy, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            const bool runnable = it->is_directory() || it->path() == m_copy / program.filename();
+            fs::permissions(it->path(),
+                            runnable ? open
+                                     : fs::perms::owner_read | fs::perms::owner_write |
+                                           fs::perms::group_read | fs::perms::others_read,
+                            ec);
+        }
+    }
+    if (ec) {
+        m_why = "the program could not be copied where the user " + std::to_string(user) +
+                " may run it (" + m_copy.string() + "): " + ec.message();
+        return;
+    }
+    if (!UserReaches(user, m_copy / program.filename())) {
+        m_why = "the user " + std::to_string(user) + " reaches neither the program at " +
+                program.string() + " nor its copy in " + m_copy.string() +
+                " (the temporary folder is out of its reach: TMPDIR?)";
+        return;
+    }
+    m_path = m_copy / program.filename();
+}
+
+ReachableProgram::~ReachableProgram() {
+    if (!m_copy.empty()) {
+        std::error_code ec;
+        fs::remove_all(m_copy, ec);
+    }
 }
 
 rlim_t TasksOf(uid_t uid) {
@@ -81,6 +148,17 @@ RunResult RunProgram(const std::vector<std::string>& args, const fs::path& folde
             vars.erase(name);
     }
     // Everything the child needs is made before the fork: it only calls the system after it.
+    const bool dropUser = limits.tasks && ::geteuid() == 0;
+    const uid_t user = limits.user;
+    // Run as another user, the program may lie out of that user's reach.
+    const ReachableProgram program(dropUser ? user : ::geteuid(), MALVOREN_EXE);
+    RunResult r;
+    if (program.Path().empty()) {
+        r.unreachable = program.Why();
+        return r;
+    }
+    if (program.Copied())
+        vars["MALVOREN_RESOURCES_DIR"] = program.Resources().string();
     std::vector<std::string> envStrings;
     for (const auto& [name, value] : vars)
         envStrings.push_back(name + "=" + value);
@@ -88,7 +166,7 @@ RunResult RunProgram(const std::vector<std::string>& args, const fs::path& folde
     for (std::string& s : envStrings)
         envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argStrings{MALVOREN_EXE};
+    std::vector<std::string> argStrings{program.Path().string()};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& s : argStrings)
@@ -97,10 +175,7 @@ RunResult RunProgram(const std::vector<std::string>& args, const fs::path& folde
     const std::string errPath = (folder / "stderr.txt").string();
     const std::string outPath = (folder / "stdout.txt").string();
     const std::string dir = folder.string();
-    const bool dropUser = limits.tasks && ::geteuid() == 0;
-    const uid_t user = limits.user;
 
-    RunResult r;
     const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (errFd < 0 || outFd < 0)

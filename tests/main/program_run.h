@@ -22,15 +22,49 @@ struct Limits {
 };
 
 struct RunResult {
-    int exitStatus = -1;  ///< -1 when it did not exit by itself
-    int signal = 0;       ///< the signal that ended it, if one did
-    bool hung = false;    ///< killed at the time bound
-    std::string out;      ///< its standard output
-    std::string err;      ///< its standard error
+    int exitStatus = -1;      ///< -1 when it did not exit by itself
+    int signal = 0;           ///< the signal that ended it, if one did
+    bool hung = false;        ///< killed at the time bound
+    std::string out;          ///< its standard output
+    std::string err;          ///< its standard error
+    std::string unreachable;  ///< why it was not run: its user reaches neither it nor a copy
 };
 
-/// The jobs the tests run end within a few seconds on a machine of two cores.
-inline constexpr std::chrono::seconds kTimeBound{60};
+/// The real program as another user can run it. A build tree that user cannot reach (a clone
+/// in root's home, mode 0700) holds it out of that user's reach: then the program and the
+/// folder of resources beside it are copied into a folder of the test's own that every user
+/// may read, removed with this object. The test's own user always reaches the program.
+class ReachableProgram {
+public:
+    /// `program` as `user` finds it; as root for another user, checked as that user.
+    ReachableProgram(uid_t user, const std::filesystem::path& program);
+    ~ReachableProgram();
+    ReachableProgram(const ReachableProgram&) = delete;
+    ReachableProgram& operator=(const ReachableProgram&) = delete;
+
+    /// The program to start; empty when the user can reach neither it nor a copy, and then
+    /// Why() says so.
+    const std::filesystem::path& Path() const { return m_path; }
+    /// Its folder of resources: to name in MALVOREN_RESOURCES_DIR, which tests otherwise point
+    /// at the source tree's.
+    std::filesystem::path Resources() const { return m_path.parent_path() / "resources"; }
+    /// True when the program runs from a copy.
+    bool Copied() const { return !m_copy.empty(); }
+    const std::string& Why() const { return m_why; }
+
+private:
+    std::filesystem::path m_path;
+    std::filesystem::path m_copy;
+    std::string m_why;
+};
+
+/// True when `user` may run the program at `program` and read the resources beside it.
+bool UserReaches(uid_t user, const std::filesystem::path& program);
+
+/// The jobs the tests run end within a few seconds on a quiet machine of two cores; a job
+/// under a limit on its threads, on a machine whose cores are four times over busy, has been
+/// seen past a minute. The bound only counts for a job that hangs.
+inline constexpr std::chrono::seconds kTimeBound{600};
 
 /// Runs the real program in `folder` (its application folder and working folder) with `env`
 /// on top of this environment (an empty value unsets) less the display and the tool's own

@@ -3,6 +3,7 @@
 // dialog, a refused "Smart" job, and quitting. Screenshots of the whole screen go to the build
 // tree's "rendered" folder for a person to look at.
 #include "main/x_driver.h"
+#include "support/busy_machine.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -98,11 +99,14 @@ TEST(ProgramSmoke, FirstStartASimpleJobARefusedSmartJobAndQuitting) {
     // bar in this build the close box stands in for it.
     w.Click(540, 366);  // an empty spot of the window, which takes the keys
     Keys({"ctrl+q"});
-    if (!program.Process().waitForFinished(3000)) {
-        ASSERT_EQ(w.Bar(), 0) << "the window has a menu bar, yet Ctrl+Q did not quit";
+    if (w.Bar() > 0) {
+        ASSERT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs))
+            << "the window has a menu bar, yet Ctrl+Q did not quit";
+    } else {
         std::cout << "[ note ] Ctrl+Q did nothing (no menu bar): quitting with the close box\n";
         ASSERT_TRUE(CloseBox(main->id)) << "the main window takes no close request";
-        ASSERT_TRUE(program.Process().waitForFinished(10000)) << "the close box did not quit";
+        ASSERT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs))
+            << "the close box did not quit";
     }
     EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.Process().exitCode(), 0);

@@ -7,6 +7,7 @@
 // during the job ends it at its next step the same way. Screenshots go to the build tree's
 // "rendered" folder.
 #include "main/x_driver.h"
+#include "support/busy_machine.h"
 #include "support/large_skin.h"
 #include "support/temp_folder.h"
 
@@ -45,7 +46,7 @@ public:
     /// or did not end within ten seconds.
     static int StopWith(Program& program, int signal) {
         ::kill(static_cast<pid_t>(program.Process().processId()), signal);
-        if (!program.Process().waitForFinished(10000) ||
+        if (!program.Process().waitForFinished(testsupport::kBusyMachineWaitMs) ||
             program.Process().exitStatus() != QProcess::NormalExit)
             return -1;
         return program.Process().exitCode();
@@ -142,7 +143,7 @@ void StopAJob(SignalSmoke& test, bool popUp, Stop stop) {
         // the reader; the bound only catches a window kept up for seconds, and leaves room
         // for a machine as busy as a test run may make it.
         EXPECT_LE(goneMs, 3000.0);
-        EXPECT_TRUE(program.Process().waitForFinished(10000));
+        EXPECT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs));
         EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.Process().exitCode(), 0);
     }
@@ -284,7 +285,7 @@ TEST_P(PictureStepStopSmoke, EndsTheJobInOrderWhereverItIs) {
         status = StopWith(program, SIGTERM);
     } else {
         Keys({"ctrl+q"});
-        if (program.Process().waitForFinished(10000) &&
+        if (program.Process().waitForFinished(testsupport::kBusyMachineWaitMs) &&
             program.Process().exitStatus() == QProcess::NormalExit)
             status = program.Process().exitCode();
     }

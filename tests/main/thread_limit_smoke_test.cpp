@@ -9,6 +9,7 @@
 // ends it in order. Screenshots of the X runs go to the build tree's "rendered" folder.
 #include "main/program_run.h"
 #include "main/x_driver.h"
+#include "support/busy_machine.h"
 #include "support/temp_folder.h"
 
 #include <fcntl.h>
@@ -64,7 +65,7 @@ void GiveTo(const fs::path& folder, uid_t user) {
 
 // Waits until the file at `path` holds `text`, the process ends or 30 s pass.
 bool WaitToSay(QProcess& process, const fs::path& path, const std::string& text) {
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(testsupport::kBusyMachineWaitMs);
     while (testsupport::ReadAll(path).find(text) == std::string::npos) {
         if (process.state() == QProcess::NotRunning || deadline.hasExpired())
             return false;
@@ -94,7 +95,7 @@ public:
                                   "--width=1280", "--height=800", "--idle-time=0"});
         if (!m_weston.waitForStarted())
             return;
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(testsupport::kBusyMachineWaitMs);
         while (!fs::exists(Socket()) && m_weston.state() != QProcess::NotRunning &&
                !deadline.hasExpired())
             QThread::msleep(100);
@@ -163,6 +164,14 @@ protected:
         if (::geteuid() != 0)
             GTEST_SKIP() << "the limit counts every task of this user, whose other tasks vary: "
                             "only root can run the window as a user of its own";
+        // The user of its own may not reach the build tree (a clone in root's home): then it
+        // runs a copy of the program and its resources.
+        reachable = std::make_unique<programrun::ReachableProgram>(
+            GetParam().limit == Limit::UserTasks ? kUser : 0, MALVOREN_EXE);
+        if (reachable->Path().empty())
+            GTEST_SKIP() << reachable->Why();
+        if (reachable->Copied())
+            env["MALVOREN_RESOURCES_DIR"] = reachable->Resources().string();
         if (GetParam().platform == Platform::Wayland) {
             weston = std::make_unique<HeadlessWeston>();
             if (!weston->Runs())
@@ -225,7 +234,7 @@ protected:
             };
         }
         program = std::make_unique<Program>(temp.Path(), env, QStringList{}, temp / "stderr.txt",
-                                            inChild);
+                                            inChild, reachable->Path());
         return program->WaitForStarted();
     }
 
@@ -259,6 +268,7 @@ protected:
 
     testsupport::TempFolder temp;
     std::map<std::string, std::string> env;
+    std::unique_ptr<programrun::ReachableProgram> reachable;
     std::unique_ptr<HeadlessWeston> weston;
     // Declared before the program, so that the program has ended before its group goes.
     std::unique_ptr<programrun::TaskGroup> group;
@@ -273,7 +283,8 @@ TEST_P(ThreadLimitSmoke, TheWindowOpensWithTheThreadsItNeedsElseSaysSoInOneLine)
     ASSERT_TRUE(started);
     QProcess& process = program->Process();
     if (c.line) {
-        ASSERT_TRUE(process.waitForFinished(30000)) << "the program did not end";
+        ASSERT_TRUE(process.waitForFinished(testsupport::kBusyMachineWaitMs))
+            << "the program did not end";
         if (process.exitCode() == 125)
             GTEST_SKIP() << "the program could not be run under the limit on its tasks";
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -288,7 +299,8 @@ TEST_P(ThreadLimitSmoke, TheWindowOpensWithTheThreadsItNeedsElseSaysSoInOneLine)
         ExpectEveryThreadTaken();
         // A stop signal closes the window as its close box does: settings written, 128 + 1.
         ::kill(static_cast<pid_t>(process.processId()), SIGHUP);
-        ASSERT_TRUE(process.waitForFinished(15000)) << "the program did not end";
+        ASSERT_TRUE(process.waitForFinished(testsupport::kBusyMachineWaitMs))
+            << "the program did not end";
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 129);
         EXPECT_NE(
@@ -324,7 +336,8 @@ TEST_P(ThreadLimitSmoke, TheWindowOpensWithTheThreadsItNeedsElseSaysSoInOneLine)
     w.Click(540, 366);  // an empty spot of the window, which takes the keys
     Keys({"ctrl+q"});
     EXPECT_TRUE(WaitUntilGone(main->id)) << "Ctrl+Q left the window up";
-    ASSERT_TRUE(process.waitForFinished(10000)) << "the program did not end";
+    ASSERT_TRUE(process.waitForFinished(testsupport::kBusyMachineWaitMs))
+        << "the program did not end";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     ExpectNoLineOfTheTools();

@@ -1,5 +1,6 @@
 #include "main/x_driver.h"
 
+#include "support/busy_machine.h"
 #include "support/inspection.h"
 #include "support/temp_folder.h"
 
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -32,15 +34,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Polls are bounded: every wait ends after this long at most.
-constexpr auto kPatience = std::chrono::seconds(10);
+// Polls are bounded: every wait for a state ends after this long at most.
+constexpr auto kPatience = testsupport::kBusyMachineWait;
 
 }  // namespace
 
 std::string Xdo(const QStringList& args) {
     QProcess xdo;
     xdo.start("xdotool", args);
-    if (!xdo.waitForFinished(5000))
+    if (!xdo.waitForFinished(testsupport::kBusyMachineWaitMs))
         return {};
     return xdo.readAllStandardOutput().toStdString();
 }
@@ -89,6 +91,17 @@ std::optional<XWindow> WaitForWindow(const std::string& name, int width,
     return std::nullopt;
 }
 
+std::optional<XWindow> WaitForWindowWhere(const std::function<bool(const XWindow&)>& wanted) {
+    const auto end = Clock::now() + kPatience;
+    while (Clock::now() < end) {
+        for (const XWindow& w : VisibleWindows())
+            if (wanted(w))
+                return w;
+        QThread::msleep(100);
+    }
+    return std::nullopt;
+}
+
 bool WaitUntilGone(const std::string& id) {
     const auto end = Clock::now() + kPatience;
     while (Clock::now() < end) {
@@ -120,10 +133,21 @@ std::set<std::string> Ids() {
 }
 
 void Shot(const std::string& prefix, const std::string& name) {
-    // The window's last paint reaches the server a moment after the event that caused it.
-    QThread::msleep(300);
-    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
-    testsupport::SaveForInspection(screen.toImage(), prefix + name);
+    // For a person to look at, never checked: the screen once two grabs a tenth of a second
+    // apart agree (the paints of the last event are in), or the last grab after two seconds
+    // of a screen that keeps changing (a turning wheel).
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QImage shown = screen->grabWindow(0).toImage();
+    const auto end = Clock::now() + std::chrono::seconds(2);
+    while (Clock::now() < end) {
+        QThread::msleep(100);
+        QImage next = screen->grabWindow(0).toImage();
+        const bool settled = next == shown;
+        shown = std::move(next);
+        if (settled)
+            break;
+    }
+    testsupport::SaveForInspection(shown, prefix + name);
 }
 
 int MainWindowAt::Bar() const {
@@ -145,7 +169,7 @@ std::string BoxText(const XWindow& box) {
     // The text begins at the box's upper left, beside its icon when it has one.
     ClickIn(box, box.width / 2, 22);
     Keys({"ctrl+a", "ctrl+c"});
-    const auto end = Clock::now() + std::chrono::seconds(5);
+    const auto end = Clock::now() + kPatience;
     while (Clock::now() < end) {
         QCoreApplication::processEvents();
         const QString text = clipboard->text();
@@ -166,7 +190,7 @@ void Keys(const QStringList& keys) {
 
 Program::Program(const std::filesystem::path& home, const std::map<std::string, std::string>& extra,
                  const QStringList& args, const std::filesystem::path& errorFile,
-                 const std::function<void()>& inChild) {
+                 const std::function<void()>& inChild, const std::filesystem::path& program) {
     namespace fs = std::filesystem;
     const auto path = [&home](const char* name) {
         return QString::fromStdString((home / name).string());
@@ -196,7 +220,9 @@ Program::Program(const std::filesystem::path& home, const std::map<std::string, 
     }
     if (inChild)
         m_process.setChildProcessModifier(inChild);
-    m_process.start(QStringLiteral(MALVOREN_EXE), args);
+    m_process.start(
+        program.empty() ? QStringLiteral(MALVOREN_EXE) : QString::fromStdString(program.string()),
+        args);
 }
 
 Program::~Program() {
@@ -215,6 +241,10 @@ std::optional<XWindow> PassFirstStart(const std::string& shotPrefix) {
     }
     if (!shotPrefix.empty())
         Shot(shotPrefix, "1_press_f8_box");
+    if (!WaitForFocus(box->id)) {
+        ADD_FAILURE() << "the \"Press F8\" box never took the keyboard";
+        return std::nullopt;
+    }
     Keys({"Return"});
     if (!WaitUntilGone(box->id)) {
         ADD_FAILURE() << "the \"Press F8\" box stayed";
@@ -242,6 +272,45 @@ std::optional<XWindow> PassFirstStart(const std::string& shotPrefix) {
     return main;
 }
 
+bool WaitForFocus(const std::string& id) {
+    const auto end = Clock::now() + kPatience;
+    while (Clock::now() < end) {
+        std::string focused = Xdo({"getwindowfocus"});
+        if (!focused.empty() && focused.back() == '\n')
+            focused.pop_back();
+        if (focused == id)
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+namespace {
+
+// What the focused text field holds, copied as a user copies it (Ctrl+A, Ctrl+C) and read back
+// from the clipboard: once it is in, the program has taken every key sent before. Empty when
+// nothing came before `gone` held or the bound passed.
+std::string CopiedField(const std::function<bool()>& gone) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    Keys({"ctrl+a", "ctrl+c"});
+    const auto end = Clock::now() + kPatience;
+    while (Clock::now() < end && !gone()) {
+        QCoreApplication::processEvents();
+        const QString text = clipboard->text();
+        if (!text.isEmpty())
+            return text.toStdString();
+        QThread::msleep(50);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string CopyFocusedField() {
+    return CopiedField([] { return false; });
+}
+
 bool ChooseInput(const MainWindowAt& w, const std::filesystem::path& skin,
                  const std::string& shotPrefix) {
     w.Click(500, 137);  // "..." of the input
@@ -250,26 +319,53 @@ bool ChooseInput(const MainWindowAt& w, const std::filesystem::path& skin,
         ADD_FAILURE() << "no open dialog";
         return false;
     }
-    Type(skin.string());
-    if (!shotPrefix.empty())
-        Shot(shotPrefix, "3_file_dialog");
-    Keys({"Return"});
-    if (WaitUntilGone(dialog->id))
-        return true;
-    // Qt's file dialog moves into a folder as soon as its typed path names one ("/tmp/x/"), and
-    // on a busy core that move has been seen to land after the rest of the path was typed,
-    // clearing it: the dialog then shows the skin's folder with an empty name. A user types the
-    // name again; so does the test, once, and says so.
-    Shot("choose_input_", "dialog_stayed");
-    std::printf("the open dialog stayed after the path and Return; typed again\n");
-    Keys({"ctrl+a"});
-    Type(skin.string());
-    Keys({"Return"});
-    if (!WaitUntilGone(dialog->id)) {
-        ADD_FAILURE() << "the open dialog stayed, also after the path was typed again";
+    // Typed keys go to the window that has the keyboard: the dialog, once the program has
+    // given it the focus.
+    if (!WaitForFocus(dialog->id)) {
+        ADD_FAILURE() << "the open dialog never took the keyboard";
         return false;
     }
-    return true;
+    const auto shown = [&dialog] {
+        for (const XWindow& x : VisibleWindows())
+            if (x.id == dialog->id)
+                return true;
+        return false;
+    };
+    const auto goneNow = [&shown] { return !shown(); };
+    const std::string path = skin.string();
+    Type(path);
+    if (!shotPrefix.empty())
+        Shot(shotPrefix, "3_file_dialog");
+    // Two things of Qt's file dialog can undo a typed path, both late on a busy machine: it
+    // moves into a folder as soon as the typed path names one ("/tmp/x/"), which has been seen
+    // to land after the rest of the path was typed and clear it; and its completion list opens
+    // when the folder's listing comes in, and then takes the Return for itself. So the path is
+    // checked in the field once the program has taken every key, typed again where it was
+    // undone, and Return is pressed until the dialog goes, each time only once the program has
+    // shown that it took the last one with the dialog still up.
+    const auto end = Clock::now() + kPatience;
+    int returns = 0;
+    while (Clock::now() < end) {
+        const std::string field = CopiedField(goneNow);
+        if (!shown())
+            return true;
+        if (field != path) {
+            std::printf("the open dialog's name field held \"%s\"; typed again\n", field.c_str());
+            Keys({"ctrl+a"});
+            Type(path);
+            continue;
+        }
+        if (returns == 1) {
+            Shot("choose_input_", "dialog_stayed");
+            std::printf("the open dialog stayed after the path and Return; Return again\n");
+        }
+        Keys({"Return"});
+        ++returns;
+        // Gone, or the program shows (the field copied) that it took the Return and the dialog
+        // stayed.
+    }
+    ADD_FAILURE() << "the open dialog stayed after the path and " << returns << " Returns";
+    return false;
 }
 
 void FillFilesPage(const MainWindowAt& w, const std::filesystem::path& output,

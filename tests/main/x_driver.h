@@ -28,16 +28,22 @@ struct XWindow {
 /// Every visible window.
 std::vector<XWindow> VisibleWindows();
 /// The first visible window so named (any name when empty; and that wide, when `width` is
-/// given) that is not in `known`, waiting for it at most ten seconds.
+/// given) that is not in `known`, waiting for it at most the bound of a busy machine
+/// (testsupport::kBusyMachineWait).
 std::optional<XWindow> WaitForWindow(const std::string& name, int width = 0,
                                      const std::set<std::string>& known = {});
-/// Waits until the window `id` is no longer shown; false after ten seconds.
+/// The first visible window for which `wanted` holds, waiting for it at most that bound.
+std::optional<XWindow> WaitForWindowWhere(const std::function<bool(const XWindow&)>& wanted);
+/// Waits until the window `id` is no longer shown; false after the bound of a busy machine.
 bool WaitUntilGone(const std::string& id);
-/// Waits until the file at `path` holds `text`; false after ten seconds.
+/// Waits until the window `id` has the keyboard's focus; false after that bound.
+bool WaitForFocus(const std::string& id);
+/// Waits until the file at `path` holds `text`; false after that bound.
 bool WaitForText(const std::filesystem::path& path, const std::string& text);
 /// The ids of the visible windows.
 std::set<std::string> Ids();
-/// The whole screen, a moment after the last event, saved for inspection as `prefix` + `name`.
+/// The whole screen once it stands still (at most two seconds on), saved for inspection as
+/// `prefix` + `name`. For a person to look at: no check reads it.
 void Shot(const std::string& prefix, const std::string& name);
 
 /// Clicks at `x`, `y` of the window's frame.
@@ -55,8 +61,12 @@ struct MainWindowAt {
 /// never took such a request. Needs xcb (the test built with MALVOREN_HAVE_XCB); false without.
 bool CloseBox(const std::string& id);
 /// The text of the message box `box` as a user copies it: a click into its text, Ctrl+A and
-/// Ctrl+C, read back from the clipboard; empty when nothing came within five seconds.
+/// Ctrl+C, read back from the clipboard; empty when nothing came within the bound.
 std::string BoxText(const XWindow& box);
+/// What the focused text field holds, copied as a user copies it (Ctrl+A, Ctrl+C) and read back
+/// from the clipboard: once it is in, the program has taken every key sent before. Empty when
+/// nothing came within the bound.
+std::string CopyFocusedField();
 /// Types `text` into the focused control.
 void Type(const std::string& text);
 /// Presses the keys, as xdotool names them ("Return", "ctrl+a").
@@ -69,13 +79,15 @@ void Keys(const QStringList& keys);
 /// arguments (a batch job's command line), none by default. Its standard streams are this
 /// process's, unless `errorFile` names a file for its standard error. `inChild`, when given, runs
 /// in the started process just before the program replaces it (another user, a limit): it may
-/// only make system calls, and ends the process with _exit(125) when one fails.
+/// only make system calls, and ends the process with _exit(125) when one fails. `program` runs
+/// another copy of the program than MALVOREN_EXE (one that another user can reach).
 class Program {
 public:
     explicit Program(const std::filesystem::path& home,
                      const std::map<std::string, std::string>& env = {},
                      const QStringList& args = {}, const std::filesystem::path& errorFile = {},
-                     const std::function<void()>& inChild = {});
+                     const std::function<void()>& inChild = {},
+                     const std::filesystem::path& program = {});
     /// Kills the program when it still runs.
     ~Program();
     Program(const Program&) = delete;
@@ -95,8 +107,9 @@ private:
 std::optional<XWindow> PassFirstStart(const std::string& shotPrefix = "");
 
 /// Chooses `skin` as the input with "..." and the real file dialog, shot once the path is typed
-/// ("3_file_dialog") unless `shotPrefix` is empty. False, with the failure recorded, when the
-/// dialog did not come or did not go.
+/// ("3_file_dialog") unless `shotPrefix` is empty: the path is typed once the dialog has the
+/// keyboard, checked in its name field, and Return pressed until the dialog goes. False, with
+/// the failure recorded, when the dialog did not come or did not go.
 bool ChooseInput(const MainWindowAt& w, const std::filesystem::path& skin,
                  const std::string& shotPrefix = "");
 

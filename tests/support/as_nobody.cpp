@@ -11,11 +11,15 @@ constexpr int kCouldNotSwitch = 255;
 }
 
 int RunAsNobody(const std::function<int()>& check) {
+    return RunAs(kNobody, check);
+}
+
+int RunAs(uid_t user, const std::function<int()>& check) {
     const pid_t child = ::fork();
     if (child < 0)
         return -1;
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
             ::_exit(kCouldNotSwitch);
         ::_exit(check() & 0xFF);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 
 namespace testsupport {
@@ -12,5 +14,8 @@ inline constexpr unsigned kNobody = 65534;
 /// administrator). For checks that ask what a user without rights is let do, which the
 /// administrator always is. The child only runs `check` and ends, without the test's cleanup.
 int RunAsNobody(const std::function<int()>& check);
+
+/// As RunAsNobody, as the user and group `user`.
+int RunAs(uid_t user, const std::function<int()>& check);
 
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 // window beneath must show, not the black of an unblended translucent window.
 #include "kit/toggles/ui_tooltip.h"
 #include "platform/ui/dialogs.h"
+#include "support/busy_machine.h"
 #include "support/inspection.h"
 #include "support/screen_from_outside.h"
 #include "windows/main/main_window.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTest>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -38,6 +41,28 @@ std::string Hex(QRgb c) {
     return buf;
 }
 
+bool Near(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 3;
+}
+
+// The screen read from outside once it shows `state` and stands still: two reads in a row
+// agree, the loop served between them so that the window paints. Null after the bound of a busy
+// machine.
+QImage ScreenOnceItShows(const std::function<bool(const QImage&)>& state) {
+    QElapsedTimer clock;
+    clock.start();
+    QImage last;
+    while (clock.elapsed() < testsupport::kBusyMachineWaitMs) {
+        QTest::qWait(50);
+        QImage screen = testsupport::ScreenFromOutside();
+        if (!screen.isNull() && state(screen) && screen == last)
+            return screen;
+        last = std::move(screen);
+    }
+    return {};
+}
+
 class BalloonSmoke : public testsupport::MainWindowFixture {
 protected:
     BalloonSmoke()
@@ -50,26 +75,38 @@ TEST_F(BalloonSmoke, ARefusalBalloonShowsOnlyItselfOverTheWindow) {
     temp.Write("cfg/Malvoren Tool/Config.ini", "[Params]\nRunOnce=1*\n");
 
     MainWindow& window = MainWindow::Instance();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, testsupport::kBusyMachineWaitMs));
+    ASSERT_FALSE(testsupport::ScreenFromOutside().isNull())
+        << "ImageMagick's import is missing or failed";
 
     // "Do the Job" with nothing chosen is refused with a balloon at the input "...".
     window.Job_Button_Action();
     UI_Tooltip* tip = ShownBalloon();
     ASSERT_NE(tip, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tip));
-    // The fade-in takes about 240 ms; without a compositor the opacity does nothing anyway.
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tip, testsupport::kBusyMachineWaitMs));
+    // Held up while the screen is read, however slowly that goes: shown for five seconds, it
+    // would fade out and close on its own (the kit's tests check the fade).
+    tip->FadeTimer()->SetMode(platform::Timer::kModeOff);
+    tip->SetAlpha(1);
     const QRect at = tip->geometry();
-    const QImage withBalloon = testsupport::ScreenFromOutside();
-    ASSERT_FALSE(withBalloon.isNull()) << "ImageMagick's import is missing or failed";
+    // Two points inside the balloon (see the table below): painted there, it is on the
+    // screen. Without a compositor its fade-in's opacity does nothing.
+    const QPoint nearTheTop = at.topLeft() + QPoint(at.width() / 2, 3);
+    const QPoint insideThePointer =
+        at.topLeft() + QPoint((at.width() - 11) / 2 + 5, at.height() - 8 + 1);
+    const auto balloonShown = [&](const QImage& screen) {
+        return Near(screen.pixel(nearTheTop), 0x474F59) &&
+               Near(screen.pixel(insideThePointer), 0x313338);
+    };
+    const QImage withBalloon = ScreenOnceItShows(balloonShown);
+    ASSERT_FALSE(withBalloon.isNull()) << "the balloon never showed on the screen";
 
     // The same screen without the balloon: the window beneath, with whatever the refusal
-    // changed in it (the page, the focus).
+    // changed in it (the page, the focus), painted again where the balloon was.
     window.HideToolTip();
-    QTest::qWait(300);
-    const QImage beneath = testsupport::ScreenFromOutside();
-    ASSERT_FALSE(beneath.isNull());
+    const QImage beneath = ScreenOnceItShows(
+        [&](const QImage& screen) { return !Near(screen.pixel(nearTheTop), 0x474F59); });
+    ASSERT_FALSE(beneath.isNull()) << "the balloon stayed on the screen";
     testsupport::SaveForInspection(withBalloon.copy(at.adjusted(-40, -40, 40, 40)),
                                    "balloon_over_main_window", 3);
     testsupport::SaveForInspection(beneath.copy(at.adjusted(-40, -40, 40, 40)), "balloon_beneath",
@@ -105,16 +142,12 @@ TEST_F(BalloonSmoke, ARefusalBalloonShowsOnlyItselfOverTheWindow) {
         {"InsideThePointer",  pointerLeft + 5,  h + 1, 0x313338},
     };
     // clang-format on
-    const auto near = [](QRgb a, QRgb b) {
-        return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 &&
-               std::abs(qBlue(a) - qBlue(b)) <= 3;
-    };
     for (const Point& p : points) {
         const QPoint s = at.topLeft() + QPoint(p.x, p.y);
         const QRgb shown = withBalloon.pixel(s);
         const QRgb under = beneath.pixel(s);
         if (p.balloon != 0) {
-            EXPECT_TRUE(near(shown, p.balloon)) << p.name << " " << Hex(shown);
+            EXPECT_TRUE(Near(shown, p.balloon)) << p.name << " " << Hex(shown);
             EXPECT_NE(Hex(shown), Hex(under)) << p.name;
         } else {
             EXPECT_EQ(Hex(shown), Hex(under)) << p.name;

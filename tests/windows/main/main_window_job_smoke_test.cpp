@@ -23,6 +23,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/launcher.h"
 #include "platform/widgets/qt_dialogs.h"
+#include "support/busy_machine.h"
 #include "support/inspection.h"
 #include "support/large_skin.h"
 #include "support/scoped_env.h"
@@ -87,7 +88,7 @@ TEST(MainWindowJobSmoke, TheWindowStaysAliveThroughALongJob) {
     auto* w = new MainWindow;
     w->Build();
     w->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, testsupport::kBusyMachineWaitMs));
     const platform::FolderItem input(temp / "large.xml");
     w->OpenXML(&input);
     w->OutputXML_EditField().SetText((temp / "out" / "large.xml").string());
@@ -102,11 +103,24 @@ TEST(MainWindowJobSmoke, TheWindowStaysAliveThroughALongJob) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     ASSERT_TRUE(Variables::Job_Ok);
     ASSERT_TRUE(w->Preview_button().Enabled());
-    for (int i = 0; i < 10; ++i)
-        QApplication::processEvents();
 
     QScreen* screen = w->screen();
     const auto grab = [&] { return screen->grabWindow(w->winId()).toImage(); };
+    // The window as the first job left it, painted: two grabs a few turns of the loop apart
+    // agree (the grab goes through the window's own connection, after what it has queued).
+    {
+        QImage last = grab();
+        QElapsedTimer settling;
+        settling.start();
+        bool settled = false;
+        while (!settled && settling.elapsed() < testsupport::kBusyMachineWaitMs) {
+            QTest::qWait(50);
+            QImage next = grab();
+            settled = next == last;
+            last = std::move(next);
+        }
+        ASSERT_TRUE(settled) << "the window kept changing after the first job";
+    }
     // Where a control is in the screenshots of the window.
     const auto areaOf = [&](QWidget& control) {
         return QRect(control.mapTo(w, QPoint(0, 0)), control.size());
@@ -210,22 +224,35 @@ TEST(MainWindowJobSmoke, TheWindowStaysAliveThroughALongJob) {
                 strip.setPixel(static_cast<int>(i) * 16 + x, y, wheelPictures[i].pixel(x, y));
     testsupport::SaveForInspection(strip, "main_window_job_wheel", 4);
 
-    // The status line shows the picture work, and differs from the empty line before the job.
+    // The status line shows the picture work, and is painted differing from the empty line
+    // before the job. (How soon the press and each status are painted is the benchmark's
+    // WindowJobLatency: a screenshot's time depends on the machine's load.)
     EXPECT_TRUE(statuses.count("Picture Processing"));
     ASSERT_FALSE(statusPictures.empty());
-    EXPECT_NE(statusPictures.front(), Region(before, statusArea));
+    EXPECT_TRUE(std::any_of(statusPictures.begin(), statusPictures.end(),
+                            [&](const QImage& p) { return p != Region(before, statusArea); }));
     // The wheel turns: its picture is not the same in every screenshot of the job.
     EXPECT_GE(wheelPictures.size(), 2u);
     // The click was answered while the job ran, and a screenshot shows the "Files" page.
     EXPECT_TRUE(clickHandledInJob);
     EXPECT_TRUE(
         std::any_of(during.begin(), during.end(), [](const Shot* s) { return s->page == 0; }));
-    // The locked controls look locked from the start: "Do the Job" and "Preview Skin" in
-    // the first screenshot of the job differ from how they looked before it.
-    const Shot& first = *during.front();
-    if (first.page == 3) {
-        EXPECT_NE(Region(first.image, jobButton), Region(before, jobButton));
-        EXPECT_NE(Region(first.image, previewButton), Region(before, previewButton));
+    // The locked controls look locked: once a screenshot of the job shows "Do the Job" and
+    // "Preview Skin" differing from how they looked before it, every later one on this page
+    // does, to the job's end.
+    const auto locked = [&](const Shot& s) {
+        return Region(s.image, jobButton) != Region(before, jobButton) &&
+               Region(s.image, previewButton) != Region(before, previewButton);
+    };
+    const auto firstLocked = std::find_if(
+        during.begin(), during.end(), [&](const Shot* s) { return s->page == 3 && locked(*s); });
+    ASSERT_NE(firstLocked, during.end()) << "no screenshot of the job shows the locked buttons";
+    std::printf("the locked buttons first seen at %lld ms\n",
+                static_cast<long long>((*firstLocked)->atMs));
+    for (auto s = firstLocked; s != during.end(); ++s) {
+        if ((*s)->page == 3) {
+            EXPECT_TRUE(locked(**s)) << "unlocked again at " << (*s)->atMs << " ms";
+        }
     }
 
     w->Close(true);

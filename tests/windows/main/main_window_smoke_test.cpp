@@ -8,6 +8,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/widgets/pagepanel.h"
 #include "platform/widgets/qt_dialogs.h"
+#include "support/busy_machine.h"
 #include "support/inspection.h"
 #include "support/screenshot.h"
 #include "windows/main/main_window.h"
@@ -48,7 +49,7 @@ TEST_F(MainWindowSmoke, TheExampleSkinOnEveryPage) {
     auto previous = platform::SetDialogs(std::make_unique<platform::QtDialogs>());
 
     MainWindow& window = MainWindow::Instance();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, testsupport::kBusyMachineWaitMs));
 
     // The user presses "..." and picks the skin in the real open dialog.
     const std::string skin = (temp / "tidewater.xml").string();
@@ -92,7 +93,7 @@ TEST_F(MainWindowSmoke, TheSkinChooserWithoutADesktopStartsAtHomeWithNoName) {
     auto previous = platform::SetDialogs(std::make_unique<platform::QtDialogs>());
 
     MainWindow& w = MainWindow::Instance();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, testsupport::kBusyMachineWaitMs));
     INI_Read_Write::Open_directory.clear();
     QString folder;
     QString typed = "unread";
