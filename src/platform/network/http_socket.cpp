@@ -2,9 +2,9 @@
 
 #include "platform/base/dispatch.h"
 #include "platform/base/timer.h"
+#include "platform/network/curl_library.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -15,9 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -93,168 +91,6 @@ bool AllDigits(std::string_view text) {
             return false;
     }
     return true;
-}
-
-// The oldest library that takes every option the client needs (the protocols named as text).
-constexpr unsigned kOldestCurl = 0x075500;  // 7.85.0
-// CURLOPT_QUICK_EXIT came with 7.87.0: an older library is not asked for it.
-constexpr unsigned kQuickExitCurl = 0x075700;
-
-/// The functions of libcurl the client calls. The library is loaded when the first Get runs,
-/// not when the tool starts: it brings twenty-odd libraries of its own (TLS, SSH, LDAP, ...),
-/// which would cost every start, batch mode's included, time and memory for an update check
-/// that most runs never make.
-struct CurlLibrary {
-    decltype(&curl_global_init) global_init = nullptr;
-    decltype(&curl_version_info) version_info = nullptr;
-    decltype(&curl_url) url = nullptr;
-    decltype(&curl_url_set) url_set = nullptr;
-    decltype(&curl_url_get) url_get = nullptr;
-    decltype(&curl_url_cleanup) url_cleanup = nullptr;
-    decltype(&curl_free) free = nullptr;
-    decltype(&curl_easy_init) easy_init = nullptr;
-    decltype(&curl_easy_setopt) easy_setopt = nullptr;
-    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
-    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
-    decltype(&curl_easy_strerror) easy_strerror = nullptr;
-    decltype(&curl_multi_init) multi_init = nullptr;
-    decltype(&curl_multi_setopt) multi_setopt = nullptr;
-    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
-    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
-    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
-    decltype(&curl_multi_socket_action) multi_socket_action = nullptr;
-    decltype(&curl_multi_info_read) multi_info_read = nullptr;
-    decltype(&curl_multi_strerror) multi_strerror = nullptr;
-    /// The library's version number (0x075700 is 7.87.0): options younger than kOldestCurl are
-    /// set only where it takes them.
-    unsigned version = 0;
-};
-
-/// The library ready for transfers, or why there is none.
-struct CurlLoad {
-    std::optional<CurlLibrary> library;
-    std::string problem;
-};
-
-// Debian's name of the library built on OpenSSL, then the one built on GnuTLS (which git
-// brings, so a desktop without the first often has the second): the same interface.
-const std::vector<std::string> kCurlNames = {"libcurl.so.4", "libcurl-gnutls.so.4"};
-
-std::vector<std::string>& CurlNames() {
-    static std::vector<std::string> names = kCurlNames;
-    return names;
-}
-
-// Loaded on the main thread, where every Get runs; tried again while it failed (the package
-// may be installed while the tool runs), and reset when a test names other libraries.
-std::optional<CurlLoad>& LoadedCurl() {
-    static std::optional<CurlLoad> loaded;
-    return loaded;
-}
-
-template <typename Function>
-bool Find(void* handle, const char* name, Function& function, std::string& missing) {
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    if (!function && missing.empty())
-        missing = name;
-    return function != nullptr;
-}
-
-/// Runs the library's global set-up once for each library opened, all under one lock. The library
-/// is loaded at the first check, when the program's other threads already run: a library that
-/// says its set-up is thread-safe (CURL_VERSION_THREADSAFE) guards it itself, and for one that
-/// does not, the lock keeps any two of ours from running it together (every call of the
-/// library's comes from here and from the main thread).
-bool SetUpOnce(void* handle, const CurlLibrary& curl) {
-    static std::mutex lock;
-    static std::set<void*> setUp;
-    const std::lock_guard<std::mutex> guard(lock);
-    if (setUp.count(handle) != 0)
-        return true;
-    if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-        return false;
-    setUp.insert(handle);
-    return true;
-}
-
-/// The library under `name` ready for transfers, or nothing, with why in `problem`; a file that
-/// does not serve is closed again.
-std::optional<CurlLibrary> OpenCurl(const std::string& name, std::string& problem) {
-    void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        problem = why ? why : name + ": cannot be opened";
-        return std::nullopt;
-    }
-    CurlLibrary curl;
-    std::string missing;
-    bool found = Find(handle, "curl_global_init", curl.global_init, missing);
-    found = Find(handle, "curl_version_info", curl.version_info, missing) && found;
-    found = Find(handle, "curl_url", curl.url, missing) && found;
-    found = Find(handle, "curl_url_set", curl.url_set, missing) && found;
-    found = Find(handle, "curl_url_get", curl.url_get, missing) && found;
-    found = Find(handle, "curl_url_cleanup", curl.url_cleanup, missing) && found;
-    found = Find(handle, "curl_free", curl.free, missing) && found;
-    found = Find(handle, "curl_easy_init", curl.easy_init, missing) && found;
-    found = Find(handle, "curl_easy_setopt", curl.easy_setopt, missing) && found;
-    found = Find(handle, "curl_easy_getinfo", curl.easy_getinfo, missing) && found;
-    found = Find(handle, "curl_easy_cleanup", curl.easy_cleanup, missing) && found;
-    found = Find(handle, "curl_easy_strerror", curl.easy_strerror, missing) && found;
-    found = Find(handle, "curl_multi_init", curl.multi_init, missing) && found;
-    found = Find(handle, "curl_multi_setopt", curl.multi_setopt, missing) && found;
-    found = Find(handle, "curl_multi_add_handle", curl.multi_add_handle, missing) && found;
-    found = Find(handle, "curl_multi_remove_handle", curl.multi_remove_handle, missing) && found;
-    found = Find(handle, "curl_multi_cleanup", curl.multi_cleanup, missing) && found;
-    found = Find(handle, "curl_multi_socket_action", curl.multi_socket_action, missing) && found;
-    found = Find(handle, "curl_multi_info_read", curl.multi_info_read, missing) && found;
-    found = Find(handle, "curl_multi_strerror", curl.multi_strerror, missing) && found;
-    if (!found) {
-        problem = name + " lacks " + missing + "()";
-        dlclose(handle);
-        return std::nullopt;
-    }
-    const curl_version_info_data* version = curl.version_info(CURLVERSION_NOW);
-    if (!version || version->version_num < kOldestCurl) {
-        problem = name + " is libcurl " +
-                  std::string(version && version->version ? version->version : "?") +
-                  ", the update check needs 7.85 or later";
-        dlclose(handle);
-        return std::nullopt;
-    }
-    curl.version = version->version_num;
-    // A library that serves stays open for the life of the process: curl's global state and
-    // its threads for name lookups may outlive any one transfer.
-    if (!SetUpOnce(handle, curl)) {
-        problem = name + " could not set itself up (curl_global_init)";
-        dlclose(handle);
-        return std::nullopt;
-    }
-    return curl;
-}
-
-CurlLoad LoadCurl(const std::vector<std::string>& names) {
-    // Every name in turn: a broken or old file under the first name must not hide a working
-    // library under the next (Debian's OpenSSL and GnuTLS builds are the same interface).
-    CurlLoad load;
-    std::string tried;
-    for (const std::string& name : names) {
-        std::string problem;
-        if (std::optional<CurlLibrary> curl = OpenCurl(name, problem)) {
-            load.library = *curl;
-            return load;
-        }
-        tried += (tried.empty() ? "" : "; ") + problem;
-    }
-    load.problem = "the HTTP library (libcurl, Debian's package libcurl4) could not be loaded: " +
-                   (tried.empty() ? std::string("no library named") : tried);
-    return load;
-}
-
-const CurlLoad& Curl() {
-    std::optional<CurlLoad>& loaded = LoadedCurl();
-    if (!loaded || !loaded->library)
-        loaded = LoadCurl(CurlNames());
-    return *loaded;
 }
 
 // An http(s) address with a host, read as curl reads it, so that nothing curl would take
@@ -864,93 +700,6 @@ void HTTPSocket::Finish(HttpReply reply) {
                 Dispatch([&] { done(std::move(reply)); });
         },
         Qt::QueuedConnection);
-}
-
-std::string AddressForLog(std::string_view address) {
-    // A user's part always ends in an "@": an address without one has none to take out.
-    if (address.find('@') == std::string_view::npos)
-        return std::string(address);
-    const CurlLoad& curl = Curl();
-    if (!curl.library)
-        return std::string(kAddressWithheld);
-    const CurlLibrary& lib = *curl.library;
-    CURLU* url = lib.url();
-    if (!url)
-        return std::string(kAddressWithheld);
-    // Read as the library reads a proxy's address: any scheme, http when none is given.
-    bool read = lib.url_set(url, CURLUPART_URL, std::string(address).c_str(),
-                            CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) == CURLUE_OK;
-    for (const CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS})
-        read = read && lib.url_set(url, part, nullptr, 0) == CURLUE_OK;
-    char* written = nullptr;
-    read = read && lib.url_get(url, CURLUPART_URL, &written, 0) == CURLUE_OK && written;
-    std::string shown = read ? std::string(written) : std::string();
-    lib.free(written);
-    lib.url_cleanup(url);
-    // An "@" left over stands in a part the parser saw as path or query, where a user who
-    // mistyped the address may have put a password: the address is not shown at all.
-    if (!read || shown.find('@') != std::string::npos)
-        return std::string(kAddressWithheld);
-    return shown;
-}
-
-std::string WithoutCredentials(std::string_view text, const std::vector<std::string>& addresses) {
-    // The longest first, so that an address inside another (a proxy's, a server's without
-    // its path) never splits the longer one before it is replaced whole.
-    std::vector<std::string> sorted = addresses;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    std::string out(text);
-    for (const std::string& address : sorted) {
-        if (address.find('@') == std::string::npos)
-            continue;
-        const std::string shown = AddressForLog(address);
-        for (std::size_t at = out.find(address); at != std::string::npos;
-             at = out.find(address, at + shown.size()))
-            out.replace(at, address.size(), shown);
-    }
-    // curl's own words for the user it sends ("Proxy auth using Basic with user 'bob'").
-    const std::string_view userMark = "with user '";
-    for (std::size_t from = out.find(userMark); from != std::string::npos;
-         from = out.find(userMark, from + 1)) {
-        const std::size_t begin = from + userMark.size();
-        const std::size_t end = out.find('\'', begin);
-        if (end == std::string::npos)
-            break;
-        out.replace(begin, end - begin, "***");
-    }
-    return out;
-}
-
-std::string AnsweredBy(const HttpReply& reply) {
-    const std::string proxy = "the proxy at " + reply.proxy;
-    if (reply.status != 0) {
-        const std::string status = "HTTP status " + std::to_string(reply.status);
-        if (reply.proxy.empty())
-            return status + " from the server";
-        if (reply.tunnel)
-            return status + " from the server, through the tunnel of " + proxy;
-        // Only a proxy asks for its own credentials.
-        if (reply.status == 407)
-            return status + " from " + proxy;
-        return status + " from the server or " + proxy + " that carried the request";
-    }
-    if (reply.proxy.empty())
-        return {};
-    if (!reply.tunnel)
-        return "no answer came through " + proxy;
-    if (reply.proxyStatus == 0)
-        return proxy + " did not answer the tunnel request";
-    const std::string proxyStatus = "HTTP status " + std::to_string(reply.proxyStatus);
-    if (reply.proxyStatus / 100 == 2)
-        return proxy + " opened its tunnel with " + proxyStatus +
-               "; the server gave no answer to the request";
-    return proxy + " answered the tunnel request with " + proxyStatus;
-}
-
-void SetHttpLibraryNames(std::vector<std::string> names) {
-    CurlNames() = names.empty() ? kCurlNames : std::move(names);
-    LoadedCurl().reset();
 }
 
 bool IsConnected() {
