@@ -5,6 +5,7 @@
 #include "platform/network/curl_library.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -69,19 +70,10 @@ int StatusOf(std::string_view line) {
     return std::atoi(std::string(line.substr(blank + 1, 3)).c_str());
 }
 
-// The proxy variables, in either case: curl reads HTTP_PROXY in upper case for no address, but
-// what a user set is kept out of the log all the same.
-constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                           "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
-
-std::vector<std::string> ProxyVariableValues() {
-    std::vector<std::string> values;
-    for (const char* name : kProxyVariables) {
-        if (const char* value = std::getenv(name); value && *value)
-            values.emplace_back(value);
-    }
-    return values;
-}
+// The names of the variables that name a proxy, for the one the library says it takes (it says
+// so of no_proxy as well, which names none).
+constexpr const char* kProxyVariables[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
+                                           "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
 
 bool AllDigits(std::string_view text) {
     if (text.empty())
@@ -91,23 +83,6 @@ bool AllDigits(std::string_view text) {
             return false;
     }
     return true;
-}
-
-// An http(s) address with a host, read as curl reads it, so that nothing curl would take
-// differently (a guessed scheme, blanks) is ever sent.
-bool IsWellFormedWebAddress(const CurlLibrary& curl, const std::string& address) {
-    if (!IsWebAddress(address))
-        return false;
-    CURLU* url = curl.url();
-    if (!url)
-        return false;
-    bool wellFormed = curl.url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK;
-    char* host = nullptr;
-    wellFormed =
-        wellFormed && curl.url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
-    curl.free(host);
-    curl.url_cleanup(url);
-    return wellFormed;
 }
 
 }  // namespace
@@ -153,7 +128,6 @@ public:
     Transfer& operator=(const Transfer&) = delete;
 
     void Start(const std::string& address, int timeoutSeconds, const std::string& authorities) {
-        m_secrets = ProxyVariableValues();
         m_multi = m_curl.multi_init();
         m_easy = m_curl.easy_init();
         if (!m_multi || !m_easy) {
@@ -195,7 +169,6 @@ private:
         // Only a library that knows the option is asked for it; an older one keeps that wait.
         if (m_curl.version >= kQuickExitCurl)
             ok = ok && MALVOREN_OPTION(CURLOPT_QUICK_EXIT, 1L);
-        ok = ok && MALVOREN_OPTION(CURLOPT_ERRORBUFFER, m_error);
         ok = ok && MALVOREN_OPTION(CURLOPT_PROTOCOLS_STR, "http,https");
         // Redirections are followed here, one transfer each, so that each hop's scheme is
         // checked and its body counts against the cap around the bodies.
@@ -260,7 +233,6 @@ private:
     /// waits for its own server's first byte as the first does.
     void Request(const std::string& address) {
         m_address = address;
-        m_secrets.push_back(address);
         m_stall.SetMode(Timer::kModeOff);
         m_phase = Phase::Connecting;
         m_proxy.clear();
@@ -268,17 +240,21 @@ private:
         m_proxyStatus = 0;
         m_proxyVariable.clear();
         m_secure = IsSecure(address);
+        m_answered = false;
+        // Over a plain connection the bytes waiting on the socket are the answer's own; over
+        // TLS they may be the handshake's (a session ticket comes after the request).
+        m_peekable = !m_secure && !SecureProxyNamed();
         m_body.clear();
         m_kept = 0;
         NewReply();
-        m_error[0] = '\0';
         if (!Option(CURLOPT_URL, m_address.c_str(), "CURLOPT_URL")) {
             End(HttpFailure::Network, "the HTTP library refused the option " + m_refusedOption);
             return;
         }
         const CURLMcode added = m_curl.multi_add_handle(m_multi, m_easy);
         if (added != CURLM_OK)
-            End(HttpFailure::Network, std::string("curl: ") + m_curl.multi_strerror(added));
+            End(HttpFailure::Network,
+                CurlErrorWords(static_cast<int>(added), m_curl.multi_strerror(added)));
     }
 
     /// Forgets what the previous reply on the way said about itself.
@@ -334,6 +310,12 @@ private:
     void Act(curl_socket_t socket, int events) {
         if (m_ended)
             return;
+        if (events == CURL_CSELECT_IN && m_phase == Phase::Asked && m_peekable && !m_answered) {
+            // Bytes that the library reads and then refuses without a word to its debug
+            // stream (no valid status line, a head with bare CR line ends) came all the same.
+            char byte = 0;
+            m_answered = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+        }
         int running = 0;
         m_curl.multi_socket_action(m_multi, socket, events, &running);
         int left = 0;
@@ -356,18 +338,22 @@ private:
             Sent(data);
         } else if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN) {
             m_wire += data.size();
-            if (m_phase == Phase::Asked)
+            if (m_phase == Phase::Asked) {
+                m_answered = true;
                 Heard();
-            else if (m_phase == Phase::Tunnel && StartsWithIgnoringCase(data, "HTTP/"))
+            } else if (m_phase == Phase::Tunnel && StartsWithIgnoringCase(data, "HTTP/"))
                 m_proxyStatus = StatusOf(data);
         } else if (type == CURLINFO_TEXT) {
-            // Some failures leave the error buffer empty and say why only here.
-            m_lastWords = TrimBlanks(data.substr(0, kWordsKept));
             // The library's word that a proxy serves this address, though none answered yet.
+            // Only a name of ours is kept: nothing of the library's text reaches the log.
             constexpr std::string_view kUses = "Uses proxy env variable ";
             if (StartsWithIgnoringCase(data, kUses)) {
                 const std::string_view rest = data.substr(kUses.size());
-                m_proxyVariable = std::string(rest.substr(0, rest.find(' ')));
+                const std::string_view name = rest.substr(0, rest.find(' '));
+                for (const char* known : kProxyVariables) {
+                    if (name == known)
+                        m_proxyVariable = known;
+                }
             }
         }
     }
@@ -451,7 +437,8 @@ private:
             // in doubt is no reply to trust.
             if (!AllDigits(value) || (m_length && *m_length != value)) {
                 Abort(HttpFailure::Network,
-                      "the reply's length is unclear: Content-Length: " + std::string(value));
+                      "the reply's length is unclear: a Content-Length that is no number, or "
+                      "two that disagree");
                 return false;
             }
             m_length = std::string(value);
@@ -495,12 +482,7 @@ private:
             return;
         }
         if (code != CURLE_OK) {
-            std::string reason = "curl error " + std::to_string(static_cast<int>(code)) + " (" +
-                                 m_curl.easy_strerror(code) + ")";
-            if (m_error[0] != '\0')
-                reason += ": " + std::string(m_error);
-            else if (!m_lastWords.empty())
-                reason += ": " + m_lastWords;
+            std::string reason = CurlErrorWords(static_cast<int>(code), m_curl.easy_strerror(code));
             HttpFailure failure = HttpFailure::Network;
             if (code == CURLE_OUT_OF_MEMORY && m_inHead) {
                 // What curl 7.88 says when one header line passes its limit of 100 KiB, a
@@ -538,19 +520,19 @@ private:
     }
 
     void Redirect(std::string next) {
-        m_secrets.push_back(next);
         if (++m_redirects > kHttpMaxRedirects) {
             End(HttpFailure::Redirection,
                 "more than " + std::to_string(kHttpMaxRedirects) + " redirections");
             return;
         }
         if (!IsWebAddress(next)) {
-            End(HttpFailure::Redirection, "redirected to an address that is not http(s): " + next);
+            End(HttpFailure::Redirection,
+                "redirected to an address that is not http(s): " + AddressForLog(next));
             return;
         }
         // A redirection from https to http would hand the reply to anyone on the way.
         if (m_secure && !IsSecure(next)) {
-            End(HttpFailure::Redirection, "redirected from https to http: " + next);
+            End(HttpFailure::Redirection, "redirected from https to http: " + AddressForLog(next));
             return;
         }
         m_curl.multi_remove_handle(m_multi, m_easy);
@@ -575,12 +557,13 @@ private:
         reply.proxy = m_proxy;
         reply.tunnel = m_tunnel;
         reply.proxyStatus = m_proxyStatus;
+        reply.answered = m_answered;
         if (failure != HttpFailure::None) {
             const std::string who = AnsweredBy(reply);
             if (!who.empty())
                 reason += " (" + who + ")";
         }
-        reply.reason = WithoutCredentials(reason, m_secrets);
+        reply.reason = std::move(reason);
         if (failure == HttpFailure::None)
             reply.body = std::move(m_body);
         m_owner.Finish(std::move(reply));
@@ -595,12 +578,7 @@ private:
     QTimer m_curlTimer;  // curl's own time-outs run on the real clock
     Timer m_deadline;    // the caller's, on the timer driver
     Timer m_stall;       // the pause allowed once the answer has begun, on the timer driver
-    char m_error[CURL_ERROR_SIZE] = {};
-    static constexpr std::size_t kWordsKept = 200;
-    std::string m_lastWords;  // curl's last informational line
     std::string m_refusedOption;
-    // Every address the reasons may name: the proxy variables' and those asked for.
-    std::vector<std::string> m_secrets;
 
     // Where the current hop stands: what the bytes that come are an answer to.
     enum class Phase {
@@ -616,6 +594,8 @@ private:
 
     std::string m_address;
     bool m_secure = false;
+    bool m_answered = false;  // a byte of an answer to the request came
+    bool m_peekable = false;  // the connection is plain, so its waiting bytes are the answer's
     int m_redirects = 0;
     std::uint64_t m_wire = 0;  // bytes off the connection, every reply counted
     std::uint64_t m_kept = 0;  // of them, the body's bytes kept
@@ -647,19 +627,27 @@ void HTTPSocket::Get(const std::string& address, int timeoutSeconds, Done done,
     if (!QCoreApplication::instance())
         return;
     m_done = std::move(done);
+    // Refused before the library sees anything: what it cannot take apart whole it would
+    // read its own way, send a fragment of a password to the name resolver, and quote in its
+    // words.
+    std::optional<std::string> refusal = AddressRefusal(address);
+    HttpFailure failure = HttpFailure::Address;
+    if (!refusal) {
+        refusal = ProxyRefusal();
+        failure = HttpFailure::Proxy;
+    }
+    if (refusal) {
+        HttpReply reply;
+        reply.failure = failure;
+        reply.reason = std::move(*refusal);
+        Finish(std::move(reply));
+        return;
+    }
     const CurlLoad& curl = Curl();
     if (!curl.library) {
         HttpReply reply;
         reply.failure = HttpFailure::Network;
         reply.reason = curl.problem;
-        Finish(std::move(reply));
-        return;
-    }
-    if (!IsWellFormedWebAddress(*curl.library, address)) {
-        HttpReply reply;
-        reply.failure = HttpFailure::Address;
-        reply.reason =
-            WithoutCredentials("not an http or https address: \"" + address + "\"", {address});
         Finish(std::move(reply));
         return;
     }
