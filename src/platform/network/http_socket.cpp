@@ -2,9 +2,10 @@
 
 #include "platform/base/dispatch.h"
 #include "platform/base/timer.h"
+#include "platform/network/curl_library.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
+#include <sys/socket.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -15,9 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,19 +70,10 @@ int StatusOf(std::string_view line) {
     return std::atoi(std::string(line.substr(blank + 1, 3)).c_str());
 }
 
-// The proxy variables, in either case: curl reads HTTP_PROXY in upper case for no address, but
-// what a user set is kept out of the log all the same.
-constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                           "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
-
-std::vector<std::string> ProxyVariableValues() {
-    std::vector<std::string> values;
-    for (const char* name : kProxyVariables) {
-        if (const char* value = std::getenv(name); value && *value)
-            values.emplace_back(value);
-    }
-    return values;
-}
+// The names of the variables that name a proxy, for the one the library says it takes (it says
+// so of no_proxy as well, which names none).
+constexpr const char* kProxyVariables[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
+                                           "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
 
 bool AllDigits(std::string_view text) {
     if (text.empty())
@@ -93,185 +83,6 @@ bool AllDigits(std::string_view text) {
             return false;
     }
     return true;
-}
-
-// The oldest library that takes every option the client needs (the protocols named as text).
-constexpr unsigned kOldestCurl = 0x075500;  // 7.85.0
-// CURLOPT_QUICK_EXIT came with 7.87.0: an older library is not asked for it.
-constexpr unsigned kQuickExitCurl = 0x075700;
-
-/// The functions of libcurl the client calls. The library is loaded when the first Get runs,
-/// not when the tool starts: it brings twenty-odd libraries of its own (TLS, SSH, LDAP, ...),
-/// which would cost every start, batch mode's included, time and memory for an update check
-/// that most runs never make.
-struct CurlLibrary {
-    decltype(&curl_global_init) global_init = nullptr;
-    decltype(&curl_version_info) version_info = nullptr;
-    decltype(&curl_url) url = nullptr;
-    decltype(&curl_url_set) url_set = nullptr;
-    decltype(&curl_url_get) url_get = nullptr;
-    decltype(&curl_url_cleanup) url_cleanup = nullptr;
-    decltype(&curl_free) free = nullptr;
-    decltype(&curl_easy_init) easy_init = nullptr;
-    decltype(&curl_easy_setopt) easy_setopt = nullptr;
-    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
-    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
-    decltype(&curl_easy_strerror) easy_strerror = nullptr;
-    decltype(&curl_multi_init) multi_init = nullptr;
-    decltype(&curl_multi_setopt) multi_setopt = nullptr;
-    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
-    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
-    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
-    decltype(&curl_multi_socket_action) multi_socket_action = nullptr;
-    decltype(&curl_multi_info_read) multi_info_read = nullptr;
-    decltype(&curl_multi_strerror) multi_strerror = nullptr;
-    /// The library's version number (0x075700 is 7.87.0): options younger than kOldestCurl are
-    /// set only where it takes them.
-    unsigned version = 0;
-};
-
-/// The library ready for transfers, or why there is none.
-struct CurlLoad {
-    std::optional<CurlLibrary> library;
-    std::string problem;
-};
-
-// Debian's name of the library built on OpenSSL, then the one built on GnuTLS (which git
-// brings, so a desktop without the first often has the second): the same interface.
-const std::vector<std::string> kCurlNames = {"libcurl.so.4", "libcurl-gnutls.so.4"};
-
-std::vector<std::string>& CurlNames() {
-    static std::vector<std::string> names = kCurlNames;
-    return names;
-}
-
-// Loaded on the main thread, where every Get runs; tried again while it failed (the package
-// may be installed while the tool runs), and reset when a test names other libraries.
-std::optional<CurlLoad>& LoadedCurl() {
-    static std::optional<CurlLoad> loaded;
-    return loaded;
-}
-
-template <typename Function>
-bool Find(void* handle, const char* name, Function& function, std::string& missing) {
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    if (!function && missing.empty())
-        missing = name;
-    return function != nullptr;
-}
-
-/// Runs the library's global set-up once for each library opened, all under one lock. The library
-/// is loaded at the first check, when the program's other threads already run: a library that
-/// says its set-up is thread-safe (CURL_VERSION_THREADSAFE) guards it itself, and for one that
-/// does not, the lock keeps any two of ours from running it together (every call of the
-/// library's comes from here and from the main thread).
-bool SetUpOnce(void* handle, const CurlLibrary& curl) {
-    static std::mutex lock;
-    static std::set<void*> setUp;
-    const std::lock_guard<std::mutex> guard(lock);
-    if (setUp.count(handle) != 0)
-        return true;
-    if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-        return false;
-    setUp.insert(handle);
-    return true;
-}
-
-/// The library under `name` ready for transfers, or nothing, with why in `problem`; a file that
-/// does not serve is closed again.
-std::optional<CurlLibrary> OpenCurl(const std::string& name, std::string& problem) {
-    void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        problem = why ? why : name + ": cannot be opened";
-        return std::nullopt;
-    }
-    CurlLibrary curl;
-    std::string missing;
-    bool found = Find(handle, "curl_global_init", curl.global_init, missing);
-    found = Find(handle, "curl_version_info", curl.version_info, missing) && found;
-    found = Find(handle, "curl_url", curl.url, missing) && found;
-    found = Find(handle, "curl_url_set", curl.url_set, missing) && found;
-    found = Find(handle, "curl_url_get", curl.url_get, missing) && found;
-    found = Find(handle, "curl_url_cleanup", curl.url_cleanup, missing) && found;
-    found = Find(handle, "curl_free", curl.free, missing) && found;
-    found = Find(handle, "curl_easy_init", curl.easy_init, missing) && found;
-    found = Find(handle, "curl_easy_setopt", curl.easy_setopt, missing) && found;
-    found = Find(handle, "curl_easy_getinfo", curl.easy_getinfo, missing) && found;
-    found = Find(handle, "curl_easy_cleanup", curl.easy_cleanup, missing) && found;
-    found = Find(handle, "curl_easy_strerror", curl.easy_strerror, missing) && found;
-    found = Find(handle, "curl_multi_init", curl.multi_init, missing) && found;
-    found = Find(handle, "curl_multi_setopt", curl.multi_setopt, missing) && found;
-    found = Find(handle, "curl_multi_add_handle", curl.multi_add_handle, missing) && found;
-    found = Find(handle, "curl_multi_remove_handle", curl.multi_remove_handle, missing) && found;
-    found = Find(handle, "curl_multi_cleanup", curl.multi_cleanup, missing) && found;
-    found = Find(handle, "curl_multi_socket_action", curl.multi_socket_action, missing) && found;
-    found = Find(handle, "curl_multi_info_read", curl.multi_info_read, missing) && found;
-    found = Find(handle, "curl_multi_strerror", curl.multi_strerror, missing) && found;
-    if (!found) {
-        problem = name + " lacks " + missing + "()";
-        dlclose(handle);
-        return std::nullopt;
-    }
-    const curl_version_info_data* version = curl.version_info(CURLVERSION_NOW);
-    if (!version || version->version_num < kOldestCurl) {
-        problem = name + " is libcurl " +
-                  std::string(version && version->version ? version->version : "?") +
-                  ", the update check needs 7.85 or later";
-        dlclose(handle);
-        return std::nullopt;
-    }
-    curl.version = version->version_num;
-    // A library that serves stays open for the life of the process: curl's global state and
-    // its threads for name lookups may outlive any one transfer.
-    if (!SetUpOnce(handle, curl)) {
-        problem = name + " could not set itself up (curl_global_init)";
-        dlclose(handle);
-        return std::nullopt;
-    }
-    return curl;
-}
-
-CurlLoad LoadCurl(const std::vector<std::string>& names) {
-    // Every name in turn: a broken or old file under the first name must not hide a working
-    // library under the next (Debian's OpenSSL and GnuTLS builds are the same interface).
-    CurlLoad load;
-    std::string tried;
-    for (const std::string& name : names) {
-        std::string problem;
-        if (std::optional<CurlLibrary> curl = OpenCurl(name, problem)) {
-            load.library = *curl;
-            return load;
-        }
-        tried += (tried.empty() ? "" : "; ") + problem;
-    }
-    load.problem = "the HTTP library (libcurl, Debian's package libcurl4) could not be loaded: " +
-                   (tried.empty() ? std::string("no library named") : tried);
-    return load;
-}
-
-const CurlLoad& Curl() {
-    std::optional<CurlLoad>& loaded = LoadedCurl();
-    if (!loaded || !loaded->library)
-        loaded = LoadCurl(CurlNames());
-    return *loaded;
-}
-
-// An http(s) address with a host, read as curl reads it, so that nothing curl would take
-// differently (a guessed scheme, blanks) is ever sent.
-bool IsWellFormedWebAddress(const CurlLibrary& curl, const std::string& address) {
-    if (!IsWebAddress(address))
-        return false;
-    CURLU* url = curl.url();
-    if (!url)
-        return false;
-    bool wellFormed = curl.url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK;
-    char* host = nullptr;
-    wellFormed =
-        wellFormed && curl.url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
-    curl.free(host);
-    curl.url_cleanup(url);
-    return wellFormed;
 }
 
 }  // namespace
@@ -317,7 +128,6 @@ public:
     Transfer& operator=(const Transfer&) = delete;
 
     void Start(const std::string& address, int timeoutSeconds, const std::string& authorities) {
-        m_secrets = ProxyVariableValues();
         m_multi = m_curl.multi_init();
         m_easy = m_curl.easy_init();
         if (!m_multi || !m_easy) {
@@ -359,7 +169,6 @@ private:
         // Only a library that knows the option is asked for it; an older one keeps that wait.
         if (m_curl.version >= kQuickExitCurl)
             ok = ok && MALVOREN_OPTION(CURLOPT_QUICK_EXIT, 1L);
-        ok = ok && MALVOREN_OPTION(CURLOPT_ERRORBUFFER, m_error);
         ok = ok && MALVOREN_OPTION(CURLOPT_PROTOCOLS_STR, "http,https");
         // Redirections are followed here, one transfer each, so that each hop's scheme is
         // checked and its body counts against the cap around the bodies.
@@ -424,7 +233,6 @@ private:
     /// waits for its own server's first byte as the first does.
     void Request(const std::string& address) {
         m_address = address;
-        m_secrets.push_back(address);
         m_stall.SetMode(Timer::kModeOff);
         m_phase = Phase::Connecting;
         m_proxy.clear();
@@ -432,17 +240,21 @@ private:
         m_proxyStatus = 0;
         m_proxyVariable.clear();
         m_secure = IsSecure(address);
+        m_answered = false;
+        // Over a plain connection the bytes waiting on the socket are the answer's own; over
+        // TLS they may be the handshake's (a session ticket comes after the request).
+        m_peekable = !m_secure && !SecureProxyNamed();
         m_body.clear();
         m_kept = 0;
         NewReply();
-        m_error[0] = '\0';
         if (!Option(CURLOPT_URL, m_address.c_str(), "CURLOPT_URL")) {
             End(HttpFailure::Network, "the HTTP library refused the option " + m_refusedOption);
             return;
         }
         const CURLMcode added = m_curl.multi_add_handle(m_multi, m_easy);
         if (added != CURLM_OK)
-            End(HttpFailure::Network, std::string("curl: ") + m_curl.multi_strerror(added));
+            End(HttpFailure::Network,
+                CurlErrorWords(static_cast<int>(added), m_curl.multi_strerror(added)));
     }
 
     /// Forgets what the previous reply on the way said about itself.
@@ -498,6 +310,12 @@ private:
     void Act(curl_socket_t socket, int events) {
         if (m_ended)
             return;
+        if (events == CURL_CSELECT_IN && m_phase == Phase::Asked && m_peekable && !m_answered) {
+            // Bytes that the library reads and then refuses without a word to its debug
+            // stream (no valid status line, a head with bare CR line ends) came all the same.
+            char byte = 0;
+            m_answered = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+        }
         int running = 0;
         m_curl.multi_socket_action(m_multi, socket, events, &running);
         int left = 0;
@@ -520,18 +338,22 @@ private:
             Sent(data);
         } else if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN) {
             m_wire += data.size();
-            if (m_phase == Phase::Asked)
+            if (m_phase == Phase::Asked) {
+                m_answered = true;
                 Heard();
-            else if (m_phase == Phase::Tunnel && StartsWithIgnoringCase(data, "HTTP/"))
+            } else if (m_phase == Phase::Tunnel && StartsWithIgnoringCase(data, "HTTP/"))
                 m_proxyStatus = StatusOf(data);
         } else if (type == CURLINFO_TEXT) {
-            // Some failures leave the error buffer empty and say why only here.
-            m_lastWords = TrimBlanks(data.substr(0, kWordsKept));
             // The library's word that a proxy serves this address, though none answered yet.
+            // Only a name of ours is kept: nothing of the library's text reaches the log.
             constexpr std::string_view kUses = "Uses proxy env variable ";
             if (StartsWithIgnoringCase(data, kUses)) {
                 const std::string_view rest = data.substr(kUses.size());
-                m_proxyVariable = std::string(rest.substr(0, rest.find(' ')));
+                const std::string_view name = rest.substr(0, rest.find(' '));
+                for (const char* known : kProxyVariables) {
+                    if (name == known)
+                        m_proxyVariable = known;
+                }
             }
         }
     }
@@ -615,7 +437,8 @@ private:
             // in doubt is no reply to trust.
             if (!AllDigits(value) || (m_length && *m_length != value)) {
                 Abort(HttpFailure::Network,
-                      "the reply's length is unclear: Content-Length: " + std::string(value));
+                      "the reply's length is unclear: a Content-Length that is no number, or "
+                      "two that disagree");
                 return false;
             }
             m_length = std::string(value);
@@ -659,12 +482,7 @@ private:
             return;
         }
         if (code != CURLE_OK) {
-            std::string reason = "curl error " + std::to_string(static_cast<int>(code)) + " (" +
-                                 m_curl.easy_strerror(code) + ")";
-            if (m_error[0] != '\0')
-                reason += ": " + std::string(m_error);
-            else if (!m_lastWords.empty())
-                reason += ": " + m_lastWords;
+            std::string reason = CurlErrorWords(static_cast<int>(code), m_curl.easy_strerror(code));
             HttpFailure failure = HttpFailure::Network;
             if (code == CURLE_OUT_OF_MEMORY && m_inHead) {
                 // What curl 7.88 says when one header line passes its limit of 100 KiB, a
@@ -702,19 +520,19 @@ private:
     }
 
     void Redirect(std::string next) {
-        m_secrets.push_back(next);
         if (++m_redirects > kHttpMaxRedirects) {
             End(HttpFailure::Redirection,
                 "more than " + std::to_string(kHttpMaxRedirects) + " redirections");
             return;
         }
         if (!IsWebAddress(next)) {
-            End(HttpFailure::Redirection, "redirected to an address that is not http(s): " + next);
+            End(HttpFailure::Redirection,
+                "redirected to an address that is not http(s): " + AddressForLog(next));
             return;
         }
         // A redirection from https to http would hand the reply to anyone on the way.
         if (m_secure && !IsSecure(next)) {
-            End(HttpFailure::Redirection, "redirected from https to http: " + next);
+            End(HttpFailure::Redirection, "redirected from https to http: " + AddressForLog(next));
             return;
         }
         m_curl.multi_remove_handle(m_multi, m_easy);
@@ -739,12 +557,13 @@ private:
         reply.proxy = m_proxy;
         reply.tunnel = m_tunnel;
         reply.proxyStatus = m_proxyStatus;
+        reply.answered = m_answered;
         if (failure != HttpFailure::None) {
             const std::string who = AnsweredBy(reply);
             if (!who.empty())
                 reason += " (" + who + ")";
         }
-        reply.reason = WithoutCredentials(reason, m_secrets);
+        reply.reason = std::move(reason);
         if (failure == HttpFailure::None)
             reply.body = std::move(m_body);
         m_owner.Finish(std::move(reply));
@@ -759,12 +578,7 @@ private:
     QTimer m_curlTimer;  // curl's own time-outs run on the real clock
     Timer m_deadline;    // the caller's, on the timer driver
     Timer m_stall;       // the pause allowed once the answer has begun, on the timer driver
-    char m_error[CURL_ERROR_SIZE] = {};
-    static constexpr std::size_t kWordsKept = 200;
-    std::string m_lastWords;  // curl's last informational line
     std::string m_refusedOption;
-    // Every address the reasons may name: the proxy variables' and those asked for.
-    std::vector<std::string> m_secrets;
 
     // Where the current hop stands: what the bytes that come are an answer to.
     enum class Phase {
@@ -780,6 +594,8 @@ private:
 
     std::string m_address;
     bool m_secure = false;
+    bool m_answered = false;  // a byte of an answer to the request came
+    bool m_peekable = false;  // the connection is plain, so its waiting bytes are the answer's
     int m_redirects = 0;
     std::uint64_t m_wire = 0;  // bytes off the connection, every reply counted
     std::uint64_t m_kept = 0;  // of them, the body's bytes kept
@@ -811,19 +627,27 @@ void HTTPSocket::Get(const std::string& address, int timeoutSeconds, Done done,
     if (!QCoreApplication::instance())
         return;
     m_done = std::move(done);
+    // Refused before the library sees anything: what it cannot take apart whole it would
+    // read its own way, send a fragment of a password to the name resolver, and quote in its
+    // words.
+    std::optional<std::string> refusal = AddressRefusal(address);
+    HttpFailure failure = HttpFailure::Address;
+    if (!refusal) {
+        refusal = ProxyRefusal();
+        failure = HttpFailure::Proxy;
+    }
+    if (refusal) {
+        HttpReply reply;
+        reply.failure = failure;
+        reply.reason = std::move(*refusal);
+        Finish(std::move(reply));
+        return;
+    }
     const CurlLoad& curl = Curl();
     if (!curl.library) {
         HttpReply reply;
         reply.failure = HttpFailure::Network;
         reply.reason = curl.problem;
-        Finish(std::move(reply));
-        return;
-    }
-    if (!IsWellFormedWebAddress(*curl.library, address)) {
-        HttpReply reply;
-        reply.failure = HttpFailure::Address;
-        reply.reason =
-            WithoutCredentials("not an http or https address: \"" + address + "\"", {address});
         Finish(std::move(reply));
         return;
     }
@@ -864,93 +688,6 @@ void HTTPSocket::Finish(HttpReply reply) {
                 Dispatch([&] { done(std::move(reply)); });
         },
         Qt::QueuedConnection);
-}
-
-std::string AddressForLog(std::string_view address) {
-    // A user's part always ends in an "@": an address without one has none to take out.
-    if (address.find('@') == std::string_view::npos)
-        return std::string(address);
-    const CurlLoad& curl = Curl();
-    if (!curl.library)
-        return std::string(kAddressWithheld);
-    const CurlLibrary& lib = *curl.library;
-    CURLU* url = lib.url();
-    if (!url)
-        return std::string(kAddressWithheld);
-    // Read as the library reads a proxy's address: any scheme, http when none is given.
-    bool read = lib.url_set(url, CURLUPART_URL, std::string(address).c_str(),
-                            CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) == CURLUE_OK;
-    for (const CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS})
-        read = read && lib.url_set(url, part, nullptr, 0) == CURLUE_OK;
-    char* written = nullptr;
-    read = read && lib.url_get(url, CURLUPART_URL, &written, 0) == CURLUE_OK && written;
-    std::string shown = read ? std::string(written) : std::string();
-    lib.free(written);
-    lib.url_cleanup(url);
-    // An "@" left over stands in a part the parser saw as path or query, where a user who
-    // mistyped the address may have put a password: the address is not shown at all.
-    if (!read || shown.find('@') != std::string::npos)
-        return std::string(kAddressWithheld);
-    return shown;
-}
-
-std::string WithoutCredentials(std::string_view text, const std::vector<std::string>& addresses) {
-    // The longest first, so that an address inside another (a proxy's, a server's without
-    // its path) never splits the longer one before it is replaced whole.
-    std::vector<std::string> sorted = addresses;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    std::string out(text);
-    for (const std::string& address : sorted) {
-        if (address.find('@') == std::string::npos)
-            continue;
-        const std::string shown = AddressForLog(address);
-        for (std::size_t at = out.find(address); at != std::string::npos;
-             at = out.find(address, at + shown.size()))
-            out.replace(at, address.size(), shown);
-    }
-    // curl's own words for the user it sends ("Proxy auth using Basic with user 'bob'").
-    const std::string_view userMark = "with user '";
-    for (std::size_t from = out.find(userMark); from != std::string::npos;
-         from = out.find(userMark, from + 1)) {
-        const std::size_t begin = from + userMark.size();
-        const std::size_t end = out.find('\'', begin);
-        if (end == std::string::npos)
-            break;
-        out.replace(begin, end - begin, "***");
-    }
-    return out;
-}
-
-std::string AnsweredBy(const HttpReply& reply) {
-    const std::string proxy = "the proxy at " + reply.proxy;
-    if (reply.status != 0) {
-        const std::string status = "HTTP status " + std::to_string(reply.status);
-        if (reply.proxy.empty())
-            return status + " from the server";
-        if (reply.tunnel)
-            return status + " from the server, through the tunnel of " + proxy;
-        // Only a proxy asks for its own credentials.
-        if (reply.status == 407)
-            return status + " from " + proxy;
-        return status + " from the server or " + proxy + " that carried the request";
-    }
-    if (reply.proxy.empty())
-        return {};
-    if (!reply.tunnel)
-        return "no answer came through " + proxy;
-    if (reply.proxyStatus == 0)
-        return proxy + " did not answer the tunnel request";
-    const std::string proxyStatus = "HTTP status " + std::to_string(reply.proxyStatus);
-    if (reply.proxyStatus / 100 == 2)
-        return proxy + " opened its tunnel with " + proxyStatus +
-               "; the server gave no answer to the request";
-    return proxy + " answered the tunnel request with " + proxyStatus;
-}
-
-void SetHttpLibraryNames(std::vector<std::string> names) {
-    CurlNames() = names.empty() ? kCurlNames : std::move(names);
-    LoadedCurl().reset();
 }
 
 bool IsConnected() {

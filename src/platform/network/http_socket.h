@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/network/http_words.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -41,7 +43,9 @@ inline constexpr int kHttpStallSeconds = 30;
 /// Why a Get gave no body.
 enum class HttpFailure {
     None,         // a complete reply came, whatever its status
-    Address,      // not an http(s) address: nothing was sent
+    Address,      // not an http(s) address, or one that cannot be taken apart whole: nothing
+                  // was sent
+    Proxy,        // a proxy variable curl reads cannot be taken apart whole: nothing was sent
     Network,      // no name, no connection, a refused certificate, a broken or malformed reply
     TimedOut,     // the whole time-out, the connect time-out or the stall bound passed
     BodyTooLong,  // the body passed the caller's cap
@@ -59,9 +63,11 @@ struct HttpReply {
     int status = 0;
     /// The body when the reply is complete, else empty.
     std::string body;
-    /// Why the call failed, in words for the debug log: the library's error code and text, the
-    /// cap passed, the refused redirection, and who answered with what (AnsweredBy), every
-    /// address in it as AddressForLog shows it. Empty on success.
+    /// Why the call failed, in words for the debug log, all formed by the client itself: the
+    /// library's error code and its fixed name for it (never the library's text of the
+    /// failure, which can quote an address or a proxy variable), the cap passed, the refused
+    /// redirection or address, the proxy variable refused, and who answered with what
+    /// (AnsweredBy), every address in it as AddressForLog shows it. Empty on success.
     std::string reason;
     /// The last reply's Content-Encoding ("gzip"), empty when it named none: such a body is
     /// kept packed as it came.
@@ -75,6 +81,11 @@ struct HttpReply {
     bool tunnel = false;
     /// The proxy's answer to the tunnel request (200 when it opened the tunnel), 0 when none.
     int proxyStatus = 0;
+    /// True when bytes of an answer to the request came back, from the server or from a
+    /// forward proxy in its place, whether or not they made a reply (a valid status line); a
+    /// proxy's answer to its tunnel request is none. Over TLS, only what the library could
+    /// read as HTTP counts.
+    bool answered = false;
 
     bool Ok() const noexcept { return failure == HttpFailure::None; }
 };
@@ -82,8 +93,9 @@ struct HttpReply {
 /// The framework's HTTP client: one GET at a time on libcurl, run on the main event loop
 /// beside everything else, so that no window waits for it. The library is loaded by the first
 /// Get, never at start-up; without it every Get fails (HttpFailure::Network) and says why. Proxies
-/// come from the environment (http_proxy, https_proxy, no_proxy), and certificates are verified
-/// against the system's store.
+/// come from the environment (http_proxy, https_proxy, all_proxy, no_proxy) as curl reads them,
+/// each refused before any request when it cannot be taken apart whole, and certificates are
+/// verified against the system's store.
 class HTTPSocket {
 public:
     using Done = std::function<void(HttpReply reply)>;
@@ -97,7 +109,8 @@ public:
     /// Starts fetching `address` (http or https) and returns at once; `done` runs later on the
     /// main loop, never inside Get, with the reply or the reason of its failure. A pending Get
     /// is ended first. Follows up to kHttpMaxRedirects redirections, never from https to http.
-    /// Fails when the address is malformed or not http(s) (without a request), when no
+    /// Fails without a request when the address is not http(s) or cannot be taken apart whole
+    /// (TakeApart), or when a proxy variable that curl reads cannot (ProxyRefusal); when no
     /// complete reply came within `timeoutSeconds` (0 or less means 60; it runs on the timer
     /// driver, which tests move by hand), when the body grows beyond `maxBodyBytes` (a cut body
     /// could read as a valid but wrong description), and when what comes around it grows
@@ -137,29 +150,6 @@ private:
 /// fails any of these is closed and the next is tried. Empty restores the usual ones
 /// (libcurl.so.4, then libcurl-gnutls.so.4). For tests of a machine without the library.
 void SetHttpLibraryNames(std::vector<std::string> names);
-
-/// `address` as the debug log may show it, for a user may send the log on: an address without
-/// an "@" unchanged; else read by the HTTP library's own URL parser (a missing scheme read as
-/// http, as the library reads a proxy's) and written again by it without the user name, the
-/// password and the login options, whatever they hold ("http://bob:pw@proxy:3128" gives
-/// "http://proxy:3128/"). An address the parser refuses, one with an "@" left after that, or
-/// any address with an "@" while the library cannot be loaded, gives kAddressWithheld: an
-/// address the library cannot read may hold its user's part anywhere.
-std::string AddressForLog(std::string_view address);
-inline constexpr std::string_view kAddressWithheld = "<address withheld>";
-
-/// `text` with each of `addresses` that stands in it replaced by AddressForLog of it, and the
-/// user that the HTTP library names in its own words ("with user 'bob'") by "***". The call
-/// hands it every address the text can hold: those asked for and the proxy variables.
-std::string WithoutCredentials(std::string_view text, const std::vector<std::string>& addresses);
-
-/// Who gave `reply.status`, for the debug log: "HTTP status 404 from the server", "HTTP status
-/// 403 from the server or the proxy at 127.0.0.1:3128 that carried the request" (a forward
-/// proxy may answer in the server's place; a 407 is always its own), "HTTP status 200 from the
-/// server, through the tunnel of the proxy at ..."; with no status, what the proxy did ("the
-/// proxy at ... answered the tunnel request with HTTP status 407"), or empty when the request
-/// went to the server itself.
-std::string AnsweredBy(const HttpReply& reply);
 
 /// False when MALVOREN_OFFLINE=1, else true: the tool asks before every update check.
 bool IsConnected();

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -29,6 +30,18 @@ public:
         : QObject(parent) {}
     platform::HTTPSocket socket;
 };
+
+/// The packing a reply names, as the log shows it: a name of letters, digits and "-", "_", "."
+/// as it stands, any other text (the server's own words, which the program never writes) as
+/// "a packing of an odd name".
+std::string EncodingForLog(const std::string& encoding) {
+    bool plain = encoding.size() <= 32;
+    for (const char c : encoding) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        plain = plain && (letter || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.');
+    }
+    return plain ? encoding : std::string("a packing of an odd name");
+}
 
 void ActOnAnswer(const Description& description, const Settings& before, Verdict verdict,
                  platform::DialogButton pressed, QWidget* owner) {
@@ -105,6 +118,9 @@ std::optional<NoDescription> WhyNoDescription(const platform::HttpReply& reply) 
         // a forward proxy's refusal over plain http does.
         if (reply.proxyStatus != 0 && reply.proxyStatus / 100 != 2)
             return NoDescription::NotFound;
+        // Bytes came that made no reply (no valid status line): something answered.
+        if (reply.answered)
+            return NoDescription::Broken;
         return NoDescription::NoContact;
     }
     switch (reply.failure) {
@@ -128,6 +144,13 @@ std::string FailedCheckLogLine(const platform::HttpReply& reply) {
     std::string line =
         "Update check: " +
         platform::AddressForLog(platform::UpdateAddress(std::string(kDescriptionPath))) + ": ";
+    if (reply.failure == platform::HttpFailure::Address) {
+        // The address comes from the setting when one is made, else from the build, whose own
+        // address is sound.
+        const char* setting = std::getenv("MALVOREN_UPDATE_URL");
+        if (setting && *setting)
+            return line + reply.reason + " (the address MALVOREN_UPDATE_URL sets)";
+    }
     if (!reply.Ok())
         return line + reply.reason;
     const std::string who = platform::AnsweredBy(reply);
@@ -137,8 +160,7 @@ std::string FailedCheckLogLine(const platform::HttpReply& reply) {
     line += "the answer is no update description to compare (" + who + ", " +
             std::to_string(reply.body.size()) + " bytes";
     if (!reply.encoding.empty())
-        line += ", packed as " + platform::WithoutCredentials(reply.encoding, {reply.encoding}) +
-                ", never unpacked";
+        line += ", packed as " + EncodingForLog(reply.encoding) + ", never unpacked";
     return line + ")";
 }
 

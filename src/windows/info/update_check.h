@@ -25,11 +25,12 @@ void FetchDescription(platform::HTTPSocket& socket,
                       std::function<void(platform::HttpReply reply)> done);
 
 /// What a reply that gives no description to read means for the user. The rule, the same over
-/// http and https and for a proxy as for the server: NoContact when no answer to the request
-/// came (no connection, no name, a refused certificate, a time-out before the first byte of
-/// an answer, a proxy that opened its tunnel and then nothing came), or the answer is a
-/// success with nothing in it (the empty reply); every other value when an answer came, from
-/// the server or from a proxy in its place, that gives no description to compare.
+/// http and https and for a proxy as for the server, is "did any byte come back?": NoContact
+/// when no byte of an answer to the request came (nothing sent for a refused address or proxy
+/// variable, no connection, no name, a refused certificate, a time-out before the first byte
+/// of an answer, a proxy that opened its tunnel and then nothing came), or the answer is a
+/// success with nothing in it (the empty reply); every other value when bytes came, from the
+/// server or from a proxy in its place, that give no description to compare.
 enum class NoDescription {
     NoContact,
     TooLong,   // the answer is longer than a description holds
@@ -37,8 +38,9 @@ enum class NoDescription {
                // the request (a 407, over plain http or to the tunnel request alike): its body
                // is no description, whatever it reads as
     Packed,    // the body came packed (Content-Encoding: gzip), which the check never undoes
-    Broken,    // the answer began but did not come whole: cut short, malformed, stopped for
-               // longer than the pause allowed, or a redirection that is not followed
+    Broken,    // the answer began but did not come whole: cut short, malformed (bytes with no
+               // valid status line among them), stopped for longer than the pause allowed, or
+               // a redirection that is not followed
 };
 
 /// Why `reply` gives no description: nothing when its body is one to read.
@@ -46,8 +48,9 @@ std::optional<NoDescription> WhyNoDescription(const platform::HttpReply& reply);
 /// The line the debug log gets for a check that failed: a reply that gives no description, or
 /// one whose description cannot be compared. It names the address (as platform::AddressForLog
 /// shows it: never a user name or password) and says why, as the HTTP client said it (the
-/// library's error, the cap passed, the time-out, and who answered with what), or what came
-/// (the HTTP status and who gave it, the body's size, a packing that is never undone).
+/// library's error, the cap passed, the time-out, the refused address or proxy variable by
+/// its name, and who answered with what), or what came (the HTTP status and who gave it, the
+/// body's size, a packing that is never undone); only words the program forms itself.
 std::string FailedCheckLogLine(const platform::HttpReply& reply);
 
 /// The settings values that the checks change, read from and written to the settings module.

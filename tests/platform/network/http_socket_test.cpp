@@ -261,6 +261,13 @@ const ReplyCase kReplyCases[] = {
     {"LinesWithoutCarriageReturnsAreRead", QByteArray("HTTP/1.0 200 OK\nContent-Length: 2\n\nok"),
      Pace::KeepOpen, "ok", kOk},
     {"NoHttpReplyIsAFailure", QByteArray("SSH-2.0-OpenSSH_9.2\r\n\r\n"), Pace::Close, "", kNetwork},
+    // Bytes that make no valid status line: an answer all the same, never a body.
+    {"ReplyWithoutAStatusLineIsAFailure", QByteArray("SOMETHING ELSE\r\n\r\n"), Pace::Close, "",
+     kNetwork},
+    {"OldStyleReplyHoldingADescriptionIsAFailure", QByteArray("3.10.0*http://x/dl*Notes"),
+     Pace::Close, "", kNetwork},
+    {"HeadWithBareCarriageReturnsIsAFailure",
+     QByteArray("HTTP/1.1 200 OK\rContent-Length: 5\r\r2.0.0"), Pace::Close, "", kNetwork},
     {"LengthsThatDisagreeAreAFailure",
      QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nok!"),
      Pace::Close, "", kNetwork},
@@ -282,6 +289,8 @@ TEST_P(HttpReplyTest, GivesTheBodyOrSaysWhyNot) {
     EXPECT_EQ(reply.body.size(), GetParam().expected.size());
     EXPECT_TRUE(reply.body == GetParam().expected);
     EXPECT_EQ(reply.reason.empty(), GetParam().failure == kOk) << reply.reason;
+    // Every server here sent bytes: something answered, whatever they made.
+    EXPECT_TRUE(reply.answered) << reply.reason;
     EXPECT_TRUE(server.Request().startsWith("GET /Malvoren/version.txt HTTP/1.1\r\n"));
     // Nothing packed is asked for.
     EXPECT_FALSE(server.Request().toLower().contains("accept-encoding"));
@@ -551,9 +560,9 @@ TEST(HttpTest, RefusedConnectionSaysSo) {
     const HttpReply reply = Fetch("http://127.0.0.1:" + std::to_string(port) + "/v.txt", 80);
     EXPECT_EQ(reply.failure, kNetwork);
     EXPECT_EQ(reply.body, "");
-    // curl's code 7 and its words for it.
-    EXPECT_EQ(reply.reason.rfind("curl error 7 (Couldn't connect to server)", 0), 0u)
-        << reply.reason;
+    // curl's code 7 and its fixed name for it, nothing of its own text.
+    EXPECT_EQ(reply.reason, "curl error 7 (Couldn't connect to server)");
+    EXPECT_FALSE(reply.answered);
 }
 
 // The library is loaded by the first request, not at start-up: a machine without it (or with
@@ -629,6 +638,7 @@ TEST(HttpTest, TimeOutPassesOnTheTimerDriver) {
     ASSERT_TRUE(got);
     EXPECT_EQ(got->failure, HttpFailure::TimedOut);
     EXPECT_EQ(got->reason, "no complete reply within 80 seconds");
+    EXPECT_FALSE(got->answered);
     RunUntil([&] { return silent.hangUps == 1; });  // the connection went with the call
 }
 
@@ -877,34 +887,54 @@ TEST_P(HttpTimeOutTest, OneRuleOnTheTimerDriver) {
 INSTANTIATE_TEST_SUITE_P(Http, HttpTimeOutTest, ::testing::ValuesIn(kTimeOutCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// An address as the debug log shows it: the library's own URL parser takes its user's part
-// out, whatever that holds; an address the parser cannot read, or whose "@" it reads as part of
-// a path, is not shown at all (it is the kind a mistyped password leaves).
+// An address as the debug log shows it: taken apart by the program and written again from its
+// scheme, host, port and rest, without its user's part, whatever that holds; an address that
+// cannot be taken apart whole is not shown at all (it is the kind a password with an unescaped
+// "@", "/" or "#" leaves, whose user's part may stand anywhere).
 struct AddressCase {
     const char* name;
-    const char* address;
+    std::string address;
     const char* shown;
+    AddressFault fault;
 };
 const char kWithheld[] = "<address withheld>";
+constexpr AddressFault kSound = AddressFault::None;
 const AddressCase kAddressCases[] = {
     // clang-format off
-    {"WithoutAnAtSignAsItStands",     "http://proxy.example:3128",               "http://proxy.example:3128"},
-    {"UserAndPassword",               "http://frank:s3cr@proxy.example:3128",    "http://proxy.example:3128/"},
-    {"UserAlone",                     "https://frank@example.org:8443/v.txt",    "https://example.org:8443/v.txt"},
-    {"SlashInThePassword",            "http://frank:pa/s3cr@127.0.0.1:3128",     kWithheld},
-    {"BlankInThePassword",            "http://frank:pa s3cr@127.0.0.1:3128",     kWithheld},
-    {"HashInThePassword",             "http://frank:pa#s3cr@127.0.0.1:3128",     kWithheld},
-    {"QuoteInThePassword",            "http://frank:pa's3cr@127.0.0.1:3128",     "http://127.0.0.1:3128/"},
-    {"DoubleQuoteInThePassword",      "http://frank:pa\"s3cr@127.0.0.1:3128",    "http://127.0.0.1:3128/"},
-    {"EscapedAtSignInThePassword",    "http://frank:pa%40s3cr@127.0.0.1:3128",   "http://127.0.0.1:3128/"},
-    {"BrokenEscapeInThePassword",     "http://frank:pa%zzs3cr@127.0.0.1:3128",   "http://127.0.0.1:3128/"},
-    {"AtSignInTheUserName",           "http://fr@nk:s3cr@127.0.0.1:3128",        kWithheld},
-    {"IPv6Host",                      "http://frank:s3cr@[::1]:3128",            "http://[::1]:3128/"},
-    {"UpperCaseScheme",               "HTTP://FRANK:S3CR@proxy.example:3128",    "http://proxy.example:3128/"},
-    {"NoSchemeAsAProxyIsRead",        "frank:s3cr@proxy.example:3128",           "http://proxy.example:3128/"},
-    {"SocksProxy",                    "socks5h://frank:s3cr@proxy.example:1080", "socks5h://proxy.example:1080/"},
-    {"LoginOptions",                  "http://frank;auth=NTLM@proxy.example:1",  "http://proxy.example:1/"},
-    {"AtSignInAPath",                 "http://example.org/people/@frank",        kWithheld},
+    {"WithoutAnAtSignAsItStands",     "http://proxy.example:3128",               "http://proxy.example:3128",     kSound},
+    {"UserAndPassword",               "http://frank:s3cr@proxy.example:3128",    "http://proxy.example:3128",     kSound},
+    {"UserAlone",                     "https://frank@example.org:8443/v.txt",    "https://example.org:8443/v.txt", kSound},
+    {"SlashInThePassword",            "http://frank:pa/s3cr@127.0.0.1:3128",     kWithheld, AddressFault::AtSign},
+    {"QuestionMarkInThePassword",     "http://frank:pa?s3cr@127.0.0.1:3128",     kWithheld, AddressFault::AtSign},
+    {"BlankInThePassword",            "http://frank:pa s3cr@127.0.0.1:3128",     kWithheld, AddressFault::Blank},
+    {"TabInThePassword",              "http://frank:pa\ts3cr@127.0.0.1:3128",    kWithheld, AddressFault::Blank},
+    {"HashInThePassword",             "http://frank:pa#s3cr@127.0.0.1:3128",     kWithheld, AddressFault::AtSign},
+    {"ColonInThePassword",            "http://frank:pa:s3cr@127.0.0.1:3128",     "http://127.0.0.1:3128",         kSound},
+    {"QuoteInThePassword",            "http://frank:pa's3cr@127.0.0.1:3128",     "http://127.0.0.1:3128",         kSound},
+    {"DoubleQuoteInThePassword",      "http://frank:pa\"s3cr@127.0.0.1:3128",    "http://127.0.0.1:3128",         kSound},
+    {"EscapedAtSignInThePassword",    "http://frank:pa%40s3cr@127.0.0.1:3128",   "http://127.0.0.1:3128",         kSound},
+    {"BrokenEscapeInThePassword",     "http://frank:pa%zzs3cr@127.0.0.1:3128",   kWithheld, AddressFault::Escape},
+    {"PercentAtTheEnd",               "http://frank:s3cr@127.0.0.1:3128/a%",     kWithheld, AddressFault::Escape},
+    {"AtSignInTheUserName",           "http://fr@nk:s3cr@127.0.0.1:3128",        kWithheld, AddressFault::AtSign},
+    {"TailAfterASecondAtSign",        "http://frank:s3cr@SECRETTAIL/x@127.0.0.1:9", kWithheld, AddressFault::AtSign},
+    {"LongPasswordWithABlank",        "http://frank:s3cr x" + std::string(300, 'A') + "@127.0.0.1:9",
+                                                                                 kWithheld, AddressFault::Blank},
+    {"LongPassword",                  "http://frank:s3cr" + std::string(300, 'A') + "@127.0.0.1:9",
+                                                                                 "http://127.0.0.1:9",            kSound},
+    {"IPv6Host",                      "http://frank:s3cr@[::1]:3128",            "http://[::1]:3128",             kSound},
+    {"IPv6HostWithoutAPort",          "http://[::1]/v.txt",                      "http://[::1]/v.txt",            kSound},
+    {"UpperCaseScheme",               "HTTP://FRANK:S3CR@proxy.example:3128",    "http://proxy.example:3128",     kSound},
+    {"NoSchemeAsAProxyIsRead",        "frank:s3cr@proxy.example:3128",           "http://proxy.example:3128",     kSound},
+    {"SocksProxy",                    "socks5h://frank:s3cr@proxy.example:1080", "socks5h://proxy.example:1080",  kSound},
+    {"UnknownSchemeIsShownWithoutTheUser", "xyz://frank:s3cr@127.0.0.1:9",      "xyz://127.0.0.1:9",             kSound},
+    {"LoginOptions",                  "http://frank;auth=NTLM@proxy.example:1",  "http://proxy.example:1",        kSound},
+    {"AtSignInAPath",                 "http://example.org/people/@frank",        kWithheld, AddressFault::AtSign},
+    {"EmptyHost",                     "http://frank:s3cr@:3128",                 kWithheld, AddressFault::Host},
+    {"HostWithAQuote",                "http://frank:s3cr@pro'xy:3128",           kWithheld, AddressFault::Host},
+    {"PortThatIsNoNumber",            "http://frank:s3cr@127.0.0.1:31a8",        kWithheld, AddressFault::Port},
+    {"PortAboveTheLast",              "http://frank:s3cr@127.0.0.1:65536",       kWithheld, AddressFault::Port},
+    {"EmptyPort",                     "http://frank:s3cr@127.0.0.1:",            kWithheld, AddressFault::Port},
+    {"SchemeThatIsNoScheme",          "1ttp://frank:s3cr@127.0.0.1:9",           kWithheld, AddressFault::Scheme},
     // clang-format on
 };
 
@@ -912,68 +942,93 @@ TEST(HttpCredentialsTest, AddressesAreShownWithoutTheirUsersPart) {
     for (const AddressCase& c : kAddressCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(AddressForLog(c.address), c.shown);
+        AddressFault fault = AddressFault::None;
+        EXPECT_EQ(TakeApart(c.address, "http", fault).has_value(), c.fault == kSound);
+        EXPECT_EQ(fault, c.fault);
     }
 }
 
-// A text keeps everything but the addresses it is told of, each shown as above, and the user
-// curl names in its own words.
-TEST(HttpCredentialsTest, TextsShowTheirAddressesWithoutTheUsersPart) {
-    const std::string proxy = "http://frank:pa/s3cr@127.0.0.1:3128";
-    const std::string server = "https://frank:s3cr@example.org/v.txt";
-    EXPECT_EQ(WithoutCredentials("curl error 5 (Couldn't resolve proxy name): Unsupported proxy "
-                                 "syntax in '" +
-                                     proxy + "' asked for " + server,
-                                 {server, proxy}),
-              "curl error 5 (Couldn't resolve proxy name): Unsupported proxy syntax in "
-              "'<address withheld>' asked for https://example.org/v.txt");
-    // The server's address without its path stands inside the longer one: never split.
-    EXPECT_EQ(WithoutCredentials("from http://u:p@x/a/b", {"http://u:p@x/a", "http://u:p@x/a/b"}),
-              "from http://x/a/b");
-    EXPECT_EQ(WithoutCredentials("Proxy auth using Basic with user 'frank'", {}),
-              "Proxy auth using Basic with user '***'");
-    EXPECT_EQ(WithoutCredentials("no complete reply within 80 seconds", {proxy}),
-              "no complete reply within 80 seconds");
-}
-
 // The reasons a call gives never carry a user's part of its address or of any proxy variable,
-// whatever it holds, also where the library refuses the address and repeats it whole. Each
-// row sets one variable ("{port}": a port where nobody listens) and asks for an address.
+// whatever it holds: an address or a proxy variable curl reads that cannot be taken apart whole
+// is refused before any request (nothing reaches the name resolver or the library), named by
+// the variable, and every other reason is formed by the client, never the library's text.
+// Each row sets one variable ("{port}": a port where nobody listens) and asks for an address.
 struct ProxyVariableCase {
     const char* name;
     const char* variable;  // nullptr: none
-    const char* value;
+    std::string value;
     const char* address;
-    const char* reasonHolds;
+    HttpFailure failure;
+    std::string reason;  // the whole reason
 };
+const std::string kAtSignWords =
+    "it holds an \"@\" outside the user's part (an \"@\", \"/\", \"?\" or \"#\" in a user name or "
+    "password is written %40, %2F, %3F or %23); nothing was sent";
+const std::string kBlankWords =
+    "it holds a blank or a control character (a blank in a user name or password is written "
+    "%20); nothing was sent";
+const std::string kRefused = "Couldn't connect to server)";
 const ProxyVariableCase kProxyVariableCases[] = {
     // clang-format off
     {"SlashInHttpProxy",        "http_proxy",  "http://frank:pa/s3cr@127.0.0.1:{port}",
-     "http://updates.malvoren.invalid/v.txt",  "Unsupported proxy syntax in '<address withheld>'"},
+     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
+     "the proxy that http_proxy names cannot be taken apart whole: " + kAtSignWords},
     {"BlankInHttpProxy",        "http_proxy",  "http://frank:pa s3cr@127.0.0.1:{port}",
-     "http://updates.malvoren.invalid/v.txt",  "Unsupported proxy syntax in '<address withheld>'"},
+     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
+     "the proxy that http_proxy names cannot be taken apart whole: " + kBlankWords},
+    // A long password with a blank: the library would cut its own words at 256 bytes.
+    {"LongPasswordWithABlankInHttpProxy", "http_proxy",
+     "http://USRK:PWDQ x" + std::string(300, 'A') + "@127.0.0.1:{port}",
+     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
+     "the proxy that http_proxy names cannot be taken apart whole: " + kBlankWords},
+    {"UnknownSchemeInHttpProxy", "http_proxy", "xyz://USRK:PWDQ@127.0.0.1:{port}",
+     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
+     "the proxy that http_proxy names cannot be taken apart whole: its scheme is none that a "
+     "proxy speaks (http, https, socks4, socks4a, socks5, socks5h); nothing was sent"},
+    {"TailAfterASecondAtSignInHttpProxy", "http_proxy", "http://USRK:PWDQ@SECRETTAIL/x@127.0.0.1:{port}",
+     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
+     "the proxy that http_proxy names cannot be taken apart whole: " + kAtSignWords},
+    {"SlashInTheUserOfHttpProxy", "http_proxy", "http://USRK/a:PWDQ@127.0.0.1:{port}",
+     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
+     "the proxy that http_proxy names cannot be taken apart whole: " + kAtSignWords},
     {"QuoteInHttpProxy",        "http_proxy",  "http://frank:pa's3cr@127.0.0.1:{port}",
-     "http://updates.malvoren.invalid/v.txt",  "curl error 7"},
+     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Network,
+     "curl error 7 (" + kRefused + " (by way of the proxy that http_proxy names)"},
     {"EscapeInHttpsProxy",      "https_proxy", "http://frank:pa%2Fs3cr@127.0.0.1:{port}",
-     "https://updates.malvoren.invalid/v.txt", "curl error 7"},
+     "https://updates.malvoren.invalid/v.txt", HttpFailure::Network,
+     "curl error 7 (" + kRefused + " (by way of the proxy that https_proxy names)"},
     {"UpperCaseHttpsProxy",     "HTTPS_PROXY", "HTTP://FRANK:S3CR@127.0.0.1:{port}",
-     "https://updates.malvoren.invalid/v.txt", "curl error 7"},
+     "https://updates.malvoren.invalid/v.txt", HttpFailure::Network,
+     "curl error 7 (" + kRefused + " (by way of the proxy that HTTPS_PROXY names)"},
     {"HashInUpperCaseHttpsProxy", "HTTPS_PROXY", "http://frank:pa#s3cr@127.0.0.1:{port}",
-     "https://updates.malvoren.invalid/v.txt", "Unsupported proxy syntax in '<address withheld>'"},
+     "https://updates.malvoren.invalid/v.txt", HttpFailure::Proxy,
+     "the proxy that HTTPS_PROXY names cannot be taken apart whole: " + kAtSignWords},
     {"IPv6InAllProxy",          "ALL_PROXY",   "http://frank:s3cr@[::1]:{port}",
-     "http://updates.malvoren.invalid/v.txt",  "curl error 7"},
+     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Network,
+     "curl error 7 (" + kRefused + " (by way of the proxy that ALL_PROXY names)"},
     {"NoSchemeInAllProxy",      "all_proxy",   "frank:pa/s3cr@127.0.0.1:{port}",
-     "http://updates.malvoren.invalid/v.txt",  "Unsupported proxy syntax in '<address withheld>'"},
+     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
+     "the proxy that all_proxy names cannot be taken apart whole: " + kAtSignWords},
+    {"BrokenEscapeInAllProxy",  "all_proxy",   "http://frank:pa%s3cr@127.0.0.1:{port}",
+     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
+     "the proxy that all_proxy names cannot be taken apart whole: it holds a \"%\" that is no "
+     "%-escape (a \"%\" in a user name or password is written %25); nothing was sent"},
     // curl reads no HTTP_PROXY in upper case (a web server's CGI sets it from a request).
     {"UpperCaseHttpProxyUnread", "HTTP_PROXY", "http://frank:pa/s3cr@127.0.0.1:{port}",
-     "http://127.0.0.1:{port}/v.txt",           "curl error 7"},
+     "http://127.0.0.1:{port}/v.txt",           HttpFailure::Network, "curl error 7 (" + kRefused},
     {"NoProxy",                 "no_proxy",    "frank:s3cr@127.0.0.1",
-     "http://127.0.0.1:{port}/v.txt",           "curl error 7"},
+     "http://127.0.0.1:{port}/v.txt",           HttpFailure::Network, "curl error 7 (" + kRefused},
     {"UserInTheAddress",        nullptr,       "",
-     "http://frank:pa%20s3cr@127.0.0.1:{port}/v.txt", "curl error 7"},
+     "http://frank:pa%20s3cr@127.0.0.1:{port}/v.txt", HttpFailure::Network, "curl error 7 (" + kRefused},
     {"SlashInTheAddresssPassword", nullptr,    "",
-     "http://frank:pa/s3cr@127.0.0.1:{port}/v.txt",   "not an http or https address: \"<address withheld>\""},
+     "http://frank:pa/s3cr@127.0.0.1:{port}/v.txt",   HttpFailure::Address,
+     "the address <address withheld> cannot be taken apart whole: " + kAtSignWords},
+    {"TailAfterASecondAtSignInTheAddress", nullptr, "",
+     "http://USRK:PWDQ@SECRETTAIL/x@127.0.0.1:{port}/v.txt", HttpFailure::Address,
+     "the address <address withheld> cannot be taken apart whole: " + kAtSignWords},
     {"FtpAddress",              nullptr,       "",
-     "ftp://frank:s3cr@127.0.0.1:{port}/v.txt", "not an http or https address: \"ftp://127.0.0.1:"},
+     "ftp://frank:s3cr@127.0.0.1:{port}/v.txt", HttpFailure::Address,
+     "not an http or https address: \"ftp://127.0.0.1:{port}/v.txt\"; nothing was sent"},
     // clang-format on
 };
 
@@ -985,8 +1040,10 @@ TEST(HttpCredentialsTest, ReasonsNeverCarryThem) {
         port = closed.serverPort();
     }  // nobody listens there any more
     const auto withPort = [&](std::string text) {
-        const std::size_t at = text.find("{port}");
-        return at == std::string::npos ? text : text.replace(at, 6, std::to_string(port));
+        for (std::size_t at = text.find("{port}"); at != std::string::npos;
+             at = text.find("{port}"))
+            text.replace(at, 6, std::to_string(port));
+        return text;
     };
     for (const ProxyVariableCase& c : kProxyVariableCases) {
         SCOPED_TRACE(c.name);
@@ -994,11 +1051,19 @@ TEST(HttpCredentialsTest, ReasonsNeverCarryThem) {
         std::optional<ScopedEnv> variable;
         if (c.variable)
             variable.emplace(c.variable, withPort(c.value));
-        const HttpReply reply = Fetch(withPort(c.address), 80);
-        EXPECT_FALSE(reply.Ok());
-        EXPECT_NE(reply.reason.find(c.reasonHolds), std::string::npos) << reply.reason;
-        for (const char* secret : {"frank", "FRANK", "s3cr", "S3CR", "fr@nk"})
-            EXPECT_EQ(reply.reason.find(secret), std::string::npos) << reply.reason;
+        HTTPSocket socket;
+        std::optional<HttpReply> got;
+        socket.Get(withPort(c.address), 80, [&](HttpReply reply) { got = std::move(reply); });
+        // A refusal starts nothing: no time-out waits.
+        const bool refused = c.failure == HttpFailure::Proxy || c.failure == HttpFailure::Address;
+        EXPECT_EQ(timers->ScheduledCount() == 0u, refused);
+        RunUntil([&] { return got.has_value(); });
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->failure, c.failure) << got->reason;
+        EXPECT_EQ(got->reason, withPort(c.reason));
+        for (const char* secret :
+             {"frank", "FRANK", "s3cr", "S3CR", "fr@nk", "USRK", "PWDQ", "SECRETTAIL", "AAAAAAAA"})
+            EXPECT_EQ(got->reason.find(secret), std::string::npos) << got->reason;
     }
 }
 
@@ -1013,19 +1078,35 @@ TEST(HttpTest, PackingOfTheReplyIsNamed) {
 }
 
 TEST(HttpTest, MalformedAddressesFailWithoutARequest) {
+    struct MalformedCase {
+        const char* address;
+        std::string reason;
+    };
+    const std::string cannot = "the address <address withheld> cannot be taken apart whole: ";
+    const std::string noScheme = cannot + "its scheme is missing or no scheme; nothing was sent";
+    const std::string noHost = cannot + "its host is missing or no host name; nothing was sent";
+    const MalformedCase cases[] = {
+        {"", noScheme},
+        {"version.txt", noScheme},
+        {"http//127.0.0.1/v.txt", noScheme},
+        {"http://", noHost},
+        {"ftp://127.0.0.1/v.txt",
+         "not an http or https address: \"ftp://127.0.0.1/v.txt\"; nothing was sent"},
+        {"file:///etc/passwd", noHost},
+        {"http://a b/v", cannot + kBlankWords},
+    };
     ScopedManualTimers timers;
-    for (const char* address : {"", "version.txt", "http//127.0.0.1/v.txt", "http://",
-                                "ftp://127.0.0.1/v.txt", "file:///etc/passwd", "http://a b/v"}) {
-        SCOPED_TRACE(address);
+    for (const MalformedCase& c : cases) {
+        SCOPED_TRACE(c.address);
         HTTPSocket socket;
         std::optional<HttpReply> got;
-        socket.Get(address, 80, [&](HttpReply reply) { got = std::move(reply); });
+        socket.Get(c.address, 80, [&](HttpReply reply) { got = std::move(reply); });
         EXPECT_FALSE(got);                        // never inside Get
         EXPECT_EQ(timers->ScheduledCount(), 0u);  // no request, no wait
         RunUntil([&] { return got.has_value(); });
         ASSERT_TRUE(got);
         EXPECT_EQ(got->failure, HttpFailure::Address);
-        EXPECT_EQ(got->reason, std::string("not an http or https address: \"") + address + "\"");
+        EXPECT_EQ(got->reason, c.reason);
         EXPECT_FALSE(socket.Pending());
     }
 }

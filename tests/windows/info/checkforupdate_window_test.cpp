@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/ini_read_write.h"
+#include "app/job_run.h"
 #include "app/language.h"
 #include "kit/base/lite_progress_wheel.h"
 #include "kit/buttons/ui_button.h"
@@ -185,6 +186,8 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
         std::string logged;  // what the log line says after the address; "{proxy}": its
                              // address and port
     };
+    // Bytes without a reply: the library's code for it, then who sent them (checked below).
+    const std::string kNoStatusLine = "curl error ";
     std::string proxyAt;
     std::unique_ptr<infotest::UpdateServer> server;
     std::unique_ptr<ScopedEnv> proxy;
@@ -199,6 +202,11 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
         if (silent)
             server->onSilentRequest = [this] { timers->Advance(80'000); };
         return server->Address();
+    };
+    const auto servingRaw = [&](std::string bytes) {
+        const std::string address = serving("");
+        server->raw = std::move(bytes);
+        return address;
     };
     // The address with a user's name and password in it: the log shows it without them.
     const auto withCredentials = [&](const std::string& address) {
@@ -254,8 +262,8 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
          "{proxy}, 42 bytes)"},
         {"proxy refuses the tunnel", [&] { return behindProxy("https_proxy", "https"); },
          kUnreadable,
-         "curl error 56 (Failure when receiving data from the peer): CONNECT tunnel failed, "
-         "response 407 (the proxy at {proxy} answered the tunnel request with HTTP status 407)"},
+         "curl error 56 (Failure when receiving data from the peer) (the proxy at {proxy} "
+         "answered the tunnel request with HTTP status 407)"},
         {"password with a slash in a proxy",
          [&] {
              server.reset();
@@ -264,8 +272,17 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
              return std::string("http://updates.malvoren.invalid");
          },
          kNoReply,
-         "curl error 5 (Couldn't resolve proxy name): Unsupported proxy syntax in '<address "
-         "withheld>'"},
+         "the proxy that http_proxy names cannot be taken apart whole: it holds an \"@\" "
+         "outside the user's part (an \"@\", \"/\", \"?\" or \"#\" in a user name or password is "
+         "written %40, %2F, %3F or %23); nothing was sent"},
+        // Bytes came, though no reply: something answered, unusably.
+        {"an old-style reply holding a description",
+         [&] { return servingRaw("3.10.0*http://x/dl*Notes"); }, kUnreadable, kNoStatusLine},
+        {"something else", [&] { return servingRaw("SOMETHING ELSE\r\n\r\n"); }, kUnreadable,
+         kNoStatusLine},
+        {"a head with bare carriage returns",
+         [&] { return servingRaw("HTTP/1.1 200 OK\rContent-Length: 5\r\r2.0.0"); }, kUnreadable,
+         kNoStatusLine},
         {"packed body",
          [&] {
              return serving(std::string("\x1f\x8b\x08\x00packed", 10), false, "200 OK",
@@ -307,6 +324,11 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
         const std::string line = " # Update check: " + address + "/Malvoren/version.txt: " + logged;
         EXPECT_EQ(log.substr(0, 11), "2026-01-15 ") << log;
         EXPECT_EQ(log.substr(19, line.size()), line) << log;
+        if (c.logged == kNoStatusLine) {
+            EXPECT_NE(log.find(" (bytes with no valid HTTP status line from the server)"),
+                      std::string::npos)
+                << log;
+        }
         EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
         EXPECT_EQ(log.find("bob"), std::string::npos) << log;
         EXPECT_EQ(log.find("frank"), std::string::npos) << log;
@@ -341,6 +363,153 @@ TEST_F(UpdateWindowTest, SilentServerNeverHoldsTheWindow) {
         EXPECT_EQ(LastCheck(), kEarlierTime);
         EXPECT_TRUE(dialogs->shown.empty());
     }
+}
+
+/// Every file under `folder`, each as "path: content", for a search of the lot.
+std::string EveryFileIn(const std::filesystem::path& folder) {
+    std::string all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            all += entry.path().string() + ": " + testsupport::ReadAll(entry.path()) + "\n";
+    }
+    return all;
+}
+
+// A user's name and password, in the update address or in a proxy variable, go nowhere but
+// into the request: not into the debug log, the settings, any other file the program writes,
+// its standard streams, the window or a dialog, whatever they hold (long, a blank, "@", "/",
+// "#", "?", ":", "%" or quotes). What cannot be taken apart whole is refused before any request,
+// named by its setting or variable, so the server (and the name resolver) never sees a piece
+// of it; what can is sent. Each row sets one setting ("{server}": the local update server's
+// host and port, a forward proxy as well, which answers "up to date") and runs the window's
+// check, then the start-up check.
+TEST_F(UpdateWindowTest, CredentialsAppearNowhereButInTheRequest) {
+    const std::string kLong(300, 'Z');
+    const char kUpToDate[] = "Your version is up-to-date";
+    struct Case {
+        const char* name;
+        const char* variable;  // MALVOREN_UPDATE_URL, or a proxy variable
+        std::string value;
+        const char* updateAddress;  // with a proxy variable; "{server}" for the server itself
+        const char* message;        // the window's
+        const char* refusedBy;      // the name the log gives a refusal, nullptr when sent
+    };
+    const char* const kUrl = "MALVOREN_UPDATE_URL";
+    const char* const kInvalid = "http://updates.malvoren.invalid";
+    const Case cases[] = {
+        // clang-format off
+        {"LongPasswordWithABlankInTheAddress", kUrl, "http://USRK:PWDQ x" + kLong + "@{server}",
+         nullptr, kNoReply, kUrl},
+        {"TailAfterASecondAtSignInTheAddress", kUrl, "http://USRK:PWDQ@SECRETTAIL/x@{server}",
+         nullptr, kNoReply, kUrl},
+        {"SlashInTheUserOfTheAddress", kUrl, "http://USRK/a:PWDQ@{server}", nullptr, kNoReply, kUrl},
+        {"HashInThePasswordOfTheAddress", kUrl, "http://USRK:PWDQ#SECRETTAIL@{server}", nullptr,
+         kNoReply, kUrl},
+        {"QuestionMarkInThePasswordOfTheAddress", kUrl, "http://USRK:PWDQ?SECRETTAIL@{server}",
+         nullptr, kNoReply, kUrl},
+        {"BlankInTheUserOfTheAddress", kUrl, "http://USRK SECRETTAIL:PWDQ@{server}", nullptr,
+         kNoReply, kUrl},
+        {"BrokenEscapeInTheAddress", kUrl, "http://USRK:PWDQ%zzSECRETTAIL@{server}", nullptr,
+         kNoReply, kUrl},
+        {"UnknownSchemeOfTheAddress", kUrl, "xyz://USRK:PWDQ@{server}", nullptr, kNoReply, kUrl},
+        {"ColonInThePasswordOfTheAddress", kUrl, "http://USRK:PWDQ:SECRETTAIL@{server}", nullptr,
+         kUpToDate, nullptr},
+        {"QuotesInThePasswordOfTheAddress", kUrl, "http://USRK:PWDQ'\"SECRETTAIL@{server}", nullptr,
+         kUpToDate, nullptr},
+        {"EscapedAtSignInThePasswordOfTheAddress", kUrl, "http://USRK:PWDQ%40SECRETTAIL@{server}",
+         nullptr, kUpToDate, nullptr},
+        {"LongPasswordInTheAddress", kUrl, "http://USRK:PWDQ" + kLong + "@{server}", nullptr,
+         kUpToDate, nullptr},
+        {"LongPasswordWithABlankInHttpProxy", "http_proxy", "http://USRK:PWDQ x" + kLong + "@{server}",
+         kInvalid, kNoReply, "http_proxy"},
+        {"UnknownSchemeOfHttpProxy", "http_proxy", "xyz://USRK:PWDQ@{server}", kInvalid, kNoReply,
+         "http_proxy"},
+        {"TailAfterASecondAtSignInHttpProxy", "http_proxy", "http://USRK:PWDQ@SECRETTAIL/x@{server}",
+         kInvalid, kNoReply, "http_proxy"},
+        {"SlashInTheUserOfHttpProxy", "http_proxy", "http://USRK/a:PWDQ@{server}", kInvalid,
+         kNoReply, "http_proxy"},
+        {"HashInThePasswordOfUpperCaseHttpsProxy", "HTTPS_PROXY",
+         "http://USRK:PWDQ#SECRETTAIL@{server}", "https://updates.malvoren.invalid", kNoReply,
+         "HTTPS_PROXY"},
+        {"BlankInUpperCaseAllProxy", "ALL_PROXY", "http://USRK:PWDQ SECRETTAIL@{server}", kInvalid,
+         kNoReply, "ALL_PROXY"},
+        {"PercentInAllProxy", "all_proxy", "http://USRK:PWDQ%SECRETTAIL@{server}", kInvalid,
+         kNoReply, "all_proxy"},
+        {"EscapedAtSignInHttpProxy", "http_proxy", "http://USRK:PWDQ%40SECRETTAIL@{server}",
+         kInvalid, kUpToDate, nullptr},
+        {"NoSchemeInHttpProxy", "http_proxy", "USRK:PWDQ'SECRETTAIL@{server}", kInvalid, kUpToDate,
+         nullptr},
+        // The tunnel opens at the local server, which speaks no TLS: no byte of an answer.
+        {"QuotesInHttpsProxy", "https_proxy", "http://USRK:PWDQ\"SECRETTAIL@{server}",
+         "https://updates.malvoren.invalid", kNoReply, nullptr},
+        // Never read by curl, so never refused, and never written either.
+        {"UpperCaseHttpProxyIsNotRead", "HTTP_PROXY", "http://USRK:PWDQ@SECRETTAIL/x@{server}",
+         "{server}", kUpToDate, nullptr},
+        {"NoProxyWithAnAtSign", "no_proxy", "USRK:PWDQ@SECRETTAIL", "{server}", kUpToDate, nullptr},
+        // clang-format on
+    };
+    const char* const kSecrets[] = {"USRK", "PWDQ", "SECRETTAIL", "ZZZZZZZZ"};
+    ScopedEnv updateUrl{"MALVOREN_UPDATE_URL", std::nullopt};
+    App::Debug = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder folder;
+        ScopedEnv appDir{"MALVOREN_APP_DIR", (folder / "app")};
+        ScopedEnv config{"XDG_CONFIG_HOME", (folder / "config")};
+        ScopedEnv data{"XDG_DATA_HOME", (folder / "data")};
+        std::filesystem::create_directories(folder / "app");
+        dialogs->shown.clear();
+        infotest::UpdateServer server("3.9.5*http://x/dl*Notes");
+        const std::string at = server.Address().substr(7);  // "127.0.0.1:port"
+        const auto withServer = [&](std::string text) {
+            for (std::size_t i = text.find("{server}"); i != std::string::npos;
+                 i = text.find("{server}"))
+                text.replace(i, 8, at);
+            return text;
+        };
+        std::optional<ScopedEnv> setting;
+        if (c.updateAddress) {
+            const std::string address =
+                std::string(c.updateAddress) == "{server}" ? server.Address() : c.updateAddress;
+            ::setenv("MALVOREN_UPDATE_URL", address.c_str(), 1);
+        }
+        setting.emplace(c.variable, withServer(c.value));
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        Open();
+        Press();
+        const std::string shown = window->TextMessage().Text();
+        window->Close();
+        bool over = false;
+        updatecheck::Check(nullptr, updatecheck::LocalVersion{3, 9, 5}, [&] { over = true; });
+        infotest::RunUntil([&] { return over; });
+        INI_Read_Write::WriteConfig({}, {});
+        const std::string printed =
+            ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(shown, c.message);
+        const std::string files = EveryFileIn(folder.Path());
+        const std::string log = testsupport::ReadAll(folder / "app" / "Log_2026-1.txt");
+        if (c.refusedBy) {
+            // Nothing asked, and the log names what was refused: twice, once for each check.
+            EXPECT_TRUE(server.requests.empty());
+            const std::string named = std::string(c.refusedBy) == kUrl
+                                          ? "(the address MALVOREN_UPDATE_URL sets)"
+                                          : "the proxy that " + std::string(c.refusedBy) + " names";
+            EXPECT_NE(log.find(named), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(server.requests.size(), 2u);
+        }
+        EXPECT_NE(files.find("Config.ini"), std::string::npos);  // the settings were written
+        for (const char* secret : kSecrets) {
+            EXPECT_EQ(files.find(secret), std::string::npos) << secret << " in\n" << files;
+            EXPECT_EQ(printed.find(secret), std::string::npos) << secret << " in\n" << printed;
+            EXPECT_EQ(shown.find(secret), std::string::npos);
+            for (const std::string& text : dialogs->shown)
+                EXPECT_EQ(text.find(secret), std::string::npos) << text;
+        }
+        ::unsetenv("MALVOREN_UPDATE_URL");
+    }
+    App::Debug = false;
 }
 
 /// A main window that records the keys it is given.

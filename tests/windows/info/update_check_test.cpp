@@ -59,8 +59,9 @@ protected:
 };
 
 // The one rule for what a failed check means for the user, whoever answered and over which
-// scheme: nothing answered the request (or the answer was a success with nothing in it), or an
-// answer came, the server's or a proxy's in its place, that gives no description.
+// scheme, is "did any byte come back?": no byte of an answer came (or the answer was a success
+// with nothing in it), or bytes came, the server's or a proxy's in its place, that give no
+// description.
 struct ReplyMeaningCase {
     const char* name;
     platform::HttpFailure failure;
@@ -68,18 +69,23 @@ struct ReplyMeaningCase {
     int proxyStatus;
     const char* body;
     std::optional<updatecheck::NoDescription> meaning;
+    bool answered = true;  // whether bytes of an answer to the request came
 };
 using updatecheck::NoDescription;
 const ReplyMeaningCase kReplyMeaningCases[] = {
     // clang-format off
     {"Description",                    platform::HttpFailure::None,        200, 0,   "3.9.5*x", std::nullopt},
     {"TunnelledDescription",           platform::HttpFailure::None,        200, 200, "3.9.5*x", std::nullopt},
-    {"NoConnection",                   platform::HttpFailure::Network,     0,   0,   "", NoDescription::NoContact},
-    {"SilenceBeforeTheFirstByte",      platform::HttpFailure::TimedOut,    0,   0,   "", NoDescription::NoContact},
-    {"SilenceAfterTheTunnelOpened",    platform::HttpFailure::TimedOut,    0,   200, "", NoDescription::NoContact},
-    {"CertificateRefusedInTheTunnel",  platform::HttpFailure::Network,     0,   200, "", NoDescription::NoContact},
-    {"TunnelRefused",                  platform::HttpFailure::Network,     0,   407, "", NoDescription::NotFound},
+    {"NoConnection",                   platform::HttpFailure::Network,     0,   0,   "", NoDescription::NoContact, false},
+    {"SilenceBeforeTheFirstByte",      platform::HttpFailure::TimedOut,    0,   0,   "", NoDescription::NoContact, false},
+    {"SilenceAfterTheTunnelOpened",    platform::HttpFailure::TimedOut,    0,   200, "", NoDescription::NoContact, false},
+    {"CertificateRefusedInTheTunnel",  platform::HttpFailure::Network,     0,   200, "", NoDescription::NoContact, false},
+    {"TunnelRefused",                  platform::HttpFailure::Network,     0,   407, "", NoDescription::NotFound, false},
     {"ForwardProxyRefused",            platform::HttpFailure::None,        407, 0,   "denied", NoDescription::NotFound},
+    {"RefusedAddress",                 platform::HttpFailure::Address,     0,   0,   "", NoDescription::NoContact, false},
+    {"RefusedProxyVariable",           platform::HttpFailure::Proxy,       0,   0,   "", NoDescription::NoContact, false},
+    // Bytes came, but made no reply: no valid status line, a head with bare carriage returns.
+    {"BytesWithoutAStatusLine",        platform::HttpFailure::Network,     0,   0,   "", NoDescription::Broken},
     {"EmptySuccess",                   platform::HttpFailure::None,        200, 0,   "", NoDescription::NoContact},
     {"NoContent",                      platform::HttpFailure::None,        204, 0,   "", NoDescription::NotFound},
     {"NotModified",                    platform::HttpFailure::None,        304, 0,   "", NoDescription::NotFound},
@@ -101,6 +107,7 @@ TEST(UpdateReplyMeaningTest, OneRuleWhoeverAnswered) {
         reply.tunnel = c.proxyStatus != 0;
         reply.proxy = c.proxyStatus != 0 ? "127.0.0.1:3128" : "";
         reply.body = c.body;
+        reply.answered = c.answered;
         EXPECT_EQ(updatecheck::WhyNoDescription(reply), c.meaning);
     }
 }

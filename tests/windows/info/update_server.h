@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,8 @@ inline void RunUntil(const std::function<bool()>& condition) {
 }
 
 /// An update server on 127.0.0.1 that MALVOREN_UPDATE_URL names while it lives. It answers
-/// every request with `body` (status 200 unless `status` says otherwise), or, when told to stay
+/// every request with `body` (status 200 unless `status` says otherwise; or with `raw`, when
+/// set), a proxy's request for a whole address too, or, when told to stay
 /// silent, answers nothing and runs `onSilentRequest` instead (a test moves the timers there, while
 /// the request waits). `hangUps` counts the connections that ended, by either side.
 class UpdateServer {
@@ -57,10 +59,16 @@ public:
                 if (end < 0)
                     return;
                 requests.push_back(request->left(request->indexOf("\r\n")).toStdString());
+                heads.push_back(request->left(end).toStdString());
                 request->clear();
                 if (silent) {
                     if (onSilentRequest)
                         onSilentRequest();
+                    return;
+                }
+                if (raw) {
+                    socket->write(QByteArray::fromStdString(*raw));
+                    socket->disconnectFromHost();
                     return;
                 }
                 const QByteArray body = QByteArray::fromStdString(m_body);
@@ -74,8 +82,11 @@ public:
         });
     }
 
-    /// The request line of every request, in order ("GET /path HTTP/1.1").
+    /// The request line of every request, in order ("GET /path HTTP/1.1"), and its whole head.
     std::vector<std::string> requests;
+    std::vector<std::string> heads;
+    /// When set, the bytes every request gets in place of a reply, as they stand.
+    std::optional<std::string> raw;
     /// The status line's code and words, and header lines (each ending in CR LF) to add.
     std::string status = "200 OK";
     std::string headers;
