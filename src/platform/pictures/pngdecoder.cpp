@@ -124,8 +124,8 @@ enum class RowForm {
     Rgba,
     /// A palette picture of any depth: the library hands one index a byte, and each is looked
     /// up here, where an index past the palette's end is seen. The library's own check of the
-    /// indices (`png_set_check_for_invalid_index`) reports none in libpng 1.6.39, and its
-    /// expansion gives such an index black.
+    /// indices (off here) looks only at depths below 8, and only at an index past the end by
+    /// more than one; its expansion gives such an index black.
     Palette,
 };
 
@@ -227,6 +227,9 @@ bool Start(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums
            : plain8 && colour == PNG_COLOR_TYPE_RGB_ALPHA ? RowForm::Rgba
                                                           : RowForm::Library;
     if (form == RowForm::Palette) {
+        // Every index is looked up in `ReorderBands`, which names the first pixel past the
+        // palette; the library's own check would refuse some of them first, in its own words.
+        png_set_check_for_invalid_index(png, 0);
         png_set_packing(png);
         colours = ColoursOf(png, info);
     }
