@@ -1,11 +1,11 @@
 // Reading a skin's bitmap, a photo-like 1920 x 3000 picture, in each format, and what checking
 // the file's claims first costs of it: the structure check (every block's length and checksum)
-// runs on every file before its decoder.
+// runs on every file before its decoder. (An RGB PNG's decoding alone, libpng's way and the
+// job's: png_decode_bench.cpp.)
 #include "photo_like.h"
 #include "platform/pictures/picture.h"
 #include "platform/pictures/picturecheck.h"
 #include "platform/pictures/picturefile.h"
-#include "platform/pictures/pngdecoder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,26 +79,6 @@ void CheckStructure(benchmark::State& state) {
     }
 }
 BENCHMARK(CheckStructure)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The photo's 8-bit RGB PNG, its bytes in memory and checked, decoded by libpng alone and the
-// job's way (libdeflate inflates and our code reverses the row filters, libpng reads the rest).
-void DecodeRgbPng(benchmark::State& state) {
-    const std::string bytes = Bytes(Folder() / "photo.png");
-    const bool inPlace = state.range(0) == 1;
-    state.SetLabel(inPlace ? "InPlace" : "LibpngAlone");
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::string copy = bytes;
-        state.ResumeTiming();
-        const platform::PngDecode decode =
-            inPlace ? platform::DecodePngInPlace(copy, 100'000'000, platform::PngChecksums::Checked)
-                    : platform::DecodePng(copy, 100'000'000, platform::PngChecksums::Checked);
-        if (!decode.Decoded())
-            state.SkipWithError(decode.check.reason.c_str());
-        benchmark::DoNotOptimize(decode.image);
-    }
-}
-BENCHMARK(DecodeRgbPng)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

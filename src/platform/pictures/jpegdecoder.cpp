@@ -278,6 +278,7 @@ JpegDecode DecodeJpeg(std::string_view bytes, std::int64_t maxPixels, int maxSca
         const bool decoded = Run(bytes, setting, info, trap, source, decode.image);
         decode.check.width = info.image_width;
         decode.check.height = info.image_height;
+        const int precision = info.data_precision;
         jpeg_destroy_decompress(&info);
         if (decoded && !decode.image.isNull())
             return decode;
@@ -319,6 +320,14 @@ JpegDecode DecodeJpeg(std::string_view bytes, std::int64_t maxPixels, int maxSca
             return Fault(std::move(decode), F::CutShort, "it ends before its frame header");
         if (trap.error && trap.code == JERR_SOF_NO_SOS)
             return Fault(std::move(decode), F::CutShort, "it ends before its pixel data");
+        // Well-formed kinds of JPEG that libjpeg-turbo is not built to decode.
+        if (trap.error && trap.code == JERR_BAD_PRECISION)
+            return Fault(std::move(decode), F::Unsupported,
+                         "its samples have " + std::to_string(precision) +
+                             " bits, and JPEG pictures are read with 8");
+        if (trap.error && trap.code == JERR_SOF_UNSUPPORTED)
+            return Fault(std::move(decode), F::Unsupported,
+                         "it is coded by a lossless or hierarchical JPEG process");
         if (trap.error)
             return Fault(std::move(decode), F::Damaged, "its decoder says " + Quoted(trap.text));
         return Fault(std::move(decode), F::Damaged, "it holds no picture");

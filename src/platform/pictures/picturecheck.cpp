@@ -426,6 +426,17 @@ PictureCheck WalkRunLengths(PictureCheck check, const unsigned char* d, std::uin
     }
 }
 
+/// What a BMP's header kind fixes: where its fields stand and how its colours are stored.
+struct BmpHeaderKind {
+    bool core = false;             ///< 12 bytes: 16-bit sizes, no compression or colour count
+    bool masksInside = false;      ///< the colour masks stand inside it (Windows' 4th and 5th)
+    std::uint32_t entryBytes = 4;  ///< the bytes of a colour table's entry
+};
+
+std::string Colours(std::uintmax_t n) {
+    return std::to_string(n) + (n == 1 ? " colour" : " colours");
+}
+
 PictureCheck CheckBmp(std::string_view bytes, std::uintmax_t fileSize) {
     PictureCheck check;
     check.kind = PictureKind::BMP;
@@ -435,10 +446,32 @@ PictureCheck CheckBmp(std::string_view bytes, std::uintmax_t fileSize) {
         return Found(check, Fault::CutShort, "it ends inside its header");
     if (seen < 18)
         return check;
+    // The header kinds Qt's reader takes field by field: the core header of OS/2 1.x and
+    // Windows 2, the Windows info header, OS/2 2.x's of 64 bytes, and Windows' 4th and 5th. It
+    // reads any other size as a core header, whose fields do not stand where such a header has
+    // them: a picture read from places the header does not name.
     const std::uint32_t headerSize = Little32(d + 14);
-    if (headerSize != 12 && headerSize < 40)
-        return Found(check, Fault::Damaged,
-                     "its header of " + Bytes(headerSize) + " is of no known kind");
+    BmpHeaderKind kind;
+    switch (headerSize) {
+        case 12:
+            kind.core = true;
+            kind.entryBytes = 3;
+            break;
+        case 40:
+        case 64:
+            break;
+        case 108:
+        case 124:
+            kind.masksInside = true;
+            break;
+        case 52:
+        case 56:
+            return Found(check, Fault::Unsupported,
+                         "its header is of Adobe's " + std::to_string(headerSize) + "-byte kind");
+        default:
+            return Found(check, Fault::Damaged,
+                         "its header of " + Bytes(headerSize) + " is of no known kind");
+    }
     const std::uintmax_t headerEnd = 14 + std::uintmax_t{headerSize};
     if (headerEnd > fileSize)
         return Found(check, Fault::CutShort, "it ends inside its header");
@@ -446,17 +479,22 @@ PictureCheck CheckBmp(std::string_view bytes, std::uintmax_t fileSize) {
         return check;
     std::int64_t width = 0;
     std::int64_t height = 0;
+    std::uint32_t planes = 0;
     std::uint32_t bits = 0;
     std::uint32_t compression = 0;
-    if (headerSize == 12) {
+    std::uint32_t coloursUsed = 0;
+    if (kind.core) {
         width = Little16(d + 18);
         height = Little16(d + 20);
+        planes = Little16(d + 22);
         bits = Little16(d + 24);
     } else {
         width = static_cast<std::int32_t>(Little32(d + 18));
         height = static_cast<std::int32_t>(Little32(d + 22));
+        planes = Little16(d + 26);
         bits = Little16(d + 28);
         compression = Little32(d + 30);
+        coloursUsed = Little32(d + 46);
     }
     // A negative height is a picture stored top row first.
     if (height < 0)
@@ -466,43 +504,107 @@ PictureCheck CheckBmp(std::string_view bytes, std::uintmax_t fileSize) {
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return Found(check, Fault::Damaged,
                      "its header gives " + std::to_string(bits) + " bits a pixel");
+    if (planes != 1)
+        return Found(
+            check, Fault::Damaged,
+            "its header gives " + std::to_string(planes) + " colour planes, where a BMP has one");
     check.width = width;
     check.height = height;
-    // Uncompressed rows (plain, or with colour masks) have a size the header fixes; run-length
-    // data ends where its end code stands.
-    if (compression == 0 || compression == 3 || compression == 6) {
-        const std::uintmax_t offset = Little32(d + 10);
-        const std::uintmax_t start = offset >= headerEnd ? offset : headerEnd;
+
+    // What lies between the header and the pixels, in this order: the three colour masks that
+    // follow a Windows info header of 40 bytes, then the colour table.
+    std::uintmax_t maskBytes = 0;
+    // OS/2 numbers its own methods from 3 on.
+    if (headerSize == 64 && compression >= 3)
+        return Found(check, Fault::Unsupported, "its pixels are coded by one of OS/2's methods");
+    switch (compression) {
+        case 0:  // plain rows
+            break;
+        case 1:
+        case 2: {
+            const std::uint32_t runBits = compression == 1 ? 8 : 4;
+            if (bits != runBits)
+                return Found(check, Fault::Damaged,
+                             "its run-length data is for " + std::to_string(runBits) +
+                                 " bits a pixel, and its pixels have " + std::to_string(bits));
+            check.runLengths = true;
+            break;
+        }
+        case 3:  // plain rows, colour masks
+            if (bits != 16 && bits != 32)
+                return Found(
+                    check, Fault::Damaged,
+                    "its colour masks are for 16 or 32 bits a pixel, and its pixels have " +
+                        std::to_string(bits));
+            maskBytes = kind.masksInside ? 0 : 12;
+            break;
+        case 4:
+        case 5:
+            return Found(check, Fault::Unsupported,
+                         std::string("its pixels are a ") + (compression == 4 ? "JPEG" : "PNG") +
+                             " picture inside it");
+        case 6:
+            return Found(check, Fault::Unsupported, "its pixels have an alpha mask of their own");
+        default:
+            return Found(check, Fault::Damaged,
+                         "its header gives compression " + std::to_string(compression) +
+                             ", which no BMP has");
+    }
+    // Pictures of 1 to 8 bits a pixel name colours of their table, which holds as many as the
+    // header says, or as many as the pixels can name when it says 0; its entries take 3 bytes
+    // after a core header, 4 after the others. The table a picture of more bits may carry is
+    // passed over by every reader, which go to the pixels' offset: it is not counted.
+    std::uintmax_t colours = 0;
+    if (bits <= 8) {
+        colours = coloursUsed != 0 ? coloursUsed : std::uintmax_t{1} << bits;
+        if (colours > 256)
+            return Found(check, Fault::Damaged,
+                         "its header gives a colour table of " + Colours(colours) +
+                             ", more than the 256 a BMP may hold");
+    }
+    const std::uintmax_t tableStart = headerEnd + maskBytes;
+    const std::uintmax_t tableEnd = tableStart + colours * kind.entryBytes;
+    // The pixels stand where the file's header says (Qt's reader goes on after the table when
+    // the offset lies before its end, ImageMagick goes to the offset): a header whose offset
+    // falls inside its own header, masks or table contradicts itself, and no reading of it is
+    // the one its writer meant, whatever the file's length. A table or masks that run past the
+    // file's end leave the pixels past it too, which the rows' check below says. The file's
+    // own size field is not weighed: many writers leave it wrong, and readers pass over it.
+    const std::uintmax_t offset = Little32(d + 10);
+    if (offset < tableEnd) {
+        const std::string inside = offset < headerEnd ? ", inside its header"
+                                   : offset < tableStart
+                                       ? ", inside its colour masks"
+                                       : ", inside its colour table of " + Colours(colours) +
+                                             " from byte " + std::to_string(tableStart) +
+                                             " to byte " + std::to_string(tableEnd);
+        return Found(check, Fault::Damaged,
+                     "its pixel data is said to start at byte " + std::to_string(offset) + inside);
+    }
+    if (!check.runLengths) {
+        // Plain rows have a size the header fixes, whichever way up they are stored.
         const std::uintmax_t rowBytes = (static_cast<std::uintmax_t>(width) * bits + 31) / 32 * 4;
         const auto rows = static_cast<std::uintmax_t>(height);
-        const std::uintmax_t room = fileSize > start ? fileSize - start : 0;
+        const std::uintmax_t room = fileSize > offset ? fileSize - offset : 0;
         if (rowBytes > room / rows) {
             // Up to 2^34 bytes a row times 2^31 rows can exceed any count of bytes.
             const bool countable = rowBytes <= std::numeric_limits<std::uintmax_t>::max() / rows;
             return Found(check, Fault::CutShort,
                          "its " + Size(width, height) + " need " +
                              (countable ? Bytes(rowBytes * rows) : "more bytes than a file holds") +
-                             " from byte " + std::to_string(start) +
+                             " from byte " + std::to_string(offset) +
                              ", and the file ends at byte " + std::to_string(fileSize));
         }
-    } else if (compression == 1 || compression == 2) {
-        const std::uint32_t runBits = compression == 1 ? 8 : 4;
-        if (bits != runBits)
-            return Found(check, Fault::Damaged,
-                         "its run-length data is for " + std::to_string(runBits) +
-                             " bits a pixel, and its pixels have " + std::to_string(bits));
-        check.runLengths = true;
-        const std::uintmax_t offset = Little32(d + 10);
-        if (offset < headerEnd || offset >= fileSize)
-            return Found(check, offset < headerEnd ? Fault::Damaged : Fault::CutShort,
-                         "its pixel data is said to start at byte " + std::to_string(offset) +
-                             (offset < headerEnd
-                                  ? ", inside its header"
-                                  : ", and the file ends at byte " + std::to_string(fileSize)));
-        // The data is walked once the whole file is at hand.
-        if (seen == fileSize)
-            return WalkRunLengths(check, d, fileSize, offset, bits);
+        return check;
     }
+    // Run-length data ends where its end code stands.
+    if (offset >= fileSize)
+        return Found(check, Fault::CutShort,
+                     "its pixel data is said to start at byte " + std::to_string(offset) +
+                         ", and the file ends at byte " + std::to_string(fileSize));
+    // The data is walked once the whole file is at hand.
+    if (seen == fileSize)
+        return WalkRunLengths(check, d, fileSize, offset, bits);
     return check;
 }
 
@@ -558,6 +660,8 @@ std::string PictureFaultText(const std::string& name, const PictureCheck& check)
             return name + " holds no readable picture: " + check.reason + ".";
         case Fault::CutShort:
             return name + " is cut short: " + check.reason + ".";
+        case Fault::Unsupported:
+            return name + " is of a kind this tool does not read: " + check.reason + ".";
         case Fault::Damaged:
             break;
     }

@@ -16,7 +16,9 @@ struct PictureCheck {
         None,         ///< nothing wrong in the bytes seen
         NotAPicture,  ///< not a BMP, PNG or JPEG file
         CutShort,     ///< the file ends before what it announces
-        Damaged,      ///< the bytes contradict the format
+        Damaged,      ///< the bytes contradict the format, or themselves
+        /// a well-formed kind of the format that this tool does not read (a 12-bit JPEG)
+        Unsupported,
     };
     Fault fault = Fault::None;
     std::string reason;  ///< what is wrong, in words that follow the file's name
@@ -52,11 +54,15 @@ inline constexpr int kMaxJpegScans = 100;
 /// Checks the bytes of a picture file whose size is `fileSize`; `bytes` is the file or its
 /// first bytes. Every length the format gives is checked against the file: a block that runs
 /// past its end makes the file cut short, whatever a decoder would do with it, and a PNG's
-/// critical blocks must hold their checksums. A BMP's run-length data is walked to its end
-/// code when `bytes` is the whole file: a run or a move past its row or the picture, or data
-/// that ends before the end code, makes the file damaged or cut short. Faults that lie beyond
-/// the bytes given are not seen; a PNG's pixel data is left to its decoder (`DecodePng`).
-/// Whatever the bytes, it allocates nothing of the picture's size. Never throws.
+/// critical blocks must hold their checksums. A BMP's header fields are weighed against each
+/// other: its pixels must start at or past the end of its header, its colour masks and its
+/// colour table, or the file is damaged, and a well-formed kind that Qt's reader does not take
+/// (pixels coded as JPEG or PNG, an alpha mask after an info header, Adobe's header, OS/2's
+/// own coding) is unsupported. Its run-length data is walked to its end code when `bytes` is
+/// the whole file: a run or a move past its row or the picture, or data that ends before the
+/// end code, makes the file damaged or cut short. Faults that lie beyond the bytes given are
+/// not seen; a PNG's pixel data is left to its decoder (`DecodePng`). Whatever the bytes, it
+/// allocates nothing of the picture's size. Never throws.
 PictureCheck CheckPictureBytes(std::string_view bytes, std::uintmax_t fileSize) noexcept;
 
 /// The most bytes a file of a picture of `width` x `height` pixels may take, in any of the

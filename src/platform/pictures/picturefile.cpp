@@ -103,13 +103,18 @@ CheckedPictureFile Refuse(CheckedPictureFile file, PictureReadProblem problem,
     return file;
 }
 
+/// A file whose kind is not read, well formed or not, is a file its decoder refused.
+PictureReadProblem ProblemOf(const PictureCheck& check) {
+    return check.fault == PictureCheck::Fault::NotAPicture ||
+                   check.fault == PictureCheck::Fault::Unsupported
+               ? PictureReadProblem::Unreadable
+               : PictureReadProblem::Damaged;
+}
+
 CheckedPictureFile RefuseFault(CheckedPictureFile file, const PictureCheck& check) {
     file.check = check;
     const std::string text = PictureFaultText(file.path.string(), check);
-    return Refuse(std::move(file),
-                  check.fault == PictureCheck::Fault::NotAPicture ? PictureReadProblem::Unreadable
-                                                                  : PictureReadProblem::Damaged,
-                  text);
+    return Refuse(std::move(file), ProblemOf(check), text);
 }
 
 CheckedPictureFile RefuseTooLarge(CheckedPictureFile file, const PictureCheck& check,
@@ -300,9 +305,7 @@ std::optional<PictureFormat> PictureFormatFromName(std::string_view fileName) {
 namespace {
 
 PictureRead Refused(const std::string& name, const PictureCheck& check) {
-    return Refused(check.fault == PictureCheck::Fault::NotAPicture ? PictureReadProblem::Unreadable
-                                                                   : PictureReadProblem::Damaged,
-                   PictureFaultText(name, check));
+    return Refused(ProblemOf(check), PictureFaultText(name, check));
 }
 
 /// Decodes a BMP file whose check passed, its run-length data walked whole, with Qt's reader:

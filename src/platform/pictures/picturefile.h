@@ -30,7 +30,8 @@ enum class PictureReadProblem {
     None,
     Missing,
     Folder,
-    Unreadable,  ///< not readable, no BMP, PNG or JPEG picture, or one its decoder refused
+    Unreadable,  ///< not readable, no BMP, PNG or JPEG picture, one of a kind not read (a
+                 ///< 12-bit JPEG), or one its decoder refused
     Damaged,     ///< a picture file that is cut short or contradicts its format
     TooLarge,
     OutOfMemory,  ///< the memory to decode or hold it could not be had

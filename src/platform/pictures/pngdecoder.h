@@ -54,11 +54,11 @@ PngDecode DecodePng(std::string_view bytes, std::int64_t maxPixels,
                     PngChecksums checksums = PngChecksums::Compute) noexcept;
 
 /// As `DecodePng`, for a file whose bytes are not needed afterwards. An 8-bit RGB file whose
-/// checksums were checked has its pixel data inflated by libdeflate, about twice as fast as
-/// zlib does it inside libpng, and its rows' filters reversed by our own code, the pixels the
-/// same; everything else of the file is still libpng's to read and judge, and a file that is
-/// not plainly well formed is decoded by libpng alone. The pixel data's blocks may be moved
-/// together inside `bytes` then, which are left as they were whenever libpng reads them.
+/// checksums were checked has its pixel data inflated by libdeflate and its rows' filters
+/// reversed by our own code (`InflateRgbRows`), the pixels the same, in about half the time
+/// libpng alone takes; everything else of the file is still libpng's to read and judge, and a
+/// file that is not plainly well formed is decoded by libpng alone. The pixel data's blocks may be
+/// moved together inside `bytes` then, which are left as they were whenever libpng reads them.
 PngDecode DecodePngInPlace(std::string& bytes, std::int64_t maxPixels,
                            PngChecksums checksums) noexcept;
 

@@ -313,6 +313,37 @@ const HostileCase kHostile[] = {
      PictureReadProblem::Damaged,
      [] { return std::string(" is damaged: stray bytes stand between its blocks."); },
      Fault::Damaged, "stray bytes stand between its blocks"},
+    // Well-formed kinds that libjpeg-turbo is not built to decode are not damaged. Debian's
+    // library writes no 12-bit file: the frame header of an extended sequential one (0xC1)
+    // with 12-bit samples is enough, as the library refuses it from there.
+    {"TwelveBitSamples",
+     [] {
+         std::string file = DetailedBaseline();
+         const std::size_t frame = file.find("\xFF\xC0");
+         file[frame + 1] = '\xC1';
+         file[frame + 4] = 12;
+         return file;
+     },
+     PictureReadProblem::Unreadable,
+     [] {
+         return std::string(
+             " is of a kind this tool does not read: its samples have 12 bits, and JPEG "
+             "pictures are read with 8.");
+     },
+     Fault::Unsupported, "its samples have 12 bits, and JPEG pictures are read with 8"},
+    {"LosslessProcess",
+     [] {
+         std::string file = DetailedBaseline();
+         file[file.find("\xFF\xC0") + 1] = '\xC3';
+         return file;
+     },
+     PictureReadProblem::Unreadable,
+     [] {
+         return std::string(
+             " is of a kind this tool does not read: it is coded by a lossless or hierarchical "
+             "JPEG process.");
+     },
+     Fault::Unsupported, "it is coded by a lossless or hierarchical JPEG process"},
 };
 
 class HostileJpegTest : public ::testing::TestWithParam<HostileCase> {};

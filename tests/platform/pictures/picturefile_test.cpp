@@ -617,6 +617,31 @@ std::string PlainBmp(int bits, int colours, const std::vector<std::uint32_t>& ma
            Little(offset, 4) + info + maskBytes + palette + rows;
 }
 
+/// An 8-bit BMP of 4 x 2 pixels with the palette 0 black, 1 red, 2 green, 3 blue after a
+/// header of `headerSize` bytes (12: a core one, whose entries take 3 bytes; else Windows'
+/// layout, zeros past its 40th byte), `gap` bytes before the rows, the bottom row first.
+std::string HeaderKindBmp(std::uint32_t headerSize, std::size_t gap, const std::string& rows) {
+    const bool core = headerSize == 12;
+    std::string palette;
+    for (const auto& bgr : {Raw({0, 0, 0}), Raw({0, 0, 255}), Raw({0, 255, 0}), Raw({255, 0, 0})})
+        palette += core ? bgr : bgr + '\0';
+    std::string info;
+    if (core) {
+        info = Little(12, 4) + Little(4, 2) + Little(2, 2) + Little(1, 2) + Little(8, 2);
+    } else {
+        info = Little(headerSize, 4) + Little(4, 4) + Little(2, 4) + Little(1, 2) + Little(8, 2) +
+               Little(0, 4) + Little(static_cast<std::uint32_t>(rows.size()), 4) + Little(2835, 4) +
+               Little(2835, 4) + Little(4, 4) + Little(0, 4);
+        info.resize(headerSize, '\0');
+    }
+    // A core header has no count of colours: its table holds all 256.
+    if (core)
+        palette += std::string(252 * 3, '\0');
+    const auto offset = static_cast<std::uint32_t>(14 + info.size() + palette.size() + gap);
+    return "BM" + Little(offset + static_cast<std::uint32_t>(rows.size()), 4) + Little(0, 4) +
+           Little(offset, 4) + info + palette + std::string(gap, 'x') + rows;
+}
+
 /// 16-bit pixels, each two bytes low first.
 std::string Pixels16(std::initializer_list<std::uint16_t> values) {
     std::string out;
@@ -648,6 +673,11 @@ const BmpCase kPlainBmpCases[] = {
     {"OneBitPastAPaletteOfOne", PlainBmp(1, 1, {}, Raw({0, 0, 0, 0, 0x10, 0, 0, 0})), {},
         " is damaged: its pixel 4 of row 1 from the top names colour 1, past the end of its palette of 1 colour."},
     {"OneBitInAPaletteOfTwo", PlainBmp(1, 2, {}, Raw({0, 0, 0, 0, 0x10, 0, 0, 0})), {K, K, K, R, K, K, K, K}, ""},
+    // The table stands after the header whatever its kind, and the rows at the offset.
+    {"EightBitsAfterACoreHeader", HeaderKindBmp(12, 0, Raw({1, 2, 3, 0, 3, 2, 1, 0})), {B, G, R, K, R, G, B, K}, ""},
+    {"EightBitsAfterAnOs2Header", HeaderKindBmp(64, 0, Raw({1, 2, 3, 0, 3, 2, 1, 0})), {B, G, R, K, R, G, B, K}, ""},
+    {"EightBitsAfterAFifthHeader", HeaderKindBmp(124, 0, Raw({1, 2, 3, 0, 3, 2, 1, 0})), {B, G, R, K, R, G, B, K}, ""},
+    {"EightBitsAfterAGap", HeaderKindBmp(40, 6, Raw({1, 2, 3, 0, 3, 2, 1, 0})), {B, G, R, K, R, G, B, K}, ""},
     // 5-5-5: 0x7FFF white, 0x0C63 3 in each, 0x4210 16 in each, 0x7C00 red 31; 0x0421 1 in
     // each, 0x03E0 green 31, 0x001F blue 31.
     {"SixteenBits555WidenedToTheFullRange",
@@ -660,6 +690,32 @@ const BmpCase kPlainBmpCases[] = {
         {0xFFFFFFFF, 0xFF000400, 0xFF008200, 0xFF840000, 0xFF000000, 0xFF00FF00, 0xFF000019, 0xFF080000}, ""},
     // clang-format on
 };
+
+// An 8-bit BMP of 64 x 48 pixels whose header counts no colours, so its table holds all 256
+// (1,024 bytes from byte 54 to byte 1078), though only 16 are written before the offset it
+// gives, 54 + 64 = 118. Qt's reader took the rows from after the whole table, a picture
+// shifted by 960 bytes with its last rows colour 0, and the job went on with it.
+TEST(PictureFileTest, ABmpWhosePixelsStartInsideItsColourTableIsRefused) {
+    std::string palette;
+    for (int i = 0; i < 16; ++i)
+        palette += Raw({i * 16, i * 16, 255 - i * 16, 0});
+    std::string rows;
+    for (int i = 0; i < 64 * 48; ++i)
+        rows += static_cast<char>(i % 16);
+    const std::string info = Little(40, 4) + Little(64, 4) + Little(48, 4) + Little(1, 2) +
+                             Little(8, 2) + Little(0, 4) + Little(64 * 48, 4) + Little(2835, 4) +
+                             Little(2835, 4) + Little(0, 4) + Little(0, 4);
+    const std::string bmp =
+        "BM" + Little(118 + 64 * 48, 4) + Little(0, 4) + Little(118, 4) + info + palette + rows;
+    TempFolder folder;
+    const auto path = folder.Write("skin.bmp", bmp);
+    const PictureRead read = ReadPictureFile(path);
+    EXPECT_EQ(read.picture, nullptr);
+    EXPECT_EQ(read.problem, PictureReadProblem::Damaged);
+    EXPECT_EQ(read.refusal, path.string() +
+                                " is damaged: its pixel data is said to start at byte 118, inside "
+                                "its colour table of 256 colours from byte 54 to byte 1078.");
+}
 
 class BmpTest : public ::testing::TestWithParam<BmpCase> {};
 

@@ -420,6 +420,13 @@ const DamagedCase kDamaged[] = {
     // 0x02 is the 4-bit indices 0, 2.
     {"PaletteIndexPastTheEnd4Bits", Png(3, 1, 4, 3, 0, PngChunk("PLTE", Bytes({1, 2, 3, 4, 5, 6})), Bytes({0, 0x02, 0x00})),
         PictureReadProblem::Damaged, " is damaged: its pixel 2 of row 1 from the top names colour 2, past the end of its palette of 2 colours."},
+    // libpng checks the indices of fewer than 8 bits itself, and warns at the end of the pixel
+    // data of an index past the palette's end by more than one: the same words whichever sees
+    // it. 0x0F is the 4-bit indices 0, 15; 0x0C the 2-bit indices 0, 0, 3, 0.
+    {"PaletteIndexFarPastTheEnd4Bits", Png(3, 1, 4, 3, 0, PngChunk("PLTE", Bytes({1, 2, 3, 4, 5, 6})), Bytes({0, 0x0F, 0x00})),
+        PictureReadProblem::Damaged, " is damaged: its pixel 2 of row 1 from the top names colour 15, past the end of its palette of 2 colours."},
+    {"PaletteIndexFarPastTheEnd2Bits", Png(3, 1, 2, 3, 0, PngChunk("PLTE", Bytes({1, 2, 3, 4, 5, 6})), Bytes({0, 0x0C})),
+        PictureReadProblem::Damaged, " is damaged: its pixel 3 of row 1 from the top names colour 3, past the end of its palette of 2 colours."},
     // 0x20 is the 1-bit indices 0, 0, 1.
     {"PaletteIndexPastTheEnd1Bit", Png(3, 1, 1, 3, 0, PngChunk("PLTE", Bytes({1, 2, 3})), Bytes({0, 0x20})),
         PictureReadProblem::Damaged, " is damaged: its pixel 3 of row 1 from the top names colour 1, past the end of its palette of 1 colour."},
