@@ -8,7 +8,9 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -278,6 +281,63 @@ void InChildDefaultStopSignals() {
     }
 }
 
+// Closes every descriptor above standard error but `a` and `b` (-1: none).
+void CloseAllBut(int a, int b) {
+    int keep[] = {std::min(a, b), std::max(a, b)};
+    unsigned from = STDERR_FILENO + 1;
+    for (const int fd : keep) {
+        if (fd < static_cast<int>(from))
+            continue;
+        if (static_cast<unsigned>(fd) > from)
+            ::close_range(from, static_cast<unsigned>(fd) - 1, 0);
+        from = static_cast<unsigned>(fd) + 1;
+    }
+    ::close_range(from, ~0U, 0);
+}
+
+// Makes the forked process a check's child that ends with the program, and by itself at
+// `limit`, and holds nothing of the program's but `report`, where it reports. The program
+// kills it at its bound; but a program killed outright, or stopped, cannot, and a child left
+// in a handshake with a server that never answers would hold the program's output open
+// (`malvoren | cat` waiting on) for as long as that server lives.
+void BecomeCheckChild(pid_t parent, int report, std::chrono::milliseconds limit) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The program may have ended before the line above, and no death signal comes then.
+    if (::getppid() != parent)
+        ::_exit(1);
+    // Its own bound, an alarm that ends it: the parent counts a child ended so as one that did
+    // not answer in time.
+    ::signal(SIGALRM, SIG_DFL);
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    ::sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
+    const std::int64_t ms = std::max<std::int64_t>(limit.count(), 1);
+    itimerval bound{};
+    bound.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+    bound.it_value.tv_usec = static_cast<suseconds_t>(ms % 1000 * 1000);
+    ::setitimer(ITIMER_REAL, &bound, nullptr);
+    InChildDefaultStopSignals();
+    // Standard input and output become /dev/null. The libraries' own complaints would be a
+    // second line beside the program's: standard error goes to a file of the child's own, read
+    // back for the debug log when a library refuses.
+    if (report <= STDERR_FILENO)
+        report = ::fcntl(report, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+    }
+    g_childErrorFd = ::memfd_create("malvoren-display-check", MFD_CLOEXEC);
+    if (g_childErrorFd >= 0 || null >= 0)
+        ::dup2(g_childErrorFd >= 0 ? g_childErrorFd : null, STDERR_FILENO);
+    else
+        ::close(STDERR_FILENO);
+    // What else the program holds open (its files, a pipe its caller gave it) stays with it.
+    CloseAllBut(report, g_childErrorFd);
+    g_reportFd = report;
+}
+
 // What came of waiting for the child's report.
 enum class Await { Reported, TimedOut, Ended, Stopped };
 
@@ -401,18 +461,11 @@ DisplayCheck CheckDisplay(DisplayKind kind, const std::string& name,
         check.detail = std::string("socketpair failed: ") + std::strerror(errno);
         return check;
     }
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {
-        InChildDefaultStopSignals();
         ::close(fds[0]);
-        // The libraries' own complaints would be a second line beside the program's: they go
-        // to a file of the child's own, read back for the debug log when a library refuses.
-        g_childErrorFd = ::memfd_create("malvoren-display-check", MFD_CLOEXEC);
-        const int sink =
-            g_childErrorFd >= 0 ? g_childErrorFd : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (sink >= 0)
-            ::dup2(sink, STDERR_FILENO);
-        g_reportFd = fds[1];
+        BecomeCheckChild(parent, fds[1], limit);
         Report(kind == DisplayKind::X11 ? XHandshake(name) : WaylandHandshake(name));
     }
     ::close(fds[1]);
@@ -442,8 +495,11 @@ DisplayCheck CheckDisplay(DisplayKind kind, const std::string& name,
             break;
         case Await::Ended:
             check.verdict = DisplayVerdict::Silent;
+            // A busy machine may let the child's own bound come before the parent's.
             check.detail =
-                "the check's process ended without a report (" + HowItEnded(status) + ")";
+                WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM
+                    ? "no report within " + std::to_string(limit.count()) + " ms"
+                    : "the check's process ended without a report (" + HowItEnded(status) + ")";
             break;
         case Await::Reported:
             if (static_cast<std::uint8_t>(report[0]) >
