@@ -42,6 +42,17 @@ void InChildDefaultStopSignals() {
     }
 }
 
+// Closes the descriptors from `first` to `last`; one by one up to the process's limit where the
+// kernel is older than close_range (Linux 5.9).
+void CloseRange(unsigned first, unsigned last) {
+    if (::close_range(first, last, 0) == 0 || errno != ENOSYS)
+        return;
+    const long open = ::sysconf(_SC_OPEN_MAX);
+    const unsigned end = std::min(last, static_cast<unsigned>(open > 0 ? open : 1024) - 1);
+    for (unsigned fd = first; fd <= end; ++fd)
+        ::close(static_cast<int>(fd));
+}
+
 // Closes every descriptor above standard error but `a` and `b` (-1: none).
 void CloseAllBut(int a, int b) {
     int keep[] = {std::min(a, b), std::max(a, b)};
@@ -50,10 +61,10 @@ void CloseAllBut(int a, int b) {
         if (fd < static_cast<int>(from))
             continue;
         if (static_cast<unsigned>(fd) > from)
-            ::close_range(from, static_cast<unsigned>(fd) - 1, 0);
+            CloseRange(from, static_cast<unsigned>(fd) - 1);
         from = static_cast<unsigned>(fd) + 1;
     }
-    ::close_range(from, ~0U, 0);
+    CloseRange(from, ~0U);
 }
 
 }  // namespace
