@@ -12,8 +12,10 @@
 #include "platform/job/signals.h"
 #include "platform/process/application.h"
 #include "platform/process/display_probe.h"
+#include "platform/process/platform_start_guard.h"
 #include "platform/process/qt_platform_plugins.h"
 #include "platform/process/std_streams.h"
+#include "platform/process/window_platform.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/window.h"
@@ -153,19 +155,9 @@ void StartAgainForTheWindow(const std::vector<std::string>& args, const std::str
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // First of all, so that no moment of a job is left to the signals' default: a signal ends a
-    // job as a failure would and quits as a close does, with status 128 + N.
-    platform::InstallStopSignals([](int status) { App::Quit(status); });
-    // Neither a reader of standard error that went away nor a full device ends a job.
-    platform::GuardStandardStreams();
-    // The command line as typed: Qt removes the options it knows ("-style", "-platform", ...)
-    // from argv when the application object is built.
-    const std::vector<std::string> args(argv, argv + argc);
-
-    // Asked of a tool in a terminal, and answered without a window or a display.
+// --help and --version, asked of a tool in a terminal and answered without a window or a
+// display: the status to end with, or none for every other run.
+std::optional<int> AnswerInfoRequest(const std::vector<std::string>& args) {
     switch (App::AskedForInfo(args)) {
         case App::InfoRequest::Help:
             std::cout << App::UsageText();
@@ -176,66 +168,77 @@ int main(int argc, char** argv) {
         case App::InfoRequest::None:
             break;
     }
+    return std::nullopt;
+}
 
-    // The platform is chosen once, from the command line, before Qt starts. A batch job never
-    // connects to a display, whatever DISPLAY and WAYLAND_DISPLAY say: it runs offscreen, and
-    // the window it may send the run on to opens in a process of its own.
-    const bool afterBatch = Env(kWindowAfterBatch) == "1";
+// What the command line and the environment make of this run.
+struct RunKind {
+    bool batch = false;       ///< a batch job
+    bool afterBatch = false;  ///< the window that a batch job sent the run on to
+};
+
+RunKind TakeRunKind(const std::vector<std::string>& args) {
+    RunKind run;
+    run.afterBatch = Env(kWindowAfterBatch) == "1";
     ::unsetenv(kWindowAfterBatch);  // not for the programs the window starts
-    if (std::optional<App::WindowStart> start = App::TakeWindowStartFromEnvironment(); afterBatch)
+    if (std::optional<App::WindowStart> start = App::TakeWindowStartFromEnvironment();
+        run.afterBatch)
         App::SetWindowStart(std::move(start));
+    run.batch = args.size() > 1 && !App::IsDesktopLaunch(args) && !run.afterBatch;
+    return run;
+}
+
+// The platform is chosen once, from the command line, before Qt starts. A batch job never
+// connects to a display, whatever DISPLAY and WAYLAND_DISPLAY say: it runs offscreen, and the
+// window it may send the run on to opens in a process of its own. The status to end with when
+// the run ends here.
+std::optional<int> ChoosePlatform(const RunKind& run, const std::vector<std::string>& args) {
     // What the programs the tool opens get, before the tool sets QT_QPA_PLATFORM for itself.
     platform::KeepUserEnvironment();
-    const bool batch = args.size() > 1 && !App::IsDesktopLaunch(args) && !afterBatch;
     const std::string userQpa = Env("QT_QPA_PLATFORM");
-    if (batch) {
+    if (run.batch) {
         if (!NeedsNoDisplay(userQpa))
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         App::SetWindowHandOver([args, userQpa] { StartAgainForTheWindow(args, userQpa); });
-    } else if (const std::optional<int> status = ChooseWindowPlatform(afterBatch)) {
-        return *status;
+    } else if (const std::optional<int> status = ChooseWindowPlatform(run.afterBatch)) {
+        return status;
     }
     // A stop signal that cut the display's handshake short ends the run with its own status.
     if (platform::StopSignal() != 0)
         return platform::StopStatus();
+    return std::nullopt;
+}
 
-    // A run with arguments is batch mode, run by scripts, and a headless run shows no window
-    // (without a display it prints its usage): their standard error carries the tool's
-    // messages only, not Qt's notes on the environment (XDG_RUNTIME_DIR unset under sudo or
-    // cron, missing fonts). Dropping them beats setting XDG_RUNTIME_DIR ourselves, which would
-    // make a folder the user did not ask for and hide nothing else.
+// A run with arguments is batch mode, run by scripts, and a headless run shows no window
+// (without a display it prints its usage): their standard error carries the tool's messages
+// only, not Qt's notes on the environment (XDG_RUNTIME_DIR unset under sudo or cron, missing
+// fonts). Dropping them beats setting XDG_RUNTIME_DIR ourselves, which would make a folder the
+// user did not ask for and hide nothing else.
+void QuietQtForScripts(const std::vector<std::string>& args) {
     if (args.size() > 1 || NeedsNoDisplay(Env("QT_QPA_PLATFORM")) ||
         Env("MALVOREN_HEADLESS") == "1")
         platform::QuietQtMessages();
+}
 
-    // A control group's memory limit counts as a limit on the address space, which the pool's
-    // start-up reads: a job then meets its memory message where the kernel would kill it.
-    platform::FitAddressSpaceToMemoryLimit();
-    // Before any picture work: Qt's image routines must never wait for a thread of its pool
-    // that cannot be started. The window's threads are started at once, so that a limit met
-    // later (a group whose tasks run out) finds no thread left to start; the window keeps one
-    // of them free of the job's work for its painting, and places for the threads of Qt's
-    // services on its platform, which Qt waits for as they start.
-    if (batch) {
-        platform::PrepareQtPool();
-    } else {
-        platform::PrepareQtPool(platform::QtPoolStart::Always,
-                                platform::QtPoolRoom::PictureWorkAndWindow,
-                                platform::QtServiceThreadsOf(Env("QT_QPA_PLATFORM")));
-        if (const std::string shortage = platform::QtServicesShortage(); !shortage.empty()) {
-            std::cerr << "malvoren: the main window cannot open: " << shortage << "." << std::endl;
-            // Nothing is written yet; Qt's pool, destroyed on a return, could wait for a thread
-            // of it that never started.
-            std::fflush(nullptr);
-            std::_Exit(App::kExitNoDisplay);
-        }
-    }
+// Before any picture work: Qt's image routines must never wait for a thread of its pool that
+// cannot be started. A window whose platform's services cannot have their threads ends here.
+void SetUpThreads(const RunKind& run) {
+    const std::string shortage = platform::SetUpRunThreads(!run.batch, Env("QT_QPA_PLATFORM"));
+    if (shortage.empty())
+        return;
+    std::cerr << "malvoren: the main window cannot open: " << shortage << "." << std::endl;
+    // Nothing is written yet; Qt's pool, destroyed on a return, could wait for a thread of it
+    // that never started.
+    std::fflush(nullptr);
+    std::_Exit(App::kExitNoDisplay);
+}
 
+// The application object is never destroyed: its teardown does nothing a finished run needs,
+// and under the offscreen platform it even loads the font configuration only to free it again,
+// about 90 ms after a batch job's files are already in place. It stays reachable through a
+// pointer, so leak checkers do not report it.
+void MakeApplication(int& argc, char** argv, const RunKind& run) {
     FileTypes1::Initialize();
-    // The application object is never destroyed: its teardown does nothing a finished run
-    // needs, and under the offscreen platform it even loads the font configuration only to
-    // free it again, about 90 ms after a batch job's files are already in place. It stays
-    // reachable through this pointer, so leak checkers do not report it.
     std::optional<platform::PlatformStartGuard> platformGuard;
     if (!g_platformFailure.empty())
         platformGuard.emplace(g_platformFailure, App::kExitNoDisplay);
@@ -246,8 +249,12 @@ int main(int argc, char** argv) {
     // Every window, ours and the toolkit's dialogs, carries the tool's icon. A batch job shows
     // no window in this process (the window it may send the run on to starts the program
     // again), so it spares the two pictures and the image plugins Qt loads to read them.
-    if (!batch)
+    if (!run.batch)
         resources::InstallWindowIcon();
+}
+
+// What the windows, the menu bar and the job's notices are wired to.
+void InstallWindowMode() {
     MenuBar1::Instance();
     platform::SetUpWindowMode();
     // Quitting, from the menu or the main window's close box, asks every window of ours.
@@ -276,17 +283,45 @@ int main(int argc, char** argv) {
             window.TakeBatchJob(*start);
         return QApplication::exec();
     });
-    // The window after a failed job opens as a start with no argument does.
-    const int status =
-        App::Run(afterBatch && !args.empty() ? std::vector<std::string>{args.front()} : args,
-                 std::cout, std::cerr);
+}
+
+// The run itself: the window after a failed job opens as a start with no argument does.
+int Run(const RunKind& run, const std::vector<std::string>& args) {
+    return App::Run(run.afterBatch && !args.empty() ? std::vector<std::string>{args.front()} : args,
+                    std::cout, std::cerr);
+}
+
+// Ends the run with `status`. Qt's pool, destroyed on the way out, would wait for ever for a
+// thread of it that never started: such a run ends here, its output flushed.
+int EndRun(int status) {
     if (platform::QtPoolHoldsDeadThreads()) {
-        // Qt's pool, destroyed on the way out, would wait for ever for a thread of it that
-        // never started: the run ends here, its output flushed.
         std::cout.flush();
         std::cerr.flush();
         std::fflush(nullptr);
         std::_Exit(status);
     }
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // First of all, so that no moment of a job is left to the signals' default: a signal ends a
+    // job as a failure would and quits as a close does, with status 128 + N.
+    platform::InstallStopSignals([](int status) { App::Quit(status); });
+    // Neither a reader of standard error that went away nor a full device ends a job.
+    platform::GuardStandardStreams();
+    // The command line as typed: Qt removes the options it knows ("-style", "-platform", ...)
+    // from argv when the application object is built.
+    const std::vector<std::string> args(argv, argv + argc);
+    if (const std::optional<int> status = AnswerInfoRequest(args))
+        return *status;
+    const RunKind run = TakeRunKind(args);
+    if (const std::optional<int> status = ChoosePlatform(run, args))
+        return *status;
+    QuietQtForScripts(args);
+    SetUpThreads(run);
+    MakeApplication(argc, argv, run);
+    InstallWindowMode();
+    return EndRun(Run(run, args));
 }

@@ -214,6 +214,16 @@ int PrepareQtPool(QtPoolStart start, QtPoolRoom room, QtServiceThreads services)
     return g_qtPoolThreads.load();
 }
 
+std::string SetUpRunThreads(bool window, std::string_view qpa) {
+    FitAddressSpaceToMemoryLimit();
+    if (!window) {
+        PrepareQtPool();
+        return {};
+    }
+    PrepareQtPool(QtPoolStart::Always, QtPoolRoom::PictureWorkAndWindow, QtServiceThreadsOf(qpa));
+    return QtServicesShortage();
+}
+
 bool QtPoolHasThreads() noexcept {
     return g_qtPoolThreads.load() != 0;
 }

@@ -72,6 +72,17 @@ int PoolThreadsOf(int free, int wanted, const QtServiceThreads& services) noexce
 int PrepareQtPool(QtPoolStart start = QtPoolStart::WhenLimited,
                   QtPoolRoom room = QtPoolRoom::PictureWork, QtServiceThreads services = {});
 
+/// The threads of a run set up, before any picture work and before the application object:
+/// the address space fitted to a control group's memory limit, which the pool's start-up reads
+/// (a job then meets its memory message where the kernel would kill it), then Qt's pool
+/// prepared. For a batch job (`window` false) as PrepareQtPool does by default. For the window
+/// on the platform `qpa` (QT_QPA_PLATFORM's form), every thread started at once, so that a
+/// limit met later (a group whose tasks run out) finds none left to start, one kept free of the
+/// job's work for the window's painting, and places left for Qt's services on that platform,
+/// which Qt waits for as they start. Gives QtServicesShortage: empty unless the window cannot
+/// open for want of threads.
+std::string SetUpRunThreads(bool window, std::string_view qpa);
+
 /// False once PrepareQtPool found that no thread can be started, true before it has run.
 bool QtPoolHasThreads() noexcept;
 

@@ -1,12 +1,9 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <utility>
-#include <vector>
 
 /// The check of a display before Qt's platform plugin meets it. Qt's X and Wayland plugins
 /// abort the process on a display that refuses the program or has no such screen, and wait for
@@ -85,88 +82,14 @@ inline constexpr std::chrono::milliseconds kDisplayAnswerTime{3000};
 
 /// The handshake with the display `name` of `kind` (DISPLAY's or WAYLAND_DISPLAY's form), run in
 /// a child process that is killed after `limit`: the caller never waits longer, whatever the
-/// other end does. X is tried as Qt's plugin will connect: libxcb's set-up, whose reply is
-/// read field by field within its length (the screen asked for, its size, its root window and
-/// root visual), a round trip, then the X library's own connection with a round trip, made
-/// while the first stays open; the first is then kept open in `held`. Run it before
-/// any thread exists (before the application object), as a child of a threaded process may find a
-/// lock taken for ever. A stop signal during the wait ends it with `Stopped`.
+/// other end does. The child ends by itself at `limit` too, and with the caller however the
+/// caller ends, and holds none of its standard streams. X is tried as Qt's plugin will connect:
+/// libxcb's set-up, whose reply is read field by field within its length (the screen asked for, its
+/// size, its root window and root visual), a round trip, then the X library's own connection with a
+/// round trip, made while the first stays open; the first is then kept open in `held`. Run it
+/// before any thread exists (before the application object), as a child of a threaded process may
+/// find a lock taken for ever. A stop signal during the wait ends it with `Stopped`.
 DisplayCheck CheckDisplay(DisplayKind kind, const std::string& name,
                           std::chrono::milliseconds limit = kDisplayAnswerTime);
-
-/// What the window's start needs to know of the environment.
-struct DisplayEnvironment {
-    std::string qpa;          ///< QT_QPA_PLATFORM
-    std::string x11;          ///< DISPLAY
-    std::string wayland;      ///< WAYLAND_DISPLAY
-    std::string sessionType;  ///< XDG_SESSION_TYPE
-    std::string desktop;      ///< XDG_CURRENT_DESKTOP and XDG_SESSION_DESKTOP, joined
-};
-/// The environment of this process.
-DisplayEnvironment CurrentDisplayEnvironment();
-
-/// The platform the window is to take.
-struct WindowPlatform {
-    /// The value for QT_QPA_PLATFORM: one platform whose display passed its check ("xcb",
-    /// "wayland"), one that needs none as the user named it, or "offscreen" when no display is
-    /// named at all. Empty when no display named can serve.
-    std::string qpa;
-    /// The displays checked, in order.
-    std::vector<DisplayCheck> checks;
-    /// True when a stop signal ended the checks.
-    bool stopped = false;
-    /// The platforms passed over because Qt has no plugin for them ("wayland", "bogus"), in
-    /// order.
-    std::vector<std::string> withoutPlugin;
-
-    /// The one line that says why the window cannot open, naming each display tried; empty
-    /// when it can.
-    std::string Refusal() const;
-};
-
-/// Tries the displays `env` names, through `check`, in the order Qt would try them, and stops
-/// at the first that serves. A platform that `hasPlugin` says Qt has no plugin for (given its
-/// plugin name, "wayland") is passed over before its display is tried: Qt would abort on it
-/// (empty: every platform has one). A display that refuses or answers unusably is tried once more
-/// before it counts as refusing: a busy server may turn a client away for a moment.
-/// QT_QPA_PLATFORM, when set, gives the order (a list "a;b" is tried in turn) and a platform that
-/// needs no display is taken as it is; unset, a Wayland session (XDG_SESSION_TYPE=wayland, except
-/// on GNOME, where Qt takes X) tries Wayland first, every other session X first. No display named
-/// and no platform asked for: "offscreen".
-WindowPlatform ChooseWindowPlatform(
-    const DisplayEnvironment& env,
-    const std::function<DisplayCheck(DisplayKind, const std::string&)>& check,
-    const std::function<bool(const std::string&)>& hasPlugin = {});
-
-/// True when `setup`, an X server's whole set-up reply (from its status byte on), holds together
-/// within its length and its screen number `screen` is one Qt can open a window on: the screen
-/// is listed, has a root window, a size and a depth, and its root visual is among the visuals
-/// of its root depth. Only bytes within `setup` are read, whatever its fields claim.
-bool XSetupServes(std::string_view setup, int screen);
-
-/// What makes `setup` fail XSetupServes, as a phrase for the debug log ("the reply claims 2
-/// screens and ends inside the first"); empty when it serves.
-std::string XSetupFault(std::string_view setup, int screen);
-
-/// While it lives, a fatal message from Qt (its platform plugin could not connect to the display
-/// that passed the check, so no platform could be made) ends the process with `line` on
-/// standard error and `status`, instead of Qt's abort; Qt's warnings about it are dropped then.
-/// Warnings that come while it lives without a fatal one are passed on when it goes; what the
-/// libraries write to standard error themselves meanwhile (Xlib's "Broken initial reply") is
-/// dropped. Make it just before the application object and drop it once the object is made.
-/// One at a time.
-class PlatformStartGuard {
-public:
-    PlatformStartGuard(std::string line, int status);
-    ~PlatformStartGuard();
-    PlatformStartGuard(const PlatformStartGuard&) = delete;
-    PlatformStartGuard& operator=(const PlatformStartGuard&) = delete;
-};
-
-/// True when an X server accepts a connection for `display` (DISPLAY's form): ":N" (host empty
-/// or "unix") through the socket /tmp/.X11-unix/XN or the abstract socket of that name,
-/// "host:N" through TCP port 6000 + N (at most a few seconds). Only a connection is made:
-/// nothing is sent. It tells a display that is not there from one that refuses.
-bool XDisplayReachable(const std::string& display);
 
 }  // namespace platform

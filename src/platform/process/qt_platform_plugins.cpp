@@ -1,12 +1,14 @@
 #include "platform/process/qt_platform_plugins.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLibrary>
 #include <QLibraryInfo>
 #include <QPluginLoader>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 
@@ -26,7 +28,57 @@ QString Env(const char* name) {
     return value ? QString::fromLocal8Bit(value) : QString();
 }
 
+// The config file Qt reads its paths from, or "" for none, in Qt's order.
+QString QtConfFile(const QString& programFolder) {
+    const QString resource = QStringLiteral(":/qt/etc/qt.conf");
+    if (QFile::exists(resource))
+        return resource;
+    if (programFolder.isEmpty())
+        return {};
+    const QString beside = programFolder + QStringLiteral("/qt.conf");
+    return QFile::exists(beside) ? beside : QString();
+}
+
+// A value of qt.conf with each "$(NAME)" replaced by the variable's value, as Qt does.
+QString Expanded(QString value) {
+    qsizetype at = 0;
+    for (;;) {
+        at = value.indexOf(QLatin1String("$("), at);
+        if (at < 0)
+            return value;
+        const qsizetype end = value.indexOf(QLatin1Char(')'), at + 2);
+        if (end < 0)
+            return value;
+        const QString name = value.mid(at + 2, end - at - 2);
+        const QString replacement = Env(name.toLocal8Bit().constData());
+        value.replace(at, end - at + 1, replacement);
+        at += replacement.size();
+    }
+}
+
 }  // namespace
+
+std::string QtPluginsFolder(const std::string& programFolder) {
+    const QString folder = QString::fromStdString(programFolder);
+    const QString conf = QtConfFile(folder);
+    const QString builtIn = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+    if (conf.isEmpty())
+        return QDir::cleanPath(builtIn).toStdString();
+    QSettings settings(conf, QSettings::IniFormat);
+    const QStringList groups = settings.childGroups();
+    if (groups.contains(QStringLiteral("Platforms")) && !groups.contains(QStringLiteral("Paths")))
+        return QDir::cleanPath(builtIn).toStdString();
+    settings.beginGroup(QStringLiteral("Paths"));
+    QString prefix = QDir::fromNativeSeparators(
+        Expanded(settings.value(QStringLiteral("Prefix"), QStringLiteral(".")).toString()));
+    if (QDir::isRelativePath(prefix))
+        prefix = folder + QLatin1Char('/') + prefix;
+    QString plugins = QDir::fromNativeSeparators(
+        Expanded(settings.value(QStringLiteral("Plugins"), QStringLiteral("plugins")).toString()));
+    if (QDir::isRelativePath(plugins))
+        plugins = prefix + QLatin1Char('/') + plugins;
+    return QDir::cleanPath(plugins).toStdString();
+}
 
 std::vector<std::string> QtPlatformPluginFolders() {
     std::vector<std::string> folders;
@@ -38,11 +90,13 @@ std::vector<std::string> QtPlatformPluginFolders() {
     for (const QString& base :
          Env("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts))
         add(base + QStringLiteral("/platforms"));
-    add(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+    // Qt's folder of the program is that of its file, links followed.
     std::error_code ec;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        add(QString::fromStdString(program.parent_path().string()) + QStringLiteral("/platforms"));
+    const std::string programFolder = ec ? std::string() : program.parent_path().string();
+    add(QString::fromStdString(QtPluginsFolder(programFolder)) + QStringLiteral("/platforms"));
+    if (!programFolder.empty())
+        add(QString::fromStdString(programFolder) + QStringLiteral("/platforms"));
     return folders;
 }
 

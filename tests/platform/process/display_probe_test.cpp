@@ -1,5 +1,9 @@
 #include "platform/process/display_probe.h"
 
+#include "platform/process/platform_start_guard.h"
+#include "platform/process/window_platform.h"
+#include "platform/process/x_display_socket.h"
+#include "platform/process/x_setup_reply.h"
 #include "support/socket_server.h"
 #include "support/temp_folder.h"
 
@@ -444,11 +448,12 @@ class XSetupServesTest : public ::testing::TestWithParam<SetupCase> {};
 TEST_P(XSetupServesTest, ReadsTheReplyWithinItsLengthAndChecksTheScreen) {
     const SetupCase& c = GetParam();
     const std::string setup = SetupReply(c.shape);
-    EXPECT_EQ(platform::XSetupServes(setup, c.screen), c.serves);
+    EXPECT_EQ(platform::XSetupFault(setup, c.screen).empty(), c.serves);
     EXPECT_EQ(platform::XSetupFault(setup, c.screen), c.fault);
     // Whatever the reply claims, only its own bytes are read: one short of its length fails.
     EXPECT_FALSE(
-        platform::XSetupServes(std::string_view(setup).substr(0, setup.size() - 1), c.screen));
+        platform::XSetupFault(std::string_view(setup).substr(0, setup.size() - 1), c.screen)
+            .empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, XSetupServesTest, ::testing::ValuesIn(kSetupCases),
@@ -463,7 +468,7 @@ TEST(XSetupServes, RefusesAFailedOrTooShortReply) {
     setup[0] = 0;  // failed
     EXPECT_EQ(platform::XSetupFault(setup, 0), "its status is 0, not success");
     EXPECT_EQ(platform::XSetupFault(SetupReply({}), -1), "screen -1 was asked for");
-    EXPECT_FALSE(platform::XSetupServes(SetupReply({}), -1));
+    EXPECT_FALSE(platform::XSetupFault(SetupReply({}), -1).empty());
 }
 
 // The whole handshake against servers of a test's own: a reply that holds together and answers

@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,6 +61,56 @@ TEST(QtPlatformPlugins, TheFoldersAreQtsInQtsOrder) {
     EXPECT_EQ(folders[2], "/opt/b/platforms");
     EXPECT_EQ(folders[3], QtPlatforms().string());
 }
+
+// The qt.conf beside the program, read as Qt reads it once its application object exists
+// (before that, Qt itself gives its built-in folder): the folder named by [Paths] Plugins,
+// taken from Prefix, which is taken from the program's folder.
+struct QtConfCase {
+    const char* name;
+    const char* conf;      // the file's text; nullptr: no file
+    const char* expected;  // the plugin folder, "<program>" and "<parent>" standing for the
+                           // program's folder and the one above it; "" for Qt's built-in
+};
+
+const QtConfCase kQtConfCases[] = {
+    // clang-format off
+    {"NoFileKeepsQtsOwn",           nullptr,                                        ""},
+    // An empty file still counts: every path takes its default, beside the program.
+    {"EmptyFileMeansPluginsBeside", "",                                             "<program>/plugins"},
+    {"PluginsFromTheProgram",       "[Paths]\nPlugins=lib/qt\n",                  "<program>/lib/qt"},
+    {"PluginsFromARelativePrefix",  "[Paths]\nPrefix=..\nPlugins=qt/plugins\n",  "<parent>/qt/plugins"},
+    {"DefaultPluginsOfAPrefix",     "[Paths]\nPrefix=/opt/bundle\n",              "/opt/bundle/plugins"},
+    {"AbsolutePluginsWhatever",     "[Paths]\nPrefix=/opt/x\nPlugins=/srv/qt\n", "/srv/qt"},
+    {"VariablesStandForTheirValue", "[Paths]\nPlugins=$(MALVOREN_TEST_QTCONF)/p\n", "/from/env/p"},
+    {"PlatformArgumentsAloneKeep",  "[Platforms]\nWindowsArguments=dpiawareness=0\n", ""},
+    {"PlatformsBesidePathsRead",    "[Platforms]\nX=1\n[Paths]\nPlugins=pl\n",  "<program>/pl"},
+    // clang-format on
+};
+
+class QtConfTest : public ::testing::TestWithParam<QtConfCase> {};
+
+TEST_P(QtConfTest, ThePluginFolderIsTheOneQtWillLoadFrom) {
+    const QtConfCase& c = GetParam();
+    const ScopedEnv variable("MALVOREN_TEST_QTCONF", "/from/env");
+    testsupport::TempFolder parent;
+    const fs::path program = parent / "app";
+    fs::create_directory(program);
+    if (c.conf)
+        std::ofstream(program / "qt.conf") << c.conf;
+    std::string expected = c.expected;
+    if (expected.empty())
+        expected = QtPlatforms().parent_path().string();
+    for (const auto& [stand, path] :
+         {std::pair<std::string, fs::path>{"<program>", program},
+          std::pair<std::string, fs::path>{"<parent>", parent.Path()}}) {
+        if (expected.rfind(stand, 0) == 0)
+            expected = path.string() + expected.substr(stand.size());
+    }
+    EXPECT_EQ(platform::QtPluginsFolder(program.string()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, QtConfTest, ::testing::ValuesIn(kQtConfCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QtPlatformPlugins, AnEntryOfTheVariableNamesItsPluginInLowerCase) {
     EXPECT_EQ(platform::QtPlatformPluginName("xcb"), "xcb");
