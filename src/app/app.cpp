@@ -37,16 +37,6 @@ MainWindowOpener& Opener() {
     return opener;
 }
 
-JobQuitNotice& QuitNotice() {
-    static JobQuitNotice notice;
-    return notice;
-}
-
-WindowCloser& Closer() {
-    static WindowCloser closer;
-    return closer;
-}
-
 WindowHandOver& HandOver() {
     static WindowHandOver handOver;
     return handOver;
@@ -56,24 +46,6 @@ MessageWindowPresenter& Presenter() {
     static MessageWindowPresenter presenter;
     return presenter;
 }
-
-// A stop signal's quit may come from a box's loop inside the main window's opening, or from
-// one of batch mode's boxes: no loop is there to leave, so the process ends where it is, its
-// windows closed and its settings written, with nothing under way that could leave a file.
-void EndProcessNow(int status) {
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
-    std::_Exit(status);
-}
-
-ProcessEnder& Ender() {
-    static ProcessEnder ender = EndProcessNow;
-    return ender;
-}
-
-// A quit waits for the job's end at most once, however often it is asked for meanwhile.
-bool g_quitAfterJob = false;
 
 int OpenMainWindow(std::ostream& err) {
     if (platform::IsHeadless()) {
@@ -108,8 +80,8 @@ std::vector<platform::FolderItem> DebugSwitchFolders() {
 void ResetState() {
     Debug = false;
     Opener() = nullptr;
-    Closer() = nullptr;
-    QuitNotice() = nullptr;
+    SetWindowCloser(nullptr);
+    SetJobQuitNotice(nullptr);
     HandOver() = nullptr;
 }
 
@@ -119,18 +91,6 @@ void SetWindowHandOver(WindowHandOver handOver) {
 
 void SetMainWindowOpener(MainWindowOpener opener) {
     Opener() = std::move(opener);
-}
-
-JobQuitNotice SetJobQuitNotice(JobQuitNotice notice) {
-    auto previous = std::move(QuitNotice());
-    QuitNotice() = std::move(notice);
-    return previous;
-}
-
-WindowCloser SetWindowCloser(WindowCloser closer) {
-    auto previous = std::move(Closer());
-    Closer() = std::move(closer);
-    return previous;
 }
 
 void ShowMessageWindow(const std::string& text, std::int32_t id) {
@@ -149,62 +109,6 @@ void ShowMessageWindowUnless(const std::string& text, std::int32_t id,
 
 void SetMessageWindowPresenter(MessageWindowPresenter presenter) {
     Presenter() = std::move(presenter);
-}
-
-ProcessEnder SetProcessEnder(ProcessEnder ender) {
-    auto previous = std::move(Ender());
-    Ender() = std::move(ender);
-    return previous;
-}
-
-namespace {
-
-/// Says that a stop signal cut the job short, once: the job may have ended at the signal
-/// before the loop heard of it, and the quit then finds no job.
-void SayTheJobWasStopped() {
-    const int signal = platform::LastJobCutBySignal();
-    if (signal == 0)
-        return;
-    platform::NoteJobCutBySignal(0);
-    std::cerr << "The job was stopped by " << platform::StopSignalName(signal) << "." << std::endl;
-}
-
-}  // namespace
-
-void Quit(int status) {
-    const bool stopped = platform::StopSignal() != 0;
-    if (stopped)
-        status = platform::StopStatus();
-    if (platform::JobRunning() || platform::StoppableWorkUnderWay()) {
-        if (platform::JobRunning())
-            platform::RequestKill();
-        // A box the job waits for would hold its next yield for as long as no one answers.
-        if (stopped)
-            platform::CurrentDialogs().EndAll();
-        // Batch mode's job ends by itself at the signal and App::Run returns its status.
-        if (!platform::JobRunning() || g_quitAfterJob)
-            return;
-        g_quitAfterJob = true;
-        if (QuitNotice())
-            QuitNotice()();
-        platform::WhenJobEnds([status] {
-            g_quitAfterJob = false;
-            SayTheJobWasStopped();
-            Quit(status);
-        });
-        return;
-    }
-    if (stopped) {
-        SayTheJobWasStopped();
-        platform::CurrentDialogs().EndAll();
-        if (Closer())
-            Closer()();
-        Ender()(status);
-        return;
-    }
-    if (Closer() && !Closer()())
-        return;
-    QCoreApplication::exit(status);
 }
 
 std::string UsageText() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/quit.h"
 #include "platform/base/clock.h"
 
 #include <cstdint>
@@ -62,35 +63,6 @@ void SetMainWindowOpener(MainWindowOpener opener);
 /// can be had; the usage text then ends the run, as in any headless run.
 using WindowHandOver = std::function<void()>;
 void SetWindowHandOver(WindowHandOver handOver);
-
-/// Ends the program with `status`: the installed window closer closes every window of ours
-/// (the others front to back, the main window last, each told that the application quits),
-/// and when none refuses, the event loop ends with `status`. A refusal keeps the program
-/// running. While a job runs, the job is ended at its next yield and the quit is tried again
-/// once the job has ended, so that nothing closes under the job's feet.
-///
-/// After a stop signal (signals.h) the status is the signal's (128 + N) and the quit ends the
-/// program from wherever it waits, before the main loop or in any box: every box and dialog
-/// is answered as its close box would answer it, and one shown later answers at once (its text
-/// goes to standard error). Work under way (a job, a batch job) ends first, at its next yield,
-/// as a failure would, and a window-mode job says on standard error that the signal stopped
-/// it. Then the windows close, refusals or not, so that the settings are written as at a
-/// close, and the installed process ender ends the program with the status.
-void Quit(int status);
-/// What ends the program at a stop signal's quit: by default it flushes the standard streams
-/// and exits at once (the quit may come from inside a box's loop, before the main loop runs).
-/// Tests install one that records the status. Returns the previous one.
-using ProcessEnder = std::function<void(int status)>;
-ProcessEnder SetProcessEnder(ProcessEnder ender);
-/// Installs what Quit runs to close the windows (true when all closed); main() installs it
-/// once the windows exist. Returns the previous one.
-using WindowCloser = std::function<bool()>;
-WindowCloser SetWindowCloser(WindowCloser closer);
-/// Installs what a quit asked for during a job runs at once, while the job ends at its next
-/// step (main() hides the main window where nothing could refuse its close). Returns the
-/// previous one.
-using JobQuitNotice = std::function<void()>;
-JobQuitNotice SetJobQuitNotice(JobQuitNotice notice);
 
 /// Shows `text` in the program's message window as message `id`, unless the list of
 /// suppressed messages holds it. Until the message window exists, the platform message box

@@ -1,8 +1,12 @@
+#include "platform/widgets/quit.h"
+
 #include "app/app.h"
+#include "platform/job/event_yield.h"
 #include "platform/job/signals.h"
 #include "platform/job/thread.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/menu.h"
+#include "platform/widgets/box_block.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/window.h"
@@ -11,9 +15,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <memory>
@@ -54,13 +62,23 @@ protected:
     }
     bool Event_CancelClose(bool appQuitting) override {
         Log().push_back(m_name + ".CancelClose(" + (appQuitting ? "quitting" : "not") + ")");
+        m_closingToQuit = appQuitting;
         return refuse;
     }
     void Event_Close() override {
         Log().push_back(m_name + ".Close");
         if (onClose)
             onClose();
+        // As the main window: closed alone, it quits the program once its close has ended.
+        if (quitsWhenClosedAlone && !m_closingToQuit)
+            QTimer::singleShot(0, [] { App::Quit(App::kExitOk); });
     }
+
+public:
+    bool quitsWhenClosedAlone = false;
+
+private:
+    bool m_closingToQuit = false;
 
 private:
     std::string m_name;
@@ -300,6 +318,35 @@ TEST_F(StopQuitTest, ASignalOverAJobsBoxEndsTheBoxThenTheJobThenTheProgram) {
     EXPECT_EQ(err.str(), "The job was stopped by SIGTERM.\n");
 }
 
+// The job's failure box (memory ran out) after which the job ends on its own way, with no step
+// left for the signal to cut: the signal answers the box, and the job still says that the signal
+// stopped it, as over any other box of the job.
+TEST_F(StopQuitTest, ASignalOverTheJobsFailureBoxSaysTheJobWasStopped) {
+    platform::Thread job;
+    job.RunEvent = [] {
+        SignalSoon();
+        platform::MsgBox(
+            "Not enough memory to resize the graphics. Please reboot your computer or close "
+            "some programs and retry the process.");
+    };
+    EXPECT_EQ(RunUntilEnded([&job] { job.Run(); }), 143);
+    EXPECT_EQ(ended, 143);
+    EXPECT_EQ(err.str(), "The job was stopped by SIGTERM.\n");
+}
+
+// Work whose result is final (the new pair in place) was not stopped by a signal that came over
+// the job's last box: the status is the signal's, and nothing says the job was stopped.
+TEST_F(StopQuitTest, ASignalOverABoxAfterTheJobsWorkIsFinalSaysNothingOfAStop) {
+    platform::Thread job;
+    job.RunEvent = [] {
+        platform::MarkWorkFinal();
+        SignalSoon();
+        platform::MsgBox("The skin was resized.");
+    };
+    EXPECT_EQ(RunUntilEnded([&job] { job.Run(); }), 143);
+    EXPECT_EQ(err.str(), "");
+}
+
 // The job's step sees the signal and ends before the loop has heard of it: the quit then finds
 // no job, and still says that the signal stopped it.
 TEST_F(StopQuitTest, AJobEndedByTheSignalBeforeTheLoopHeardOfItIsSaidToBeStopped) {
@@ -380,3 +427,148 @@ TEST_F(StopQuitTest, AQuitWhileTheJobsBoxWaitsWaitsWithoutSpinning) {
                                                "main.CancelClose(quitting)", "main.Close"}));
     EXPECT_EQ(ended, std::nullopt);
 }
+
+namespace {
+
+// How the close reaches the program: the close box on X (Qt drops it under a box, and the
+// native filter hands it to the window's CloseOverABox) and on Wayland (the boxes block by
+// themselves, and the close reaches the window's closeEvent), the Quit command, a stop signal.
+enum class Route { CloseBoxOnX, CloseBoxOnWayland, Quit, Signal };
+// What the program does when it comes.
+enum class State { Idle, Job, JobUnderABox };
+
+struct CloseRuleCase {
+    const char* name;
+    Route route;
+    State state;
+    bool jobStopped;       // the job ends before its last step
+    bool settingsWritten;  // the main window's close ran
+    int status;
+    const char* said;  // standard error
+};
+
+const CloseRuleCase kCloseRuleCases[] = {
+    // clang-format off
+    {"CloseBoxOnXIdleQuits",                    Route::CloseBoxOnX,       State::Idle,         false, true, 0,   ""},
+    {"CloseBoxOnXDuringAJobStopsItFirst",       Route::CloseBoxOnX,       State::Job,          true,  true, 0,   ""},
+    {"CloseBoxOnXOverTheJobsBoxAnswersIt",      Route::CloseBoxOnX,       State::JobUnderABox, true,  true, 0,   ""},
+    {"CloseBoxOnWaylandIdleQuits",              Route::CloseBoxOnWayland, State::Idle,         false, true, 0,   ""},
+    {"CloseBoxOnWaylandDuringAJobStopsItFirst", Route::CloseBoxOnWayland, State::Job,          true,  true, 0,   ""},
+    {"CloseBoxOnWaylandOverTheJobsBoxAnswersIt",Route::CloseBoxOnWayland, State::JobUnderABox, true,  true, 0,   ""},
+    {"QuitIdleQuits",                           Route::Quit,              State::Idle,         false, true, 0,   ""},
+    {"QuitDuringAJobStopsItFirst",              Route::Quit,              State::Job,          true,  true, 0,   ""},
+    // The box blocks the menus and keys: a quit that comes anyway waits for the user's answer.
+    {"QuitUnderTheJobsBoxWaitsForTheAnswer",    Route::Quit,              State::JobUnderABox, true,  true, 0,   ""},
+    {"SignalIdleEndsWithItsStatus",             Route::Signal,            State::Idle,         false, true, 143, ""},
+    {"SignalDuringAJobSaysItStoppedIt",         Route::Signal,            State::Job,          true,  true, 143, "The job was stopped by SIGTERM.\n"},
+    {"SignalOverTheJobsBoxSaysItStoppedIt",     Route::Signal,            State::JobUnderABox, true,  true, 143, "The job was stopped by SIGTERM.\n"},
+    // clang-format on
+};
+
+/// The main window alone, owning the job, its close box quitting, as the program has it.
+class CloseRuleTest : public StopQuitTest, public ::testing::WithParamInterface<CloseRuleCase> {
+protected:
+    void SetUp() override {
+        platform::ClearKill();
+        StopQuitTest::SetUp();
+        // As in the program: the job's yields serve the loop, so that a close reaches it.
+        platform::InstallEventYield();
+        platform::ForceOwnBoxBlocking(GetParam().route == Route::CloseBoxOnWayland);
+        second->Close();
+        first->Close();
+        mainWindow->SetOwnsJob(true);
+        mainWindow->SetCloseBoxQuits(true);
+        mainWindow->quitsWhenClosedAlone = true;
+        Log().clear();
+    }
+    void TearDown() override {
+        StopQuitTest::TearDown();
+        platform::ResetBoxBlocking();
+        platform::ClearKill();
+    }
+    /// The user's gesture (or the signal) by the case's route, as it reaches the program.
+    void CloseByTheRoute() {
+        switch (GetParam().route) {
+            case Route::CloseBoxOnX:
+                if (QGuiApplication::modalWindow())
+                    mainWindow->CloseOverABox();  // what the native filter does
+                else
+                    mainWindow->close();
+                break;
+            case Route::CloseBoxOnWayland:
+                mainWindow->windowHandle()->close();
+                break;
+            case Route::Quit:
+                platform::RequestQuit();
+                break;
+            case Route::Signal:
+                platform::NoteStopSignal(SIGTERM);
+                break;
+        }
+    }
+};
+
+}  // namespace
+
+// One rule for a close, whatever the route: during a job the job ends at its next step first (a
+// box in the way answered as its close box would, where the close cannot wait), then the main
+// window closes (the settings are written) and the program ends, with 0 or the signal's status.
+TEST_P(CloseRuleTest, DecidesTheSameForEveryRoute) {
+    const CloseRuleCase& c = GetParam();
+    ASSERT_TRUE(mainWindow->isVisible());
+    platform::Thread job;
+    std::vector<std::string>& log = Log();
+    // What the user does later goes with the test.
+    QObject user;
+    job.RunEvent = [this, &log, &c, &user] {
+        struct Ended {
+            std::vector<std::string>& log;
+            ~Ended() { log.push_back("job ended"); }
+        } ended{log};
+        bool asked = false;
+        QTimer::singleShot(0, &user, [this, &asked] {
+            CloseByTheRoute();
+            asked = true;
+        });
+        if (c.state == State::JobUnderABox) {
+            // The user answers a while later, if the close left the box waiting.
+            QTimer::singleShot(300, &user, [&log] {
+                if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    log.push_back("the user answers");
+                    box->accept();
+                }
+            });
+            platform::MsgBox("The picture is not of the size the skin asks for.");
+        }
+        // The job's steps go on until the close has come (a bound for a machine that never
+        // serves it), then one more: the step at which a stopped job ends.
+        QElapsedTimer steps;
+        steps.start();
+        while (!asked && steps.elapsed() < 30000)
+            platform::Yield();
+        platform::Yield();
+        log.push_back("job done");
+    };
+    const int status = RunUntilEnded([this, &job, &c] {
+        if (c.state == State::Idle)
+            CloseByTheRoute();
+        else
+            job.Run();
+    });
+    EXPECT_EQ(status, c.status);
+    const auto logged = [](const std::string& line) {
+        return std::find(Log().begin(), Log().end(), line) != Log().end();
+    };
+    EXPECT_EQ(logged("job ended") && !logged("job done"), c.jobStopped);
+    EXPECT_EQ(logged("main.Close"), c.settingsWritten);
+    // Nothing closes under the job's feet.
+    if (logged("job ended") && logged("main.Close")) {
+        EXPECT_LT(std::find(Log().begin(), Log().end(), "job ended"),
+                  std::find(Log().begin(), Log().end(), "main.Close"));
+    }
+    EXPECT_EQ(logged("the user answers"), c.route == Route::Quit && c.state == State::JobUnderABox);
+    EXPECT_EQ(err.str(), c.said);
+}
+
+INSTANTIATE_TEST_SUITE_P(RoutesAndStates, CloseRuleTest, ::testing::ValuesIn(kCloseRuleCases),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -1,9 +1,12 @@
 #!/bin/sh
 # The real program under Weston's kiosk shell, which shows every window full screen, one at a
-# time: the start-up notice must be on top of the main window, not behind it. Run on an X
-# server (xvfb-run): Weston's X backend gives the kiosk shell the seat it needs to show windows
-# at all (its headless backend has none, and shows nothing). Weston's debug scene graph says the
-# order of the views; a screenshot is left in <rendered-folder>/kiosk-notice.png to look at.
+# time: the start-up notice must be on top of the main window, not behind it. Then About (F2)
+# and a click on the main window, after which the kiosk shell may stack About below the main
+# window: no window of ours may be left blocking the main window there, so Ctrl+Q still quits
+# (status 0). Run on an X server (xvfb-run): Weston's X backend gives the kiosk shell the seat it
+# needs to show windows at all (its headless backend has none, and shows nothing), and xdotool
+# types and clicks into Weston's window on it. Weston's debug scene graph says the order of the
+# views; screenshots are left in <rendered-folder>/kiosk-notice.png and kiosk-about.png.
 #   kiosk_notice_test.sh <program> <rendered-folder>
 # Exits 77 (skipped) when Weston, its X backend or its tools are missing or Weston does not
 # start here. Every wait is bounded.
@@ -34,7 +37,7 @@ fail() {
     cleanup
     exit 1
 }
-for needed in weston weston-debug weston-screenshooter; do
+for needed in weston weston-debug weston-screenshooter xdotool; do
     command -v "$needed" >/dev/null 2>&1 || skip "$needed is missing (scripts/install-deps.sh)"
 done
 [ -n "${DISPLAY:-}" ] || skip "no X server for Weston's X backend"
@@ -109,5 +112,45 @@ below=$(sed -n 2p "$runtime/order")
 [ "${top% *}" = "${below% *}" ] || fail "the main window is in another layer than the notice"
 kill -0 "$tool" 2>/dev/null || fail "the program ended"
 echo "the notice is over the main window"
+
+# Weston's window on the X server, into which xdotool types and clicks as a user would.
+output=$(xdotool search --class 'Weston Compositor' 2>/dev/null | head -n 1)
+[ -n "$output" ] || fail "no window of Weston's on the X server"
+screenshot() {
+    (cd "$runtime" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$socket timeout 10 \
+        weston-screenshooter >/dev/null 2>&1) &&
+        mkdir -p "$rendered" && mv "$runtime"/wayland-screenshot-*.png "$rendered/$1"
+}
+# F2 in the notice, which has the keyboard: the menu bar's commands reach the main window from
+# any window of ours.
+xdotool mousemove --window "$output" 640 400 key F2
+tries=0
+until [ "$(views | wc -l)" -ge 3 ]; do
+    kill -0 "$tool" 2>/dev/null || fail "the program ended"
+    tries=$((tries + 1))
+    [ "$tries" -gt 300 ] && fail "About was not on the screen within 30 s of F2"
+    sleep 0.1
+done
+# A click on the main window beside the two smaller windows (the kiosk shell centres them), then
+# the quit command to the window that the click gave the keyboard.
+xdotool mousemove --window "$output" 20 780 click 1
+sleep 0.5
+views >"$runtime/order"
+echo "views after the click on the main window, top first (layer size):"
+cat "$runtime/order"
+screenshot kiosk-about.png
+xdotool key ctrl+q
+# The quit ends the program within seconds; a main window that About still blocks never hears it.
+tries=0
+while kill -0 "$tool" 2>/dev/null; do
+    tries=$((tries + 1))
+    [ "$tries" -gt 300 ] && fail "Ctrl+Q did not end the program within 30 s: About blocks the main window"
+    sleep 0.1
+done
+wait "$tool"
+status=$?
+tool=
+[ "$status" -eq 0 ] || fail "the program ended with status $status after Ctrl+Q"
+echo "after About and a click on the main window, Ctrl+Q ended the program with status 0"
 cleanup
 exit 0

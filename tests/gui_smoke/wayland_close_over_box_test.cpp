@@ -116,6 +116,10 @@ protected:
         EXPECT_EQ(program.exitCode(), 0);
         EXPECT_NE(said.find("blocking on its own"), std::string::npos) << said;
         EXPECT_EQ(said.find("Protocol error"), std::string::npos);
+        // A close is the user's way out, no failure of the job: the failure that the dialog's
+        // cancel made says nothing.
+        EXPECT_EQ(said.find("An error occured"), std::string::npos);
+        EXPECT_EQ(said.find("please retry"), std::string::npos);
 
         EXPECT_EQ(testsupport::ReadAll(output / "out.xml"), kEarlierSkin);
         EXPECT_EQ(testsupport::ReadAll(output / "out.png"), kEarlierBitmap);

@@ -1,7 +1,8 @@
 // The real program under an X server (xvfb-run), driven as a user would with xdotool: the main
 // window's close box pressed while a box of the job waits for an answer (Qt drops a close for a
 // window that a box blocks). The box goes as its Cancel would, the job stops at its next step
-// with the earlier pair of the output's name kept, and the program ends, its settings written.
+// with the earlier pair of the output's name kept, and the program ends, its settings written,
+// with no word of a job error on standard error.
 #include "main/x_driver.h"
 #include "support/busy_machine.h"
 #include "support/temp_folder.h"
@@ -41,7 +42,8 @@ TEST(CloseOverBoxSmoke, TheCloseBoxOverTheJobsDialogStopsTheJobAndEndsTheProgram
     temp.Write("output/out.xml", earlierSkin);
     temp.Write("output/out.png", earlierBitmap);
 
-    Program program(temp.Path());
+    const fs::path errors = temp / "errors.txt";
+    Program program(temp.Path(), {}, {}, errors);
     ASSERT_TRUE(program.WaitForStarted());
     const auto main = PassFirstStart();
     ASSERT_TRUE(main);
@@ -70,6 +72,11 @@ TEST(CloseOverBoxSmoke, TheCloseBoxOverTheJobsDialogStopsTheJobAndEndsTheProgram
     for (const auto& entry : fs::directory_iterator(output))
         EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
     EXPECT_TRUE(fs::exists(temp / "cfg" / "Malvoren Tool" / "Config.ini"));
+    // A close is the user's way out, no failure of the job: the failure that the dialog's
+    // cancel made says nothing on standard error.
+    const std::string said = testsupport::ReadAll(errors);
+    EXPECT_EQ(said.find("An error occured"), std::string::npos) << said;
+    EXPECT_EQ(said.find("please retry"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -85,18 +87,69 @@ extern "C" void HandleStopSignal(int signal) {
     }
 }
 
+// The job's line, written whole by one write(2): formatted and measured here, never in the
+// handler.
+struct StoppedLine {
+    int signal;
+    std::string_view text;
+};
+constexpr StoppedLine kStoppedLines[] = {
+    {SIGTERM, "The job was stopped by SIGTERM.\n"},
+    {SIGINT, "The job was stopped by SIGINT.\n"},
+    {SIGHUP, "The job was stopped by SIGHUP.\n"},
+};
+
+// How long the watchdog waits for standard error to take the job's line: as long as the
+// orderly way's messages wait for a reader, never longer.
+constexpr int kLineWaitMs = 100;
+
+// Set once the watchdog has struck: a second strike (its own timer, armed again against a
+// write that hangs) ends the program at once.
+std::atomic<bool> g_watchdogStruck{false};
+
+// True when the orderly way has not said the job's line and never will now: a job cut short by
+// the signal (its span open and its work not final), or one that ended cut short and whose
+// line the quit that follows has not said yet.
+bool JobLineOwed() noexcept {
+    return g_signal.load() != 0 &&
+           ((g_spans.load() > 0 && !g_workFinal.load()) || g_jobCutBySignal.load() != 0);
+}
+
+// Writes the job's line to standard error when standard error takes it within a moment: a
+// full pipe that no one reads, or a hung terminal, gets nothing rather than holding the end.
+void SayJobLineSafely(int signal) noexcept {
+    for (const StoppedLine& line : kStoppedLines) {
+        if (line.signal != signal)
+            continue;
+        struct pollfd ready {};
+        ready.fd = STDERR_FILENO;
+        ready.events = POLLOUT;
+        if (::poll(&ready, 1, kLineWaitMs) != 1 || (ready.revents & POLLOUT) == 0)
+            return;
+        [[maybe_unused]] const ssize_t written =
+            ::write(STDERR_FILENO, line.text.data(), line.text.size());
+        return;
+    }
+}
+
 // The orderly way out has not ended the program in time: something waits that a signal does
-// not end. No message: standard error may be the very thing that waits.
+// not end. The files come first; then the job's line, which the orderly way would have said,
+// if standard error takes it (it may be the very thing that waits: a second strike of the
+// watchdog, armed before the write, ends a write that hangs).
 extern "C" void HandleWatchdog(int) {
-    ClearWatchedLeftovers();
-    const int status = StopStatus();
-    ::_exit(status != 0 ? status : 128 + SIGTERM);
+    if (g_watchdogStruck.exchange(true)) {
+        const int status = StopStatus();
+        ::_exit(status != 0 ? status : 128 + SIGTERM);
+    }
+    EndAsTheWatchdogDoes();
 }
 
 void MakeWatchdog() {
     struct sigaction action {};
     action.sa_handler = HandleWatchdog;
     sigemptyset(&action.sa_mask);
+    // Its own second strike interrupts it (see HandleWatchdog).
+    action.sa_flags = SA_NODEFER;
     if (::sigaction(WatchdogSignal(), &action, nullptr) != 0)
         return;
     struct sigevent event {};
@@ -308,6 +361,23 @@ void WatchedLeftover::Forget() noexcept {
     slot.state.store(kSlotBusy);
     slot.state.store(kSlotFree);
     m_slot = -1;
+}
+
+void EndAsTheWatchdogDoes() noexcept {
+    g_watchdogStruck.store(true);
+    ClearWatchedLeftovers();
+    const int signal = StopSignal();
+    if (JobLineOwed()) {
+        // Once more for a write that hangs (a file system that hangs under standard error): the
+        // second strike ends the program where it waits.
+        if (g_watchdogReady.load()) {
+            struct itimerspec again {};
+            again.it_value.tv_sec = 1;
+            ::timer_settime(g_watchdog, 0, &again, nullptr);
+        }
+        SayJobLineSafely(signal);
+    }
+    ::_exit(signal != 0 ? 128 + signal : 128 + SIGTERM);
 }
 
 void ClearWatchedLeftovers() noexcept {

@@ -14,15 +14,17 @@
 /// What the handlers may do: they run on whichever thread the system picks, between any two
 /// instructions of it, even inside malloc or a lock held by that thread. So they only touch
 /// lock-free atomics and make async-signal-safe calls (write(2) to the wake pipe,
-/// timer_settime(2); the watchdog unlink(2), rename(2) and _exit(2)), and they read only the
-/// watched leftovers' fixed slots, never anything the heap holds.
+/// timer_settime(2); the watchdog unlink(2), rename(2), poll(2) and write(2) of a fixed line
+/// to standard error, and _exit(2)), and they read only the watched leftovers' fixed slots and
+/// fixed texts, never anything the heap holds.
 ///
 /// The handlers are installed without SA_RESTART: a system call that waits (the display's
 /// handshake, an open() of a FIFO, a write to a full pipe) ends with EINTR at the signal, so
 /// that the orderly way out can go on. Where it cannot (a call that does not give way, a
 /// file system that hangs), the watchdog ends the program `kWatchdogSeconds` after the first
 /// signal: it removes the hidden files of the writers still under way, puts every earlier file
-/// kept aside back, and exits at once with 128 + N.
+/// kept aside back, says the job's line as the orderly way would have, and exits at once with
+/// 128 + N.
 namespace platform {
 
 /// How long the orderly way out may take after the first stop signal.
@@ -124,5 +126,14 @@ private:
 /// What the watchdog does before it ends the program, callable by tests: removes every watched
 /// file and renames every watched kept-aside file back over its name. Async-signal-safe.
 void ClearWatchedLeftovers() noexcept;
+
+/// What the watchdog does when it strikes, callable by tests in a child process: clears the
+/// watched leftovers, says on standard error that the signal stopped the job ("The job was
+/// stopped by SIGTERM.") where a job was cut short and the orderly way has not said so yet (a
+/// job under way whose work is not final, or one that ended cut short before the quit said
+/// it), and exits with 128 + N. The line is written only if standard error takes it within a
+/// moment, and a write that hangs all the same is ended by a second strike a second later.
+/// Async-signal-safe.
+[[noreturn]] void EndAsTheWatchdogDoes() noexcept;
 
 }  // namespace platform

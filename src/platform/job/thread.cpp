@@ -139,6 +139,11 @@ void Thread::RunJob() {
     const StoppableSpan stoppable;
     try {
         Event_Run();
+        // A signal that came over one of the job's boxes (its failure's memory box, a notice)
+        // answered the box, and the job ended on its own way, before its work was final: the
+        // signal cut it short all the same, and the quit says so.
+        if (StopSignal() != 0 && !WorkFinal())
+            NoteJobCutBySignal(StopSignal());
     } catch (const ThreadEndException&) {
         // The job was killed and ended at a yield: the normal end of a killed job.
         NoteJobCutBySignal(StopSignal());

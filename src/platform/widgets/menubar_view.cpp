@@ -17,11 +17,6 @@
 namespace platform {
 namespace {
 
-std::function<void()>& QuitHandler() {
-    static std::function<void()> handler;
-    return handler;
-}
-
 QString MenuText(const MenuItem& item) {
     return QString::fromStdString(item.Text);
 }
@@ -166,21 +161,6 @@ bool MenuBarView::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     Trigger(*item);
     return true;  // the command took the key: the focused control never sees it
-}
-
-void RequestQuit() {
-    if (QuitHandler()) {
-        QuitHandler()();
-        return;
-    }
-    if (CloseAllWindows(Window::Main()))
-        QCoreApplication::quit();
-}
-
-std::function<void()> SetQuitHandler(std::function<void()> handler) {
-    auto previous = std::move(QuitHandler());
-    QuitHandler() = std::move(handler);
-    return previous;
 }
 
 namespace {

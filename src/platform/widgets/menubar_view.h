@@ -64,13 +64,6 @@ private:
 /// The shortcut text of the framework ("Cmd+Q", "Cmd+F8", "F1") in Qt's form ("Ctrl+Q").
 QString ShortcutFromFramework(const std::string& shortcut);
 
-/// Ends the application: runs the installed quit handler (the shell's App::Quit), or, when
-/// none is installed, closes every window, the main window last (stopping at a refusal), and
-/// leaves the loop.
-void RequestQuit();
-/// Installs the quit handler; returns the previous one.
-std::function<void()> SetQuitHandler(std::function<void()> handler);
-
 /// Pop-ups through Qt's QMenu::exec, rows mirroring the tree's texts, states and checks, an
 /// item with children opening a submenu.
 class QtPopupPresenter : public PopupPresenter {

@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -181,6 +182,15 @@ void FitFileDialogIntoScreen(QFileDialog& dialog) {
     const QSize size = dialog.sizeHint().expandedTo(least).boundedTo(QSize(maxWidth, maxHeight));
     dialog.resize(size);
     PlaceInArea(dialog, area, size.width(), size.height());
+}
+
+// What a box answered unseen would have said goes to standard error after a stop signal, which
+// ends the program from outside and may leave no one who saw the window. A close is the user's
+// own way out: the boxes of the job it ends (the failure that the close's cancelled dialog
+// made) tell of no error of the job, and say nothing.
+void SayUnseen(const std::function<void()>& say) {
+    if (StopSignal() != 0)
+        say();
 }
 
 std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, QFileDialog::AcceptMode mode) {
@@ -606,7 +616,7 @@ void QtDialogs::MsgBox(const std::string& text) {
 
 void QtDialogs::MsgBoxFor(QWidget* owner, const std::string& text) {
     if (Stopping()) {
-        HeadlessDialogs().MsgBox(text);
+        SayUnseen([&] { HeadlessDialogs().MsgBox(text); });
         return;
     }
     MessageDialogSpec spec;
@@ -620,7 +630,7 @@ void QtDialogs::MsgBoxFor(QWidget* owner, const std::string& text) {
 
 DialogButton QtDialogs::ShowMessageDialog(const MessageDialogSpec& spec) {
     if (Stopping()) {
-        HeadlessDialogs().ShowMessageDialog(spec);
+        SayUnseen([&] { HeadlessDialogs().ShowMessageDialog(spec); });
         return NoAnswer(spec);
     }
     QPointer<MessageDialogWindow> dialog =
@@ -632,7 +642,7 @@ DialogButton QtDialogs::ShowMessageDialog(const MessageDialogSpec& spec) {
 
 void QtDialogs::OpenMessageDialog(const MessageDialogSpec& spec, Answered answered) {
     if (Stopping()) {
-        HeadlessDialogs().ShowMessageDialog(spec);
+        SayUnseen([&] { HeadlessDialogs().ShowMessageDialog(spec); });
         if (answered)
             answered(NoAnswer(spec));
         return;

@@ -2,6 +2,7 @@
 
 #include "platform/base/dispatch.h"
 #include "platform/base/exceptions.h"
+#include "platform/job/close_rule.h"
 #include "platform/job/event_yield.h"
 #include "platform/job/signals.h"
 #include "platform/job/thread.h"
@@ -15,6 +16,7 @@
 #include "platform/widgets/fixed_size.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/paint_backing.h"
+#include "platform/widgets/quit.h"
 #include "platform/widgets/title_room.h"
 
 #include <QCloseEvent>
@@ -520,13 +522,19 @@ Window::ModalHook Window::SetModalHook(ModalHook hook) {
 bool Window::Close(bool appQuitting) {
     if (m_closed)
         return true;
-    if (m_ownsJob && JobRunning()) {
-        // Nothing may be deleted under the job's feet: end the job at its next yield and
-        // close once the loop is back.
-        RequestKill();
-        PostClose(appQuitting);
-        HideWhileTheJobEnds();
-        return false;
+    // The window that owns the job closes by the rule for a close during a job: never under
+    // the job's feet.
+    if (m_ownsJob) {
+        const QPointer<Window> self(this);
+        const CloseSteps steps =
+            BeginClose(appQuitting ? CloseRoute::Quit : CloseRoute::CloseBox, [self, appQuitting] {
+                if (self)
+                    self->Close(appQuitting);
+            });
+        if (steps.afterJob) {
+            HideWhileTheJobEnds();
+            return false;
+        }
     }
     if (Dispatch([&] { return Event_CancelClose(appQuitting); }))
         return false;
@@ -547,16 +555,6 @@ bool Window::Close(bool appQuitting) {
     }
     deleteLater();
     return true;
-}
-
-void Window::PostClose(bool appQuitting) {
-    QPointer<Window> self(this);
-    // Once the job has ended: posted again and again, the close would spin while the job waits
-    // for a box the user has not answered yet.
-    WhenJobEnds([self, appQuitting] {
-        if (self)
-            self->Close(appQuitting);
-    });
 }
 
 void Window::SetMenuHandler(const std::string& itemName, std::function<bool()> handler) {
@@ -802,10 +800,17 @@ void Window::HideWhileTheJobEnds() {
 }
 
 void Window::CloseOverABox() {
-    if (m_closed || !m_ownsJob || !JobRunning())
+    if (m_closed || !m_ownsJob)
         return;
-    Close(false);
-    CurrentDialogs().EndAll();
+    const QPointer<Window> self(this);
+    const CloseSteps steps = BeginClose(CloseRoute::CloseOverABox, [self] {
+        if (self)
+            self->Close(false);
+    });
+    if (steps.afterJob)
+        HideWhileTheJobEnds();
+    if (steps.answerBoxes)
+        CurrentDialogs().EndAll();
 }
 
 bool CloseAllWindows(Window* last) {

@@ -159,8 +159,9 @@ public:
 
     /// Closes the window: CancelClose (true refuses), each control's Close in creation order,
     /// the window's Close, then it is hidden and deleted later. Returns false when refused or
-    /// postponed. A window that owns the job and closes while the job runs ends the job
-    /// instead (its next yield throws) and tries again once the loop is back.
+    /// postponed. A window that owns the job closes by the rule for a close during a job
+    /// (close_rule.h): while the job runs, the job ends at its next step and the close runs
+    /// again once it has ended.
     bool Close(bool appQuitting = false);
     bool IsClosed() const noexcept { return m_closed; }
     /// Marks the window whose close must end the running job first (the main window).
@@ -172,10 +173,10 @@ public:
     /// ours that a quit asks first).
     void HideWhileTheJobEnds();
     /// The close box of this window pressed while a box or dialog blocks it (Qt drops such a
-    /// close): when the window owns the running job, the close goes on as during a yield (the
-    /// job ends at its next step, the window closes once it has), and every box and dialog
-    /// open is answered as its close box would answer it, so that the job gets to that step.
-    /// Otherwise nothing happens, as Qt has it for a window under a box.
+    /// close), by the rule for a close during a job (close_rule.h): when the window owns the
+    /// running job, the job ends at its next step, every box and dialog open is answered as its
+    /// close box would answer it so that the job gets to that step, and the window closes once
+    /// the job has ended. Otherwise nothing happens, as Qt has it for a window under a box.
     void CloseOverABox();
 
     /// Binds a menu command to the window by the item's name; the handler returns true when
@@ -282,7 +283,6 @@ private:
     /// Makes a window of fixed size wide enough to show its whole title beside the title
     /// bar's buttons where Qt draws the title bar (ContentWidthForTitle); never narrower.
     void WidenForTitle();
-    void PostClose(bool appQuitting);
     /// Places the frame so that the content area is `content` (screen coordinates).
     void SetContentGeometry(const QRect& content);
     /// The size the bar and the content are laid out in: the window's, or its fixed size while

@@ -11,6 +11,8 @@
 #include "platform/widgets/label.h"
 #include "windows/layout/stored_layout.h"
 
+#include <QGuiApplication>
+
 namespace abouttext {
 namespace {
 
@@ -67,6 +69,19 @@ std::string SiteText(std::string_view softwareVersion) {
 
 }  // namespace abouttext
 
+namespace {
+
+// A Wayland compositor stacks the windows itself, and a program cannot raise one of its own
+// again: Weston's kiosk shell, at a click on the full-screen main window, puts the About window
+// below it, and a modal About would leave the main window blocked by a window no one sees, its
+// menus and Ctrl+Q dead. About changes nothing, so there it is the main window's child without
+// modality, as the start-up notice is.
+bool ModalChildrenMayBeHidden() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+}  // namespace
+
 About_Window::About_Window()
     : platform::Window(Frame::Sheet) {
 }
@@ -77,10 +92,12 @@ About_Window& About_Window::Instance() {
 
 About_Window& About_Window::ShowAbout(platform::Window* parent) {
     About_Window& window = Instance();
-    if (parent)
-        window.ShowWithin(*parent);
-    else
+    if (!parent)
         window.Show();
+    else if (ModalChildrenMayBeHidden())
+        window.ShowOver(*parent);
+    else
+        window.ShowWithin(*parent);
     return window;
 }
 

@@ -44,7 +44,8 @@ public:
     /// The open About window, or a new one (built, so it has beeped).
     static About_Window& Instance();
     /// The main window's "About" command: the accessor's window, shown within `parent`
-    /// (plainly when there is none).
+    /// (plainly when there is none); where the desktop may hide a modal child under its
+    /// parent for good (Wayland), over `parent` without modality instead.
     static About_Window& ShowAbout(platform::Window* parent);
 
     platform::Label& About_Text() const { return *m_aboutText; }

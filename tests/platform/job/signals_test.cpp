@@ -8,6 +8,7 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -210,4 +211,103 @@ TEST_F(SignalsTest, TheWatchdogsSweepLeavesFinishedFilesAlone) {
     EXPECT_EQ(testsupport::ReadAll(temp / "out.png"), "the new bitmap");
     EXPECT_EQ(testsupport::ReadAll(temp / "out.xml"), "<skin/>");
     EXPECT_EQ(testsupport::HiddenNames(temp.Path()), std::vector<std::string>{});
+}
+
+namespace {
+
+// What the job was doing when the watchdog struck.
+enum class AtStrike {
+    JobUnderWay,
+    JobWorkFinal,
+    NoJob,
+    JobEndedCutShort,
+    JobEndedCutShortAndSaid,
+};
+
+struct WatchdogCase {
+    const char* name;
+    AtStrike at;
+    int signal;
+    int status;
+    const char* said;  // standard error, as a regular expression of the whole
+};
+
+const WatchdogCase kWatchdogCases[] = {
+    // clang-format off
+    {"AJobUnderWaySaysItWasStopped",          AtStrike::JobUnderWay,             SIGTERM, 143, "^The job was stopped by SIGTERM\\.\n$"},  // 128 + 15
+    {"AJobStoppedByAnInterruptSaysSo",        AtStrike::JobUnderWay,             SIGINT,  130, "^The job was stopped by SIGINT\\.\n$"},   // 128 + 2
+    {"AJobWhoseWorkIsFinalWasNotStopped",     AtStrike::JobWorkFinal,            SIGTERM, 143, "^$"},
+    {"WithoutAJobNothingIsSaid",              AtStrike::NoJob,                   SIGHUP,  129, "^$"},                                    // 128 + 1
+    {"AJobEndedCutShortBeforeTheQuitSaidIt",  AtStrike::JobEndedCutShort,        SIGHUP,  129, "^The job was stopped by SIGHUP\\.\n$"},
+    {"ALineTheQuitHasSaidIsNotSaidTwice",     AtStrike::JobEndedCutShortAndSaid, SIGTERM, 143, "^$"},
+    // clang-format on
+};
+
+class WatchdogTest : public ::testing::TestWithParam<WatchdogCase> {
+protected:
+    // The child that the watchdog ends is this binary run again for the one test: no thread of
+    // the parent's is copied into it.
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+// Brings the process to the moment the watchdog strikes in the case's state.
+void Reach(const WatchdogCase& c, std::optional<StoppableSpan>& job) {
+    switch (c.at) {
+        case AtStrike::JobUnderWay:
+            job.emplace();
+            NoteStopSignal(c.signal);
+            break;
+        case AtStrike::JobWorkFinal:
+            job.emplace();
+            MarkWorkFinal();
+            NoteStopSignal(c.signal);
+            break;
+        case AtStrike::NoJob:
+            NoteStopSignal(c.signal);
+            break;
+        case AtStrike::JobEndedCutShort:
+            NoteStopSignal(c.signal);
+            NoteJobCutBySignal(c.signal);
+            break;
+        case AtStrike::JobEndedCutShortAndSaid:
+            NoteStopSignal(c.signal);
+            NoteJobCutBySignal(c.signal);
+            NoteJobCutBySignal(0);  // what the quit does as it says the line
+            break;
+    }
+}
+
+}  // namespace
+
+// Every way out of a job says its line, the watchdog's too: a job that the signal cut short says
+// so on standard error as the orderly way would have, once; a job whose work was final, or no
+// job at all, says nothing. The status is 128 + N either way.
+TEST_P(WatchdogTest, SaysTheJobsLineWhereTheOrderlyWayWouldHave) {
+    const WatchdogCase& c = GetParam();
+    EXPECT_EXIT(
+        {
+            std::optional<StoppableSpan> job;
+            Reach(c, job);
+            EndAsTheWatchdogDoes();
+        },
+        ::testing::ExitedWithCode(c.status), c.said);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, WatchdogTest, ::testing::ValuesIn(kWatchdogCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The real watchdog: one signal to a job held where no signal reaches (here a loop that waits
+// for ever), and the program ends some five seconds later with 128 + 15, the job's line said.
+// (What it leaves of the job's files: the sweep's tests above.)
+TEST(WatchdogStrikeTest, EndsAJobThatTheOrderlyWayCannotEnd) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            InstallStopSignals({});
+            const StoppableSpan job;
+            ::raise(SIGTERM);
+            for (;;)
+                ::pause();
+        },
+        ::testing::ExitedWithCode(143), "^The job was stopped by SIGTERM\\.\n$");
 }

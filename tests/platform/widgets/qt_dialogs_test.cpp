@@ -808,7 +808,8 @@ std::vector<CloseCase> CloseCases() {
 
 // The close box of the job's window pressed over a box of the job: the box is answered as its
 // close box would answer it, a box the job shows before its next step answers at once, the job
-// ends at that step, and the window closes after it.
+// ends at that step, and the window closes after it. The boxes answered unseen say nothing: a
+// close is the user's own way out, no failure of the job.
 TEST_P(CloseOverBoxTest, ACloseOverTheJobsBoxEndsTheJobAtItsNextStep) {
     const CloseCase& c = GetParam();
     const SetDialogsBack qt(std::make_unique<QtDialogs>());
@@ -861,6 +862,8 @@ TEST_P(CloseOverBoxTest, ACloseOverTheJobsBoxEndsTheJobAtItsNextStep) {
         ShowBox(c.box.kind, next);
         std::cerr.rdbuf(before);
         ExpectClosedWithoutAnswer(c.box, next);
+        // A close is no failure of the job: the box answered unseen says nothing anywhere.
+        EXPECT_EQ(err.str(), "");
         EXPECT_FALSE(window->IsClosed());  // not under the job's feet
         EXPECT_THROW(Yield(), ThreadEndException);
     }

@@ -10,6 +10,7 @@
 #include "messages/messages.h"
 #include "platform/job/thread.h"
 #include "platform/widgets/menubar_view.h"
+#include "platform/widgets/quit.h"
 
 #include <QApplication>
 #include <QMouseEvent>
