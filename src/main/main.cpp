@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
     } else {
         platform::PrepareQtPool(platform::QtPoolStart::Always,
                                 platform::QtPoolRoom::PictureWorkAndWindow,
-                                platform::QtServiceThreadsOf(Env("QT_QPA_PLATFORM")));
+                                platform::QtServiceThreadsOf(platform::TheDesktop().kind));
         if (const std::string shortage = platform::QtServicesShortage(); !shortage.empty()) {
             std::cerr << "malvoren: the main window cannot open: " << shortage << "." << std::endl;
             // Nothing is written yet; Qt's pool, destroyed on a return, could wait for a thread

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/base/desktop.h"
+
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 /// The program's one thread budget: Qt's global pool and the threads Qt's own services need
 /// beside it. Qt's image routines split their work over that pool and wait for every part, and
@@ -46,11 +47,10 @@ struct QtServiceThreads {
     int Total() const noexcept { return display + bus; }
 };
 
-/// The threads of Qt's services for the platform `qpa`, as QT_QPA_PLATFORM names it (options
-/// after ':' included): "xcb" one reader and the bus; "offscreen" and "minimal" none (no
-/// display, no accessibility bridge); Wayland, and any other platform as Wayland (the most
-/// a platform of Qt's starts here), two readers and the bus.
-QtServiceThreads QtServiceThreadsOf(std::string_view qpa) noexcept;
+/// The threads of Qt's services on the `desktop`: X one reader and the bus; none without a
+/// display (no accessibility bridge either); Wayland, and any other platform as Wayland (the
+/// most a platform of Qt's starts here), two readers and the bus.
+QtServiceThreads QtServiceThreadsOf(DesktopKind desktop) noexcept;
 
 /// How `free` threads that can start beside the calling thread are shared: Qt's `services`
 /// first, then Qt's pool up to `wanted`. None for the pool when fewer than the services and

@@ -1,5 +1,7 @@
 #include "platform/widgets/box_block.h"
 
+#include "platform/base/desktop.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
@@ -130,7 +132,7 @@ private:
 bool BoxesBlockOnTheirOwn() {
     if (Forced())
         return *Forced();
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return TheDesktop().kind == DesktopKind::Wayland;
 }
 
 void ForceOwnBoxBlocking(bool own) {

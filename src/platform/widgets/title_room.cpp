@@ -1,5 +1,7 @@
 #include "platform/widgets/title_room.h"
 
+#include "platform/base/desktop.h"
+
 #include <QFontMetricsF>
 #include <QGuiApplication>
 
@@ -25,15 +27,10 @@ constexpr int kTitlePixelSize = 14;
 // The centring rounds down, and the widths are fractions of a pixel.
 constexpr int kRoundingSlack = 2;
 
-bool QtDrawsTheTitleBar() {
-    return QGuiApplication::platformName().startsWith(QStringLiteral("wayland")) &&
-           !qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION");
-}
-
 }  // namespace
 
 int ContentWidthForTitle(const QString& title) {
-    if (title.isEmpty() || !QtDrawsTheTitleBar())
+    if (title.isEmpty() || !TheDesktop().qtDrawsTitleBars)
         return 0;
     QFont drawnFont = QGuiApplication::font();
     drawnFont.setPixelSize(kTitlePixelSize);
