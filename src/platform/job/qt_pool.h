@@ -2,7 +2,6 @@
 
 #include "platform/base/desktop.h"
 
-#include <cstdint>
 #include <string>
 
 /// The program's one thread budget: Qt's global pool and the threads Qt's own services need
@@ -86,10 +85,5 @@ std::string QtServicesShortage();
 /// True when Qt's global pool counts a thread that never started: its destructor would wait
 /// for that thread for ever, so the process must end without destroying it.
 bool QtPoolHoldsDeadThreads() noexcept;
-
-/// Qt splits the work on a picture of this many rows over its pool (a fill, a blend)...
-inline constexpr std::int64_t kQtSplitRows = 96;
-/// ...and the scaling or conversion of one of this many pixels.
-inline constexpr std::int64_t kQtSplitPixels = 2 * 65536;
 
 }  // namespace platform

@@ -2,8 +2,8 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/base/out_of_memory.h"
+#include "platform/base/qt_measured.h"
 #include "platform/job/parallel.h"
-#include "platform/job/qt_pool.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -201,7 +201,8 @@ QImage ConvertedInBands(const QImage& image, QImage::Format format) {
     const qsizetype toLine = converted.bytesPerLine();
     const uchar* const from = image.constBits();
     const qsizetype line = image.bytesPerLine();
-    const int bandRows = static_cast<int>(std::max<std::int64_t>(1, (kQtSplitPixels - 1) / width));
+    const int bandRows =
+        static_cast<int>(std::max<std::int64_t>(1, (QtSplitSizes().pixels - 1) / width));
     ForEachBand(height, bandRows, std::int64_t{width} * height, [&](int first, int end) {
         QImage view(from + static_cast<qsizetype>(first) * line, width, end - first, line,
                     image.format());

@@ -6,7 +6,7 @@
 
 /// Picture work of a job in bands of rows on the job's workers (ForEachBand, parallel.h), with
 /// the job's stop looked at between bands: each band is small enough that Qt does its part
-/// whole on the thread that asks (kQtSplitPixels, qt_pool.h) and never hands it to its own
+/// whole on the thread that asks (QtSplitSizes, qt_measured.h) and never hands it to its own
 /// pool, which nobody could stop and which the window's painting shares.
 namespace platform {
 

@@ -1,6 +1,7 @@
 #include "platform/pictures/banded.h"
 
 #include "platform/base/exceptions.h"
+#include "platform/base/qt_measured.h"
 #include "platform/job/parallel.h"
 #include "platform/job/signals.h"
 #include "platform/pictures/picturefile.h"
@@ -153,6 +154,15 @@ TEST(ConvertedInBands, GivesQtsConversionForEveryBand) {
                               noise.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
               "");
     EXPECT_EQ(ConvertedInBands(noise, QImage::Format_ARGB32).cacheKey(), noise.cacheKey());
+}
+
+// On a Qt whose split was not measured, the bands are smaller: the pixels are the same.
+TEST(ConvertedInBands, GivesQtsConversionOnThePlainPathToo) {
+    const platform::ScopedPlainQtPath plain;
+    const QImage noise = Noise(900, 300, QImage::Format_ARGB32);
+    EXPECT_EQ(FirstDifference(ConvertedInBands(noise, QImage::Format_ARGB32_Premultiplied),
+                              noise.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
+              "");
 }
 
 /// The job's stop, asked inside a job's span, for the lifetime of the object.
