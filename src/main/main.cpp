@@ -224,7 +224,7 @@ void QuietQtForScripts(const std::vector<std::string>& args) {
 // Before any picture work: Qt's image routines must never wait for a thread of its pool that
 // cannot be started. A window whose platform's services cannot have their threads ends here.
 void SetUpThreads(const RunKind& run) {
-    const std::string shortage = platform::SetUpRunThreads(!run.batch, Env("QT_QPA_PLATFORM"));
+    const std::string shortage = platform::SetUpRunThreads(!run.batch);
     if (shortage.empty())
         return;
     std::cerr << "malvoren: the main window cannot open: " << shortage << "." << std::endl;

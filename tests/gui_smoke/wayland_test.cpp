@@ -5,12 +5,14 @@
 // requests Qt sends it. Then the real program, asked the same for its windows, lives on and
 // closes with its settings written.
 #include "engine/xml/browser.h"
+#include "platform/base/qt_measured.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
 #include "platform/ui/dialogs.h"
 #include "platform/widgets/fixed_size.h"
 #include "platform/widgets/overlay.h"
 #include "platform/widgets/qt_dialogs.h"
+#include "platform/widgets/title_room.h"
 #include "platform/widgets/window.h"
 #include "support/busy_machine.h"
 #include "support/program_output.h"
@@ -761,26 +763,29 @@ TEST_F(WaylandSmoke, TheProgramLivesOnThroughTheCompositorsOwnRequestAfterTheNot
     }
 }
 
-// Qt draws the title bar itself under Weston (screenshots): the minimise, maximise and close
-// buttons take the right 77 px of the frame (8 px margin, three buttons of 18 px 5 px apart, and
-// the title cut 5 px before the first: 8 + 3 x 18 + 2 x 5 + 5 = 77). The title is drawn in the
-// application's font at 14 px, from where it would start centred in the application's font at
-// its own size: from (frame - own) / 2 to that + drawn. Whole when that ends 77 px before the
-// frame's right edge: frame >= 2 x drawn - own + 154. These are the compositor's pixels, the
-// title bar's own: Qt's are QT_SCALE_FACTOR of them.
+// Qt draws the title bar itself under Weston, as qt_measured.h has it from screenshots: its
+// buttons and icon beside the title, its borders and height, which Qt's frame margins must
+// show. The title is drawn at the title bar's pixel size, from where it would start centred in
+// the application's font at its own size: from (frame - own) / 2 to that + drawn. Whole when
+// that ends the buttons' room before the frame's right edge:
+// frame >= 2 x drawn - own + 2 x room. These are the compositor's pixels, the title bar's own:
+// Qt's are QT_SCALE_FACTOR of them (a border of 3 is 1 or 2 of Qt's at twice the scale).
 void ExpectTheWholeTitle(QWidget& window, const char* kind) {
     SCOPED_TRACE(kind);
+    constexpr platform::QtTitleBar bar = platform::kQtWaylandTitleBar;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, testsupport::kBusyMachineWaitMs));
     const double scale =
         qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qgetenv("QT_SCALE_FACTOR").toDouble() : 1;
-    // Qt's own title bar: 30 px high, borders of 3 px.
-    EXPECT_EQ(window.windowHandle()->frameMargins().top() * scale, 30);
+    const QMargins frame = window.windowHandle()->frameMargins();
+    EXPECT_EQ(frame.top() * scale, bar.height);
+    EXPECT_NEAR(frame.left() * scale, bar.border, scale - 1);
+    EXPECT_NEAR(frame.right() * scale, bar.border, scale - 1);
     QFont font = QGuiApplication::font();
-    font.setPixelSize(14);
+    font.setPixelSize(bar.titlePixelSize);
     const double drawn = QFontMetricsF(font).horizontalAdvance(window.windowTitle());
     const double own =
         QFontMetricsF(QGuiApplication::font()).horizontalAdvance(window.windowTitle());
-    EXPECT_GE(window.width() * scale + 3 + 3, 2 * drawn - own + 154)
+    EXPECT_GE(window.width() * scale + 2 * bar.border, 2 * drawn - own + 2 * bar.rightOfTheTitle)
         << "\"" << window.windowTitle().toStdString() << "\", " << drawn << " px wide";
     // And the window has the size it was given for it (at twice the scale, after a first
     // pixel more where the title bar's margins round).
@@ -825,6 +830,15 @@ TEST_F(WaylandSmoke, AWindowOfFixedSizeShowsItsWholeTitleBesideTheTitleBarsButto
     ExpectTheWholeTitle(box, "message box");
     box.hide();
     QApplication::setFont(before);
+}
+
+// On a Qt whose title bar was not measured, a window gets no room for its title beyond its
+// content: the plain path.
+TEST_F(WaylandSmoke, OnAQtNotMeasuredATitleGetsNoRoom) {
+    const QString title = QStringLiteral("A title far longer than the content of any window");
+    EXPECT_GT(platform::ContentWidthForTitle(title), 300);
+    const platform::ScopedPlainQtPath plain;
+    EXPECT_EQ(platform::ContentWidthForTitle(title), 0);
 }
 
 }  // namespace

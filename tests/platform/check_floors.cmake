@@ -1,6 +1,8 @@
 # cmake -DPLATFORM_DIR=<src/platform> -P check_floors.cmake
 # Fails, naming file and include, where a folder of the platform includes a folder it does not
-# stand on. The table is the one of src/platform/CMakeLists.txt.
+# stand on (the table of src/platform/CMakeLists.txt), and where a room of src/ includes a room
+# above it: platform and messages at the bottom, then engine, app (the shell's core), kit, the
+# shell's GUI half (app/gui), windows, and main above all (docs: style.md's direction).
 cmake_minimum_required(VERSION 3.25)
 set(allowed_base "")
 set(allowed_job base)
@@ -35,9 +37,48 @@ foreach(folder IN LISTS folders)
         endforeach()
     endforeach()
 endforeach()
+# The rooms of src/, each with the rooms it may include besides itself.
+set(rooms platform messages engine app kit app_gui windows main)
+set(room_platform "")
+set(room_messages "")
+set(room_engine platform messages)
+set(room_app platform messages engine)
+set(room_kit platform messages engine app)
+set(room_app_gui platform messages engine app kit)
+set(room_windows platform messages engine app kit app_gui)
+set(room_main platform messages engine app kit app_gui windows)
+get_filename_component(source_dir ${PLATFORM_DIR} DIRECTORY)
+# The room of a path under src/ ("app/gui/..." is app_gui), in `out`; empty for none.
+function(room_of path out)
+    if(path MATCHES "^app/gui/")
+        set(${out} app_gui PARENT_SCOPE)
+    elseif(path MATCHES "^([a-z_]+)/")
+        set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+    else()
+        set(${out} "" PARENT_SCOPE)
+    endif()
+endfunction()
+file(GLOB entries RELATIVE ${source_dir} ${source_dir}/*)
+foreach(entry IN LISTS entries)
+    if(IS_DIRECTORY ${source_dir}/${entry} AND NOT entry IN_LIST rooms)
+        string(APPEND climbs "src/${entry}/ is no room of the table\n")
+    endif()
+endforeach()
+file(GLOB_RECURSE sources RELATIVE ${source_dir} ${source_dir}/*.h ${source_dir}/*.cpp)
+foreach(source IN LISTS sources)
+    room_of(${source} room)
+    file(STRINGS ${source_dir}/${source} includes REGEX "^#include \"")
+    foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" included "${line}")
+        room_of("${included}" target)
+        if(NOT target IN_LIST rooms OR (NOT target STREQUAL room
+                                        AND NOT target IN_LIST room_${room}))
+            string(APPEND climbs "src/${source}: ${line}\n")
+        endif()
+    endforeach()
+endforeach()
 # A folder's internal header (NAME_internal.h) holds what its own sources share and promises
 # nothing to anyone else: no file outside that folder includes it, in src/ or tests/.
-get_filename_component(source_dir ${PLATFORM_DIR} DIRECTORY)
 get_filename_component(project_dir ${source_dir} DIRECTORY)
 file(GLOB_RECURSE everything ${source_dir}/*.h ${source_dir}/*.cpp
      ${project_dir}/tests/*.h ${project_dir}/tests/*.cpp)

@@ -2,7 +2,7 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/job/parallel.h"
-#include "platform/job/signals.h"
+#include "platform/pictures/banded.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/rgbsurface.h"
 
@@ -14,8 +14,6 @@
 namespace Variables {
 
 namespace {
-
-constexpr int kRowsBetweenStopChecks = 32;
 
 struct AxisSamples {
     std::vector<int> first;
@@ -71,35 +69,30 @@ platform::PicturePtr ScalePicture1(const platform::PicturePtr& pic, std::int32_t
     std::vector<std::uint32_t*> targetRows(static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y)
         targetRows[y] = result->RGBSurface().Row(y);
-    // Rows are independent, so bands of them run on all cores; nothing here yields.
+    // Rows are independent, so bands of the inner rows run on the job's workers, and a close or
+    // a stop signal ends the job within a band; nothing here yields.
     const int rows = h - 2;
-    const int bands = std::min(rows, platform::WorkerCount() * 4);
-    platform::ParallelFor(bands, [&](int band) {
-        const int firstRow = 1 + static_cast<int>(static_cast<long long>(rows) * band / bands);
-        const int lastRow = 1 + static_cast<int>(static_cast<long long>(rows) * (band + 1) / bands);
-        for (int i = firstRow; i < lastRow; ++i) {
-            // A close or a stop signal ends the job within a few rows: a band of a large
-            // picture on one core takes longer than a close may wait, and longer than the
-            // window may go unserved where it runs on the window's thread.
-            if ((i - firstRow) % kRowsBetweenStopChecks == 0 && platform::StopBetweenBands())
-                throw platform::ThreadEndException();
-            const std::uint32_t* top = sourceRows[ys.first[i]];
-            const std::uint32_t* bottom = sourceRows[ys.second[i]];
-            std::uint32_t* out = targetRows[i];
-            for (int j = 1; j <= w - 2; ++j) {
-                const std::uint32_t a = top[xs.first[j]];
-                const std::uint32_t b = top[xs.second[j]];
-                const std::uint32_t c = bottom[xs.first[j]];
-                const std::uint32_t d = bottom[xs.second[j]];
-                const auto mean = [&](int shift) {
-                    const std::uint32_t sum = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) +
+    platform::ForEachBand(rows, platform::BandRows(std::int64_t{w} * 4), std::int64_t{w} * h,
+                          [&](int first, int end) {
+                              for (int i = first + 1; i < end + 1; ++i) {
+                                  const std::uint32_t* top = sourceRows[ys.first[i]];
+                                  const std::uint32_t* bottom = sourceRows[ys.second[i]];
+                                  std::uint32_t* out = targetRows[i];
+                                  for (int j = 1; j <= w - 2; ++j) {
+                                      const std::uint32_t a = top[xs.first[j]];
+                                      const std::uint32_t b = top[xs.second[j]];
+                                      const std::uint32_t c = bottom[xs.first[j]];
+                                      const std::uint32_t d = bottom[xs.second[j]];
+                                      const auto mean = [&](int shift) {
+                                          const std::uint32_t sum =
+                                              ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) +
                                               ((c >> shift) & 0xFF) + ((d >> shift) & 0xFF);
-                    return (sum / 4) << shift;
-                };
-                out[j] = 0xFF000000u | mean(16) | mean(8) | mean(0);
-            }
-        }
-    });
+                                          return (sum / 4) << shift;
+                                      };
+                                      out[j] = 0xFF000000u | mean(16) | mean(8) | mean(0);
+                                  }
+                              }
+                          });
     return result;
 }
 

@@ -192,12 +192,16 @@ int StartQtPool(QtPoolStart start, QtPoolRoom room, const QtServiceThreads& serv
 
 }  // namespace
 
-QtServiceThreads QtServiceThreadsOf(std::string_view qpa) noexcept {
-    const auto is = [qpa](std::string_view name) { return qpa.substr(0, qpa.find(':')) == name; };
-    if (is("offscreen") || is("minimal"))
-        return {0, 0};
-    if (is("xcb"))
-        return {1, 1};
+QtServiceThreads QtServiceThreadsOf(DesktopKind desktop) noexcept {
+    switch (desktop) {
+        case DesktopKind::NoDisplay:
+            return {0, 0};
+        case DesktopKind::X:
+            return {1, 1};
+        case DesktopKind::Wayland:
+        case DesktopKind::Other:
+            break;
+    }
     return {2, 1};
 }
 
@@ -214,13 +218,14 @@ int PrepareQtPool(QtPoolStart start, QtPoolRoom room, QtServiceThreads services)
     return g_qtPoolThreads.load();
 }
 
-std::string SetUpRunThreads(bool window, std::string_view qpa) {
+std::string SetUpRunThreads(bool window) {
     FitAddressSpaceToMemoryLimit();
     if (!window) {
         PrepareQtPool();
         return {};
     }
-    PrepareQtPool(QtPoolStart::Always, QtPoolRoom::PictureWorkAndWindow, QtServiceThreadsOf(qpa));
+    PrepareQtPool(QtPoolStart::Always, QtPoolRoom::PictureWorkAndWindow,
+                  QtServiceThreadsOf(TheDesktop().kind));
     return QtServicesShortage();
 }
 

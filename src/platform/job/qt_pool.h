@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "platform/base/desktop.h"
+
 #include <string>
-#include <string_view>
 
 /// The program's one thread budget: Qt's global pool and the threads Qt's own services need
 /// beside it. Qt's image routines split their work over that pool and wait for every part, and
@@ -46,11 +46,10 @@ struct QtServiceThreads {
     int Total() const noexcept { return display + bus; }
 };
 
-/// The threads of Qt's services for the platform `qpa`, as QT_QPA_PLATFORM names it (options
-/// after ':' included): "xcb" one reader and the bus; "offscreen" and "minimal" none (no
-/// display, no accessibility bridge); Wayland, and any other platform as Wayland (the most
-/// a platform of Qt's starts here), two readers and the bus.
-QtServiceThreads QtServiceThreadsOf(std::string_view qpa) noexcept;
+/// The threads of Qt's services on the `desktop`: X one reader and the bus; none without a
+/// display (no accessibility bridge either); Wayland, and any other platform as Wayland (the
+/// most a platform of Qt's starts here), two readers and the bus.
+QtServiceThreads QtServiceThreadsOf(DesktopKind desktop) noexcept;
 
 /// How `free` threads that can start beside the calling thread are shared: Qt's `services`
 /// first, then Qt's pool up to `wanted`. None for the pool when fewer than the services and
@@ -76,12 +75,12 @@ int PrepareQtPool(QtPoolStart start = QtPoolStart::WhenLimited,
 /// the address space fitted to a control group's memory limit, which the pool's start-up reads
 /// (a job then meets its memory message where the kernel would kill it), then Qt's pool
 /// prepared. For a batch job (`window` false) as PrepareQtPool does by default. For the window
-/// on the platform `qpa` (QT_QPA_PLATFORM's form), every thread started at once, so that a
+/// on the desktop the run has chosen (TheDesktop), every thread started at once, so that a
 /// limit met later (a group whose tasks run out) finds none left to start, one kept free of the
 /// job's work for the window's painting, and places left for Qt's services on that platform,
 /// which Qt waits for as they start. Gives QtServicesShortage: empty unless the window cannot
 /// open for want of threads.
-std::string SetUpRunThreads(bool window, std::string_view qpa);
+std::string SetUpRunThreads(bool window);
 
 /// False once PrepareQtPool found that no thread can be started, true before it has run.
 bool QtPoolHasThreads() noexcept;
@@ -97,10 +96,5 @@ std::string QtServicesShortage();
 /// True when Qt's global pool counts a thread that never started: its destructor would wait
 /// for that thread for ever, so the process must end without destroying it.
 bool QtPoolHoldsDeadThreads() noexcept;
-
-/// Qt splits the work on a picture of this many rows over its pool (a fill, a blend)...
-inline constexpr std::int64_t kQtSplitRows = 96;
-/// ...and the scaling or conversion of one of this many pixels.
-inline constexpr std::int64_t kQtSplitPixels = 2 * 65536;
 
 }  // namespace platform

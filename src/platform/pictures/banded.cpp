@@ -2,22 +2,19 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/base/out_of_memory.h"
+#include "platform/base/qt_measured.h"
 #include "platform/job/parallel.h"
-#include "platform/job/qt_pool.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace platform {
 namespace {
 
-/// About how many pixels a band of scaling reads or writes: a fraction of a millisecond.
-constexpr std::int64_t kScaleBandWork = std::int64_t{1} << 17;
-/// Rows of a band of filling: a fraction of a millisecond too.
-constexpr std::int64_t kFillBandPixels = std::int64_t{1} << 18;
 /// The weights of a shrinking side add up to this.
 constexpr std::uint32_t kWhole = 1u << 14;
 
@@ -191,6 +188,11 @@ QImage NewOrThrow(int width, int height, QImage::Format format) {
 
 }  // namespace
 
+int BandRows(std::int64_t rowSize, std::int64_t bandSize) noexcept {
+    return static_cast<int>(std::clamp<std::int64_t>(bandSize / std::max<std::int64_t>(rowSize, 1),
+                                                     1, std::numeric_limits<int>::max()));
+}
+
 QImage ConvertedInBands(const QImage& image, QImage::Format format) {
     if (image.isNull() || image.format() == format)
         return image;
@@ -201,7 +203,8 @@ QImage ConvertedInBands(const QImage& image, QImage::Format format) {
     const qsizetype toLine = converted.bytesPerLine();
     const uchar* const from = image.constBits();
     const qsizetype line = image.bytesPerLine();
-    const int bandRows = static_cast<int>(std::max<std::int64_t>(1, (kQtSplitPixels - 1) / width));
+    // Qt converts the band whole: fewer pixels than it splits.
+    const int bandRows = BandRows(width, QtSplitSizes().pixels - 1);
     ForEachBand(height, bandRows, std::int64_t{width} * height, [&](int first, int end) {
         QImage view(from + static_cast<qsizetype>(first) * line, width, end - first, line,
                     image.format());
@@ -239,10 +242,10 @@ QImage SmoothScaled(const QImage& source, int width, int height) {
     uchar* const to = scaled.bits();
     const qsizetype line = scaled.bytesPerLine();
     // A band's rows read about as many source rows each as the height shrinks by, each as wide
-    // as the wider of the two.
+    // as the wider of the two, and write as many pixels again at most: four bytes each, twice.
     const std::int64_t rowWork =
         std::int64_t{std::max(width, plane.width())} * std::max(1, plane.height() / height);
-    const int bandRows = static_cast<int>(std::max<std::int64_t>(1, kScaleBandWork / rowWork));
+    const int bandRows = BandRows(2 * 4 * rowWork);
     const std::int64_t pixels =
         std::max(std::int64_t{width} * height, std::int64_t{plane.width()} * plane.height());
     ForEachBand(height, bandRows, pixels, [&](int first, int end) {
@@ -259,7 +262,7 @@ void FillInBands(QImage& image, std::uint32_t pixel) {
         return;
     uchar* const bits = image.bits();
     const qsizetype line = image.bytesPerLine();
-    const int bandRows = static_cast<int>(std::max<std::int64_t>(1, kFillBandPixels / width));
+    const int bandRows = BandRows(std::int64_t{width} * 4);
     ForEachBand(
         image.height(), bandRows, std::int64_t{width} * image.height(), [&](int first, int end) {
             for (int row = first; row < end; ++row)

@@ -6,9 +6,21 @@
 
 /// Picture work of a job in bands of rows on the job's workers (ForEachBand, parallel.h), with
 /// the job's stop looked at between bands: each band is small enough that Qt does its part
-/// whole on the thread that asks (kQtSplitPixels, qt_pool.h) and never hands it to its own
+/// whole on the thread that asks (QtSplitSizes, qt_measured.h) and never hands it to its own
 /// pool, which nobody could stop and which the window's painting shares.
 namespace platform {
+
+/// The one band rule of a job's picture work, for every loop that cuts a picture into bands
+/// of rows (the fills, conversions and scalings here, the tool's own scaler, the JPEG reader,
+/// the PNG encoder and decoder): a band holds about kBandBytes of rows, a quarter of a million
+/// pixels of four bytes. That is a fraction of a millisecond of work, so a stop or the window's
+/// loop waits no longer between two bands, and it keeps each worker's buffers small. Where Qt
+/// does a band's work, the band also stays below what Qt splits over its pool (QtSplitSizes).
+inline constexpr std::int64_t kBandBytes = std::int64_t{1} << 20;
+
+/// The rows of a band: as many rows of `rowSize` as `bandSize` holds (both in one unit, bytes
+/// or pixels), at least one.
+int BandRows(std::int64_t rowSize, std::int64_t bandSize = kBandBytes) noexcept;
 
 /// `source` scaled to width × height pixel for pixel as QImage::scaled(width, height,
 /// Qt::IgnoreAspectRatio, Qt::SmoothTransformation) scales it: area averaging along a side that

@@ -2,8 +2,8 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/base/out_of_memory.h"
+#include "platform/base/qt_measured.h"
 #include "platform/job/parallel.h"
-#include "platform/job/qt_pool.h"
 #include "platform/pictures/banded.h"
 #include "platform/pictures/picture.h"
 
@@ -233,7 +233,8 @@ void Graphics::Paint(const std::function<void(QPainter&)>& draw, std::int64_t pi
         area = DeviceClip() & touched;
     else if (pixels >= kWorkerPixels)
         area = DeviceClip();
-    if (!grey && area.height() >= kQtSplitRows) {
+    const std::int64_t splitRows = QtSplitSizes().rows;
+    if (!grey && area.height() >= splitRows) {
         // Qt would split the fills and blends of so many rows over its own pool and wait for
         // every part, where no stop reaches them. In bands of fewer rows it does each whole on
         // the thread that paints it, and the job's stop is looked at between them. Each band
@@ -241,7 +242,7 @@ void Graphics::Paint(const std::function<void(QPainter&)>& draw, std::int64_t pi
         // thread), clipped to them.
         uchar* const bits = image.bits();
         const qsizetype line = image.bytesPerLine();
-        ForEachBand(area.height(), static_cast<int>(kQtSplitRows - 1), pixels,
+        ForEachBand(area.height(), static_cast<int>(splitRows - 1), pixels,
                     [&](int first, int end) {
                         const int top = area.top() + first;
                         QImage rows(bits + static_cast<qsizetype>(top) * line, image.width(),

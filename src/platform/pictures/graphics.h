@@ -117,8 +117,9 @@ private:
     void FillShape(int x, int y, int width, int height, const Shape& shape);
     /// Runs `draw` on a painter of the target, clipped to this view. `pixels` is about how
     /// many pixels it paints, `touched` the target's device pixels it may change (empty:
-    /// unknown). A painting of kQtSplitRows rows or more runs in bands of fewer rows
-    /// (ForEachBand), which Qt never splits over its pool; a stop comes between them.
+    /// unknown). A painting of as many rows as Qt splits or more (QtSplitSizes, qt_measured.h)
+    /// runs in bands of fewer rows (ForEachBand), which Qt never splits over its pool; a stop
+    /// comes between them.
     void Paint(const std::function<void(QPainter&)>& draw, std::int64_t pixels = 0,
                bool devicePixels = false, const QRect& touched = QRect());
     /// The target's device pixels of the view's rectangle, cut to the target.

@@ -3,6 +3,7 @@
 #include "platform/base/hugepages.h"
 #include "platform/job/parallel.h"
 #include "platform/job/signals.h"
+#include "platform/pictures/banded.h"
 #include "platform/pictures/picture.h"
 
 #include <algorithm>
@@ -179,25 +180,37 @@ bool Run(std::string_view bytes, const Setting& setting, jpeg_decompress_struct&
     }
     // Written once, row after row: whole pages spare most of the page faults.
     AdviseHugePages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
+    // The stop is looked at between bands of rows of the picture made.
+    const int bandRows = std::min(BandRows(std::int64_t{w} * 4), std::max(h, 1));
     if (!cmyk) {
-        constexpr int kRowsAtOnce = 16;
-        JSAMPROW rows[kRowsAtOnce];
+        // From the library's pool, which its end frees: a fault leaves through longjmp.
+        auto* const rows = static_cast<JSAMPARRAY>(
+            (*info.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                     static_cast<std::size_t>(bandRows) * sizeof(JSAMPROW)));
         while (info.output_scanline < info.output_height) {
             if (StopBetweenBands()) {
                 trap.stopped = true;
                 return false;
             }
             const int first = static_cast<int>(info.output_scanline);
-            const int count = std::min(kRowsAtOnce, h - first);
+            const int count = std::min(bandRows, h - first);
             for (int i = 0; i < count; ++i)
                 rows[i] = image.scanLine(first + i);
-            jpeg_read_scanlines(&info, rows, static_cast<JDIMENSION>(count));
+            // The library gives a few rows a call (its output buffer's height).
+            for (int done = 0; done < count;) {
+                const JDIMENSION read =
+                    jpeg_read_scanlines(&info, rows + done, static_cast<JDIMENSION>(count - done));
+                if (read == 0)
+                    break;
+                done += static_cast<int>(read);
+            }
         }
     } else {
         JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info),
                                                    JPOOL_IMAGE, info.output_width * 4, 1);
         while (info.output_scanline < info.output_height) {
-            if (info.output_scanline % 16 == 0 && StopBetweenBands()) {
+            if (info.output_scanline % static_cast<JDIMENSION>(bandRows) == 0 &&
+                StopBetweenBands()) {
                 trap.stopped = true;
                 return false;
             }

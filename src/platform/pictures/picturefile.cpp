@@ -55,7 +55,7 @@ QImage FlattenOnWhite(QImage image) {
     uchar* const bits = image.bits();
     const qsizetype line = image.bytesPerLine();
     ForEachBand(
-        image.height(), std::max(1, (1 << 18) / width), std::int64_t{width} * image.height(),
+        image.height(), BandRows(std::int64_t{width} * 4), std::int64_t{width} * image.height(),
         [&](int first, int end) {
             for (int y = first; y < end; ++y) {
                 auto* row = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y) * line);

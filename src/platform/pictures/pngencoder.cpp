@@ -30,7 +30,10 @@ namespace {
 constexpr std::size_t kWindow = 32 * 1024;
 // IDAT chunks of at most 1 MB, as common encoders write them.
 constexpr std::size_t kChunk = 1 << 20;
-constexpr std::size_t kBandBytes = 512 * 1024;
+// The band rule's bytes (banded.h), halved: a worker holds a band's filtered rows and its
+// deflated bytes, about as many again. The bands decide the file's bytes: a change here
+// changes every file written.
+constexpr std::size_t kDeflateBandBytes = kBandBytes / 2;
 constexpr std::size_t kMinBands = 24;
 
 using Bytes = std::vector<unsigned char>;
@@ -418,11 +421,11 @@ void PutBandedStream(const PngSink& sink, const QImage& image, PngDeflater defla
     const int minRows = static_cast<int>(
         std::max<std::size_t>(1, std::max<std::size_t>(minBandBytes, 1) / rowBytes));
     // Enough bands for an even load on many cores, and more on large pictures: bands of about
-    // kBandBytes keep each worker's buffers small. The bands never depend on the threads, so
+    // kDeflateBandBytes keep each worker's buffers small. The bands never depend on the threads, so
     // the file is the same on any machine.
     const std::size_t total = rowBytes * static_cast<std::size_t>(height);
     const int wanted =
-        static_cast<int>(std::clamp<std::size_t>(total / kBandBytes, kMinBands, 1 << 16));
+        static_cast<int>(std::clamp<std::size_t>(total / kDeflateBandBytes, kMinBands, 1 << 16));
     const int bands = std::max(1, std::min(wanted, height / minRows));
     const int dictionaryRows = static_cast<int>((kWindow + rowBytes - 1) / rowBytes);
     const int workers = std::min(threads, bands);

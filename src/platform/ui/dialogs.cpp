@@ -1,11 +1,10 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/base/desktop.h"
 #include "platform/base/timer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
-#include <QString>
 
 #include <cstdlib>
 #include <cstring>
@@ -68,17 +67,7 @@ bool PlatformIsHeadless() {
     const char* flag = std::getenv("MALVOREN_HEADLESS");
     if (flag && std::strcmp(flag, "1") == 0)
         return true;
-    QString platformName;
-    // Only a GUI application has a platform: a core one (batch tools, tests) goes by the
-    // environment.
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        platformName = QGuiApplication::platformName();
-    else if (const char* qpa = std::getenv("QT_QPA_PLATFORM"))
-        platformName = QString::fromUtf8(qpa);
-    else
-        return false;
-    return platformName.startsWith(QLatin1String("offscreen")) ||
-           platformName.startsWith(QLatin1String("minimal"));
+    return TheDesktop().kind == DesktopKind::NoDisplay;
 }
 
 void Dialogs::MsgBoxFor(QWidget*, const std::string& text) {

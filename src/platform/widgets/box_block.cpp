@@ -1,5 +1,8 @@
 #include "platform/widgets/box_block.h"
 
+#include "platform/base/desktop.h"
+#include "platform/base/qt_measured.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
@@ -37,55 +40,6 @@ const QWindow* Above(const QWindow* window) {
     return window->parent() ? window->parent() : window->transientParent();
 }
 
-// Qt's rule for a window-modal box: blocked are the windows it is transient for and every
-// window that hangs from one of them, other than the box's own.
-bool SharesTheChain(const QWindow* window, const QWindow* box) {
-    for (const QWindow* w = window; w; w = Above(w)) {
-        for (const QWindow* b = Above(box); b; b = Above(b)) {
-            if (b == w)
-                return true;
-        }
-    }
-    return false;
-}
-
-bool IsUserInput(QEvent::Type type) {
-    switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::InputMethod:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-        case QEvent::TabletPress:
-        case QEvent::TabletMove:
-        case QEvent::TabletRelease:
-        case QEvent::NativeGesture:
-        case QEvent::Enter:
-        case QEvent::HoverEnter:
-        case QEvent::HoverMove:
-        case QEvent::ContextMenu:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-        case QEvent::ToolTip:
-        case QEvent::WhatsThis:
-            return true;
-        default:
-            // Leaving a window is let through, so that nothing under the pointer stays lit,
-            // and so are close requests: the window decides what they do under a box.
-            return false;
-    }
-}
-
 // The window an event goes to: a shortcut's is the focus window (it goes to an action).
 const QWindow* WindowOf(QObject* receiver, QEvent::Type type) {
     if (type == QEvent::Shortcut)
@@ -102,7 +56,7 @@ const QWindow* WindowOf(QObject* receiver, QEvent::Type type) {
 class InputBlock : public QObject {
 public:
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (Running().empty() || !IsUserInput(event->type()))
+        if (Running().empty() || !IsBlockedInput(*event))
             return false;
         // A press on a blocked window does nothing at all, as under Qt's modality on Wayland,
         // where a client cannot raise or activate a window of its own.
@@ -130,7 +84,7 @@ private:
 bool BoxesBlockOnTheirOwn() {
     if (Forced())
         return *Forced();
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return TheDesktop().kind == DesktopKind::Wayland;
 }
 
 void ForceOwnBoxBlocking(bool own) {
@@ -152,7 +106,7 @@ bool BlockedByABox(const QWindow* window) {
         // by it, nor by a box that it runs over.
         if (window == box || box->isAncestorOf(window, QWindow::IncludeTransients))
             return false;
-        if (it->modality == Qt::ApplicationModal || SharesTheChain(window, box))
+        if (it->modality == Qt::ApplicationModal || WindowModalBoxBlocks(window, box, Above))
             return true;
     }
     return false;

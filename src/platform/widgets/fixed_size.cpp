@@ -1,8 +1,9 @@
 #include "platform/widgets/fixed_size.h"
 
+#include "platform/base/desktop.h"
+
 #include <QByteArray>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -44,10 +45,6 @@ bool SayKeptSize() {
     return say && *say && std::string_view(say) != "0";
 }
 
-bool OnWayland() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
 // How late, in milliseconds, a compositor's frame callback may come before Qt takes the window
 // for hidden. Qt's own limit is 0.1 s, and a window it takes for hidden gets no window geometry
 // from it: the geometry of a maximised configure that Qt acknowledges then, or of the normal
@@ -76,7 +73,7 @@ public:
     explicit FixedSizeGuard(QWidget& window)
         : QObject(&window)
         , m_window(window)
-        , m_wayland(OnWayland()) {
+        , m_wayland(TheDesktop().kind == DesktopKind::Wayland) {
         setObjectName(kGuardName);
         m_unanswered.setSingleShot(true);
         m_unanswered.setInterval(kAnswerWait);

@@ -1,5 +1,6 @@
 #include "platform/widgets/overlay.h"
 
+#include "platform/base/desktop.h"
 #include "platform/base/dispatch.h"
 #include "platform/widgets/window.h"
 
@@ -55,11 +56,9 @@ void OverlayWindow::SetBounds(int left, int top, int width, int height) {
 }
 
 bool OverlayWindow::PaintsFade() {
-    // Only these platforms set a window's opacity; the others (Wayland, offscreen) say so on
-    // stderr at every call, once per step of a fade.
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("xcb") && platform != QLatin1String("windows") &&
-           platform != QLatin1String("cocoa");
+    // Where a window's opacity cannot be set (Wayland, offscreen), Qt says so on stderr at
+    // every call, once per step of a fade.
+    return !TheDesktop().setsWindowOpacity;
 }
 
 void OverlayWindow::SetAlpha(double alpha) {

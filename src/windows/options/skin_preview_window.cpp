@@ -2,6 +2,7 @@
 
 #include "engine/picture/pictures.h"
 #include "engine/xml/variables.h"
+#include "platform/base/desktop.h"
 #include "platform/base/dispatch.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
@@ -11,7 +12,6 @@
 #include "platform/widgets/paint_backing.h"
 #include "windows/options/option_rules.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -29,7 +29,7 @@ constexpr int kScrollStep = 40;
 constexpr int kUnreportedPanelRows = 64;
 
 bool PlaceIsReported() {
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return platform::TheDesktop().kind != platform::DesktopKind::Wayland;
 }
 
 }  // namespace

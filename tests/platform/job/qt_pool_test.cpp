@@ -13,36 +13,34 @@
 
 namespace {
 
+using platform::DesktopKind;
 using platform::QtServiceThreads;
 
-// The threads Qt's services take on each platform, as the real program showed them under
+// The threads Qt's services take on each desktop, as the real program showed them under
 // xvfb-run and a headless Weston (/proc/<pid>/task/*/comm): "QXcbEventQueue"; two
-// "WaylandEventThr"; one "QDBusConnection" for the accessibility bridge's bus on both.
+// "WaylandEventThr"; one "QDBusConnection" for the accessibility bridge's bus on both. Which
+// platform names make which desktop: tests/platform/base/desktop_test.cpp.
 struct PlatformCase {
     const char* name;
-    const char* qpa;
+    DesktopKind desktop;
     int display;
     int bus;
 };
 
 const PlatformCase kPlatforms[] = {
     // clang-format off
-    {"X",                    "xcb",                      1, 1},
-    {"XWithOptions",         "xcb:nomitshm",             1, 1},
-    {"Wayland",              "wayland",                  2, 1},
-    {"WaylandEgl",           "wayland-egl",              2, 1},
-    {"OffscreenHasNoneAtAll", "offscreen",               0, 0},
-    {"MinimalHasNoneAtAll",  "minimal",                  0, 0},
+    {"X",                     DesktopKind::X,         1, 1},
+    {"Wayland",               DesktopKind::Wayland,   2, 1},
+    {"NoDisplayHasNoneAtAll", DesktopKind::NoDisplay, 0, 0},
     // Any other platform is counted as the one that takes the most.
-    {"OtherCountsAsWayland", "vnc",                      2, 1},
-    {"ALongerNameIsNotX",    "xcbish",                   2, 1},
+    {"OtherCountsAsWayland",  DesktopKind::Other,     2, 1},
     // clang-format on
 };
 
 class QtServiceThreadsTest : public ::testing::TestWithParam<PlatformCase> {};
 
 TEST_P(QtServiceThreadsTest, CountsEachPlatformsThreadsOnce) {
-    const QtServiceThreads services = platform::QtServiceThreadsOf(GetParam().qpa);
+    const QtServiceThreads services = platform::QtServiceThreadsOf(GetParam().desktop);
     EXPECT_EQ(services.display, GetParam().display);
     EXPECT_EQ(services.bus, GetParam().bus);
 }

@@ -1,6 +1,7 @@
 #include "platform/pictures/banded.h"
 
 #include "platform/base/exceptions.h"
+#include "platform/base/qt_measured.h"
 #include "platform/job/parallel.h"
 #include "platform/job/signals.h"
 #include "platform/pictures/picturefile.h"
@@ -153,6 +154,50 @@ TEST(ConvertedInBands, GivesQtsConversionForEveryBand) {
                               noise.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
               "");
     EXPECT_EQ(ConvertedInBands(noise, QImage::Format_ARGB32).cacheKey(), noise.cacheKey());
+}
+
+// On a Qt whose split was not measured, the bands are smaller: the pixels are the same.
+TEST(ConvertedInBands, GivesQtsConversionOnThePlainPathToo) {
+    const platform::ScopedPlainQtPath plain;
+    const QImage noise = Noise(900, 300, QImage::Format_ARGB32);
+    EXPECT_EQ(FirstDifference(ConvertedInBands(noise, QImage::Format_ARGB32_Premultiplied),
+                              noise.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
+              "");
+}
+
+// The one band rule of every banded loop: as many rows as a band holds, at least one.
+struct BandRowsCase {
+    const char* name;
+    std::int64_t rowSize;
+    std::int64_t bandSize;
+    int rows;
+};
+
+const BandRowsCase kBandRowsCases[] = {
+    // clang-format off
+    // 1048576 / (4000 x 4) = 65.5
+    {"AsManyRowsAsTheRulesBytesHold",   4000 * 4,           platform::kBandBytes, 65},
+    // 131071 / 700 = 187.2: a conversion's band below Qt's split
+    {"AsManyRowsAsASmallerBandHolds",   700,                131071,               187},
+    {"ARowLargerThanABandIsABand",      std::int64_t{3} << 20, platform::kBandBytes, 1},
+    {"AnEmptyRowCountsAsOneUnit",       0,                  1000,                 1000},
+    {"NeverMoreRowsThanAnIntHolds",     1,                  std::int64_t{1} << 40, 2147483647},
+    // clang-format on
+};
+
+class BandRowsTest : public ::testing::TestWithParam<BandRowsCase> {};
+
+TEST_P(BandRowsTest, CutsBandsByTheirSize) {
+    const BandRowsCase& c = GetParam();
+    EXPECT_EQ(platform::BandRows(c.rowSize, c.bandSize), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BandRowsTest, ::testing::ValuesIn(kBandRowsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BandRows, TakesTheRulesBytesUnlessTold) {
+    // 1048576 / 16000 = 65.5
+    EXPECT_EQ(platform::BandRows(16000), 65);
 }
 
 /// The job's stop, asked inside a job's span, for the lifetime of the object.

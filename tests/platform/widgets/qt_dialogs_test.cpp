@@ -1,5 +1,6 @@
 #include "platform/widgets/qt_dialogs.h"
 
+#include "platform/base/qt_measured.h"
 #include "platform/base/timer.h"
 #include "platform/job/event_yield.h"
 #include "platform/job/signals.h"
@@ -949,6 +950,36 @@ TEST_F(OwnBoxBlockTest, TheBlockedWindowTakesNoInputAndTheBoxItsKeys) {
     QTest::keyClick(window->windowHandle(), Qt::Key_Space);
     EXPECT_EQ(presses, 2);
     window->Close();
+}
+
+// A window-modal box that blocks by itself blocks the window it hangs from, and not another
+// window of the program, as Qt's rule has it; on a Qt whose rule was not measured it blocks
+// every window, as an application-modal box.
+TEST_F(OwnBoxBlockTest, AWindowModalBoxBlocksItsWindowOrOnThePlainPathEveryWindow) {
+    QWidget owner;
+    QWidget other;
+    owner.show();
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    for (const bool plainPath : {false, true}) {
+        SCOPED_TRACE(plainPath ? "plain path" : "Qt's rule");
+        std::optional<ScopedPlainQtPath> plain;
+        if (plainPath)
+            plain.emplace();
+        QDialog box(&owner);
+        box.setWindowModality(Qt::WindowModal);
+        bool ownerBlocked = false;
+        bool otherBlocked = false;
+        QTimer::singleShot(0, [&] {
+            ownerBlocked = BlockedByABox(owner);
+            otherBlocked = BlockedByABox(other);
+            box.accept();
+        });
+        EXPECT_EQ(RunBox(box), QDialog::Accepted);
+        EXPECT_TRUE(ownerBlocked);
+        EXPECT_EQ(otherBlocked, plainPath || !kBuiltOnMeasuredQt);
+    }
 }
 
 TEST(QtDialogsTest, FilterTextsBecomeQtNameFilters) {

@@ -1,0 +1,44 @@
+#include "platform/base/desktop.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+bool DecorationsOff() {
+    return qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION");
+}
+
+}  // namespace
+
+Desktop DesktopOf(std::string_view name, bool decorationsOff) noexcept {
+    const std::string_view plugin = name.substr(0, name.find(':'));
+    Desktop desktop;
+    if (plugin == "xcb") {
+        desktop.kind = DesktopKind::X;
+        desktop.setsWindowOpacity = true;
+    } else if (plugin.substr(0, 7) == "wayland") {
+        desktop.kind = DesktopKind::Wayland;
+        desktop.qtDrawsTitleBars = !decorationsOff;
+    } else if (plugin == "offscreen" || plugin == "minimal") {
+        desktop.kind = DesktopKind::NoDisplay;
+    }
+    return desktop;
+}
+
+Desktop TheDesktop() {
+    // Only a GUI application has a platform: before one exists (main's choice, batch tools on a
+    // core application, tests) the platform goes by what Qt will be given.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        static const Desktop started =
+            DesktopOf(QGuiApplication::platformName().toStdString(), DecorationsOff());
+        return started;
+    }
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    return DesktopOf(qpa ? qpa : "", DecorationsOff());
+}
+
+}  // namespace platform

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QEvent>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <optional>
+
+/// What the program copies or measures from Qt's behaviour where no interface of Qt promises
+/// it, each with where it comes from. It holds for the Qt it was read from, Debian 12's 6.4.2,
+/// and its patch releases. A program built against another Qt takes a plain path that uses none
+/// of it (each entry says which), and tests/platform/base/qt_measured_test.cpp fails there,
+/// naming what must be measured again; the program itself builds and runs.
+namespace platform {
+
+/// True when the program is built against the Qt these were measured on.
+inline constexpr bool kBuiltOnMeasuredQt =
+    QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0);
+
+/// True when the program uses what was measured (kBuiltOnMeasuredQt), unless a test chose the
+/// plain path (ScopedPlainQtPath).
+bool UsesQtMeasured() noexcept;
+
+/// For tests of the plain paths on the measured Qt: while it lives, UsesQtMeasured() is false.
+class ScopedPlainQtPath {
+public:
+    ScopedPlainQtPath() noexcept;
+    ~ScopedPlainQtPath();
+    ScopedPlainQtPath(const ScopedPlainQtPath&) = delete;
+    ScopedPlainQtPath& operator=(const ScopedPlainQtPath&) = delete;
+
+private:
+    bool m_before;
+};
+
+/// Where Qt 6.4 splits a picture's work over its global pool and waits for every part.
+struct QtSplit {
+    /// A fill or a blend of this many rows or more: qdrawhelper.cpp's QT_THREAD_PARALLEL_FILLS
+    /// makes (rows + 32) / 64 parts of one, two or more from 96 rows.
+    std::int64_t rows;
+    /// A conversion or a smooth scaling of this many pixels or more: qimage_conversions.cpp and
+    /// qimagescale.cpp make pixels >> 16 parts of one, two or more from 2 × 65536 pixels.
+    std::int64_t pixels;
+};
+inline constexpr QtSplit kQtSplitMeasured{96, 2 * 65536};
+/// The plain path: a sixth of the rows and an eighth of the pixels, so that another Qt that
+/// splits somewhat smaller work still does each band whole; the bands are more, and each costs
+/// a little more to set up.
+inline constexpr QtSplit kQtSplitPlain{16, 16384};
+/// kQtSplitMeasured, or kQtSplitPlain on the plain path.
+QtSplit QtSplitSizes() noexcept;
+
+/// Qt 6.4's own Wayland title bar (its "bradient" decoration), as screenshots under Weston's
+/// desktop shell show it, in the compositor's pixels.
+struct QtTitleBar {
+    /// From the title's cut to the frame's right edge: an 8 px margin, the minimise, maximise
+    /// and close buttons of 18 px, 5 px apart, and 5 px before the first:
+    /// 8 + 3 × 18 + 2 × 5 + 5 = 77.
+    int rightOfTheTitle;
+    /// From the frame's left edge to the title's cut: the border, 5 px, the window icon of
+    /// 22 px and 5 px: 3 + 5 + 22 + 5 = 35.
+    int leftOfTheTitle;
+    /// The frame's border left and right of the content (and below it), as Qt's frame margins
+    /// say.
+    int border;
+    /// The title bar's height, as Qt's top frame margin says.
+    int height;
+    /// The title is drawn in the application's font at this pixel size, but placed as if
+    /// centred in that font at its own size ("Check for update" in a 266 px frame: 96 px wide
+    /// at 12 px, 112 px at 14, from x 85 to 197, cut at 266 - 77 = 189: "Check for updat").
+    int titlePixelSize;
+};
+inline constexpr QtTitleBar kQtWaylandTitleBar{77, 35, 3, 30, 14};
+/// kQtWaylandTitleBar, or none on the plain path: a window then gets no room for its title
+/// beyond its content.
+std::optional<QtTitleBar> QtWaylandTitleBarRoom() noexcept;
+
+/// Qt's rule for a window-modal box (qguiapplication.cpp, QGuiApplicationPrivate::
+/// isWindowBlocked): blocked are the windows that the box hangs from, each the one above the
+/// last, and every window that hangs from one of them; `above(w)` is the window `w` is a child
+/// of, else the one it is transient for. The box's own windows are the caller's to let
+/// through. On the plain path a window-modal box blocks as an application-modal one: every
+/// window.
+template <class Window, class Above>
+bool WindowModalBoxBlocks(const Window* window, const Window* box, Above above) {
+    if (!UsesQtMeasured())
+        return true;
+    for (const Window* w = window; w; w = above(w)) {
+        for (const Window* b = above(box); b; b = above(b)) {
+            if (b == w)
+                return true;
+        }
+    }
+    return false;
+}
+
+/// The user's input that Qt 6.4's modality keeps from a blocked window: its event handlers
+/// (qguiapplication.cpp, qapplication.cpp) end each of these at a window or widget under a modal
+/// box. A leave goes through, so that nothing under the pointer stays lit, and so does a close
+/// request.
+inline constexpr QEvent::Type kQtBlockedInput[] = {
+    QEvent::MouseButtonPress,
+    QEvent::MouseButtonRelease,
+    QEvent::MouseButtonDblClick,
+    QEvent::MouseMove,
+    QEvent::Wheel,
+    QEvent::KeyPress,
+    QEvent::KeyRelease,
+    QEvent::ShortcutOverride,
+    QEvent::Shortcut,
+    QEvent::InputMethod,
+    QEvent::TouchBegin,
+    QEvent::TouchUpdate,
+    QEvent::TouchEnd,
+    QEvent::TouchCancel,
+    QEvent::TabletPress,
+    QEvent::TabletMove,
+    QEvent::TabletRelease,
+    QEvent::NativeGesture,
+    QEvent::Enter,
+    QEvent::HoverEnter,
+    QEvent::HoverMove,
+    QEvent::ContextMenu,
+    QEvent::DragEnter,
+    QEvent::DragMove,
+    QEvent::Drop,
+    QEvent::ToolTip,
+    QEvent::WhatsThis,
+};
+
+/// Whether a box that blocks by itself keeps `event` from a window it blocks: one of
+/// kQtBlockedInput. On the plain path: every event that Qt classes as the user's input
+/// (QEvent::isInputEvent, which Qt's documentation promises and a new kind of input joins) but
+/// the end of a hover, and the requests of the user that Qt does not class so: a shortcut, the
+/// input method's, a drag's and drop's, a tool tip's and What's This's.
+bool IsBlockedInput(const QEvent& event) noexcept;
+
+}  // namespace platform

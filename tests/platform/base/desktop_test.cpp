@@ -1,0 +1,70 @@
+#include "platform/base/desktop.h"
+
+#include "support/scoped_env.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using platform::DesktopKind;
+
+// How Qt's platform name, as QT_QPA_PLATFORM or Qt gives it, becomes the desktop fact.
+struct DesktopCase {
+    const char* name;
+    const char* platform;
+    bool decorationsOff;
+    DesktopKind kind;
+    bool qtDrawsTitleBars;
+    bool setsWindowOpacity;
+};
+
+const DesktopCase kDesktops[] = {
+    // clang-format off
+    {"XSetsOpacityAndLeavesTitleBarsToTheWindowManager", "xcb",          false, DesktopKind::X,         false, true},
+    {"XWithOptionsIsX",                                "xcb:nomitshm",   false, DesktopKind::X,         false, true},
+    {"XKeepsNoTitleBarsWhateverTheDecorationSwitch",   "xcb",            true,  DesktopKind::X,         false, true},
+    {"ALongerNameIsNotX",                              "xcbish",         false, DesktopKind::Other,     false, false},
+    {"WaylandHasQtDrawTheTitleBars",                   "wayland",        false, DesktopKind::Wayland,   true,  false},
+    {"WaylandWithDecorationsOffDrawsNone",             "wayland",        true,  DesktopKind::Wayland,   false, false},
+    {"WaylandsKinAreWayland",                          "wayland-egl",    false, DesktopKind::Wayland,   true,  false},
+    {"OffscreenShowsNothing",                          "offscreen",      false, DesktopKind::NoDisplay, false, false},
+    {"OffscreenWithOptionsShowsNothing",               "offscreen:x=1",  false, DesktopKind::NoDisplay, false, false},
+    {"MinimalShowsNothing",                            "minimal",        false, DesktopKind::NoDisplay, false, false},
+    {"AnotherPlatformIsOther",                         "vnc",            false, DesktopKind::Other,     false, false},
+    {"NoneNamedIsOther",                               "",               false, DesktopKind::Other,     false, false},
+    // clang-format on
+};
+
+class DesktopOfTest : public ::testing::TestWithParam<DesktopCase> {};
+
+TEST_P(DesktopOfTest, NamesTheDesktopAndWhatItOffers) {
+    const DesktopCase& c = GetParam();
+    const platform::Desktop desktop = platform::DesktopOf(c.platform, c.decorationsOff);
+    EXPECT_EQ(desktop.kind, c.kind);
+    EXPECT_EQ(desktop.qtDrawsTitleBars, c.qtDrawsTitleBars);
+    EXPECT_EQ(desktop.setsWindowOpacity, c.setsWindowOpacity);
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, DesktopOfTest, ::testing::ValuesIn(kDesktops),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Before a GUI application exists (main choosing the platform, the pool's start), the desktop is
+// the one Qt will be given, read at each ask, and the decoration switch with it.
+TEST(TheDesktopTest, BeforeQtStartsItIsThePlatformQtWillBeGiven) {
+    {
+        const ScopedEnv wayland("QT_QPA_PLATFORM", "wayland");
+        const ScopedEnv decorations("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+        EXPECT_EQ(platform::TheDesktop().kind, DesktopKind::Wayland);
+        EXPECT_FALSE(platform::TheDesktop().qtDrawsTitleBars);
+    }
+    {
+        const ScopedEnv x("QT_QPA_PLATFORM", "xcb");
+        EXPECT_EQ(platform::TheDesktop().kind, DesktopKind::X);
+    }
+    const ScopedEnv none("QT_QPA_PLATFORM", std::nullopt);
+    EXPECT_EQ(platform::TheDesktop().kind, DesktopKind::Other);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include "platform/base/qt_measured.h"
+
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QKeyEvent>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+using platform::ScopedPlainQtPath;
+
+// On another Qt the program takes the plain paths, which serve but less well (more bands, no
+// room for a long title, a window-modal box blocking every window): this names what to measure
+// again, and where, before qt_measured.h can say that Qt's version.
+TEST(QtMeasuredTest, WhatIsMeasuredFromQtWasMeasuredOnTheQtBuiltAgainst) {
+    EXPECT_TRUE(platform::kBuiltOnMeasuredQt)
+        << "built against Qt " QT_VERSION_STR
+           ", while src/platform/base/qt_measured.h was read "
+           "from Qt 6.4; the program takes its plain paths until these are measured again:\n"
+           "- kQtSplitMeasured: the rows from which qdrawhelper.cpp splits a fill or blend, the "
+           "pixels from which qimage_conversions.cpp and qimagescale.cpp split their work;\n"
+           "- kQtWaylandTitleBar: the title bar Qt's Wayland platform draws, from screenshots "
+           "under Weston (tests/gui_smoke/wayland_test.cpp checks its frame margins);\n"
+           "- WindowModalBoxBlocks: QGuiApplicationPrivate::isWindowBlocked's window-modal "
+           "rule;\n"
+           "- kQtBlockedInput: the input that Qt's event handlers keep from a window under a "
+           "modal box;\n"
+           "then widen kBuiltOnMeasuredQt to that version.";
+}
+
+TEST(QtMeasuredTest, ThePlainPathUsesNoneOfWhatWasMeasured) {
+    ASSERT_EQ(platform::UsesQtMeasured(), platform::kBuiltOnMeasuredQt);
+    {
+        const ScopedPlainQtPath plain;
+        EXPECT_FALSE(platform::UsesQtMeasured());
+        EXPECT_EQ(platform::QtSplitSizes().rows, 16);
+        EXPECT_EQ(platform::QtSplitSizes().pixels, 16384);
+        EXPECT_EQ(platform::QtWaylandTitleBarRoom(), std::nullopt);
+    }
+    if (!platform::kBuiltOnMeasuredQt)
+        GTEST_SKIP() << "the measured values serve only the Qt they were measured on";
+    EXPECT_TRUE(platform::UsesQtMeasured());
+    EXPECT_EQ(platform::QtSplitSizes().rows, 96);
+    EXPECT_EQ(platform::QtSplitSizes().pixels, 131072);
+    const std::optional<platform::QtTitleBar> bar = platform::QtWaylandTitleBarRoom();
+    ASSERT_TRUE(bar.has_value());
+    EXPECT_EQ(bar->rightOfTheTitle, 77);
+}
+
+// Windows as Qt links them: each hangs from the one it is a child of, else the one it is
+// transient for.
+struct Win {
+    const Win* above = nullptr;
+};
+const Win* Above(const Win* w) {
+    return w->above;
+}
+
+// main ← dialog ← box; main ← other; a lone window; the box's own pop-up hangs from the box.
+const Win kMain;
+const Win kDialog{&kMain};
+const Win kOther{&kMain};
+const Win kBox{&kDialog};
+const Win kLone;
+
+struct ModalCase {
+    const char* name;
+    const Win* window;
+    bool measured;  // Qt 6.4's rule
+    bool plain;     // every window
+};
+
+const ModalCase kModalCases[] = {
+    // clang-format off
+    {"TheWindowItHangsFromIsBlocked",          &kDialog, true,  true},
+    {"TheWindowAboveThatIsBlocked",            &kMain,   true,  true},
+    {"AWindowHangingFromABlockedOneIsBlocked", &kOther,  true,  true},
+    {"AnUnrelatedWindowIsNotUnderQtsRule",     &kLone,   false, true},
+    // clang-format on
+};
+
+class WindowModalRuleTest : public ::testing::TestWithParam<ModalCase> {};
+
+TEST_P(WindowModalRuleTest, BlocksItsChainOnQtsRuleAndEverythingOnThePlainPath) {
+    const ModalCase& c = GetParam();
+    if (platform::kBuiltOnMeasuredQt) {
+        EXPECT_EQ(platform::WindowModalBoxBlocks(c.window, &kBox, Above), c.measured);
+    }
+    const ScopedPlainQtPath plain;
+    EXPECT_EQ(platform::WindowModalBoxBlocks(c.window, &kBox, Above), c.plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowModalRuleTest, ::testing::ValuesIn(kModalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Which events a box that blocks by itself keeps from the windows it blocks.
+TEST(BlockedInputTest, TheUsersInputIsKeptAndALeaveOrACloseGoesThrough) {
+    const QKeyEvent key(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    const QEvent toolTip(QEvent::ToolTip);
+    const QEvent leave(QEvent::Leave);
+    const QEvent close(QEvent::Close);
+    const QEvent hoverLeave(QEvent::HoverLeave);
+    for (const bool plainPath : {false, true}) {
+        if (!plainPath && !platform::kBuiltOnMeasuredQt)
+            continue;
+        SCOPED_TRACE(plainPath ? "plain path" : "Qt 6.4's list");
+        std::optional<ScopedPlainQtPath> plain;
+        if (plainPath)
+            plain.emplace();
+        EXPECT_TRUE(platform::IsBlockedInput(key));
+        EXPECT_TRUE(platform::IsBlockedInput(toolTip));
+        EXPECT_FALSE(platform::IsBlockedInput(leave));
+        EXPECT_FALSE(platform::IsBlockedInput(close));
+        EXPECT_FALSE(platform::IsBlockedInput(hoverLeave));
+    }
+}
+
+}  // namespace
