@@ -2,6 +2,7 @@
 
 #include "platform/base/hugepages.h"
 #include "platform/job/parallel.h"
+#include "platform/pictures/banded.h"
 #include "platform/pictures/picture.h"
 #include "platform/pictures/png_fast_rows.h"
 #include "platform/pictures/png_rows.h"
@@ -202,10 +203,6 @@ bool Start(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums
     return true;
 }
 
-/// Rows of a band: as many as take a thread a small fraction of a millisecond to reorder, and
-/// the library a millisecond or so to inflate.
-constexpr int kBandRows = 16;
-
 /// Reads every row into the picture, in the form `form` says, and on to the end block: false
 /// when the library or a callback took the way out, which the trap explains. A row in the
 /// file's own three bytes a pixel, or one index byte a pixel, lies at the end of its picture
@@ -220,13 +217,13 @@ bool ReadRows(png_structp png, RowForm form, int passes, uchar* bits, std::size_
                                                         : 0;
     for (int pass = 0; pass < passes; ++pass) {
         for (int y = 0; y < height; ++y) {
-            if (y % kBandRows == 0 && StopBetweenBands()) {
+            if (y % relay.bandRows == 0 && StopBetweenBands()) {
                 TrapOf(png).stopped = true;
                 return false;
             }
             png_read_row(png, bits + static_cast<std::size_t>(y) * stride + skip, nullptr);
             if (form != RowForm::Library && pass + 1 == passes &&
-                ((y + 1) % kBandRows == 0 || y + 1 == height))
+                ((y + 1) % relay.bandRows == 0 || y + 1 == height))
                 Publish(relay, y + 1, false);
         }
     }
@@ -267,7 +264,9 @@ bool Run(png_structp png, png_infop info, std::int64_t maxPixels, PngChecksums c
     const auto stride = static_cast<std::size_t>(image.bytesPerLine());
     const int width = image.width();
     const int height = image.height();
-    RowRelay relay(kBandRows);
+    // Bands by the job's one band rule, over the picture's rows of four bytes a pixel; the
+    // reading and the reordering share them, and no byte of the picture depends on them.
+    RowRelay relay(BandRows(std::int64_t{width} * 4));
     if (form == RowForm::Library)
         return ReadRows(png, form, passes, bits, stride, width, height, relay);
     const auto pictureBytes = static_cast<std::size_t>(image.sizeInBytes());

@@ -4,6 +4,7 @@
 #include "app/resources.h"
 #include "kit/buttons/ui_button.h"
 #include "messages/line_terminator.h"
+#include "platform/base/desktop.h"
 #include "platform/base/text.h"
 #include "platform/base/version.h"
 #include "platform/ui/beep.h"
@@ -77,7 +78,7 @@ namespace {
 // menus and Ctrl+Q dead. About changes nothing, so there it is the main window's child without
 // modality, as the start-up notice is.
 bool ModalChildrenMayBeHidden() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return platform::TheDesktop().kind == platform::DesktopKind::Wayland;
 }
 
 }  // namespace
