@@ -86,11 +86,11 @@ std::function<void(platform::Canvas&, const std::string&)> ButtonCaption(int wid
 
 const CaptionCase kCaptionCases[] = {
     // The face of every width mode is composed at the control's width: mode 1 fits the face to
-    // the caption but never past the control, mode 2 widens the control only to the window's
-    // edge (400 − 10 = 390).
+    // the caption but never past the control, mode 2 widens the control only to the room its
+    // window holds, which keeps 20 px from the window's edge (400 − 20 − 10 = 370).
     {"ButtonWidthMode0", Made<UI_Button>(88, 29), ButtonCaption<UI_Button>(0), 88, 87},
     {"ButtonWidthMode1", Made<UI_Button>(88, 29), ButtonCaption<UI_Button>(1), 88, 87},
-    {"ButtonWidthMode2", Made<UI_Button>(88, 29), ButtonCaption<UI_Button>(2), 390, 389},
+    {"ButtonWidthMode2", Made<UI_Button>(88, 29), ButtonCaption<UI_Button>(2), 370, 369},
     {"MenuButton", Made<UI_MenuButton>(88, 29), ButtonCaption<UI_MenuButton>(1), 88, 87},
     {"PopupMenu", Made<UI_PopupMenu>(103, 29),
      [](platform::Canvas& c, const std::string& text) {
