@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
@@ -313,7 +314,9 @@ TEST_F(TranslateWindowTest, AfterTheEditorsBoxesTheKeyboardIsBackInTheField) {
     answer.setInterval(0);
     QObject::connect(&answer, &QTimer::timeout, [&] {
         auto* box = dynamic_cast<platform::MessageDialogWindow*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
+        // Answered as with the keyboard: once the box has it, which the platform hands it at a
+        // later turn of the loop than the one that shows it.
+        if (!box || !box->isVisible() || QGuiApplication::focusWindow() != box->windowHandle())
             return;
         boxes.push_back(box->TextView().toPlainText().toStdString());
         owners.push_back(box->parentWidget());
