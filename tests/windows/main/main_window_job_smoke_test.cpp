@@ -93,16 +93,19 @@ TEST(MainWindowJobSmoke, TheWindowStaysAliveThroughALongJob) {
     w->OpenXML(&input);
     w->OutputXML_EditField().SetText((temp / "out" / "large.xml").string());
     w->ScaleCheckbox().SetValue(false);
-    w->Width_Output_EditField().SetText("7680");
-    w->Height_Output_EditField().SetText("4800");
     w->Resize_Skin_CheckBox().SetValue(true);
     w->Breadcrumbs().SetValue(3);
-    // A first job, so that "Preview Skin" is enabled when the watched one starts.
+    // A first job, so that "Preview Skin" is enabled when the watched one starts: a small one,
+    // since on one busy core every second of picture work takes a minute.
+    w->Width_Output_EditField().SetText("1280");
+    w->Height_Output_EditField().SetText("800");
     w->Job_Button_Action();
     while (w->JobRunning())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     ASSERT_TRUE(Variables::Job_Ok);
     ASSERT_TRUE(w->Preview_button().Enabled());
+    w->Width_Output_EditField().SetText("7680");
+    w->Height_Output_EditField().SetText("4800");
 
     QScreen* screen = w->screen();
     const auto grab = [&] { return screen->grabWindow(w->winId()).toImage(); };
