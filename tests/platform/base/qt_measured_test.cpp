@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QEvent>
+#include <QInputDevice>
 #include <QKeyEvent>
 
 #include <optional>
@@ -98,7 +99,12 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowModalRuleTest, ::testing::ValuesIn(kModa
 
 // Which events a box that blocks by itself keeps from the windows it blocks.
 TEST(BlockedInputTest, TheUsersInputIsKeptAndALeaveOrACloseGoesThrough) {
-    const QKeyEvent key(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    // A keyboard of the test's own: Qt's primary one, made on first use, is freed only by an
+    // application object, which this test has none of.
+    const QInputDevice keyboard(QStringLiteral("test keyboard"), 1,
+                                QInputDevice::DeviceType::Keyboard);
+    const QKeyEvent key(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, 0, 0, 0, QString(), false,
+                        1, &keyboard);
     const QEvent toolTip(QEvent::ToolTip);
     const QEvent leave(QEvent::Leave);
     const QEvent close(QEvent::Close);
