@@ -39,23 +39,6 @@ bool Await(Done done) {
     return true;
 }
 
-// True once the pipe read at `fd` has given its end, within kBound.
-bool PipeEnds(int fd) {
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd waiting{fd, POLLIN, 0};
-        if (::poll(&waiting, 1, static_cast<int>(left.count())) <= 0)
-            continue;
-        char bytes[256];
-        if (::read(fd, bytes, sizeof bytes) == 0)
-            return true;
-    }
-}
-
 TEST(DisplayCheckEnd, KilledProgramLeavesNoCheckAndItsPipeEnds) {
     const testsupport::TempFolder home;
     std::atomic<bool> connected{false};
@@ -104,7 +87,7 @@ TEST(DisplayCheckEnd, KilledProgramLeavesNoCheckAndItsPipeEnds) {
     ASSERT_TRUE(waits) << "the program's check never connected";
     ASSERT_FALSE(checks.empty()) << "the program's check has no process of its own";
 
-    EXPECT_TRUE(PipeEnds(pipeFds[0])) << "the program's output stayed open";
+    EXPECT_TRUE(testsupport::PipeEnds(pipeFds[0], kBound)) << "the program's output stayed open";
     ::close(pipeFds[0]);
     for (const testsupport::ProcessId& check : checks)
         EXPECT_TRUE(testsupport::AwaitEnd(check, kBound))

@@ -1,5 +1,8 @@
 #include "support/child_processes.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +71,22 @@ bool AwaitEnd(const ProcessId& process, std::chrono::milliseconds bound) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+bool PipeEnds(int fd, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd waiting{fd, POLLIN, 0};
+        if (::poll(&waiting, 1, static_cast<int>(left.count())) <= 0)
+            continue;
+        char bytes[256];
+        if (::read(fd, bytes, sizeof bytes) == 0)
+            return true;
+    }
 }
 
 }  // namespace testsupport

@@ -24,4 +24,8 @@ bool Alive(const ProcessId& process);
 /// Waits up to `bound` for `process` to end; true once it has.
 bool AwaitEnd(const ProcessId& process, std::chrono::milliseconds bound);
 
+/// Reads the pipe at `fd` up to `bound`, dropping what it holds; true once it gives its end (every
+/// writer, the processes that inherited it included, has closed it).
+bool PipeEnds(int fd, std::chrono::milliseconds bound);
+
 }  // namespace testsupport

@@ -59,23 +59,6 @@ std::vector<std::string> Targets(pid_t pid) {
     return targets;
 }
 
-// True once the pipe read at `fd` has given its end, within kBound; what it held is dropped.
-bool PipeEnds(int fd) {
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd waiting{fd, POLLIN, 0};
-        if (::poll(&waiting, 1, static_cast<int>(left.count())) <= 0)
-            continue;
-        char bytes[256];
-        if (::read(fd, bytes, sizeof bytes) == 0)
-            return true;
-    }
-}
-
 class DisplayCheckChild : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -141,7 +124,7 @@ TEST_F(DisplayCheckChild, EndsWithAProgramKilledOutrightAndHoldsNoneOfItsOutput)
     ::kill(program, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(program, &status, 0), program);
-    EXPECT_TRUE(PipeEnds(pipeFds[0])) << "the program's output stayed open";
+    EXPECT_TRUE(testsupport::PipeEnds(pipeFds[0], kBound)) << "the program's output stayed open";
     EXPECT_TRUE(testsupport::AwaitEnd(checks[0], kBound)) << "the check outlived the program";
 }
 
