@@ -88,8 +88,10 @@ void MsgBox(const std::string& text, QWidget* owner) {
     CurrentDialogs().MsgBoxFor(owner, text);
 }
 
-bool YesNoBox(const std::string& question, const std::string& title, DefaultAnswer defaultAnswer) {
+bool YesNoBox(const std::string& question, const std::string& title, DefaultAnswer defaultAnswer,
+              QWidget* owner) {
     MessageDialogSpec spec;
+    spec.owner = owner;
     spec.title = title;
     spec.message = question;
     spec.actionCaption = "Yes";

@@ -129,9 +129,9 @@ enum class DefaultAnswer { Yes, No };
 /// A question with "Yes" (the action button) and "No" (the cancel button) through the
 /// installed provider: true for "Yes". The default answer, "Yes" unless told, is what Return
 /// gives and what a headless run takes; a question whose "Yes" throws work away defaults to
-/// "No".
+/// "No". The box belongs to `owner` when given (see MessageDialogSpec::owner).
 bool YesNoBox(const std::string& question, const std::string& title = {},
-              DefaultAnswer defaultAnswer = DefaultAnswer::Yes);
+              DefaultAnswer defaultAnswer = DefaultAnswer::Yes, QWidget* owner = nullptr);
 
 /// Lets the event loop run for `milliseconds` (the framework's DoEvents): a nested loop that
 /// a single-shot timer on the timer driver ends, so timers, network replies and user input

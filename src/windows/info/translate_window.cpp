@@ -378,7 +378,7 @@ bool Translate_Window::Event_CancelClose(bool appQuitting) {
     if (m_textHasChanged &&
         !platform::YesNoBox("You have changed some values without saving them." + Variables::RC +
                                 Variables::RC + "Do you really want to close the window?",
-                            {}, platform::DefaultAnswer::No))
+                            {}, platform::DefaultAnswer::No, this))
         return true;
     return platform::Window::Event_CancelClose(appQuitting);
 }

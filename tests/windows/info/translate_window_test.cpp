@@ -582,6 +582,8 @@ TEST_F(TranslateWindowTest, ClosingAsksOnlyAfterAnEdit) {
     EXPECT_EQ(dialogs->dialogs[0].cancelCaption, "No");
     // Return answers "No": the key that ends most typing must not throw the edits away.
     EXPECT_EQ(dialogs->dialogs[0].defaultButton, platform::DialogButton::Cancel);
+    // The editor's own question, over the editor, not the main window's.
+    EXPECT_EQ(dialogs->dialogs[0].owner, window.data());
     EXPECT_EQ(Cell(2, kTranslation), "Fichier");  // the edit stays
     // Unanswered, the question takes its default: the window stays, with the edit.
     EXPECT_FALSE(window->Close());
