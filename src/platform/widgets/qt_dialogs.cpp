@@ -35,6 +35,8 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -122,6 +124,45 @@ QString Elided(const QWidget& widget, const QString& text, int width) {
     return widget.fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, width));
 }
 
+// Qt's closed list paints its current text from its left edge and cuts it where the list ends,
+// with no "…": a list of the file dialog paints it cut with "…" to its room instead, whole in
+// the list's help tag. The list keeps its texts, which the dialog reads back as the filters.
+class ElidedListText : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* list = qobject_cast<QComboBox*>(watched);
+        if (list == nullptr || list->isEditable() || event->type() != QEvent::Paint)
+            return false;
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        option.editable = false;
+        option.frame = list->hasFrame();
+        // As the list paints itself: focus shows as a selection, an open list as pressed.
+        if (list->hasFocus())
+            option.state |= QStyle::State_Selected;
+        if (list->view()->isVisible())
+            option.state |= QStyle::State_On;
+        option.currentText = list->currentText();
+        option.currentIcon = list->itemIcon(list->currentIndex());
+        option.iconSize = list->iconSize();
+        QStylePainter painter(list);
+        painter.setPen(list->palette().color(QPalette::Text));
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        QRect room = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                   QStyle::SC_ComboBoxEditField, list);
+        if (!option.currentIcon.isNull())
+            room.setLeft(room.left() + option.iconSize.width() + 4);
+        const QString whole = option.currentText;
+        option.currentText = list->fontMetrics().elidedText(whole, Qt::ElideRight, room.width());
+        list->setToolTip(option.currentText == whole ? QString() : whole);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+        return true;
+    }
+};
+
 // Qt's file dialog asks for the width of its whole captions, labels and lists of types (a
 // translation thousands of letters long asked for some 24,000 pixels): each caption is cut
 // with "…" to a share of the screen, whole in its help tag, the lists give up their texts'
@@ -172,6 +213,7 @@ void FitFileDialogIntoScreen(QFileDialog& dialog) {
         // The list that drops down holds the whole texts, as wide as the screen lets it.
         list->view()->setTextElideMode(Qt::ElideRight);
         list->view()->window()->setMaximumWidth(maxWidth);
+        list->installEventFilter(new ElidedListText(list));
     }
 
     if (QLayout* layout = dialog.layout())

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -588,6 +589,13 @@ TEST_P(FileDialogFitTest, TheDialogFitsTheScreenWhateverItsCaptions) {
         }
         // The accept and the reject button.
         EXPECT_EQ(cut, 2);
+        // The list of types shows its type cut with "…" (painted so by the grab above), whole
+        // in its help tag; the list's own text, which the dialog filters by, stays whole.
+        const auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        const QString type = QString::fromStdString(caption + " (*.xml)");
+        EXPECT_EQ(types->currentText(), type);
+        EXPECT_EQ(types->toolTip(), type);
         dialog.reject();
     });
     const std::optional<std::string> chosen =
