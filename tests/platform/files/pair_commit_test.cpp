@@ -4,6 +4,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/leftovers.h"
 #include "platform/job/signals.h"
+#include "support/busy_machine.h"
 #include "support/temp_folder.h"
 
 #include <fcntl.h>
@@ -15,6 +16,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -393,13 +396,17 @@ INSTANTIATE_TEST_SUITE_P(Endings, LateOtherTypeTest, ::testing::ValuesIn(kLateCa
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Two processes commit pairs to one output, round after round; a reader that holds the folder's
-// commit lock always finds one writer's skin beside the same writer's bitmap.
+// commit lock always finds one writer's skin beside the same writer's bitmap. The reader leaves
+// the lock free between its looks, and the writers wait for it as long as a busy machine may
+// make them: a reader that took it again at once kept the writers' polls out past their
+// patience on a loaded machine, and a writer gave up.
 TEST(PairCommitTest, TwoWritersNeverMixTheirPairs) {
     TempFolder dir;
     dir.Write("out.xml", "start");
     dir.Write("out.png", "start");
     constexpr int kRounds = 200;
     const auto writer = [&dir](char who) {
+        const ScopedFolderLockPatience patience(testsupport::kBusyMachineWait);
         for (int round = 0; round < kRounds; ++round) {
             const std::string tag = std::string(1, who) + std::to_string(round);
             AtomicFile skin(dir / "out.xml");
@@ -419,6 +426,9 @@ TEST(PairCommitTest, TwoWritersNeverMixTheirPairs) {
         if (children[i] == 0) {
             try {
                 writer(i == 0 ? 'a' : 'b');
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "writer %d: %s\n", i, e.what());
+                ::_exit(2);
             } catch (...) {
                 ::_exit(2);
             }
@@ -434,6 +444,8 @@ TEST(PairCommitTest, TwoWritersNeverMixTheirPairs) {
         const std::string skin = ReadAll(dir / "out.xml");
         const std::string bitmap = ReadAll(dir / "out.png");
         ::flock(folder, LOCK_UN);
+        // No wait for anything: the lock stays free a while for the writers' polls.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         mixed += skin != bitmap ? 1 : 0;
         for (pid_t& child : children) {
             int status = 0;
