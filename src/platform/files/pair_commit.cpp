@@ -66,6 +66,19 @@ void KeptAside::SetAside() {
         }
         if (errno == EEXIST)
             continue;
+        // Another writer's rename replaced the file while it was linked: the system refuses a
+        // link to a file whose last name has gone. The name holds the newer file, which is the
+        // earlier file now; moving it aside would leave the name empty for everyone who looks
+        // before this writer's own commit.
+        if (errno == ENOENT) {
+            struct stat now {};
+            if (::fstatat(m_dir, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !S_ISDIR(now.st_mode)) {
+                m_dev = now.st_dev;
+                m_ino = now.st_ino;
+                continue;
+            }
+        }
         // No links on this file system (or none allowed for this file): the file moves aside.
         if (::renameat2(m_dir, m_name.c_str(), m_dir, kept.c_str(), RENAME_NOREPLACE) == 0) {
             Hold(kept);
