@@ -1,15 +1,66 @@
 #include "platform/base/qt_measured.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QString>
+#include <QtGlobal>
+
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <iterator>
 
 namespace platform {
 namespace {
 
-std::atomic<bool> g_usesMeasured{kBuiltOnMeasuredQt};
+constexpr const char* kQtOwnDecoration = "bradient";
+
+// Read once: the Qt a process runs on does not change under it.
+bool RunsOnMeasuredQt() noexcept {
+    static const bool measured = IsMeasuredQtVersion(qVersion());
+    return measured;
+}
+
+std::atomic<bool> g_usesMeasured{kBuiltOnMeasuredQt && RunsOnMeasuredQt()};
+
+// The leading number of `text` and what follows it, or none when it starts with no digit.
+std::optional<int> LeadingNumber(std::string_view& text) noexcept {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc())
+        return std::nullopt;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    return value;
+}
 
 }  // namespace
+
+bool IsMeasuredQtVersion(std::string_view version) noexcept {
+    const std::optional<int> major = LeadingNumber(version);
+    if (!major || version.empty() || version.front() != '.')
+        return false;
+    version.remove_prefix(1);
+    const std::optional<int> minor = LeadingNumber(version);
+    // "6.4" alone, or "6.4." and a patch number.
+    if (!minor || (!version.empty() && version.front() != '.'))
+        return false;
+    return *major == 6 && *minor == 4;
+}
+
+QtServiceThreads QtServiceThreadsOf(DesktopKind desktop) noexcept {
+    if (!UsesQtMeasured())
+        return desktop == DesktopKind::NoDisplay ? QtServiceThreads{1, 1} : QtServiceThreads{2, 1};
+    switch (desktop) {
+        case DesktopKind::NoDisplay:
+            return {0, 0};
+        case DesktopKind::X:
+            return {1, 1};
+        case DesktopKind::Wayland:
+        case DesktopKind::Other:
+            break;
+    }
+    return {2, 1};
+}
 
 bool UsesQtMeasured() noexcept {
     return g_usesMeasured.load(std::memory_order_relaxed);
@@ -27,8 +78,28 @@ QtSplit QtSplitSizes() noexcept {
     return UsesQtMeasured() ? kQtSplitMeasured : kQtSplitPlain;
 }
 
-std::optional<QtTitleBar> QtWaylandTitleBarRoom() noexcept {
+bool QtDrawsItsOwnDecoration(const QStringList& pluginFolders) {
+    const QString chosen = qEnvironmentVariable("QT_WAYLAND_DECORATION");
+    if (!chosen.isEmpty() && chosen != QLatin1String(kQtOwnDecoration))
+        return false;
+    // Named or not, Qt takes a plugin by its key, which no file name promises: any plugin file
+    // but Qt's own may be another decoration.
+    for (const QString& folder : pluginFolders) {
+        const QDir decorations(folder + QStringLiteral("/wayland-decoration-client"));
+        for (const QString& file : decorations.entryList(QDir::Files)) {
+            if (!file.contains(QLatin1String(kQtOwnDecoration)))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::optional<QtTitleBar> QtWaylandTitleBarRoom() {
     if (!UsesQtMeasured())
+        return std::nullopt;
+    // The folders do not change once Qt has looked at them for the platform.
+    static const bool own = QtDrawsItsOwnDecoration(QCoreApplication::libraryPaths());
+    if (!own)
         return std::nullopt;
     return kQtWaylandTitleBar;
 }

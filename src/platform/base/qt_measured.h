@@ -1,24 +1,35 @@
 #pragma once
 
+#include "platform/base/desktop.h"
+
 #include <QEvent>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 /// What the program copies or measures from Qt's behaviour where no interface of Qt promises
 /// it, each with where it comes from. It holds for the Qt it was read from, Debian 12's 6.4.2,
-/// and its patch releases. A program built against another Qt takes a plain path that uses none
-/// of it (each entry says which), and tests/platform/base/qt_measured_test.cpp fails there,
-/// naming what must be measured again; the program itself builds and runs.
+/// and its patch releases. A program built against another Qt, or run on another (Qt's
+/// libraries may be newer than the headers the program was built with), takes a plain path that
+/// uses none of it (each entry says which), and tests/platform/base/qt_measured_test.cpp fails
+/// there, naming what must be measured again; the program itself builds and runs.
 namespace platform {
 
 /// True when the program is built against the Qt these were measured on.
 inline constexpr bool kBuiltOnMeasuredQt =
     QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0);
 
-/// True when the program uses what was measured (kBuiltOnMeasuredQt), unless a test chose the
-/// plain path (ScopedPlainQtPath).
+/// True when `version` (as qVersion() gives it: "6.4.2") is a release of the Qt these were
+/// measured on, 6.4 and its patch releases; false for anything else, an unreadable text
+/// included.
+bool IsMeasuredQtVersion(std::string_view version) noexcept;
+
+/// True when the program uses what was measured: built against the measured Qt
+/// (kBuiltOnMeasuredQt) and running on it (qVersion()), unless a test chose the plain path
+/// (ScopedPlainQtPath).
 bool UsesQtMeasured() noexcept;
 
 /// For tests of the plain paths on the measured Qt: while it lives, UsesQtMeasured() is false.
@@ -50,6 +61,28 @@ inline constexpr QtSplit kQtSplitPlain{16, 16384};
 /// kQtSplitMeasured, or kQtSplitPlain on the plain path.
 QtSplit QtSplitSizes() noexcept;
 
+/// The threads that Qt's own services start beside its pool, each waited for as it starts.
+struct QtServiceThreads {
+    /// The display connection's readers: X's reader of events; Wayland's reader of events and
+    /// that of the windows' frame callbacks.
+    int display = 0;
+    /// The session bus's connection, which every bus connection of Qt shares: Qt's
+    /// accessibility bridge asks for the bus as the first widget is shown, on X and on Wayland,
+    /// and Qt 6.4 has no switch that keeps it from asking.
+    int bus = 0;
+
+    int Total() const noexcept { return display + bus; }
+};
+
+/// The threads of Qt 6.4's services on the `desktop`, as the real program showed them
+/// (/proc/<pid>/task/*/comm): X one reader ("QXcbEventQueue") and the bus ("QDBusConnection");
+/// none without a display (no accessibility bridge either); Wayland, and any other platform as
+/// Wayland (the most a platform of Qt's starts here), two readers ("WaylandEventThr") and the
+/// bus. On the plain path every desktop with a display counts as Wayland, and one without as
+/// one reader and the bus: another Qt may start a thread where 6.4 starts none, and a thread
+/// counted too many only leaves the pool one thread fewer where the threads are short.
+QtServiceThreads QtServiceThreadsOf(DesktopKind desktop) noexcept;
+
 /// Qt 6.4's own Wayland title bar (its "bradient" decoration), as screenshots under Weston's
 /// desktop shell show it, in the compositor's pixels.
 struct QtTitleBar {
@@ -71,9 +104,17 @@ struct QtTitleBar {
     int titlePixelSize;
 };
 inline constexpr QtTitleBar kQtWaylandTitleBar{77, 35, 3, 30, 14};
-/// kQtWaylandTitleBar, or none on the plain path: a window then gets no room for its title
-/// beyond its content.
-std::optional<QtTitleBar> QtWaylandTitleBarRoom() noexcept;
+/// True when Qt's Wayland platform will draw its own title bar, the "bradient" decoration that
+/// kQtWaylandTitleBar measures: QT_WAYLAND_DECORATION names none or that one, and no other
+/// decoration plugin lies in the folders Qt loads plugins from (`pluginFolders`, Qt's library
+/// paths, a qt.conf's included), where Qt could take another. A desktop's own decoration
+/// (GNOME's "adwaita", say) draws other buttons at other places.
+bool QtDrawsItsOwnDecoration(const QStringList& pluginFolders);
+
+/// kQtWaylandTitleBar, or none on the plain path and where Qt draws another decoration than
+/// its own (QtDrawsItsOwnDecoration over Qt's library paths): a window then gets no room for
+/// its title beyond its content.
+std::optional<QtTitleBar> QtWaylandTitleBarRoom();
 
 /// Qt's rule for a window-modal box (qguiapplication.cpp, QGuiApplicationPrivate::
 /// isWindowBlocked): blocked are the windows that the box hangs from, each the one above the

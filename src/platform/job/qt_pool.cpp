@@ -192,19 +192,6 @@ int StartQtPool(QtPoolStart start, QtPoolRoom room, const QtServiceThreads& serv
 
 }  // namespace
 
-QtServiceThreads QtServiceThreadsOf(DesktopKind desktop) noexcept {
-    switch (desktop) {
-        case DesktopKind::NoDisplay:
-            return {0, 0};
-        case DesktopKind::X:
-            return {1, 1};
-        case DesktopKind::Wayland:
-        case DesktopKind::Other:
-            break;
-    }
-    return {2, 1};
-}
-
 int PoolThreadsOf(int free, int wanted, const QtServiceThreads& services) noexcept {
     const int left = free - services.Total();
     return left < 1 ? 0 : std::min(left, wanted);

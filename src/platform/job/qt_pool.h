@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/desktop.h"
+#include "platform/base/qt_measured.h"
 
 #include <string>
 
@@ -32,24 +33,6 @@ enum class QtPoolRoom {
     /// keeps one free for the window's painting while the job's workers take every core.
     PictureWorkAndWindow,
 };
-
-/// The threads that Qt's own services start beside its pool, each waited for as it starts.
-struct QtServiceThreads {
-    /// The display connection's readers: X's reader of events; Wayland's reader of events and
-    /// that of the windows' frame callbacks.
-    int display = 0;
-    /// The session bus's connection, which every bus connection of Qt shares: Qt's
-    /// accessibility bridge asks for the bus as the first widget is shown, on X and on Wayland,
-    /// and Qt 6.4 has no switch that keeps it from asking.
-    int bus = 0;
-
-    int Total() const noexcept { return display + bus; }
-};
-
-/// The threads of Qt's services on the `desktop`: X one reader and the bus; none without a
-/// display (no accessibility bridge either); Wayland, and any other platform as Wayland (the
-/// most a platform of Qt's starts here), two readers and the bus.
-QtServiceThreads QtServiceThreadsOf(DesktopKind desktop) noexcept;
 
 /// How `free` threads that can start beside the calling thread are shared: Qt's `services`
 /// first, then Qt's pool up to `wanted`. None for the pool when fewer than the services and

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QInputDevice>
 #include <QKeyEvent>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <optional>
 #include <string>
@@ -17,9 +23,9 @@ using platform::ScopedPlainQtPath;
 // room for a long title, a window-modal box blocking every window): this names what to measure
 // again, and where, before qt_measured.h can say that Qt's version.
 TEST(QtMeasuredTest, WhatIsMeasuredFromQtWasMeasuredOnTheQtBuiltAgainst) {
-    EXPECT_TRUE(platform::kBuiltOnMeasuredQt)
-        << "built against Qt " QT_VERSION_STR
-           ", while src/platform/base/qt_measured.h was read "
+    EXPECT_TRUE(platform::kBuiltOnMeasuredQt && platform::IsMeasuredQtVersion(qVersion()))
+        << "built against Qt " QT_VERSION_STR ", running on Qt " << qVersion()
+        << ", while src/platform/base/qt_measured.h was read "
            "from Qt 6.4; the program takes its plain paths until these are measured again:\n"
            "- kQtSplitMeasured: the rows from which qdrawhelper.cpp splits a fill or blend, the "
            "pixels from which qimage_conversions.cpp and qimagescale.cpp split their work;\n"
@@ -29,11 +35,45 @@ TEST(QtMeasuredTest, WhatIsMeasuredFromQtWasMeasuredOnTheQtBuiltAgainst) {
            "rule;\n"
            "- kQtBlockedInput: the input that Qt's event handlers keep from a window under a "
            "modal box;\n"
-           "then widen kBuiltOnMeasuredQt to that version.";
+           "- QtServiceThreadsOf: the threads Qt's services start on each platform;\n"
+           "then widen kBuiltOnMeasuredQt and IsMeasuredQtVersion to that version.";
 }
 
+// A program built on 6.4 may run on the libraries of a newer Qt 6, which Qt allows: what was
+// measured then serves only where the running version is 6.4 too.
+struct VersionCase {
+    const char* name;
+    const char* version;
+    bool measured;
+};
+
+const VersionCase kVersions[] = {
+    // clang-format off
+    {"DebiansRelease",           "6.4.2",  true},
+    {"AnyPatchRelease",          "6.4.17", true},
+    {"TheMinorAlone",            "6.4",    true},
+    {"ANewerMinor",              "6.5.0",  false},
+    {"ALaterMinorThatStartsSo",  "6.40.1", false},
+    {"AnOlderMinor",             "6.3.2",  false},
+    {"AnotherMajor",             "7.4.0",  false},
+    {"Empty",                    "",       false},
+    {"NoMinor",                  "6",      false},
+    {"NotANumber",               "six.4",  false},
+    // clang-format on
+};
+
+class MeasuredVersionTest : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(MeasuredVersionTest, OnlyQt64AndItsPatchReleasesAreMeasured) {
+    EXPECT_EQ(platform::IsMeasuredQtVersion(GetParam().version), GetParam().measured);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, MeasuredVersionTest, ::testing::ValuesIn(kVersions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(QtMeasuredTest, ThePlainPathUsesNoneOfWhatWasMeasured) {
-    ASSERT_EQ(platform::UsesQtMeasured(), platform::kBuiltOnMeasuredQt);
+    ASSERT_EQ(platform::UsesQtMeasured(),
+              platform::kBuiltOnMeasuredQt && platform::IsMeasuredQtVersion(qVersion()));
     {
         const ScopedPlainQtPath plain;
         EXPECT_FALSE(platform::UsesQtMeasured());
@@ -49,6 +89,65 @@ TEST(QtMeasuredTest, ThePlainPathUsesNoneOfWhatWasMeasured) {
     const std::optional<platform::QtTitleBar> bar = platform::QtWaylandTitleBarRoom();
     ASSERT_TRUE(bar.has_value());
     EXPECT_EQ(bar->rightOfTheTitle, 77);
+}
+
+// Qt's service threads as measured on 6.4 (tests/platform/job/qt_pool_test.cpp has the
+// measured table); on the plain path each desktop with a display counts as many as Wayland
+// does, and one without counts a reader and the bus rather than none.
+TEST(QtMeasuredTest, ThePlainPathCountsQtsServiceThreadsGenerously) {
+    const ScopedPlainQtPath plain;
+    for (const platform::DesktopKind kind :
+         {platform::DesktopKind::X, platform::DesktopKind::Wayland, platform::DesktopKind::Other}) {
+        EXPECT_EQ(platform::QtServiceThreadsOf(kind).display, 2);
+        EXPECT_EQ(platform::QtServiceThreadsOf(kind).bus, 1);
+    }
+    EXPECT_EQ(platform::QtServiceThreadsOf(platform::DesktopKind::NoDisplay).Total(), 2);
+}
+
+// Qt's own title bar is the one measured; a decoration plugin of a desktop's (GNOME's
+// "adwaita") beside it, or named by QT_WAYLAND_DECORATION, draws another.
+class DecorationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_folder.isValid());
+        ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("wayland-decoration-client")));
+        m_had = qEnvironmentVariableIsSet("QT_WAYLAND_DECORATION");
+        m_was = qgetenv("QT_WAYLAND_DECORATION");
+        qunsetenv("QT_WAYLAND_DECORATION");
+    }
+    void TearDown() override {
+        if (m_had)
+            qputenv("QT_WAYLAND_DECORATION", m_was);
+        else
+            qunsetenv("QT_WAYLAND_DECORATION");
+    }
+    void AddPlugin(const char* file) {
+        QFile plugin(m_folder.path() + QStringLiteral("/wayland-decoration-client/") +
+                     QString::fromLatin1(file));
+        ASSERT_TRUE(plugin.open(QIODevice::WriteOnly));
+    }
+    QStringList Folders() const { return {m_folder.path()}; }
+
+    QTemporaryDir m_folder;
+    bool m_had = false;
+    QByteArray m_was;
+};
+
+TEST_F(DecorationTest, QtsOwnDecorationAloneIsQtsOwn) {
+    EXPECT_TRUE(platform::QtDrawsItsOwnDecoration(Folders()));
+    AddPlugin("libbradient.so");
+    EXPECT_TRUE(platform::QtDrawsItsOwnDecoration(Folders()));
+    qputenv("QT_WAYLAND_DECORATION", "bradient");
+    EXPECT_TRUE(platform::QtDrawsItsOwnDecoration(Folders()));
+}
+
+TEST_F(DecorationTest, AnotherDecorationNamedOrBesideItIsNot) {
+    AddPlugin("libbradient.so");
+    qputenv("QT_WAYLAND_DECORATION", "adwaita");
+    EXPECT_FALSE(platform::QtDrawsItsOwnDecoration(Folders()));
+    qunsetenv("QT_WAYLAND_DECORATION");
+    AddPlugin("libadwaita.so");
+    EXPECT_FALSE(platform::QtDrawsItsOwnDecoration(Folders()));
 }
 
 // Windows as Qt links them: each hangs from the one it is a child of, else the one it is

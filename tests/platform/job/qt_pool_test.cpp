@@ -1,5 +1,7 @@
 #include "platform/job/qt_pool.h"
 
+#include "platform/base/qt_measured.h"
+
 #include <gtest/gtest.h>
 
 #include <QThreadPool>
@@ -40,6 +42,8 @@ const PlatformCase kPlatforms[] = {
 class QtServiceThreadsTest : public ::testing::TestWithParam<PlatformCase> {};
 
 TEST_P(QtServiceThreadsTest, CountsEachPlatformsThreadsOnce) {
+    if (!platform::UsesQtMeasured())
+        GTEST_SKIP() << "measured on Qt 6.4 (qt_measured_test names what to measure again)";
     const QtServiceThreads services = platform::QtServiceThreadsOf(GetParam().desktop);
     EXPECT_EQ(services.display, GetParam().display);
     EXPECT_EQ(services.bus, GetParam().bus);
