@@ -1,6 +1,8 @@
 #include "platform/pictures/bmpcolours.h"
 
 #include "platform/pictures/picturecheck.h"
+#include "platform/pictures/picturefile.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +26,20 @@ std::string Little(std::uint32_t v, int bytes) {
 }
 
 /// A BMP of 4 x 2 pixels of `bits` (16 or 32), the top row first in `pixels`, stored bottom row
-/// first. With a header of 40 bytes, `masks` (red, green, blue) follow it and the pixels are
-/// colour masked when there are any; with one of 124 bytes they stand inside it, alpha fourth.
+/// first unless `topDown` (a negative height). With a header of 40 bytes, `masks` (red, green,
+/// blue) follow it and the pixels are colour masked when there are any; with one of 124 bytes
+/// they stand inside it, alpha fourth.
 std::string MaskedBmp(std::uint32_t bits, std::uint32_t headerSize,
                       const std::vector<std::uint32_t>& masks,
-                      const std::array<std::uint32_t, 8>& pixels) {
+                      const std::array<std::uint32_t, 8>& pixels, bool topDown = false) {
     std::string rows;
-    for (const int y : {1, 0})
+    for (int stored = 0; stored < 2; ++stored) {
+        const int y = topDown ? stored : 1 - stored;
         for (int x = 0; x < 4; ++x)
             rows += Little(pixels[static_cast<std::size_t>(4 * y + x)], static_cast<int>(bits / 8));
-    std::string info = Little(headerSize, 4) + Little(4, 4) + Little(2, 4) + Little(1, 2) +
+    }
+    std::string info = Little(headerSize, 4) + Little(4, 4) +
+                       Little(static_cast<std::uint32_t>(topDown ? -2 : 2), 4) + Little(1, 2) +
                        Little(bits, 2) + Little(masks.empty() ? 0 : 3, 4) +
                        Little(static_cast<std::uint32_t>(rows.size()), 4) + Little(2835, 4) +
                        Little(2835, 4) + Little(0, 4) + Little(0, 4);
@@ -67,6 +73,11 @@ const MaskCase kMaskCases[] = {
     // green 32 -> 129.5 -> 130, red 16 -> 131.6 -> 132.
     {"FiveSixFive", MaskedBmp(16, 40, {0xF800, 0x07E0, 0x001F},
         {0x0000, 0x07E0, 0x0003, 0x0800, 0xFFFF, 0x0020, 0x0400, 0x8000}),
+        {0xFF000000, 0xFF00FF00, 0xFF000019, 0xFF080000, 0xFFFFFFFF, 0xFF000400, 0xFF008200, 0xFF840000},
+        {0x000000, 0x00FF00, 0x000018, 0x080000, 0xFFFFFF, 0x000400, 0x008200, 0x840000}},
+    // Rows stored top first (a negative height) read the same.
+    {"FiveSixFiveTopRowFirst", MaskedBmp(16, 40, {0xF800, 0x07E0, 0x001F},
+        {0x0000, 0x07E0, 0x0003, 0x0800, 0xFFFF, 0x0020, 0x0400, 0x8000}, true),
         {0xFF000000, 0xFF00FF00, 0xFF000019, 0xFF080000, 0xFFFFFFFF, 0xFF000400, 0xFF008200, 0xFF840000},
         {0x000000, 0x00FF00, 0x000018, 0x080000, 0xFFFFFF, 0x000400, 0x008200, 0x840000}},
     // Plain 16-bit pixels are 5-5-5: 0x0421 is 1 in each -> 8, 0x0C63 3 in each -> 25.
@@ -149,6 +160,23 @@ TEST_P(BmpMaskTest, EachChannelIsScaledToItsFullRange) {
 
 INSTANTIATE_TEST_SUITE_P(Masks, BmpMaskTest, ::testing::ValuesIn(kMaskCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A skin bitmap's alpha is flattened on white as it is read: c * a / 255 + 255 - a to the
+// nearest level. The 10-10-10-2 row's alphas are 255, 255, 0, 85, 170, 255, 170, 85: 128 red at
+// 85 is (128 * 85 + 255 * 170) / 255 = 212.7 -> 213 (0xD5), its 0s 170 (0xAA); 255 green at 170
+// stays 255, its 0s 85 (0x55); black at 170 is 85, blue 255 at 85 has its 0s at 170.
+TEST(BmpMaskTest, AlphaIsFlattenedOnWhiteAsASkinBitmapIsRead) {
+    const MaskCase& c = kMaskCases[5];
+    ASSERT_STREQ(c.name, "TenTenTenTwoWithAlpha");
+    testsupport::TempFolder folder;
+    const PictureRead read = ReadPictureFile(folder.Write("skin.bmp", c.bmp));
+    ASSERT_NE(read.picture, nullptr) << read.refusal;
+    const std::array<QRgb, 8> flat = {0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFD5AAAA,
+                                      0xFF55FF55, 0xFF194040, 0xFF555555, 0xFFAAAAFF};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(read.picture->Image().pixel(i % 4, i / 4), flat[static_cast<std::size_t>(i)])
+            << "pixel " << i;
+}
 
 TEST(BmpChannelLevelTest, TopValuesAreFullAtEveryWidth) {
     for (int bits = 1; bits <= 32; ++bits) {
