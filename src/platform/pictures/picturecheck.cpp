@@ -443,6 +443,7 @@ struct BmpHeader {
     std::uint32_t compression = 0;
     std::uint32_t coloursUsed = 0;
     bool topDown = false;
+    /// The byte after it, past the 14 of the file header.
     std::uintmax_t End() const { return 14 + std::uintmax_t{size}; }
 };
 
@@ -454,7 +455,8 @@ std::string Colours(std::uintmax_t n) {
     return std::to_string(n) + (n == 1 ? " colour" : " colours");
 }
 
-std::string Hex(std::uint32_t v) {
+/// A colour mask as its 32 bits are usually written: "0x" and eight hexadecimal digits.
+std::string MaskText(std::uint32_t v) {
     static const char kDigits[] = "0123456789ABCDEF";
     std::string out = "0x";
     for (int shift = 28; shift >= 0; shift -= 4)
@@ -537,9 +539,10 @@ std::optional<std::string> BmpMaskFault(const char* channel, std::uint32_t mask,
         return std::nullopt;
     const std::uint32_t run = mask >> std::countr_zero(mask);
     if ((run & (run + 1)) != 0)
-        return std::string("its ") + channel + " mask " + Hex(mask) + " is not one run of bits";
+        return std::string("its ") + channel + " mask " + MaskText(mask) +
+               " is not one run of bits";
     if (bits == 16 && mask > 0xFFFF)
-        return std::string("its ") + channel + " mask " + Hex(mask) +
+        return std::string("its ") + channel + " mask " + MaskText(mask) +
                " reaches past the 16 bits of its pixels";
     return std::nullopt;
 }
