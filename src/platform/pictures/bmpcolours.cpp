@@ -1,41 +1,51 @@
 #include "platform/pictures/bmpcolours.h"
 
-#include "platform/pictures/picturecheck.h"
+#include "platform/job/parallel.h"
+#include "platform/pictures/banded.h"
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
-std::uint32_t Little32(std::string_view bytes, std::size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-           std::uint32_t{p[3]} << 24;
+std::uint32_t Little16(const unsigned char* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8;
 }
 
-/// The levels a channel of `mask` takes, as the reader's value of it: index c, the reader's
-/// v * 2^(8 - n), gives v * 255 / (2^n - 1) to the nearest. Nothing for a channel of 8 bits or
-/// more, none, or one that is no single run of bits.
-std::optional<std::array<std::uint8_t, 256>> Widening(std::uint32_t mask) {
-    if (mask == 0)
-        return std::nullopt;
-    const int bits = std::popcount(mask);
-    if (bits >= 8 || (mask >> std::countr_zero(mask)) != (1u << bits) - 1)
-        return std::nullopt;
-    const int top = (1 << bits) - 1;
-    std::array<std::uint8_t, 256> levels{};
-    for (int c = 0; c < 256; ++c) {
-        // The reader's level back to the channel's value; a level it never gives (the low
-        // bits set) is taken as the value it starts.
-        const int v = c >> (8 - bits);
-        // Halves never occur: 255 * v / top is a whole number or lies 1 / top away from one.
-        levels[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((v * 255 + top / 2) / top);
+/// One channel of a pixel: where its mask takes it from, and its levels. Channels of up to 16
+/// bits look their level up (at most 64 KiB); wider ones, rare, work it out.
+class Channel {
+public:
+    Channel() = default;
+    explicit Channel(std::uint32_t mask)
+        : m_mask(mask)
+        , m_shift(mask == 0 ? 0 : std::countr_zero(mask))
+        , m_bits(std::popcount(mask)) {
+        if (m_bits == 0 || m_bits > 16)
+            return;
+        m_levels.resize(std::size_t{1} << m_bits);
+        for (std::size_t v = 0; v < m_levels.size(); ++v)
+            m_levels[v] = BmpChannelLevel(static_cast<std::uint32_t>(v), m_bits);
     }
-    return levels;
-}
+
+    int Level(std::uint32_t pixel) const {
+        if (m_bits == 0)
+            return 0;
+        const std::uint32_t v = (pixel & m_mask) >> m_shift;
+        return m_bits <= 16 ? m_levels[v] : BmpChannelLevel(v, m_bits);
+    }
+
+private:
+    std::uint32_t m_mask = 0;
+    int m_shift = 0;
+    int m_bits = 0;
+    std::vector<std::uint8_t> m_levels;
+};
 
 }  // namespace
 
@@ -68,41 +78,45 @@ std::optional<std::string> BmpPaletteFault(const QImage& image) {
     return std::nullopt;
 }
 
-void WidenBmpChannels(QImage& image, std::string_view bytes) {
-    // The info header's size, bits a pixel and compression; its colour masks stand at byte 54,
-    // inside a header of 52 bytes or more and right after one of 40.
-    if (bytes.size() < 34 || image.isNull() || image.depth() != 32)
-        return;
-    const std::uint32_t headerSize = Little32(bytes, 14);
-    if (headerSize < 40)
-        return;
-    const std::uint32_t bits = Little32(bytes, 28) & 0xFFFF;
-    const std::uint32_t compression = Little32(bytes, 30);
-    std::uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};  // 5-5-5, the plain 16-bit layout
-    if (compression == 3 || compression == 6) {
-        if (bytes.size() < 66)
-            return;
-        for (int i = 0; i < 3; ++i)
-            masks[i] = Little32(bytes, 54 + 4 * static_cast<std::size_t>(i));
-    } else if (compression != 0 || bits != 16) {
-        return;
-    }
-    const auto red = Widening(masks[0]);
-    const auto green = Widening(masks[1]);
-    const auto blue = Widening(masks[2]);
-    if (!red && !green && !blue)
-        return;
-    const auto level = [](const std::optional<std::array<std::uint8_t, 256>>& table, int c) {
-        return table ? (*table)[static_cast<std::size_t>(c)] : c;
-    };
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = row[x];
-            row[x] = qRgba(level(red, qRed(p)), level(green, qGreen(p)), level(blue, qBlue(p)),
-                           qAlpha(p));
-        }
-    }
+std::uint8_t BmpChannelLevel(std::uint32_t v, int bits) noexcept {
+    const std::uint64_t top = (std::uint64_t{1} << bits) - 1;
+    return static_cast<std::uint8_t>((std::uint64_t{v} * 510 + top) / (2 * top));
+}
+
+QImage DecodeBmpBitFields(std::string_view bytes, const PictureCheck& check) {
+    const BmpBitFields& fields = check.bitFields;
+    const int width = static_cast<int>(check.width);
+    const int height = static_cast<int>(check.height);
+    const bool alpha = fields.masks[3] != 0;
+    QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    std::array<Channel, 4> channels;
+    for (std::size_t c = 0; c < 4; ++c)
+        channels[c] = Channel(fields.masks[c]);
+    const std::size_t pixelBytes = fields.bits / 8;
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * fields.bits + 31) / 32 * 4;
+    // The check found every row inside the file.
+    assert(fields.offset + rowBytes * static_cast<std::size_t>(height) <= bytes.size());
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data()) + fields.offset;
+    uchar* const bits = image.bits();
+    const qsizetype line = image.bytesPerLine();
+    ForEachBand(
+        height, BandRows(std::int64_t{width} * 4), std::int64_t{width} * height,
+        [&](int first, int end) {
+            for (int y = first; y < end; ++y) {
+                const int stored = fields.topDown ? y : height - 1 - y;
+                const unsigned char* p = data + static_cast<std::size_t>(stored) * rowBytes;
+                auto* row = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y) * line);
+                for (int x = 0; x < width; ++x, p += pixelBytes) {
+                    const std::uint32_t v =
+                        pixelBytes == 2 ? Little16(p) : Little16(p) | Little16(p + 2) << 16;
+                    row[x] = qRgba(channels[0].Level(v), channels[1].Level(v), channels[2].Level(v),
+                                   alpha ? channels[3].Level(v) : 255);
+                }
+            }
+        });
+    return image;
 }
 
 }  // namespace platform

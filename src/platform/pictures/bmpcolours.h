@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/pictures/picturecheck.h"
+
 #include <QImage>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,12 +17,20 @@ namespace platform {
 /// one of its colours, or the picture has no palette.
 std::optional<std::string> BmpPaletteFault(const QImage& image);
 
-/// Widens the channels of a picture that Qt's BMP reader decoded from `bytes`, a file whose
-/// pixels hold channels of fewer than 8 bits (16 bits a pixel: 5-5-5 unless its colour masks
-/// say 5-6-5 or another split) to the full range: an n-bit value v becomes v * 255 / (2^n - 1)
-/// to the nearest level, so that 31 of 5 bits and 63 of 6 bits are 255. The reader shifts
-/// them alone (v * 2^(8 - n)), which leaves full white at (248, 252, 248). Channels of 8 bits
-/// or more, and masks that are no one run of bits, are left as the reader gave them.
-void WidenBmpChannels(QImage& image, std::string_view bytes);
+/// The 8-bit level of the value `v` of a channel of `bits` bits (1 to 32): v * 255 / (2^n - 1)
+/// to the nearest level, so that a channel's top value is 255 at any width and 0 stays 0
+/// (halves never occur: 2^n - 1 is odd). A shift alone tops out below 255 (31 of 5 bits at
+/// 248), and so does keeping a wide channel's top 8 or 16 bits (1023 of 10 bits is 65472 of
+/// 16, which ImageMagick writes as 254): a skin's key colours, full white or magenta, would no
+/// longer be themselves.
+std::uint8_t BmpChannelLevel(std::uint32_t v, int bits) noexcept;
+
+/// Decodes the pixels of a BMP whose check passed with bit fields (`check.bitFields`), from
+/// `bytes`, the whole file it checked: each channel is cut out by its mask and brought to 8 bits
+/// (BmpChannelLevel), whatever its width up to 32 bits; Qt's reader shows a channel of more
+/// than 8 bits black. The picture is RGB32, or ARGB32 when an alpha mask is given. A null
+/// picture when its memory cannot be had. Runs in bands of rows (ForEachBand): throws
+/// ThreadEndException at the job's stop.
+QImage DecodeBmpBitFields(std::string_view bytes, const PictureCheck& check);
 
 }  // namespace platform

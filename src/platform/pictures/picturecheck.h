@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,18 @@ namespace platform {
 
 /// The three formats a skin bitmap may have, as a file's first bytes tell them.
 enum class PictureKind { None, BMP, PNG, JPEG };
+
+/// Where a BMP's pixels stand and how each is cut into channels, for a BMP whose pixels of 16
+/// or 32 bits hold their channels where colour masks say (compression 3), or 5 bits each of
+/// red, green and blue (plain 16-bit pixels).
+struct BmpBitFields {
+    std::uint32_t bits = 0;    ///< 16 or 32 bits a pixel, stored low byte first
+    std::uint32_t offset = 0;  ///< the byte of the file where the first stored row starts
+    bool topDown = false;      ///< the top row is stored first (a negative height)
+    /// Red, green, blue and alpha (0: none), each one run of bits inside the pixel's. Channels
+    /// may share bits: each reads its own.
+    std::array<std::uint32_t, 4> masks{};
+};
 
 /// What a look at a picture file's bytes found, before any decoder is trusted with them.
 struct PictureCheck {
@@ -31,6 +44,8 @@ struct PictureCheck {
     bool endsInPixelData = false;
     /// A BMP whose pixels are run-length coded (RLE8 or RLE4), which may leave pixels unset.
     bool runLengths = false;
+    /// A BMP whose channels the header's colour masks place: set when `bitFields.bits` is not 0.
+    BmpBitFields bitFields;
 
     bool Sized() const { return width > 0 && height > 0; }
 };
@@ -56,13 +71,14 @@ inline constexpr int kMaxJpegScans = 100;
 /// past its end makes the file cut short, whatever a decoder would do with it, and a PNG's
 /// critical blocks must hold their checksums. A BMP's header fields are weighed against each
 /// other: its pixels must start at or past the end of its header, its colour masks and its
-/// colour table, or the file is damaged, and a well-formed kind that Qt's reader does not take
-/// (pixels coded as JPEG or PNG, an alpha mask after an info header, Adobe's header, OS/2's
+/// colour table, or the file is damaged, as is a colour mask that is not one run of bits
+/// inside the pixel's; a well-formed kind that this tool does not read (pixels coded as JPEG
+/// or PNG, an alpha mask after an info header, 2 or 64 bits a pixel, Adobe's header, OS/2's
 /// own coding) is unsupported. Its run-length data is walked to its end code when `bytes` is
 /// the whole file: a run or a move past its row or the picture, or data that ends before the
-/// end code, makes the file damaged or cut short. Faults that lie beyond the bytes given are
-/// not seen; a PNG's pixel data is left to its decoder (`DecodePng`). Whatever the bytes, it
-/// allocates nothing of the picture's size. Never throws.
+/// end code, makes the file damaged or cut short, its rows named from the top. Faults that lie
+/// beyond the bytes given are not seen; a PNG's pixel data is left to its decoder (`DecodePng`).
+/// Whatever the bytes, it allocates nothing of the picture's size. Never throws.
 PictureCheck CheckPictureBytes(std::string_view bytes, std::uintmax_t fileSize) noexcept;
 
 /// The most bytes a file of a picture of `width` x `height` pixels may take, in any of the

@@ -309,6 +309,7 @@ PictureRead Refused(const std::string& name, const PictureCheck& check) {
 }
 
 /// Decodes a BMP file whose check passed, its run-length data walked whole, with Qt's reader:
+/// palette and 24- or 32-bit pixels. Pixels cut by colour masks are ours (DecodeBmpBitFields),
 /// the other formats have decoders of their own, which are heard and bounded.
 QImage DecodeBmpWithQt(const std::string& bytes, const PictureCheck& check, std::string& error) {
     const QByteArray data =
@@ -383,7 +384,14 @@ PictureRead Decode(CheckedPictureFile file, PictureAlpha alpha) {
                 return std::move(*refused);
             image = std::move(png.image);
         }
-        if (file.check.kind == PictureKind::BMP) {
+        if (file.check.kind == PictureKind::BMP && file.check.bitFields.bits != 0) {
+            // Pixels cut into channels by colour masks are ours: Qt's reader shows a channel
+            // wider than 8 bits black, and a narrower one short of its full level.
+            image = DecodeBmpBitFields(bytes, file.check);
+            if (image.isNull())
+                return Refused(PictureReadProblem::OutOfMemory,
+                               "Not enough memory to read " + name + ".");
+        } else if (file.check.kind == PictureKind::BMP) {
             std::string error;
             image = DecodeBmpWithQt(bytes, file.check, error);
             // Qt's BMP reader gives no reason of its own for memory it could not have: a
@@ -402,7 +410,6 @@ PictureRead Decode(CheckedPictureFile file, PictureAlpha alpha) {
                 damaged.reason = *fault;
                 return Refused(name, damaged);
             }
-            WidenBmpChannels(image, bytes);
         }
         // The file's bytes are not held beside the picture any longer than the decoding.
         std::string().swap(file.bytes);

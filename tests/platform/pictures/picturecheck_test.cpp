@@ -130,7 +130,7 @@ const CheckCase kCases[] = {
     {"BmpOfTheLargestSize",
         [] { std::string b = Encoded(PictureFormat::BMP); b.replace(18, 8, std::string("\xff\xff\xff\x7f\xff\xff\xff\x7f", 8)); b[28] = 32; return b; }, Fault::CutShort, "need 18446744056529682436 bytes from byte 54", 2147483647, 2147483647},
     {"BmpOfNoWidth", [] { std::string b = Encoded(PictureFormat::BMP); b.replace(18, 4, std::string(4, '\0')); return b; }, Fault::Damaged, "size of 0 x 3 pixels", 0, 0},
-    {"BmpOfSevenBitsAPixel", [] { std::string b = Encoded(PictureFormat::BMP); b[28] = 7; return b; }, Fault::Damaged, "7 bits a pixel", 0, 0},
+    {"BmpOfSevenBitsAPixel", [] { std::string b = Encoded(PictureFormat::BMP); b[28] = 7; return b; }, Fault::Damaged, "7 bits a pixel", 4, 3},
 
     {"WholeJpegPasses", [] { return Encoded(PictureFormat::JPEG); },
         Fault::None, "", 4, 3},
@@ -202,6 +202,9 @@ const std::string kRows8(8, '\0');
 const std::string kRows24(24, '\0');
 const std::string kRows16(16, '\0');
 const std::string kMasks565 = Little(0xF800, 4) + Little(0x07E0, 4) + Little(0x001F, 4);
+const std::string kRows32(32, '\0');
+// Green and blue over the same 16 bits, after red's.
+const std::string kMasks16x2 = Little(0xFFFF0000, 4) + Little(0xFFFF, 4);
 
 // Every field of a BMP's header is weighed against the others before a pixel is read: the
 // pixels stand at the offset the file header gives, after the info header, its colour masks
@@ -266,6 +269,23 @@ const CheckCase kBmpHeaderCases[] = {
     {"ColourMasksOfEightBitPixelsAreDamaged",
         [] { return Bmp({.compression = 3, .between = kMasks565 + Table(256), .rows = kRows8}); }, Fault::Damaged,
         "its colour masks are for 16 or 32 bits a pixel, and its pixels have 8", 4, 2},
+    // A colour mask is one run of bits inside the pixel's; masks may share bits.
+    {"MasksSharingBitsPass",
+        [] { return Bmp({.bits = 32, .compression = 3, .between = kMasks16x2 + Little(0xFFFF, 4), .rows = kRows32}); }, Fault::None, "", 4, 2},
+    {"AMaskOfTwoRunsIsDamaged",
+        [] { return Bmp({.bits = 32, .compression = 3, .between = Little(0xF0F000, 4) + kMasks16x2, .rows = kRows32}); }, Fault::Damaged,
+        "its red mask 0x00F0F000 is not one run of bits", 4, 2},
+    {"AMaskPastSixteenBitPixelsIsDamaged",
+        [] { return Bmp({.bits = 16, .compression = 3, .between = Little(0xF800, 4) + Little(0x1F0000, 4) + Little(0x1F, 4), .rows = kRows16}); }, Fault::Damaged,
+        "its green mask 0x001F0000 reaches past the 16 bits of its pixels", 4, 2},
+    {"AFileEndingInItsColourMasksIsCutShort",
+        [] { return Bmp({.bits = 16, .compression = 3, .between = kMasks565.substr(0, 6), .rows = ""}); }, Fault::CutShort,
+        "it ends inside its colour masks", 4, 2},
+    // Run-length data codes the bottom row first; a header that stores rows top first cannot
+    // hold it. An end code alone: 0 1.
+    {"TopDownRunLengthsAreDamaged",
+        [] { return Bmp({.height = -2, .compression = 1, .between = Table(256), .rows = std::string("\0\1", 2)}); }, Fault::Damaged,
+        "its header has its rows stored top row first, which run-length data cannot be", 4, 2},
     {"AnUnknownCompressionIsDamaged", [] { return Bmp({.bits = 24, .compression = 7, .between = "", .rows = kRows24}); }, Fault::Damaged,
         "its header gives compression 7, which no BMP has", 4, 2},
     {"AHeaderOf41BytesIsOfNoKind", [] { return Bmp({.headerSize = 41, .bits = 24, .between = "", .rows = kRows24}); }, Fault::Damaged,
@@ -280,6 +300,13 @@ const CheckCase kBmpHeaderCases[] = {
         "its pixels have an alpha mask of their own", 4, 2},
     {"AdobesHeaderOf56BytesIsUnsupported", [] { return Bmp({.headerSize = 56, .bits = 24, .between = "", .rows = kRows24}); }, Fault::Unsupported,
         "its header is of Adobe's 56-byte kind", 0, 0},
+    {"TwoBitsAPixelAreUnsupported", [] { return Bmp({.bits = 2, .between = Table(4), .rows = kRows8}); }, Fault::Unsupported,
+        "its pixels have 2 bits each", 4, 2},
+    {"SixtyFourBitsAPixelAreUnsupported", [] { return Bmp({.bits = 64, .between = "", .rows = std::string(64, '\0')}); }, Fault::Unsupported,
+        "its pixels have 64 bits each", 4, 2},
+    // A JPEG or PNG inside may give 0 bits a pixel: its pixels are the picture's.
+    {"AJpegInsideOfNoBitsIsUnsupported", [] { return Bmp({.bits = 0, .compression = 4, .between = "", .rows = kRows24}); }, Fault::Unsupported,
+        "its pixels are a JPEG picture inside it", 4, 2},
     {"AnOs2HuffmanCodeIsUnsupported", [] { return Bmp({.headerSize = 64, .bits = 1, .compression = 3, .between = Table(2), .rows = kRows8}); }, Fault::Unsupported,
         "its pixels are coded by one of OS/2's methods", 4, 2},
     // clang-format on

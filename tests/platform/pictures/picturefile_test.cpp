@@ -547,7 +547,8 @@ struct BmpCase {
 // Every picture is 4 x 2 pixels; its data codes the bottom row first. A run is a count and a
 // value (RLE4: two values in turn); 0 0 ends a row, 0 1 the picture, 0 2 dx dy moves right and
 // up; 0 n is n pixels as they stand, padded to a whole 16-bit word. Pixels a move or an early
-// end skips are colour 0.
+// end skips are colour 0. Faults name rows as the picture shows them, from the top: the first
+// row coded, the bottom one, is row 2.
 const BmpCase kRleCases[] = {
     // clang-format off
     {"Rle8Runs", RleBmp(8, 4, 2, Raw({4, 1, 0, 0, 2, 2, 2, 3, 0, 1})), {G, G, B, B, R, R, R, R}, ""},
@@ -562,25 +563,27 @@ const BmpCase kRleCases[] = {
         {B, G, R, K, R, G, B, K}, ""},
 
     {"Rle8RunPastItsRow", RleBmp(8, 4, 2, Raw({5, 1, 0, 1})), {},
-        " is damaged: a run of 5 pixels from pixel 1 of row 1 runs past the end of its row of 4 pixels."},
+        " is damaged: a run of 5 pixels from pixel 1 of row 2 from the top runs past the end of its row of 4 pixels."},
+    {"Rle8RunPastTheTopRow", RleBmp(8, 4, 2, Raw({4, 1, 0, 0, 5, 2, 0, 1})), {},
+        " is damaged: a run of 5 pixels from pixel 1 of row 1 from the top runs past the end of its row of 4 pixels."},
     {"Rle8PixelsPastTheirRow", RleBmp(8, 4, 2, Raw({2, 1, 0, 3, 1, 1, 1, 0, 0, 1})), {},
-        " is damaged: a run of 3 pixels from pixel 3 of row 1 runs past the end of its row of 4 pixels."},
+        " is damaged: a run of 3 pixels from pixel 3 of row 2 from the top runs past the end of its row of 4 pixels."},
     {"Rle8RunBelowThePicture", RleBmp(8, 4, 2, Raw({4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1})), {},
-        " is damaged: its run-length data goes on below its 2 rows."},
+        " is damaged: its run-length data goes on above the top of its 2 rows."},
     {"Rle8EndOfRowBelowThePicture", RleBmp(8, 4, 2, Raw({0, 0, 0, 0, 0, 0, 0, 1})), {},
-        " is damaged: its run-length data goes on below its 2 rows."},
+        " is damaged: its run-length data goes on above the top of its 2 rows."},
     {"Rle8MovePastItsRow", RleBmp(8, 4, 2, Raw({0, 2, 5, 0, 0, 1})), {},
-        " is damaged: a move of 5 pixels across and 0 rows up from pixel 1 of row 1 leaves its 4 x 2 pixels."},
+        " is damaged: a move of 5 pixels across and 0 rows up from pixel 1 of row 2 from the top leaves its 4 x 2 pixels."},
     {"Rle8MovePastThePicture", RleBmp(8, 4, 2, Raw({0, 2, 0, 3, 0, 1})), {},
-        " is damaged: a move of 0 pixels across and 3 rows up from pixel 1 of row 1 leaves its 4 x 2 pixels."},
+        " is damaged: a move of 0 pixels across and 3 rows up from pixel 1 of row 2 from the top leaves its 4 x 2 pixels."},
     {"Rle8WithoutItsEndCode", RleBmp(8, 4, 2, Raw({4, 1, 0, 0, 4, 2})), {},
         " is cut short: its run-length data ends before its end code."},
     {"Rle8PixelsCutShort", RleBmp(8, 4, 2, Raw({0, 4, 1, 2})), {},
         " is cut short: its run-length data ends before its end code."},
     {"Rle4RunPastItsRow", RleBmp(4, 4, 2, Raw({5, 0x12, 0, 1})), {},
-        " is damaged: a run of 5 pixels from pixel 1 of row 1 runs past the end of its row of 4 pixels."},
+        " is damaged: a run of 5 pixels from pixel 1 of row 2 from the top runs past the end of its row of 4 pixels."},
     {"Rle4MovePastThePicture", RleBmp(4, 4, 2, Raw({0, 2, 1, 2, 0, 1})), {},
-        " is damaged: a move of 1 pixels across and 2 rows up from pixel 1 of row 1 leaves its 4 x 2 pixels."},
+        " is damaged: a move of 1 pixels across and 2 rows up from pixel 1 of row 2 from the top leaves its 4 x 2 pixels."},
     {"Rle4WithoutItsEndCode", RleBmp(4, 4, 2, Raw({4, 0x12, 0, 0})), {},
         " is cut short: its run-length data ends before its end code."},
     {"Rle8CodeForFourBitPixels", RleBmp(4, 4, 2, Raw({4, 1, 0, 1}), 1), {},
@@ -650,13 +653,20 @@ std::string Pixels16(std::initializer_list<std::uint16_t> values) {
     return out;
 }
 
+/// 32-bit pixels, each four bytes low first.
+std::string Pixels32(std::initializer_list<std::uint32_t> values) {
+    std::string out;
+    for (const std::uint32_t v : values)
+        out += Little(v, 4);
+    return out;
+}
+
 const std::vector<std::uint32_t> k565 = {0xF800, 0x07E0, 0x001F};
 
-// A 16-bit pixel's channels of n bits become v * 255 / (2^n - 1) to the nearest level, as
-// ImageMagick, GIMP and browsers show them; a shift alone (v * 2^(8 - n)) tops out at 248 and
-// 252. 5 bits: 1 -> 8.2 -> 8, 3 -> 24.7 -> 25 (0x19; shifted 24), 16 -> 131.6 -> 132 (0x84;
-// shifted 128), 31 -> 255. 6 bits: 1 -> 4.05 -> 4, 32 -> 129.5 -> 130 (0x82; shifted 128),
-// 63 -> 255.
+// A 16-bit pixel's channels of n bits become v * 255 / (2^n - 1) to the nearest level, so that
+// a full channel is 255; a shift alone (v * 2^(8 - n)) tops out at 248 and 252. 5 bits: 1 -> 8.2 ->
+// 8, 3 -> 24.7 -> 25 (0x19; shifted 24), 16 -> 131.6 -> 132 (0x84; shifted 128), 31 -> 255. 6 bits:
+// 1 -> 4.05 -> 4, 32 -> 129.5 -> 130 (0x82; shifted 128), 63 -> 255.
 const BmpCase kPlainBmpCases[] = {
     // clang-format off
     {"EightBitsInThePalette", PlainBmp(8, 4, {}, Raw({1, 2, 3, 0, 3, 2, 1, 0})), {B, G, R, K, R, G, B, K}, ""},
@@ -688,6 +698,14 @@ const BmpCase kPlainBmpCases[] = {
     {"SixteenBits565WidenedToTheFullRange",
         PlainBmp(16, 0, k565, Pixels16({0x0000, 0x07E0, 0x0003, 0x0800, 0xFFFF, 0x0020, 0x0400, 0x8000})),
         {0xFFFFFFFF, 0xFF000400, 0xFF008200, 0xFF840000, 0xFF000000, 0xFF00FF00, 0xFF000019, 0xFF080000}, ""},
+    // 10-10-10, which Qt's reader shows black: 1023 -> 255, 512 -> 127.6 -> 128, 514 -> 128.1
+    // -> 128, 700 -> 174.49 -> 174 (0xAE), 1 and 2 -> 0, 3 -> 0.75 -> 1, 100 -> 24.9 -> 25
+    // (0x19), 255 -> 63.6 -> 64, 256 -> 63.8 -> 64. The bottom row: red, green, blue, white.
+    {"ThirtyTwoBitsOfTenBitChannels",
+        PlainBmp(32, 0, {0x3FF00000, 0x000FFC00, 0x000003FF},
+                 Pixels32({1023u << 20, 1023u << 10, 1023u, 0x3FFFFFFF,
+                           0, 512u << 20 | 514u << 10 | 700u, 1u << 20 | 2u << 10 | 3u, 100u << 20 | 255u << 10 | 256u})),
+        {K, 0xFF8080AE, 0xFF000001, 0xFF194040, R, G, B, 0xFFFFFFFF}, ""},
     // clang-format on
 };
 
@@ -715,6 +733,23 @@ TEST(PictureFileTest, ABmpWhosePixelsStartInsideItsColourTableIsRefused) {
     EXPECT_EQ(read.refusal, path.string() +
                                 " is damaged: its pixel data is said to start at byte 118, inside "
                                 "its colour table of 256 colours from byte 54 to byte 1078.");
+}
+
+// A BMP that is well formed and of a kind not read is refused as such, naming the file, never
+// as damaged: 2 bits a pixel (Windows CE) and 64 (wide-gamut pixels).
+TEST(PictureFileTest, ABmpOfAKindNotReadIsRefusedAsSuch) {
+    for (const int bits : {2, 64}) {
+        const std::string rows(bits == 2 ? 8 : 64, '\0');
+        const std::string bmp = PlainBmp(bits, bits == 2 ? 4 : 0, {}, rows);
+        TempFolder folder;
+        const auto path = folder.Write("skin.bmp", bmp);
+        const PictureRead read = ReadPictureFile(path);
+        EXPECT_EQ(read.picture, nullptr);
+        EXPECT_EQ(read.problem, PictureReadProblem::Unreadable);
+        EXPECT_EQ(read.refusal, path.string() +
+                                    " is of a kind this tool does not read: its pixels have " +
+                                    std::to_string(bits) + " bits each.");
+    }
 }
 
 class BmpTest : public ::testing::TestWithParam<BmpCase> {};
