@@ -100,8 +100,11 @@ void WriteBitmap(const fs::path& path, int w, int h, platform::PictureFormat for
 
 const std::string kBitmapFailure =
     "Unable to open the graphics file.\nThe graphics won't be resized.";
+// No bitmap beside the skin: the files looked for are named, in the lookup's order.
 const std::string kGettingBitmap =
-    "An error occured when Getting Skin Graphics File, please retry the process.\n";
+    "An error occured when Getting Skin Graphics File, please retry the process.\n"
+    "The skin {skins}/skin.xml has no bitmap beside it: none of skin.bmp, skin.png or skin.jpg "
+    "(in any letter case) is in {skins}.";
 // A bitmap that gives no picture is refused by the opener, its message naming the file.
 const std::string kOpening =
     "An error occured when Opening Skin Picture File, please retry the process.\n";
@@ -139,6 +142,12 @@ const std::string kSameFile =
 const std::string kNoSkinElement =
     "\"{skins}/skin.xml\" has no skin element in its first six lines, where this tool reads "
     "the skin's size.\nChoose another file.";
+// A skin file with no text in it is said to be empty, never "An error occured.".
+const std::string kEmptySkin =
+    "\"{skins}/skin.xml\" holds no skin: the file is empty.\nChoose another file.";
+const std::string kBlankSkin =
+    "\"{skins}/skin.xml\" holds no skin: the file holds nothing but blank lines.\n"
+    "Choose another file.";
 const std::string kNoSize =
     "\"{skins}/skin.xml\" gives the skin no width and height above 0.\n"
     "Choose another file.";
@@ -226,9 +235,13 @@ const BadInputCase kCases[] = {
     // clang-format off
     // The input skin itself.
     {"SkinIsAFolder", "simple", [](const fs::path& s) { fs::remove(s / "skin.xml"); MakeFolder(s, "skin.xml"); },
-        "out.xml", 1, {"An error occured."}, ""},
+        "out.xml", 1, {"\"{skins}/skin.xml\" is a folder, not a skin file.\nChoose another file."}, ""},
     {"SkinIsEmpty", "simple", [](const fs::path& s) { platform::WriteFileReplacing(s / "skin.xml", ""); },
-        "out.xml", 1, {"An error occured."}, ""},
+        "out.xml", 1, {kEmptySkin}, ""},
+    {"SkinIsEmptySmart", "smart", [](const fs::path& s) { platform::WriteFileReplacing(s / "skin.xml", ""); },
+        "out.xml", 1, {kEmptySkin}, ""},
+    {"SkinOfBlankLines", "border", [](const fs::path& s) { platform::WriteFileReplacing(s / "skin.xml", "\n  \r\n\t\n\n"); },
+        "out.xml", 1, {kBlankSkin}, ""},
     {"SkinIsAPipe", "smart", [](const fs::path& s) { fs::remove(s / "skin.xml"); ::mkfifo((s / "skin.xml").c_str(), 0644); },
         "out.xml", 1, {kPipeSkin}, ""},
     // A binary file given as the skin: no skin element within its first six line ends.
@@ -237,6 +250,8 @@ const BadInputCase kCases[] = {
         "out.xml", 1, {kNoSize}, ""},
     {"SkinHeightNegative", "border", [](const fs::path& s) { platform::WriteFileReplacing(s / "skin.xml", SkinWithSize("800", "-600")); },
         "out.xml", 1, {kNoSize}, ""},
+    {"SkinWidthBeyondTheRange", "simple", [](const fs::path& s) { platform::WriteFileReplacing(s / "skin.xml", SkinWithSize("99999999999", "600")); },
+        "out.xml", 1, {"\"{skins}/skin.xml\" gives the skin a width of 99999999999 pixels, outside the sizes this tool can read (up to 2147483647).\nChoose another file."}, ""},
     {"SkinSizeGarbled", "smart", [](const fs::path& s) { platform::WriteFileReplacing(s / "skin.xml", SkinWithSize("wide", "6OO")); },
         "out.xml", 1, {kNoSize}, ""},
     // A value with no result fails its line in every method, and nothing half rewritten is written.

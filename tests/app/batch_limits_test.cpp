@@ -135,6 +135,58 @@ TEST_P(LineRefusalTest, IsRefusedBeforeTheJobWithTheSkinMessage) {
 INSTANTIATE_TEST_SUITE_P(Skins, LineRefusalTest, ::testing::ValuesIn(kLineRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Output sizes past the limits ------------------------------------------------------------
+
+// An output size no skin can have is refused with what is wrong, never a bare error: one beyond
+// 32 bits before the job, one past the picture side cap by the job's check before anything is
+// written.
+struct SizeRefusalCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+    bool jobRan;  // the job started and failed: "Failed resizing" follows
+};
+
+const std::string kWidthTooLarge =
+    "The output width is too large: no skin of that size can be made.\nChoose a smaller output "
+    "size.";
+const std::string kHeightTooLarge =
+    "The output height is too large: no skin of that size can be made.\nChoose a smaller output "
+    "size.";
+
+// clang-format off
+const SizeRefusalCase kSizeRefusals[] = {
+    {"WidthOfElevenDigits",  {"-w", "99999999999", "-r", "simple", "in.xml", "out.xml"}, kWidthTooLarge, false},
+    // 3000000000 wraps to a negative 32-bit number: refused as typed.
+    {"WidthPast2To31",       {"-w", "3000000000", "-r", "smart", "in.xml", "out.xml"}, kWidthTooLarge, false},
+    {"HeightPast2To31",      {"-w", "640", "-h", "3000000000", "-r", "border", "in.xml", "out.xml"}, kHeightTooLarge, false},
+    // 16385 columns, 240 * 16385 / 320 = 12288.75 -> 12288 rows; the 320 x 240 bitmap scales
+    // to the same size, one column past the side cap.
+    {"WidthPastThePictureSide", {"-w", "16385", "-r", "simple", "in.xml", "out.xml"},
+     "The resized graphics would be too large, so they are not made.\nA picture of 16385 x 12288 "
+     "pixels is too large: at most 16384 pixels a side are handled.\nChoose a smaller output size.",
+     true},
+};
+// clang-format on
+
+class SizeRefusalTest : public BatchLimitsTest,
+                        public ::testing::WithParamInterface<SizeRefusalCase> {};
+
+TEST_P(SizeRefusalTest, SaysTheSizeIsTooLargeAndWritesNothing) {
+    const SizeRefusalCase& c = GetParam();
+    EXPECT_EQ(Run(c.args), App::kExitNoWindow);
+    std::vector<std::string> expected{c.message};
+    if (c.jobRan)
+        expected.push_back(Failed());
+    EXPECT_EQ(dialogs->shown, expected);
+    EXPECT_FALSE(fs::exists(app / "out.xml"));
+    EXPECT_FALSE(fs::exists(app / "out.png"));
+    ExpectInputsUntouched(kSkin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SizeRefusalTest, ::testing::ValuesIn(kSizeRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Output bitmap caps ----------------------------------------------------------------------
 
 // One job per method with the largest picture it composes, worked out from the 320 x 240

@@ -1633,10 +1633,13 @@ protected:
 
     bool Refused(const std::vector<std::string>& shown) const {
         const std::string changed = "\"" + (skins / "skin.xml").string() + kChanged;
+        const std::string empty = "\"" + (skins / "skin.xml").string() +
+                                  "\" holds no skin: the file is empty.\nChoose another file.";
         for (const std::string& text : shown) {
             // Named as the job read it; or, in place, the file found empty between the
-            // truncation and the write: a skin without its skin element.
-            if (text.rfind(changed, 0) == 0 || text == "An error occured.")
+            // truncation and the write, or holding only its first lines: a skin without its
+            // skin element.
+            if (text.rfind(changed, 0) == 0 || text == empty || text == "An error occured.")
                 return true;
         }
         return false;

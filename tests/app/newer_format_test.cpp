@@ -106,7 +106,7 @@ struct JobCase {
     int skinHeight = 0;
     int bitmapWidth = 0;
     int bitmapHeight = 0;
-    // Refused: the first message, "%s" standing for the input's path.
+    // Refused: the first message, "%s" standing for the input's path, "%d" for its folder.
     const char* message = nullptr;
 };
 
@@ -115,8 +115,11 @@ constexpr const char* kNoSkinElement =
     "size.\nChoose another file.";
 constexpr const char* kNoSize =
     "\"%s\" gives the skin no width and height above 0.\nChoose another file.";
+// "%d" stands for the input's folder.
 constexpr const char* kNoBitmap =
-    "An error occured when Getting Skin Graphics File, please retry the process.\n";
+    "An error occured when Getting Skin Graphics File, please retry the process.\n"
+    "The skin %s has no bitmap beside it: none of in.bmp, in.png or in.jpg (in any letter case) "
+    "is in %d.";
 // An expression whose evaluation meets a placeholder after an operator ("-1+[SWIDTH]/2") fails
 // its line: line 10 holds such an x and line 14 such a y. "Border" leaves x values beginning
 // with "-" as they are, and "Browser" reads only y values.
@@ -241,8 +244,10 @@ TEST_P(NewerFormatTest, ResizesOrRefusesAndLeavesTheInputsAlone) {
     if (c.outcome == Outcome::Refused) {
         EXPECT_EQ(status, App::kExitNoWindow);
         ASSERT_FALSE(dialogs->shown.empty());
-        EXPECT_EQ(dialogs->shown[0],
-                  platform::ReplaceAll(c.message, "%s", (app / "in.xml").string()));
+        EXPECT_EQ(
+            dialogs->shown[0],
+            platform::ReplaceAll(platform::ReplaceAll(c.message, "%s", (app / "in.xml").string()),
+                                 "%d", app.Path().string()));
         // A job that started and failed says so last, and leaves no half output behind.
         if (Variables::Job_Ok == false) {
             EXPECT_EQ(dialogs->shown.back(), "Failed resizing " + (app / "in.xml").string() +

@@ -326,6 +326,8 @@ const BadSkinCase kBadSkinCases[] = {
         {"-w", "1280", "-r", "simple", "tidewater.xml", "out.xml"}, 1,
         {"Open file: no one can answer a file dialog in this run; cancelled.",
          "An error occured when Getting Skin Graphics File, please retry the process.",
+         "/tidewater.xml has no bitmap beside it: none of tidewater.bmp, tidewater.png or "
+         "tidewater.jpg (in any letter case) is in ",
          "Unable to open the graphics file.\nThe graphics won't be resized.", "Failed resizing", kUsage}},
     // The example's one "IDAT" block holds 16492 bytes; cut at 3000 bytes, it runs past the end.
     {"TruncatedBitmap", [](const fs::path& a) { fs::resize_file(a / "tidewater.png", 3000); },
@@ -334,7 +336,8 @@ const BadSkinCase kBadSkinCases[] = {
          "/tidewater.png is cut short: its \"IDAT\" block of 16492 bytes runs past the end of the file.\n",
          "Failed resizing", kUsage}},
     {"EmptySkin", [](const fs::path& a) { fs::resize_file(a / "tidewater.xml", 0); },
-        {"-w", "1280", "-r", "border", "tidewater.xml", "out.xml"}, 1, {"An error occured.\n", kUsage}},
+        {"-w", "1280", "-r", "border", "tidewater.xml", "out.xml"}, 1,
+        {"/tidewater.xml\" holds no skin: the file is empty.\nChoose another file.\n", kUsage}},
     // "Border" keeps every element at its size: shrinking would move sprites to x = -112 and
     // cover the rows the skin points at, so it is refused before anything is written.
     {"BorderCannotShrink", [](const fs::path&) {},

@@ -265,8 +265,13 @@ bool Open_Picture(const std::string& path, std::optional<CheckedBitmap> checked,
                 spec.initialFolder = std::filesystem::path(InputXMLPath).parent_path().string();
                 const std::optional<std::string> chosen =
                     platform::CurrentDialogs().GetOpenFile(spec);
-                if (!chosen)
-                    throw platform::NilObjectException("no bitmap chosen");
+                // Batch mode and a user who cancels come here: the report names the files
+                // that were looked for, so that the user can tell which one is missing.
+                if (!chosen) {
+                    ReportStepFailure(step, path.empty() ? NoSkinBitmapText(InputXMLPath)
+                                                         : path + " does not exist.");
+                    return false;
+                }
                 current = *chosen;
             }
         }
@@ -384,7 +389,7 @@ void CopyPicture() {
     else if (const auto beside = BitmapBesideInput())
         source = *beside;
     if (source.empty()) {
-        ReportStepFailure(step, "There is no bitmap to copy.");
+        ReportStepFailure(step, NoSkinBitmapText(InputXMLPath));
         return;
     }
     const std::string name = platform::FolderItem(source).Name();

@@ -4,7 +4,9 @@
 #include "platform/base/text.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -58,6 +60,19 @@ std::optional<std::string> FindSkinBitmap(std::string_view skinXml) {
         }
     }
     return std::nullopt;
+}
+
+std::string NoSkinBitmapText(std::string_view skinXml) {
+    std::vector<std::string> names;
+    for (const char* type : kSkinBitmapTypes)
+        names.push_back(fs::path(ReplaceExtension(skinXml, type)).filename().string());
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    const fs::path folder = fs::path(std::string(skinXml)).parent_path();
+    return "The skin " + std::string(skinXml) + " has no bitmap beside it: none of " + list +
+           " (in any letter case) is in " + (folder.empty() ? std::string(".") : folder.string()) +
+           ".";
 }
 
 std::vector<std::string> BitmapsFoundAhead(std::string_view skinXml, const std::string& bitmap) {

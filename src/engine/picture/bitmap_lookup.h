@@ -20,6 +20,10 @@ inline constexpr const char* kSkinBitmapTypes[] = {"bmp", "png", "jpg"};
 /// listed has no such item.
 std::optional<std::string> FindSkinBitmap(std::string_view skinXml);
 
+/// What the user is told when `FindSkinBitmap(skinXml)` finds none: the skin, the file names
+/// the lookup tries in its order and the folder it looks in, a sentence ending in ".".
+std::string NoSkinBitmapText(std::string_view skinXml);
+
 /// The files that `FindSkinBitmap(skinXml)` would find ahead of `bitmap` once `bitmap` stands
 /// beside the skin, in the order it would find them: the earlier bitmaps of the skin's name in
 /// other types that the lookup would pair with the skin instead. Empty when the lookup would

@@ -16,7 +16,13 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <limits>
 #include <new>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
 
 namespace Variables {
 namespace {
@@ -58,6 +64,10 @@ struct SkinSize {
     bool found = false;
     std::int32_t width = 0;
     std::int32_t height = 0;
+    /// A width or height beyond the 32-bit range: which one ("width", "height") and the number
+    /// as read. The analysis stops there.
+    std::string tooLarge;
+    double tooLargeValue = 0;
 };
 
 SkinSize ReadSkinLine() {
@@ -76,10 +86,24 @@ SkinSize ReadSkinLine() {
     const std::string& line = *skin;
     if (const std::size_t p = InStr(line, "name"))
         SkinName = QuotedAt(line, p + 6, p + 7);
-    if (const std::size_t p = InStr(line, "width"))
-        size.width = IntegerAt(line, p + 7);
-    if (const std::size_t p = InStr(line, "height"))
-        size.height = IntegerAt(line, p + 8);
+    // A size no skin can have is said as such, with the number the file gives.
+    const auto dimension = [&size, &line](const char* name, std::size_t offset,
+                                          std::int32_t& into) {
+        const std::size_t p = InStr(line, name);
+        if (p == 0 || !size.tooLarge.empty())
+            return;
+        const double value = NumberAt(line, p + offset);
+        if (const std::optional<std::int32_t> whole = platform::TryTruncInt32(value)) {
+            into = *whole;
+        } else {
+            size.tooLarge = name;
+            size.tooLargeValue = value;
+        }
+    };
+    dimension("width", 7, size.width);
+    dimension("height", 8, size.height);
+    if (!size.tooLarge.empty())
+        return size;
     if (const std::size_t p = InStr(line, "version")) {
         const double version = NumberAt(line, p + 9);
         if (!(std::fabs(version) <= FLT_MAX))
@@ -154,8 +178,21 @@ void ReadBrowserElement(long long i, BrowserStyle style, Analysis& analysis) {
     }
 }
 
+// Why a skin with no text in it cannot be analysed, in the user's words; nothing when it holds
+// text. The analysis itself would only fail reading its first six lines, which are not there.
+std::optional<std::string> NoTextIn(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (line.find_first_not_of(" \t\f\v") != std::string::npos)
+            return std::nullopt;
+    }
+    // SplitSkinLines gives one empty line for a file of no bytes.
+    return lines.size() <= 1 ? "the file is empty" : "the file holds nothing but blank lines";
+}
+
 SkinSize Analyse(BrowserStyle style, Analysis& analysis) {
     const SkinSize size = ReadSkinLine();
+    if (!size.tooLarge.empty())
+        return size;
     for (long long i = 0; i <= platform::LastIndex(Str_Line); ++i) {
         const std::string& line = Str_Line[static_cast<std::size_t>(i)];
         if (InStr(line, "<logo>")) {
@@ -211,12 +248,23 @@ std::optional<Analysis> Analysed(const std::string& path, std::shared_ptr<const 
         if (!skin) {
             if (!platform::IsAbsolutePath(path))
                 throw platform::NilObjectException("no file item for \"" + path + "\"");
+            std::error_code ec;
+            if (std::filesystem::is_directory(path, ec)) {
+                platform::MsgBox("\"" + path + "\" is a folder, not a skin file." + RC +
+                                 "Choose another file.");
+                return std::nullopt;
+            }
             if (!platform::FolderItem(path).Exists() || !(skin = ReadSkin(path))) {
                 platform::MsgBox("\"" + path + "\" does not exist." + RC + "Choose another file.");
                 return std::nullopt;
             }
         }
         Str_Line = skin->lines;
+        if (const std::optional<std::string> why = NoTextIn(skin->lines)) {
+            platform::MsgBox("\"" + path + "\" holds no skin: " + *why + "." + RC +
+                             "Choose another file.");
+            return std::nullopt;
+        }
         size = Analyse(style, analysis);
         InstallTextStyle(analysis);
     } catch (const SkinTooLargeException& e) {
@@ -236,6 +284,14 @@ std::optional<Analysis> Analysed(const std::string& path, std::shared_ptr<const 
     } catch (...) {
         InstallTextStyle(analysis);  // a job ended at one of the analysis's yields
         throw;
+    }
+    if (!size.tooLarge.empty()) {
+        platform::MsgBox("\"" + path + "\" gives the skin a " + size.tooLarge + " of " +
+                         NumberText(size.tooLargeValue) +
+                         " pixels, outside the sizes this tool can read (up to " +
+                         std::to_string(std::numeric_limits<std::int32_t>::max()) + ")." + RC +
+                         "Choose another file.");
+        return std::nullopt;
     }
     // Newer skins often open with a long comment; their size is then never read, and the job
     // would run with the size of the skin analysed before.

@@ -39,11 +39,12 @@ enum class BrowserStyle { Read, Keep };
 /// The size is read only from the first of the first six lines that holds "<skin", and only
 /// when both its width and height read as non-zero.
 /// The file is read once, as one version. Returns the analysis when the file was read and
-/// analysed to its end. Returns nothing after a message box when the file does not exist, is
-/// larger than 64 MiB, changed while it was being read, cannot be read or analysed, has no
-/// skin element in its first six lines, or its skin line gives no width and height above 0
-/// (the size of the skin analysed before is then kept, never used for this one); what was read
-/// before the failure stays.
+/// analysed to its end. Returns nothing after a message box when the file does not exist, is a
+/// folder, is larger than 64 MiB, changed while it was being read, cannot be read or analysed,
+/// holds no text (empty, or blank lines only), has no skin element in its first six lines, its
+/// skin line gives a width or height outside the 32-bit range (named with its number), or its
+/// skin line gives no width and height above 0 (the size of the skin analysed before is then
+/// kept, never used for this one); what was read before the failure stays.
 std::optional<Analysis> Lecture(const std::string& path, BrowserStyle style);
 /// The same on a skin already read (not null), which the analysis names and keeps: a job
 /// analyses the very lines it resizes.

@@ -37,6 +37,7 @@ struct Trap {
     bool noFrame = false;       // the file ends before any frame
     bool stopped = false;       // the job's stop came
     int code = 0;
+    int marker = 0;  // the marker the entropy decoder met in a scan's data, when it warned of one
     char text[JMSG_LENGTH_MAX] = {};
 };
 
@@ -72,6 +73,9 @@ void OnMessage(j_common_ptr info, int level) {
     // Any other stops the decoding there: the library would go on with made-up data (zeros
     // past the end of a scan's data, grey rows below a cut) and keep working on the rest.
     Note(info);
+    // Which marker cut the data short tells a file that ends there from one that goes on.
+    if (code == JWRN_HIT_MARKER && info->is_decompressor)
+        TrapOf(info).marker = reinterpret_cast<j_decompress_ptr>(info)->unread_marker;
     TrapOf(info).warning = true;
     Escape(info);
 }
@@ -246,6 +250,17 @@ JpegDecode Warned(JpegDecode decode, const Trap& trap) {
     using F = PictureCheck::Fault;
     switch (trap.code) {
         case JWRN_HIT_MARKER:
+            // A restart marker inside the data of an interval, or in a scan that has no
+            // intervals, is one the writer never put there: the data around it is spoiled.
+            if (trap.marker >= JPEG_RST0 && trap.marker <= JPEG_RST0 + 7)
+                return Fault(std::move(decode), F::Damaged,
+                             "its pixel data holds an unexpected restart marker");
+            // Past the file's end the source gives an end marker: any other is a block that
+            // stands where the scan still needed data, in a file that goes on.
+            if (trap.marker != JPEG_EOI)
+                return Fault(std::move(decode), F::Damaged,
+                             "a block interrupts its pixel data before its last row");
+            [[fallthrough]];
         case JWRN_JPEG_EOF:
             return Fault(std::move(decode), F::CutShort,
                          "its pixel data stops before its last row");

@@ -45,10 +45,11 @@ std::size_t JpegWorkingMemoryLimit(std::int64_t maxPixels) noexcept;
 /// (`JpegWorkingMemoryLimit`), and decoding stops as soon as the file holds more than
 /// `maxScans` scans. Any warning of corrupt or missing data refuses the file: data that ends
 /// before the last row (a file cut short, whether or not it still ends with an end marker) is
-/// CutShort; a well-formed kind the library does not decode (12-bit samples, a lossless or
-/// hierarchical process) is Unsupported; the rest is Damaged. A file that lacks only its end marker
-/// decodes. The job's stop ends the decoding at the library's next progress report or between two
-/// bands of rows, as Stopped. Never throws.
+/// CutShort, while a restart marker or another block met where a scan still needs data (the
+/// file goes on past it) is Damaged; a well-formed kind the library does not decode (12-bit
+/// samples, a lossless or hierarchical process) is Unsupported; the rest is Damaged. A file that
+/// lacks only its end marker decodes. The job's stop ends the decoding at the library's next
+/// progress report or between two bands of rows, as Stopped. Never throws.
 JpegDecode DecodeJpeg(std::string_view bytes, std::int64_t maxPixels,
                       int maxScans = kMaxJpegScans) noexcept;
 

@@ -205,6 +205,11 @@ TEST_F(BitmapFilesTest, AMissingGivenPathAlsoAsks) {
     WriteBitmap("skin.png", RGB(0, 0, 255), PictureFormat::PNG);
     EXPECT_FALSE(Variables::Open_Picture((dir / "in" / "gone.png").string()));
     EXPECT_EQ(dialogs->openRequests.size(), 1u);
+    // The dialog cancelled: the file given is named.
+    EXPECT_EQ(dialogs->shown,
+              std::vector<std::string>{
+                  "An error occured when Getting Skin Graphics File, please retry the process.\n" +
+                  (dir / "in" / "gone.png").string() + " does not exist."});
 }
 
 TEST_F(BitmapFilesTest, CancelledDialogIsAReportedFailure) {
@@ -217,8 +222,14 @@ TEST_F(BitmapFilesTest, CancelledDialogIsAReportedFailure) {
     EXPECT_EQ(Variables::PictureType, "png");
     EXPECT_EQ(Log(), "\n**Exception\nGetting Skin Graphics File\n--");
     ASSERT_EQ(dialogs->shown.size(), 1u);
+    // The files looked for beside the skin are named.
     EXPECT_EQ(dialogs->shown[0],
-              "An error occured when Getting Skin Graphics File, please retry the process.\n");
+              "An error occured when Getting Skin Graphics File, please retry the process.\n"
+              "The skin " +
+                  (dir / "in" / "skin.xml").string() +
+                  " has no bitmap beside it: none of skin.bmp, skin.png or skin.jpg (in any "
+                  "letter case) is in " +
+                  (dir / "in").string() + ".");
 }
 
 struct BadBitmapCase {
@@ -433,7 +444,12 @@ TEST_F(BitmapFilesTest, CopyWithoutASourceOrAnOutputNameCopiesNothing) {
     XmlWritten();
     Variables::CopyPicture();
     EXPECT_FALSE(Variables::Job_Ok);
-    EXPECT_EQ(dialogs->shown.size(), 1u);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_NE(dialogs->shown[0].find(" has no bitmap beside it: none of skin.bmp, skin.png or "
+                                     "skin.jpg (in any letter case) is in " +
+                                     (dir / "in").string() + "."),
+              std::string::npos)
+        << dialogs->shown[0];
 
     Variables::Job_Ok = true;
     WriteBitmap("skin.png", RGB(0, 0, 255), PictureFormat::PNG);

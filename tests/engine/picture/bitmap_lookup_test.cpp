@@ -75,4 +75,36 @@ TEST(BitmapLookupTest, AFolderThatCannotBeListedHasNoMatch) {
     EXPECT_EQ(Variables::FindSkinBitmap("/nonexistent-folder-of-malvoren/skin.xml"), std::nullopt);
 }
 
+// What a skin without a bitmap is told: the file names the lookup tries, in its order, and
+// the folder it looks in.
+struct NoBitmapTextCase {
+    const char* name;
+    const char* skin;
+    const char* text;
+};
+
+const NoBitmapTextCase kNoBitmapTexts[] = {
+    // clang-format off
+    {"TheThreeTypesInOrder", "/skins/skin.xml",
+     "The skin /skins/skin.xml has no bitmap beside it: none of skin.bmp, skin.png or skin.jpg "
+     "(in any letter case) is in /skins."},
+    // Only the last "." of the file name is cut at, never one of a folder's name.
+    {"DotsInNameAndFolder", "/my.skins/Club.v2.xml",
+     "The skin /my.skins/Club.v2.xml has no bitmap beside it: none of Club.v2.bmp, Club.v2.png "
+     "or Club.v2.jpg (in any letter case) is in /my.skins."},
+    {"NameWithoutExtension", "/skins/club",
+     "The skin /skins/club has no bitmap beside it: none of club.bmp, club.png or club.jpg (in "
+     "any letter case) is in /skins."},
+    // clang-format on
+};
+
+class NoBitmapTextTest : public ::testing::TestWithParam<NoBitmapTextCase> {};
+
+TEST_P(NoBitmapTextTest, NamesTheFilesLookedFor) {
+    EXPECT_EQ(Variables::NoSkinBitmapText(GetParam().skin), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, NoBitmapTextTest, ::testing::ValuesIn(kNoBitmapTexts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -247,7 +247,8 @@ struct PreResizedCase {
 const PreResizedCase kPreResizedCases[] = {
     // clang-format off
     {"Missing", [](const fs::path&) {},
-        {"An error occured when Getting Skin Graphics File, please retry the process.\n",
+        {"An error occured when Getting Skin Graphics File, please retry the process.\n{file} "
+         "does not exist.",
          "Problem opening the resized picture."}, false},
     {"HoldsNoPicture", [](const fs::path& p) { platform::WriteFileReplacing(p, "no PNG here"); },
         {"An error occured when Opening Skin Picture File, please retry the process.\n{file} holds "

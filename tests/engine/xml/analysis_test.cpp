@@ -357,7 +357,8 @@ TEST_F(LectureTest, SkinWithoutASizeIsRefusedClearly) {
 struct BadFileCase {
     const char* name;
     std::string bytes;
-    const char* message;  // nullptr: the refusal of a file without a skin element
+    // "{path}" stands for the skin's path; nullptr: the refusal of a file without a skin element
+    const char* message;
 };
 
 std::string Binary() {
@@ -369,10 +370,17 @@ std::string Binary() {
 
 // clang-format off
 const BadFileCase kBadFiles[] = {
-    {"Empty",            "",                                          kErrorMessage},
+    // A file with no text is said to hold no skin, not met with a bare error.
+    {"Empty",            "",                                          "\"{path}\" holds no skin: the file is empty.\nChoose another file."},
+    {"OnlyALineEnd",     "\n",                                        "\"{path}\" holds no skin: the file holds nothing but blank lines.\nChoose another file."},
+    {"BlankLines",       " \r\n\t\n\n  ",                              "\"{path}\" holds no skin: the file holds nothing but blank lines.\nChoose another file."},
     {"Binary",           Binary(),                                    nullptr},
     {"BinaryNoLineEnds", std::string(5000, '\0'),                     kErrorMessage},
-    {"WidthBeyondInt32", "<skin width=\"99999999999\" height=\"768\">\n", kErrorMessage},
+    // A size beyond the 32-bit range is named with the number the file gives.
+    {"WidthBeyondInt32", "<skin width=\"99999999999\" height=\"768\">\n",
+     "\"{path}\" gives the skin a width of 99999999999 pixels, outside the sizes this tool can read (up to 2147483647).\nChoose another file."},
+    {"HeightBelowInt32", "<skin width=\"1024\" height=\"-3000000000\">\n",
+     "\"{path}\" gives the skin a height of -3000000000 pixels, outside the sizes this tool can read (up to 2147483647).\nChoose another file."},
     {"VersionBeyondFloat", "<skin version=\"1" + std::string(60, '0') + "\">\n", kErrorMessage},
     {"BrowserSizeBeyondInt32", "<skin width=\"1024\" height=\"768\">\n<browser>\n"
                          "<size width=\"-3000000000\"/>\n", kErrorMessage},
@@ -383,10 +391,11 @@ class BadFileTest : public LectureTest, public ::testing::WithParamInterface<Bad
 
 TEST_P(BadFileTest, GivesAMessageAndFalseAndLeavesTheFile) {
     EXPECT_FALSE(Analyse(GetParam().bytes));
-    const std::string message =
-        GetParam().message
-            ? GetParam().message
-            : "\"" + path +
+    std::string message = GetParam().message ? GetParam().message : "";
+    if (const std::size_t at = message.find("{path}"); at != std::string::npos)
+        message.replace(at, 6, path);
+    if (message.empty())
+        message = "\"" + path +
                   "\" has no skin element in its first six lines, where this tool reads the "
                   "skin's size.\nChoose another file.";
     EXPECT_EQ(Shown(), std::vector<std::string>{message});
@@ -408,10 +417,14 @@ TEST_F(LectureTest, BinaryWithEnoughLinesIsReadWithoutFindingAnything) {
     EXPECT_EQ(Variables::inWidth, 800);
 }
 
-TEST_F(LectureTest, FolderOrRelativePathFailsWithTheTableMessage) {
+// A folder is said to be one; a relative path is the caller's fault, never the user's.
+TEST_F(LectureTest, FolderIsNamedAndRelativePathFailsWithTheTableMessage) {
     EXPECT_FALSE(Variables::Lecture(dir.Path().string(), Variables::BrowserStyle::Read));
     EXPECT_FALSE(Variables::Lecture("relative/skin.xml", Variables::BrowserStyle::Read));
-    EXPECT_EQ(Shown(), (std::vector<std::string>{kErrorMessage, kErrorMessage}));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"\"" + dir.Path().string() +
+                                                     "\" is a folder, not a skin file.\n"
+                                                     "Choose another file.",
+                                                 kErrorMessage}));
 }
 
 TEST_F(LectureTest, HundredMegabyteFileIsRefusedUnread) {

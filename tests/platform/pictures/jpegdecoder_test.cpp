@@ -41,6 +41,7 @@ struct JpegSource {
     bool optimize = false;  // Huffman codes fitted to the picture, the shortest there are
     const jpeg_scan_info* script = nullptr;  // a scan script of its own
     int scriptScans = 0;
+    int restartInterval = 0;  // MCUs between restart markers; 0: none
 };
 
 /// The file libjpeg writes for `source`.
@@ -68,6 +69,7 @@ std::string WriteJpeg(const JpegSource& source) {
         info.scan_info = source.script;
         info.num_scans = source.scriptScans;
     }
+    info.restart_interval = static_cast<unsigned>(source.restartInterval);
     jpeg_start_compress(&info, TRUE);
     const int rowBytes = source.width * source.components;
     while (info.next_scanline < info.image_height) {
@@ -93,8 +95,10 @@ std::vector<unsigned char> TwoBlocks(std::vector<unsigned char> left,
     return samples;
 }
 
-/// A 64 x 48 colour picture with detail in every block, at quality 90 with halved colour.
-std::string DetailedBaseline() {
+/// A 64 x 48 colour picture with detail in every block, at quality 90 with halved colour: 4 x 3
+/// MCUs of 16 x 16 pixels, with a restart marker after every `restartInterval` of them (none
+/// when 0).
+std::string DetailedBaseline(int restartInterval = 0) {
     JpegSource source;
     source.width = 64;
     source.height = 48;
@@ -105,7 +109,25 @@ std::string DetailedBaseline() {
                 {static_cast<unsigned char>(x * 4), static_cast<unsigned char>(y * 5),
                  static_cast<unsigned char>(((x ^ y) * 37) & 0xFF)});
     source.quality = 90;
+    source.restartInterval = restartInterval;
     return WriteJpeg(source);
+}
+
+/// `file` with a restart marker (RST5) put into its first scan's data halfway between the
+/// scan's header and the first marker after it, moved back past any 0xFF so that no byte of
+/// the data reads as part of it.
+std::string WithRestartMarkerInItsData(const std::string& file) {
+    const std::size_t scan = file.find("\xFF\xDA");
+    const std::size_t data = scan + 2 +
+                             ((static_cast<unsigned char>(file[scan + 2]) << 8) |
+                              static_cast<unsigned char>(file[scan + 3]));
+    std::size_t next = data;
+    while (!(file[next] == '\xFF' && file[next + 1] != '\x00'))
+        ++next;
+    std::size_t at = data + (next - data) / 2;
+    while (static_cast<unsigned char>(file[at - 1]) == 0xFF)
+        --at;
+    return file.substr(0, at) + "\xFF\xD5" + file.substr(at);
 }
 
 /// A flat grey 64 x 64 picture as a progressive file of one DC scan, then `acScans` scans of
@@ -205,6 +227,14 @@ const PixelCase kPixels[] = {
      1,
      {200, 100, 0},
      {0, 255, 255}},
+    // A restart marker (RST0) between the two blocks, each an MCU of its own at full colour:
+    // restart markers where the file's interval puts them are no fault.
+    {"BaselineWithRestartMarkers",
+     {16, 8, JCS_RGB, 3, TwoBlocks({255, 0, 0}, {0, 0, 255}), false, true, 100, false, nullptr, 0,
+      1},
+     1,
+     {254, 0, 0},
+     {0, 0, 254}},
 };
 
 class JpegPixelTest : public ::testing::TestWithParam<PixelCase> {};
@@ -313,6 +343,17 @@ const HostileCase kHostile[] = {
      PictureReadProblem::Damaged,
      [] { return std::string(" is damaged: stray bytes stand between its blocks."); },
      Fault::Damaged, "stray bytes stand between its blocks"},
+    // A restart marker in a scan that has no restart interval: the file goes on past it, so
+    // it is damaged, not cut short.
+    {"RestartMarkerInAScanWithoutInterval",
+     [] { return WithRestartMarkerInItsData(DetailedBaseline()); }, PictureReadProblem::Damaged,
+     [] { return std::string(" is damaged: its pixel data holds an unexpected restart marker."); },
+     Fault::Damaged, "its pixel data holds an unexpected restart marker"},
+    // One inside the first of its intervals of 4 MCUs, before the RST0 that ends it.
+    {"RestartMarkerInsideAnInterval",
+     [] { return WithRestartMarkerInItsData(DetailedBaseline(4)); }, PictureReadProblem::Damaged,
+     [] { return std::string(" is damaged: its pixel data holds an unexpected restart marker."); },
+     Fault::Damaged, "its pixel data holds an unexpected restart marker"},
     // Well-formed kinds that libjpeg-turbo is not built to decode are not damaged. Debian's
     // library writes no 12-bit file: the frame header of an extended sequential one (0xC1)
     // with 12-bit samples is enough, as the library refuses it from there.
