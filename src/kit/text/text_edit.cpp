@@ -18,7 +18,93 @@ std::int32_t Clamp(std::int64_t v, std::int64_t low, std::int64_t high) noexcept
     return static_cast<std::int32_t>(std::max(low, std::min(v, high)));
 }
 
+// The length of the valid UTF-8 sequence that begins `s`, or 0 when it begins with none
+// (overlong forms, surrogates and code points past U+10FFFF included).
+std::size_t ValidSequence(std::string_view s, char32_t& c) noexcept {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char b0 = byte(0);
+    if (b0 < 0x80) {
+        c = b0;
+        return 1;
+    }
+    std::size_t n = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        n = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        n = 3;
+        low = b0 == 0xE0 ? 0xA0 : 0x80;
+        high = b0 == 0xED ? 0x9F : 0xBF;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        n = 4;
+        low = b0 == 0xF0 ? 0x90 : 0x80;
+        high = b0 == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (s.size() < n || byte(1) < low || byte(1) > high)
+        return 0;
+    char32_t value = b0 & (0xFF >> (n + 1));
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (byte(i) & 0x3F);
+    }
+    c = value;
+    return n;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        c = 0xFFFD;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 }  // namespace
+
+std::u32string ToCharsKeepingBytes(std::string_view bytes) {
+    std::u32string out;
+    out.reserve(bytes.size());
+    while (!bytes.empty()) {
+        char32_t c = 0;
+        std::size_t n = ValidSequence(bytes, c);
+        if (n == 0) {
+            // One byte at a time: the rest may begin a valid sequence of its own.
+            c = 0xDC00 + static_cast<unsigned char>(bytes.front());
+            n = 1;
+        }
+        out += c;
+        bytes.remove_prefix(n);
+    }
+    return out;
+}
+
+std::string ToBytes(const std::u32string& chars) {
+    std::string out;
+    out.reserve(chars.size());
+    for (const char32_t c : chars) {
+        if (IsKeptByte(c))
+            out += static_cast<char>(c - 0xDC00);
+        else
+            AppendUtf8(out, c);
+    }
+    return out;
+}
 
 std::u32string ToChars(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toStdU32String();
@@ -49,8 +135,8 @@ std::u32string RepeatChars(const std::u32string& s, std::int32_t n) {
     return out;
 }
 
-void TextEdit::SetText(std::string_view utf8) {
-    m_text = ToChars(utf8);
+void TextEdit::SetText(std::string_view text) {
+    m_text = ToCharsKeepingBytes(text);
     SetSelStart(Length());
     SetSelLength(0);
 }

@@ -13,6 +13,18 @@ namespace kit {
 /// The text as code points; invalid UTF-8 bytes become U+FFFD.
 std::u32string ToChars(std::string_view utf8);
 std::string ToUtf8(const std::u32string& chars);
+/// The text as code points, each byte that is no part of valid UTF-8 kept as the lone
+/// surrogate U+DC00 + byte (U+DC80 to U+DCFF): a path's name need not be UTF-8, and the
+/// file system knows it only by its bytes.
+std::u32string ToCharsKeepingBytes(std::string_view bytes);
+/// The inverse of ToCharsKeepingBytes: U+DC80 to U+DCFF become their byte again, every other
+/// code point its UTF-8 (U+FFFD for one that has none), so that the bytes of any text come
+/// back whole.
+std::string ToBytes(const std::u32string& chars);
+/// Whether `c` stands for a byte that was no part of valid UTF-8.
+constexpr bool IsKeptByte(char32_t c) noexcept {
+    return c >= 0xDC80 && c <= 0xDCFF;
+}
 /// The first `n` characters; empty when n ≤ 0, all when n is past the end.
 std::u32string FirstChars(const std::u32string& s, std::int64_t n);
 /// What follows the first `p` characters; all when p ≤ 0, empty when p is past the end.
@@ -35,11 +47,13 @@ struct KeyOutcome {
 class TextEdit {
 public:
     const std::u32string& Chars() const noexcept { return m_text; }
-    std::string Text() const { return ToUtf8(m_text); }
+    /// The text as it was given, byte for byte where the user left it: a byte that is no part
+    /// of valid UTF-8 is one character of its own (see ToCharsKeepingBytes).
+    std::string Text() const { return ToBytes(m_text); }
     std::int32_t Length() const noexcept { return static_cast<std::int32_t>(m_text.size()); }
 
     /// Replaces the text, puts the caret at its end and selects nothing.
-    void SetText(std::string_view utf8);
+    void SetText(std::string_view text);
 
     std::int32_t SelStart() const noexcept { return m_selStart; }
     std::int32_t SelLength() const noexcept { return m_selLength; }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QPalette>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -92,7 +93,11 @@ platform::Color UI_TextField::InvertColor(platform::Color c) {
 std::u32string UI_TextField::Shown() const {
     if (Password)
         return Repeat(U"\u2022", m_edit.Length());
-    return m_edit.Chars();
+    // A byte kept from a text that is not UTF-8 shows as the replacement character, one for
+    // each byte, as the caret counts it.
+    std::u32string shown = m_edit.Chars();
+    std::replace_if(shown.begin(), shown.end(), kit::IsKeptByte, U'\uFFFD');
+    return shown;
 }
 
 bool UI_TextField::IsFocused() const {

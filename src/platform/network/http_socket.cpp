@@ -482,6 +482,13 @@ private:
             return;
         }
         if (code != CURLE_OK) {
+            // Once the request went out, these two are the library's codes for bytes that came
+            // and made no reply: an answer without a valid status line (which it would read as
+            // HTTP/0.9 and refuses) or a head it cannot read. Over TLS and through a tunnel no
+            // peek sees those bytes, and the code is the only word of them.
+            if (m_phase == Phase::Asked &&
+                (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_WEIRD_SERVER_REPLY))
+                m_answered = true;
             std::string reason = CurlErrorWords(static_cast<int>(code), m_curl.easy_strerror(code));
             HttpFailure failure = HttpFailure::Network;
             if (code == CURLE_OUT_OF_MEMORY && m_inHead) {

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStringDecoder>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -47,6 +48,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -235,12 +237,29 @@ void SayUnseen(const std::function<void()>& say) {
         say();
 }
 
+bool IsUtf8(const std::string& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text =
+        decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return !decoder.hasError();
+}
+
+// Qt knows a file only by a name in text: a folder whose path is not UTF-8 (a name in Latin-1)
+// it can neither enter nor list (its listings leave such names out), and its text of the path
+// names another folder. The dialog starts in the nearest folder around it that Qt can name.
+std::string NameableFolder(const std::string& folder) {
+    std::filesystem::path path(folder);
+    while (!IsUtf8(path.native()) && path.has_relative_path())
+        path = path.parent_path();
+    return path.native();
+}
+
 std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, QFileDialog::AcceptMode mode) {
     if (Stopping())
         return std::nullopt;
     // Qt takes a start folder that does not exist as a folder and a file name ("Desktop"
     // typed as the name, in the home folder): such a folder starts in the home folder instead.
-    QString folder = Q(spec.initialFolder);
+    QString folder = Q(NameableFolder(spec.initialFolder));
     if (!folder.isEmpty() && !QFileInfo(folder).isDir())
         folder = QDir::homePath();
     // On the heap: the owner deletes it with itself, should the owner go while it waits.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 using namespace kit;
@@ -86,6 +87,68 @@ TEST(TextEditTest, SettersClampAndTextPutsTheCaretAtTheEnd) {
     e.SelectAll();
     EXPECT_EQ(e.SelStart(), 0);
     EXPECT_EQ(e.SelLength(), 5);
+}
+
+// A field may be given a path, and the file system names a file by bytes that need not be
+// UTF-8: the text comes back byte for byte, and each byte outside valid UTF-8 is one character.
+struct BytesCase {
+    const char* name;
+    std::string bytes;
+    std::int32_t length;
+};
+const BytesCase kBytesCases[] = {
+    // clang-format off
+    // "/tmp/caf" is 8 characters, then the Latin-1 é alone (0xE9) is 1, " %41" 4 more.
+    {"LatinOneByteInAFolderName", "/tmp/caf\xE9 %41/a.xml",          8 + 1 + 4 + 6},
+    // 0xE2 0x82 begins a three-byte sequence that ends early: two characters, then "x".
+    {"SequenceCutShort",          "\xE2\x82x",                       3},
+    // 0xC0 0xAF is "/" in an overlong form, which no decoder may take for "/".
+    {"OverlongSlash",             "a\xC0\xAF" "b",                   4},
+    // 0xED 0xA0 0x80 would be the surrogate U+D800.
+    {"EncodedSurrogate",          "\xED\xA0\x80",                    3},
+    // 0xF4 0x90 0x80 0x80 would be U+110000, past the last code point.
+    {"PastTheLastCodePoint",      "\xF4\x90\x80\x80",                4},
+    // A continuation byte alone, then a valid é (2 bytes, 1 character) and a valid 😀 (4, 1).
+    {"StrayContinuationBesideValid", "\x80\xC3\xA9\xF0\x9F\x98\x80", 3},
+    // A NUL byte is a character like any other.
+    {"NulKept",                   std::string("a\0b", 3),            3},
+    // clang-format on
+};
+
+class BytesTest : public ::testing::TestWithParam<BytesCase> {};
+
+TEST_P(BytesTest, TextGivesBackTheBytesItWasGiven) {
+    TextEdit e;
+    e.SetText(GetParam().bytes);
+    EXPECT_EQ(e.Length(), GetParam().length);
+    EXPECT_EQ(e.Text(), GetParam().bytes);
+}
+
+TEST_P(BytesTest, EditsKeepTheBytesTheyLeave) {
+    // The user types "2" in front of the last character and takes it away again: the text is
+    // the given one with "2" in that place, then the given one itself.
+    const std::string& bytes = GetParam().bytes;
+    TextEdit e;
+    e.SetText(bytes);
+    e.SetSelStart(GetParam().length - 1);
+    ASSERT_TRUE(e.Key("2", false, false, false).changed);
+    const std::u32string last = CharsFrom(e.Chars(), GetParam().length);
+    EXPECT_EQ(e.Text(), bytes.substr(0, bytes.size() - ToBytes(last).size()) + "2" + ToBytes(last));
+    ASSERT_TRUE(e.Key(std::string(1, C::kBackspace), false, false, false).changed);
+    EXPECT_EQ(e.Text(), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, BytesTest, ::testing::ValuesIn(kBytesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextEditTest, KeptBytesAreLoneSurrogatesAndTypedTextIsUtf8) {
+    // 0xE9 is kept as U+DC00 + 0xE9; a typed "é" arrives as UTF-8 and is the letter U+00E9.
+    TextEdit e;
+    e.SetText("\xE9");
+    EXPECT_EQ(e.Chars(), U"\xDCE9");
+    e.Key("\xC3\xA9", false, false, false);
+    EXPECT_EQ(e.Chars(), U"\xDCE9\u00E9");
+    EXPECT_EQ(e.Text(), "\xE9\xC3\xA9");
 }
 
 TEST(TextEditTest, DragSelectsFromThePressAndCollapsesAtTheFixedEnd) {

@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace platform;
@@ -1240,6 +1241,116 @@ TEST(HttpsTest, RedirectionFromHttpsToHttpIsRefused) {
     EXPECT_TRUE(plain.requests.empty());
     EXPECT_EQ(Fetch(socket, server.Address("/to-https.txt"), 80).body, "secure");
 }
+
+// A certificate refused at the end of a redirection is the same failure as one refused at
+// once: nothing came from the server that was refused (the status of the redirection before it
+// is no answer of this server's), so it is no answer at all, and the reason is the library's
+// code alone.
+TEST(HttpsTest, RefusedCertificateAfterARedirectionIsNoAnswer) {
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "Qt has no TLS backend for the test's server";
+    TestAuthority ca;
+    ASSERT_TRUE(ca.Make());
+    ScopedManualTimers timers;
+    TlsServer secure(ca, [](const QByteArray&) { return Reply("200 OK", "2.0.0"); });
+    RoutedServer plain(
+        [&](const QByteArray&) { return Moved("302 Found", secure.Address("/v.txt")); });
+    // No authority of the test's is trusted: the system's store refuses the certificate.
+    const HttpReply direct = Fetch(secure.Address("/v.txt"), 80);
+    const HttpReply redirected = Fetch(plain.Address("/old.txt"), 80);
+    for (const HttpReply* reply : {&direct, &redirected}) {
+        EXPECT_EQ(reply->failure, kNetwork);
+        EXPECT_EQ(reply->status, 0);
+        EXPECT_FALSE(reply->answered);
+        EXPECT_EQ(AnsweredBy(*reply), "");
+        // curl's code 60: the peer's certificate cannot be verified.
+        EXPECT_EQ(reply->reason.rfind("curl error 60 ", 0), 0u) << reply->reason;
+    }
+    EXPECT_EQ(redirected.reason, direct.reason);
+    EXPECT_EQ(plain.requests, std::vector<std::string>{"GET /old.txt HTTP/1.1"});
+    EXPECT_TRUE(secure.requests.empty());
+}
+
+// Bytes that make no valid status line are an answer, unusable, by one rule whatever carries
+// them: over plain http, over TLS, through a proxy's tunnel. The log says they came, and never
+// that the server gave no answer.
+struct NoStatusLineCase {
+    const char* name;
+    QByteArray bytes;
+};
+const NoStatusLineCase kNoStatusLineCases[] = {
+    // clang-format off
+    {"OldStyleReplyHoldingADescription", "3.10.0*http://x/dl*Notes"},
+    {"SomethingElse",                    "SOMETHING ELSE\r\n\r\n"},
+    {"AnotherProtocolsGreeting",         "SSH-2.0-OpenSSH_9.2\r\n\r\n"},
+    // clang-format on
+};
+enum class Carrier { Http, Https, Tunnel };
+
+class NoStatusLineTest : public ::testing::TestWithParam<std::tuple<NoStatusLineCase, Carrier>> {};
+
+TEST_P(NoStatusLineTest, IsAnAnswerThatMadeNoReply) {
+    const NoStatusLineCase& c = std::get<0>(GetParam());
+    const Carrier carrier = std::get<1>(GetParam());
+    ScopedManualTimers timers;  // the 80 s time-out never passes here
+    HTTPSocket socket;
+    TestAuthority ca;
+    std::optional<LocalServer> server;
+    std::optional<TlsServer> secure;
+    std::optional<TunnelServer> tunnel;
+    std::optional<ScopedEnv> proxy;
+    std::string address;
+    std::string who = "bytes with no valid HTTP status line from the server";
+    if (carrier == Carrier::Http) {
+        server.emplace(c.bytes, Pace::Close);
+        address = server->Address("/v.txt");
+    } else {
+        if (!QSslSocket::supportsSsl())
+            GTEST_SKIP() << "Qt has no TLS backend for the test's server";
+        ASSERT_TRUE(ca.Make());
+        socket.SetCertificateAuthorities(ca.authority);
+        if (carrier == Carrier::Https) {
+            secure.emplace(ca, [&](const QByteArray&) { return c.bytes; });
+            address = secure->Address("/v.txt");
+        } else {
+            tunnel.emplace(ca);
+            proxy.emplace("https_proxy", tunnel->Root());
+            // The port asked for is the proxy's to open; the tunnel's own server answers on it.
+            address = "https://127.0.0.1:443/v.txt";
+            who += ", through the tunnel of the proxy at 127.0.0.1:" +
+                   std::to_string(tunnel->serverPort());
+        }
+    }
+    std::optional<HttpReply> got;
+    socket.Get(address, 80, [&](HttpReply reply) { got = std::move(reply); });
+    if (tunnel) {
+        RunUntil([&] { return tunnel->Answered(); });
+        tunnel->Send(c.bytes, true);
+    }
+    RunUntil([&] { return got.has_value(); });
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->failure, kNetwork) << got->reason;
+    EXPECT_EQ(got->status, 0);
+    EXPECT_TRUE(got->answered) << got->reason;
+    EXPECT_EQ(got->body, "");
+    EXPECT_EQ(AnsweredBy(*got), who);
+    const std::string ending = " (" + who + ")";
+    EXPECT_TRUE(got->reason.ends_with(ending)) << got->reason;
+    EXPECT_EQ(got->reason.find("no answer"), std::string::npos) << got->reason;
+}
+
+std::string NoStatusLineName(
+    const ::testing::TestParamInfo<std::tuple<NoStatusLineCase, Carrier>>& info) {
+    const char* const carriers[] = {"OverHttp", "OverHttps", "ThroughATunnel"};
+    return std::string(std::get<0>(info.param).name) +
+           carriers[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, NoStatusLineTest,
+                         ::testing::Combine(::testing::ValuesIn(kNoStatusLineCases),
+                                            ::testing::Values(Carrier::Http, Carrier::Https,
+                                                              Carrier::Tunnel)),
+                         NoStatusLineName);
 
 // Behind a forward proxy (http_proxy), a plain address is asked of the proxy as a whole
 // address, never as a tunnel; https_proxy alone carries secure addresses through a tunnel;

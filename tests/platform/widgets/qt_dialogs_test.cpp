@@ -386,6 +386,28 @@ TEST(QtDialogsTest, AStartFolderThatDoesNotExistStartsInTheHomeFolderWithNoName)
     EXPECT_EQ(folder.toStdString(), spec.initialFolder);
 }
 
+// A start folder whose path is not UTF-8 (a folder named in Latin-1, "café" with é as the one
+// byte 0xE9) is one Qt can neither enter nor list: the dialog starts in the nearest folder around
+// it that Qt can name, never in another folder of a similar text, nor in the home folder.
+TEST(QtDialogsTest, AStartFolderQtCannotNameStartsInTheNearestFolderAroundIt) {
+    testsupport::TempFolder temp;
+    std::filesystem::create_directories(temp.Path() / "home");
+    ScopedEnv home{"HOME", (temp.Path() / "home").string()};
+    const std::filesystem::path around = temp.Path() / "skins";
+    std::filesystem::create_directories(around / "caf\xE9 %41" / "inside");
+    // What Qt's text of the path names: a folder the user never chose.
+    std::filesystem::create_directories(around / "caf\xEF\xBF\xBD %41" / "inside");
+    FileDialogSpec spec;
+    spec.initialFolder = (around / "caf\xE9 %41" / "inside").string();
+    QString folder;
+    AnswerNextDialog<QFileDialog>([&](QFileDialog& dialog) {
+        folder = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+    EXPECT_EQ(QtDialogs().GetOpenFile(spec), std::nullopt);
+    EXPECT_EQ(folder.toStdString(), around.string());
+}
+
 TEST(QtDialogsTest, APictureChooserOffersItsTypesAndAllFiles) {
     testsupport::TempFolder temp;
     FileDialogSpec spec;

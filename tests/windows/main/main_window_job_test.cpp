@@ -2,6 +2,7 @@
 #include "app/file_types.h"
 #include "app/ini_read_write.h"
 #include "app/language.h"
+#include "app/window_start.h"
 #include "engine/picture/pictures.h"
 #include "engine/xml/browser.h"
 #include "engine/xml/skin_file.h"
@@ -31,6 +32,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -333,5 +335,75 @@ TEST_F(MainWindowJobTest, ADeletedInputIsNamedInAMessageAndNoJobStarts) {
     EXPECT_TRUE(w->Input_Button().Enabled());
     EXPECT_EQ(Log().find("----New Job----"), std::string::npos);
 }
+
+// The file system names a file by its bytes, which need not be UTF-8 (a folder named in Latin-1,
+// "café" with é as the one byte 0xE9): such a path reaches the job whole by every way into the
+// window, and the job writes its pair there.
+enum class PathRoute { HandOver, OpenDialog, Typed };
+struct ForeignPathCase {
+    const char* name;
+    PathRoute route;
+};
+const ForeignPathCase kForeignPathCases[] = {
+    // clang-format off
+    {"FromABatchRunsHandOver", PathRoute::HandOver},
+    {"ChosenInTheOpenDialog",  PathRoute::OpenDialog},
+    {"SetInTheFields",         PathRoute::Typed},
+    // clang-format on
+};
+
+class ForeignPathTest : public MainWindowJobTest,
+                        public ::testing::WithParamInterface<ForeignPathCase> {};
+
+TEST_P(ForeignPathTest, ThePathReachesTheJobWhole) {
+    const fs::path folder = temp / "caf\xE9 %41";
+    fs::create_directory(folder);
+    for (const char* name : {"tidewater.xml", "tidewater.png"})
+        fs::copy_file(fs::path(MALVOREN_SOURCE_DIR) / "examples" / name, folder / name);
+    const std::string in = (folder / "tidewater.xml").string();
+    const std::string out = (folder / "out.xml").string();
+    switch (GetParam().route) {
+        case PathRoute::HandOver:
+            w->TakeBatchJob(App::WindowStart{in, out, 639, 0, "simple", std::nullopt});
+            break;
+        case PathRoute::OpenDialog:
+            ChooseInput(in);
+            dialogs->QueueSaveFile(out);
+            w->Output_Button_Action();
+            w->Resize_Skin_CheckBox().SetValue(true);
+            break;
+        case PathRoute::Typed:
+            w->InputXML_EditField().SetText(in);
+            w->OutputXML_EditField().SetText(out);
+            w->Resize_Skin_CheckBox().SetValue(true);
+            break;
+    }
+    EXPECT_EQ(w->InputXML_EditField().Text(), in);
+    EXPECT_EQ(w->OutputXML_EditField().Text(), out);
+    // Kept in scale, the 1024 × 768 skin at 1280 columns has 1280 × 768 / 1024 = 960 rows; its
+    // 1024 × 1200 bitmap grows as much, to 1280 × 1200 × 1.25 = 1280 × 1500.
+    w->ScaleCheckbox().SetValue(true);
+    w->Width_Output_EditField().SetText("1280");
+    // A typed skin is read only at the press, after the sizes are checked: the height is typed.
+    w->Height_Output_EditField().SetText("960");
+    dialogs->shown.clear();
+    RunJob();
+    EXPECT_TRUE(Variables::Job_Ok);
+    EXPECT_EQ(dialogs->shown, std::vector<std::string>{});
+    EXPECT_TRUE(w->bubbles.empty());
+    EXPECT_NE(ReadAll(folder / "out.xml").find("1280"), std::string::npos);
+    // Read through the bytes: a QString of the path would lose the folder's name.
+    const std::string png = ReadAll(folder / "out.png");
+    const QImage bitmap =
+        QImage::fromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()));
+    EXPECT_EQ(bitmap.size(), QSize(1280, 1500));
+    // The skin chosen through the window is the next job's, by the same bytes.
+    if (GetParam().route != PathRoute::Typed) {
+        EXPECT_EQ(w->Choices().inputXml, in);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ForeignPathTest, ::testing::ValuesIn(kForeignPathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
