@@ -119,6 +119,11 @@ TEST_F(FixWidthTest, ACaptionThatFitsAgainDropsTheTagThatFittingSet) {
     button->SetHelpTag("Applies the options");
     Variables::fixWidth(*button, true, 200, 80);
     EXPECT_EQ(button->HelpTag(), "Applies the options");
+    // Cut again, the whole caption comes first and the window's tag after an empty line.
+    button->SetCaption(longCaption);
+    Variables::fixWidth(*button, true, 200, 80);
+    EXPECT_EQ(button->HelpTag(), longCaption + "\n\nApplies the options");
+    EXPECT_EQ(button->HelpHint(), "Applies the options");
 }
 
 // The fitting's room, for a button at 300 to 400 on rows 10 to 34 of a window 600 wide: it grows
