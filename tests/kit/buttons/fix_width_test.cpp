@@ -245,4 +245,24 @@ TEST_F(CaptionRoomTest, AWideningButtonStopsBesideItsNeighbour) {
     EXPECT_EQ(button->ShownCaption(), "OK");
 }
 
+// A button of fixed width cuts a caption longer than its box as a fitted one does, and shows
+// it whole in the help tag, before the window's own tag; once the caption fits, the window's
+// tag alone is left.
+TEST_F(CaptionRoomTest, AFixedWidthButtonTagsTheCaptionItCuts) {
+    const std::string caption(107, 'W');
+    button->SetHelpTag("Applies the options");
+    button->SetCaption(caption);
+    button->grab();
+    EXPECT_EQ(button->Width(), 100);  // its stored width, never fitted
+    const std::string shown = button->ShownCaption();
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "\xE2\x80\xA6") << shown;
+    EXPECT_EQ(button->HelpTag(), caption + "\n\nApplies the options");
+
+    button->SetCaption("OK");
+    button->grab();
+    EXPECT_EQ(button->ShownCaption(), "OK");
+    EXPECT_EQ(button->HelpTag(), "Applies the options");
+}
+
 }  // namespace
