@@ -75,17 +75,8 @@ CaptionFit FitToCaption(double captionWidth, int padding, int minWidth, int maxW
     return {static_cast<int>(width), needed > width};
 }
 
-void TagCutCaption(platform::Control& control, std::string& fittedTag, const std::string& caption,
-                   bool cut) {
-    if (cut) {
-        if (control.HelpTag() != caption)
-            control.SetHelpTag(caption);
-        fittedTag = caption;
-        return;
-    }
-    if (!fittedTag.empty() && control.HelpTag() == fittedTag)
-        control.SetHelpTag("");
-    fittedTag.clear();
+void TagCutCaption(platform::Control& control, const std::string& caption, bool cut) {
+    control.SetCutCaption(cut ? caption : std::string());
 }
 
 }  // namespace kit

@@ -39,10 +39,8 @@ struct CaptionFit {
 /// width, since a control beyond its room would lie over its neighbour or past its window.
 CaptionFit FitToCaption(double captionWidth, int padding, int minWidth, int maxWidth) noexcept;
 
-/// Keeps `control`'s help tag to its fitting: a `cut` caption becomes the tag, remembered in
-/// `fittedTag`; when the caption fits again the tag that an earlier fitting set goes, and a tag
-/// the window set itself stays.
-void TagCutCaption(platform::Control& control, std::string& fittedTag, const std::string& caption,
-                   bool cut);
+/// Keeps `control`'s help tag to its fitting: a `cut` caption is shown whole in the tag, before
+/// the hint the window set; a caption that fits leaves the hint alone.
+void TagCutCaption(platform::Control& control, const std::string& caption, bool cut);
 
 }  // namespace kit

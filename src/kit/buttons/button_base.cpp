@@ -225,9 +225,8 @@ void ButtonBase::PaintInto(platform::Graphics& g) {
     const int room = widens ? CaptionRoom(*this, false) : Width();
     const ButtonWidths widths =
         ButtonDrawnWidth(st.WidthMode, st.TextPadding, Width(), captionWidth, room);
-    if (widens)
-        TagCutCaption(*this, FittedHelpTag, Text,
-                      FitToCaption(captionWidth, st.TextPadding, 0, widths.control).cut);
+    const bool fittedCut =
+        widens && FitToCaption(captionWidth, st.TextPadding, 0, widths.control).cut;
     // Widening moves the control's size, which repaints it whole afterwards: the box cut at
     // the old width shows only until then.
     if (widths.control != Width())
@@ -307,6 +306,9 @@ void ButtonBase::PaintInto(platform::Graphics& g) {
     } else {
         mShownCaption.clear();
     }
+    // A button of fixed width cuts its caption as a fitted one does, and shows it whole in the
+    // help tag as well.
+    TagCutCaption(*this, Text, fittedCut || (!Text.empty() && mShownCaption != Text));
 
     PaintOver(g0);
     g.DrawPicture(*composite, 0, 0);

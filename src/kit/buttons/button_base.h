@@ -38,9 +38,6 @@ public:
     /// Distance of the caption from the left (placement 0) or right (placement 1) edge, added
     /// to the border width.
     std::int32_t CaptionDelta = 0;
-    /// The help tag that fitting the button to its caption last set (kit::TagCutCaption), so
-    /// that the tag goes when the caption fits again, and one the window set stays.
-    std::string FittedHelpTag;
 
     /// The width in pixels of the box as last painted; 0 before the first paint.
     std::int32_t RealWidth() const noexcept { return mRealWidth; }

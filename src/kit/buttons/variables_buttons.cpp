@@ -27,7 +27,7 @@ void fixWidth(UI_Button& button, bool alignRight, int maxWidth, int minWidth) {
                           maxWidth != 0 ? std::min(maxWidth, room) : room);
 
     button.SetWidth(fit.width);
-    kit::TagCutCaption(button, button.FittedHelpTag, caption, fit.cut);
+    kit::TagCutCaption(button, caption, fit.cut);
     if (alignRight)
         button.SetLeft(right - button.Width());
 }

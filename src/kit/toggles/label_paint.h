@@ -51,12 +51,15 @@ struct LabelFace {
 };
 
 /// The label as one picture of its size: background, the optional shadow (one condensed line),
-/// then the text, wrapped at the width when multiline, else one line cut at the edge. The
+/// then the text, wrapped at the width when multiline, else on its lines, all on one line cut
+/// with "…" when one of them is wider than the label. `shownText`, when given, receives the
+/// text as drawn. The
 /// text's height is measured wrapped at the width either way and handed to `measured` with
 /// the font's ascent before anything is drawn; the scroll position is read from `face` after
 /// that, so a handler that moves it there moves this paint's text. None, and no measurement,
 /// for a label without pixels.
 platform::PicturePtr ComposeLabel(LabelFace& face,
-                                  const std::function<void(int textHeight, int ascent)>& measured);
+                                  const std::function<void(int textHeight, int ascent)>& measured,
+                                  std::string* shownText = nullptr);
 
 }  // namespace kit

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "kit/base/caption_fit.h"
 #include "kit/base/control_drawing.h"
 #include "kit/base/ui_module.h"
 #include "kit/toggles/toggle_layout.h"
+#include "kit/toggles/toggle_paint.h"
 #include "platform/base/event.h"
 #include "platform/pictures/graphics.h"
 #include "platform/widgets/canvas.h"
@@ -55,6 +57,10 @@ public:
 
     platform::Event<void()> Action;
 
+    /// The caption as last painted, lines apart at "\n": whole, or cut with "…" to what the
+    /// control holds; empty before the first paint.
+    const std::string& ShownCaption() const noexcept { return m_shownCaption; }
+
 protected:
     /// True until the open handler has applied the built-in style; nothing consults it.
     bool Opening = true;
@@ -101,6 +107,16 @@ protected:
         DrawTextureFill(g, UI_Module::GetTexture(index).get(), !DrawsEnabled(*this));
     }
     platform::Color ToGray(platform::Color c) const { return kit::ToGray(c); }
+
+    /// Keeps what the paint showed of the caption; a caption not all there is shown whole in
+    /// the help tag, before the window's hint.
+    void CaptionPainted(const ToggleCaption& shown) {
+        m_shownCaption = shown.text;
+        TagCutCaption(*this, Caption, shown.cut);
+    }
+
+private:
+    std::string m_shownCaption;
 };
 
 }  // namespace kit

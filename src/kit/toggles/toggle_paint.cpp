@@ -6,6 +6,8 @@
 #include "kit/toggles/toggle_layout.h"
 #include "platform/pictures/graphics.h"
 
+#include <algorithm>
+
 namespace kit {
 
 namespace {
@@ -68,12 +70,16 @@ PicturePtr InsideShade(const Graphics& target, int d) {
     return shade;
 }
 
-void DrawCaption(Graphics& g, const std::string& caption, const ToggleLayout& layout, int height,
-                 Color color) {
+ToggleCaption DrawCaption(Graphics& g, const std::string& caption, const ToggleLayout& layout,
+                          int height, Color color) {
+    ToggleCaption shown = FitToggleCaption(g, caption, layout.captionWrap, height);
+    if (shown.text.empty())
+        return shown;
     g.ForeColor = color;
-    const int h = g.StringHeight(caption, layout.captionWrap);
+    const int h = g.StringHeight(shown.text, layout.captionWrap);
     const int y = ToggleCaptionBaseline(height, h, g.TextAscent());
-    g.DrawString(caption, layout.captionX, y, layout.captionWrap, false);
+    g.DrawString(shown.text, layout.captionX, y, layout.captionWrap, false);
+    return shown;
 }
 
 // A disabled toggle dims its caption as a disabled push button does, toward the grey of its
@@ -98,6 +104,18 @@ constexpr Color kInside{0x31, 0x32, 0x36};
 constexpr int kToggleFocusRingWidth = 2;
 
 }  // namespace
+
+ToggleCaption FitToggleCaption(const platform::Graphics& g, const std::string& caption,
+                               int wrapWidth, int height) {
+    if (caption.empty())
+        return {};
+    if (wrapWidth <= 0)
+        return {std::string(), true};
+    const int lineHeight = std::max(1, g.TextHeight());
+    ToggleCaption shown;
+    shown.text = g.FittedLines(caption, wrapWidth, height / lineHeight, &shown.cut);
+    return shown;
+}
 
 void WriteBuiltInCheckboxStyle(CheckboxStyle& style, std::int32_t tickTexture) {
     style.CornerRadius = 5;
@@ -132,7 +150,8 @@ void WriteBuiltInRadioStyle(RadioStyle& style) {
     style.InnerShade = 1;
 }
 
-PicturePtr ComposeCheckbox(const CheckboxStyle& style, const CheckboxFace& face) {
+PicturePtr ComposeCheckbox(const CheckboxStyle& style, const CheckboxFace& face,
+                           ToggleCaption* shown) {
     const int s = style.BoxSize;
     const int b = style.BorderWidth;
     const int m = style.MarkSize;
@@ -212,12 +231,16 @@ PicturePtr ComposeCheckbox(const CheckboxStyle& style, const CheckboxFace& face)
     g.Underline = style.TextUnderline != 0;
     g.TextFont = style.TextFont;
     g.TextSize = style.TextSize;
-    DrawCaption(g, face.caption, layout, face.height,
-                CaptionColor(style.TextColor, style.FillColor1, face.enabled));
+    const ToggleCaption caption =
+        DrawCaption(g, face.caption, layout, face.height,
+                    CaptionColor(style.TextColor, style.FillColor1, face.enabled));
+    if (shown)
+        *shown = caption;
     return picture;
 }
 
-PicturePtr ComposeRadioButton(const RadioStyle& style, const RadioFace& face) {
+PicturePtr ComposeRadioButton(const RadioStyle& style, const RadioFace& face,
+                              ToggleCaption* shown) {
     const int s = style.BoxSize;
     const int b = style.BorderWidth;
     const int m = style.MarkSize;
@@ -264,8 +287,11 @@ PicturePtr ComposeRadioButton(const RadioStyle& style, const RadioFace& face) {
     g.Underline = style.TextUnderline != 0;
     g.TextFont = style.TextFont;
     g.TextSize = style.TextSize;
-    DrawCaption(g, face.caption, layout, face.height,
-                CaptionColor(style.TextColor, style.FillColor1, face.enabled));
+    const ToggleCaption caption =
+        DrawCaption(g, face.caption, layout, face.height,
+                    CaptionColor(style.TextColor, style.FillColor1, face.enabled));
+    if (shown)
+        *shown = caption;
     return picture;
 }
 

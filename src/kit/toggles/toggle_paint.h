@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+namespace platform {
+class Graphics;
+}  // namespace platform
+
 /// The looks of the check box and the radio button, composed off-screen from their style
 /// records, apart from the canvas that shows them.
 namespace kit {
@@ -112,15 +116,36 @@ struct RadioFace {
     Backdrop backdrop;
 };
 
+/// What a toggle's paint showed of its caption.
+struct ToggleCaption {
+    /// The caption as drawn, lines apart at "\n": whole, or its lines that fit the control's
+    /// height with the last one cut with "…".
+    std::string text;
+    /// The caption is not all there: cut, or given no room at all.
+    bool cut = false;
+};
+
+/// What a toggle of `height` pixels shows of `caption` wrapped at `wrapWidth` in `g`'s font:
+/// the whole caption when its lines fit the height (one line at least, as many more as the
+/// height holds), else the lines that fit with the last cut with "…" at a glyph boundary, so
+/// that no line is drawn half out of the control. Nothing, cut, when the wrap width is not
+/// positive, since such a caption would stand outside the control.
+ToggleCaption FitToggleCaption(const platform::Graphics& g, const std::string& caption,
+                               int wrapWidth, int height);
+
 /// The whole check box as one picture of its size, or none when the box size is 0 (the
 /// control then paints nothing) or the control has no pixels. Parts that a style leaves
 /// without pixels (no inside, a zero mark) are skipped.
 /// Disabled, the inside's fill is greyed and the caption dimmed toward that grey (the mix of
 /// a disabled push button's caption); box, shadow and mark keep their colours.
-platform::PicturePtr ComposeCheckbox(const CheckboxStyle& style, const CheckboxFace& face);
+/// `shown`, when given, receives what showed of the caption.
+platform::PicturePtr ComposeCheckbox(const CheckboxStyle& style, const CheckboxFace& face,
+                                     ToggleCaption* shown = nullptr);
 
 /// The whole radio button as one picture of its size, or none when the control has no
 /// pixels. Parts without pixels are skipped. Disabled, it greys and dims as the check box does.
-platform::PicturePtr ComposeRadioButton(const RadioStyle& style, const RadioFace& face);
+/// `shown`, when given, receives what showed of the caption.
+platform::PicturePtr ComposeRadioButton(const RadioStyle& style, const RadioFace& face,
+                                        ToggleCaption* shown = nullptr);
 
 }  // namespace kit

@@ -49,8 +49,10 @@ void UI_Checkbox::Event_Paint(platform::Graphics& g) {
     face.focused = IsWindowFocus();
     face.caption = Caption;
     face.backdrop = kit::BackdropOf(*this, HasBackcolor, Backcolor);
-    if (const platform::PicturePtr picture = kit::ComposeCheckbox(MyStyle, face))
+    kit::ToggleCaption shown;
+    if (const platform::PicturePtr picture = kit::ComposeCheckbox(MyStyle, face, &shown))
         g.DrawPicture(*picture, 0, 0);
+    CaptionPainted(shown);
 }
 
 void UI_Checkbox::Act() {

@@ -1,5 +1,6 @@
 #include "kit/toggles/ui_label.h"
 
+#include "kit/base/caption_fit.h"
 #include "kit/base/control_drawing.h"
 #include "kit/toggles/toggle_layout.h"
 #include "platform/pictures/graphics.h"
@@ -51,16 +52,20 @@ void UI_Label::Event_Paint(platform::Graphics& g) {
     face.scrollPosition = m_scrollPosition;
     face.style = MyStyle;
     face.backdrop = kit::BackdropOf(*this, HasBackcolor, Backcolor);
-    const platform::PicturePtr picture = kit::ComposeLabel(face, [&](int h, int ascent) {
-        if (h == m_lastHeight)
-            return;
-        m_lastHeight = h;
-        ChangeScroll.Raise(kit::LabelScrollSteps(h, ascent, face.height));
-        // The window's handler may have moved the text already.
-        face.scrollPosition = m_scrollPosition;
-    });
+    const platform::PicturePtr picture = kit::ComposeLabel(
+        face,
+        [&](int h, int ascent) {
+            if (h == m_lastHeight)
+                return;
+            m_lastHeight = h;
+            ChangeScroll.Raise(kit::LabelScrollSteps(h, ascent, face.height));
+            // The window's handler may have moved the text already.
+            face.scrollPosition = m_scrollPosition;
+        },
+        &m_shownText);
     if (picture)
         g.DrawPicture(*picture, 0, 0);
+    kit::TagCutCaption(*this, m_text, picture && m_shownText != m_text);
 }
 
 void UI_Label::DrawBackground(platform::Graphics& g) {

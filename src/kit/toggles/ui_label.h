@@ -48,6 +48,11 @@ public:
     /// the number of 5-pixel steps the text can scroll.
     platform::Event<void(std::int32_t steps)> ChangeScroll;
 
+    /// The text as last painted: whole, or one line cut with "…" to the width when a one-line
+    /// label cannot hold it (the whole text is then in the help tag); empty before the first
+    /// paint.
+    const std::string& ShownText() const noexcept { return m_shownText; }
+
 protected:
     void Event_Open() override;
     void Event_Paint(platform::Graphics& g) override;
@@ -58,6 +63,7 @@ protected:
 
 private:
     std::string m_text;
+    std::string m_shownText;
     platform::Color m_textColor{0, 0, 0};
     std::int32_t m_scrollPosition = 0;
     int m_lastHeight = 0;

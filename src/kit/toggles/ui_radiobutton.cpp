@@ -53,8 +53,10 @@ void UI_RadioButton::Event_Paint(platform::Graphics& g) {
     face.bold = Bold;
     face.caption = Caption;
     face.backdrop = kit::BackdropOf(*this, HasBackcolor, Backcolor);
-    if (const platform::PicturePtr picture = kit::ComposeRadioButton(MyStyle, face))
+    kit::ToggleCaption shown;
+    if (const platform::PicturePtr picture = kit::ComposeRadioButton(MyStyle, face, &shown))
         g.DrawPicture(*picture, 0, 0);
+    CaptionPainted(shown);
 }
 
 void UI_RadioButton::Act() {

@@ -608,6 +608,31 @@ std::string Graphics::Condensed(std::string_view text, double width) const {
     return CondensedLine(Font(), ToQString(text), width).toStdString();
 }
 
+std::string Graphics::FittedLines(std::string_view text, double wrapWidth, int maxLines,
+                                  bool* cut) const {
+    const QFont font = Font();
+    const QString all = ToQString(text);
+    const std::vector<TextLine> lines = BreakLines(font, all, wrapWidth);
+    const std::size_t kept = static_cast<std::size_t>(std::max(maxLines, 1));
+    const bool fits = wrapWidth <= 0 || lines.size() <= kept;
+    if (cut)
+        *cut = !fits;
+    if (fits)
+        return std::string(text);
+    QString shown;
+    for (std::size_t i = 0; i + 1 < kept; ++i) {
+        QString line = all.mid(lines[i].start, lines[i].length);
+        // The blanks a wrapped line ends with are where it broke; kept, they could wrap it
+        // again as a line of its own.
+        while (!line.isEmpty() && line.back().isSpace())
+            line.chop(1);
+        shown += line + QLatin1Char('\n');
+    }
+    const TextLine& last = lines[kept - 1];
+    shown += CondensedLine(font, all.mid(last.start).trimmed(), wrapWidth);
+    return shown.toStdString();
+}
+
 QFont Graphics::Font() const {
     QFont font;
     const bool standard = TextFont.empty() || TextFont == "System" || TextFont == "Arial";

@@ -95,6 +95,13 @@ public:
     /// What DrawString with `condense` shows of `text` in `width` pixels: the whole text on one
     /// line, or its start cut with "…".
     std::string Condensed(std::string_view text, double width) const;
+    /// What DrawString with `wrapWidth` shows of `text` in at most `maxLines` lines: the whole
+    /// text when it breaks into that many lines or fewer, else its first `maxLines` − 1 lines
+    /// whole, one to a line, and the rest on one line cut with "…" (as Condensed cuts it), so
+    /// that the result breaks into exactly `maxLines` lines at `wrapWidth`. `cut` says which.
+    /// `maxLines` below 1 counts as 1; without a `wrapWidth` the text is whole.
+    std::string FittedLines(std::string_view text, double wrapWidth, int maxLines,
+                            bool* cut = nullptr) const;
     /// The height of the text broken as DrawString breaks it: lines × TextHeight.
     int StringHeight(std::string_view text, double wrapWidth) const;
     /// Ascent plus descent of the current font.

@@ -46,8 +46,26 @@ std::string Control::HelpTag() const {
 }
 
 void Control::SetHelpTag(const std::string& text) {
-    m_self.setToolTip(QString::fromStdString(text));
-    if (!text.empty())
+    m_hint = text;
+    ApplyHelpTag();
+}
+
+void Control::SetCutCaption(const std::string& caption) {
+    if (caption == m_cutCaption)
+        return;
+    m_cutCaption = caption;
+    ApplyHelpTag();
+}
+
+void Control::ApplyHelpTag() {
+    // The caption first: it is what the user came to read, since the control shows it cut. An
+    // empty line keeps it apart from the hint, which a long caption, wrapped, would run into.
+    std::string tag = m_cutCaption;
+    if (!tag.empty() && !m_hint.empty())
+        tag += "\n\n";
+    tag += m_hint;
+    m_self.setToolTip(QString::fromStdString(tag));
+    if (!tag.empty())
         WrapHelpTag(m_self);
 }
 

@@ -37,9 +37,18 @@ public:
 
     std::string Name() const;
     void SetName(const std::string& name);
+    /// What the tooltip over the control says: the whole caption of a control that shows it
+    /// cut (SetCutCaption), then, after an empty line, the window's own tag (SetHelpTag).
     std::string HelpTag() const;
-    /// Shows as the tooltip over the control, wrapped to fit the screen it shows on.
+    /// The window's own tag, the control's hint; it shows as the tooltip over the control,
+    /// wrapped to fit the screen it shows on, below the whole caption when that is cut.
     void SetHelpTag(const std::string& text);
+    /// The tag the window set, without a cut caption.
+    const std::string& HelpHint() const noexcept { return m_hint; }
+    /// The caption the control shows cut, so that its tooltip holds it whole; empty when the
+    /// caption shows whole. The window's tag stays whatever this holds.
+    void SetCutCaption(const std::string& caption);
+    const std::string& CutCaption() const noexcept { return m_cutCaption; }
 
     int Left() const;
     int Top() const;
@@ -99,7 +108,11 @@ public:
     virtual void Event_Close() { Close.Raise(); }
 
 private:
+    void ApplyHelpTag();
+
     QWidget& m_self;
+    std::string m_hint;
+    std::string m_cutCaption;
 };
 
 /// The refresh of a control: `now` true paints it (and whatever else of its window waits

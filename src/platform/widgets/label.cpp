@@ -7,6 +7,8 @@
 
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace platform {
 Label::Label(QWidget* parent)
     : QLabel(parent)
@@ -35,7 +37,29 @@ void Label::ApplyText() {
         if (end >= 0)
             shown.truncate(end);
     }
-    setText(shown);
+    m_whole = shown;
+    ShowFitted();
+}
+
+void Label::ShowFitted() {
+    if (m_multiline) {
+        SetCutCaption("");
+        setText(m_whole);
+        return;
+    }
+    // A line wider than the label is cut with "…" at a glyph boundary rather than by the edge
+    // through a glyph, and the whole text goes into the help tag.
+    const int room = std::max(0, contentsRect().width() - 2 * margin());
+    const QString fitted = fontMetrics().horizontalAdvance(m_whole) > room
+                               ? fontMetrics().elidedText(m_whole, Qt::ElideRight, room)
+                               : m_whole;
+    setText(fitted);
+    SetCutCaption(fitted == m_whole ? std::string() : m_text);
+}
+
+void Label::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    ShowFitted();
 }
 
 void Label::SetTextColor(Color color) {
@@ -92,6 +116,7 @@ void Label::SetSelectable(bool selectable) {
 
 void Label::ApplyFont() {
     setFont(ControlFont(m_textFont, m_textSize, m_bold, m_italic, m_underline));
+    ShowFitted();
 }
 
 void Label::ApplyAlignment() {

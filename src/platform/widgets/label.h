@@ -25,6 +25,8 @@ public:
 
     std::string Text() const { return m_text; }
     /// Line ends of any convention (CR, LF, CR LF) break lines when the label is multi-line.
+    /// A one-line label shows its first line, cut with "…" when the label is too narrow for
+    /// it; the whole text is then in the help tag, before the window's own tag.
     void SetText(const std::string& text);
     /// Another name of the text.
     std::string Caption() const { return Text(); }
@@ -79,14 +81,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ApplyText();
+    /// Shows the text as the label's width and font let it: whole, or cut with "…".
+    void ShowFitted();
     void ApplyFont();
     void ApplyAlignment();
     void ApplyColors();
 
     std::string m_text;
+    /// The text as the label shows it whole: its first line when one-line.
+    QString m_whole;
     Color m_textColor{0, 0, 0};
     std::string m_textFont = "System";
     double m_textSize = 0;

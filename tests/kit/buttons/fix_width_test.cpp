@@ -119,6 +119,11 @@ TEST_F(FixWidthTest, ACaptionThatFitsAgainDropsTheTagThatFittingSet) {
     button->SetHelpTag("Applies the options");
     Variables::fixWidth(*button, true, 200, 80);
     EXPECT_EQ(button->HelpTag(), "Applies the options");
+    // Cut again, the whole caption comes first and the window's tag after an empty line.
+    button->SetCaption(longCaption);
+    Variables::fixWidth(*button, true, 200, 80);
+    EXPECT_EQ(button->HelpTag(), longCaption + "\n\nApplies the options");
+    EXPECT_EQ(button->HelpHint(), "Applies the options");
 }
 
 // The fitting's room, for a button at 300 to 400 on rows 10 to 34 of a window 600 wide: it grows
@@ -238,6 +243,26 @@ TEST_F(CaptionRoomTest, AWideningButtonStopsBesideItsNeighbour) {
     EXPECT_EQ(button->Width(), 168);  // a widening button never narrows
     EXPECT_EQ(button->HelpTag(), "");
     EXPECT_EQ(button->ShownCaption(), "OK");
+}
+
+// A button of fixed width cuts a caption longer than its box as a fitted one does, and shows
+// it whole in the help tag, before the window's own tag; once the caption fits, the window's
+// tag alone is left.
+TEST_F(CaptionRoomTest, AFixedWidthButtonTagsTheCaptionItCuts) {
+    const std::string caption(107, 'W');
+    button->SetHelpTag("Applies the options");
+    button->SetCaption(caption);
+    button->grab();
+    EXPECT_EQ(button->Width(), 100);  // its stored width, never fitted
+    const std::string shown = button->ShownCaption();
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "\xE2\x80\xA6") << shown;
+    EXPECT_EQ(button->HelpTag(), caption + "\n\nApplies the options");
+
+    button->SetCaption("OK");
+    button->grab();
+    EXPECT_EQ(button->ShownCaption(), "OK");
+    EXPECT_EQ(button->HelpTag(), "Applies the options");
 }
 
 }  // namespace

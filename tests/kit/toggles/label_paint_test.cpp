@@ -91,17 +91,38 @@ TEST(LabelPaintTest, MeasuresWrappedHeightBeforeDrawing) {
     int heard = -1;
     int ascent = -1;
     kit::LabelFace face = WhiteOnBlack(text);
-    const PicturePtr picture = kit::ComposeLabel(face, [&](int h, int a) {
-        heard = h;
-        ascent = a;
-    });
+    std::string shown;
+    const PicturePtr picture = kit::ComposeLabel(
+        face,
+        [&](int h, int a) {
+            heard = h;
+            ascent = a;
+        },
+        &shown);
     ASSERT_TRUE(picture);
     EXPECT_EQ(heard, m.height);
     EXPECT_EQ(ascent, m.ascent);
-    // Not multiline: one line, cut at the edge.
+    // Not multiline: one line, cut with "…" after a whole letter, never through one at the
+    // edge, and placed in the middle as a line that fits: baseline ascent + (50 − 14) \ 2.
+    const std::string ellipsis = "…";
+    ASSERT_GT(shown.size(), ellipsis.size());
+    EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+    const std::string start = shown.substr(0, shown.size() - ellipsis.size());
+    EXPECT_EQ(text.compare(0, start.size(), start), 0) << shown;
+    EXPECT_LE(Measure(shown, 0).width, 100);
     const QRect bounds = TextBounds(*picture);
     EXPECT_LE(bounds.height(), m.lineHeight);
-    EXPECT_GE(bounds.right(), 90);
+    EXPECT_GE(bounds.right(), 80);
+    EXPECT_LE(bounds.right(), 99);
+    // The line's top is its baseline less the ascent: (50 − 14) \ 2 = 18.
+    EXPECT_GE(bounds.top(), (50 - m.lineHeight) / 2);
+}
+
+TEST(LabelPaintTest, AOneLineTextThatFitsIsShownWhole) {
+    kit::LabelFace face = WhiteOnBlack("Status");
+    std::string shown;
+    ASSERT_TRUE(kit::ComposeLabel(face, {}, &shown));
+    EXPECT_EQ(shown, "Status");
 }
 
 TEST(LabelPaintTest, MultilineWrapsAtTheWidth) {

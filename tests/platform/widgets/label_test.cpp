@@ -154,9 +154,50 @@ TEST_F(LabelTest, TextSettingsReachTheFontAndColour) {
 
 TEST_F(LabelTest, LineEndsBreakOnlyAMultilineLabel) {
     Label& l = *w->label;
+    l.SetWidth(160);  // room for each line whole
     l.SetText("Malvoren Tool\rVersion: 1.2.0\r\nBuild");
     EXPECT_EQ(l.Text(), "Malvoren Tool\rVersion: 1.2.0\r\nBuild");  // kept as given
     EXPECT_EQ(l.text(), QStringLiteral("Malvoren Tool"));
     l.SetMultiline(true);
     EXPECT_EQ(l.text(), QStringLiteral("Malvoren Tool\nVersion: 1.2.0\nBuild"));
+}
+
+// A caption of 100 characters, as a translation may make of "Input Size".
+const std::string kLongText =
+    "Input Size, the width and the height of the skin's bitmap in pixels as the skin file gives "
+    "them all.";
+
+TEST_F(LabelTest, ALineTooWideIsCutWithAnEllipsisAndWholeInTheHelpTag) {
+    // Shown, so that each change of width reaches the label as it happens.
+    w->Show();
+    Label& l = *w->label;
+    l.SetWidth(150);
+    l.SetHelpTag("The skin's size.");
+    l.SetText(kLongText);
+    const QString shown = l.text();
+    const QString ellipsis(QChar(0x2026));
+    ASSERT_TRUE(shown.endsWith(ellipsis)) << shown.toStdString();
+    // Cut at a character: what is shown is the text's own start, and it fits the label.
+    EXPECT_TRUE(QString::fromStdString(kLongText).startsWith(shown.chopped(1)));
+    EXPECT_LE(l.fontMetrics().horizontalAdvance(shown), 150);
+    EXPECT_GT(shown.size(), 10);
+    // The whole text first, an empty line, then the window's tag.
+    EXPECT_EQ(l.HelpTag(), kLongText + "\n\nThe skin's size.");
+    EXPECT_EQ(l.HelpHint(), "The skin's size.");
+    EXPECT_EQ(l.Text(), kLongText);
+
+    // Wide enough again, the text shows whole and the tag is the window's alone.
+    l.SetWidth(1000);
+    EXPECT_EQ(l.text(), QString::fromStdString(kLongText));
+    EXPECT_EQ(l.HelpTag(), "The skin's size.");
+    // A bolder font needs more room: cut again.
+    l.SetWidth(150);
+    l.SetHelpTag("");
+    l.SetBold(true);
+    EXPECT_TRUE(l.text().endsWith(ellipsis));
+    EXPECT_EQ(l.HelpTag(), kLongText);
+    // A multi-line label wraps instead.
+    l.SetMultiline(true);
+    EXPECT_EQ(l.text(), QString::fromStdString(kLongText));
+    EXPECT_EQ(l.HelpTag(), "");
 }
