@@ -21,6 +21,7 @@
 #include "platform/base/out_of_memory.h"
 #include "platform/base/text.h"
 #include "platform/files/atomic_file.h"
+#include "platform/job/signals.h"
 #include "platform/job/thread.h"
 #include "platform/ui/dialogs.h"
 
@@ -120,6 +121,14 @@ void RunMethod(const Mode& mode, const Variables::SkinSnapshot& skin,
 void LeaveOutputs(const Mode& mode) {
     if (!Variables::HoldsOutputXML())
         return;
+    // A stop is no failed bitmap: the user, or the system, asked for nothing to come of the job.
+    // A step the stop cut short may have ended on its own way (a box or a dialog the stop
+    // answered, a bitmap it never opened) and left the job to end here rather than at a yield.
+    if (platform::StopRequested()) {
+        Variables::DropOutputXML();
+        Variables::Job_Ok = false;
+        return;
+    }
     std::error_code ec;
     const bool earlier = std::filesystem::exists(Variables::OutputXMLPath, ec) || ec;
     if (Variables::Job_Ok || (IsWindow(mode) && !earlier)) {
@@ -537,9 +546,10 @@ Outcome RunJob(Request request, const Mode& mode) {
         // the tool.
         Variables::ReportWriteFailure(failure);
     } catch (const platform::ThreadEndException&) {
-        // The window closes: the job ends here, and leaves what a failed job leaves.
+        // Stopped (a close, a quit, a signal) before its pair's commit, after which nothing
+        // stops a job: it commits nothing, and the skin held for its bitmap goes.
         Variables::Job_Ok = false;
-        LeaveOutputs(mode);
+        Variables::DropOutputXML();
         throw;
     } catch (const std::exception& e) {
         Variables::Job_Ok = false;

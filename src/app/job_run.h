@@ -197,7 +197,8 @@ struct Mode {
     enum class Kind {
         /// The wizard: the job log gets the job's header and duration; "Simple" copies a
         /// bitmap that nothing changes; a failure that no step handles ends the job with a
-        /// message; a failed job keeps a new output skin that had no earlier file of its name.
+        /// message; a job whose bitmap failed keeps a new output skin that had no earlier file
+        /// of its name (a stopped job keeps none).
         Window,
         /// The command line: no records of its own; the bitmap is always scaled; a failure that
         /// no step handles goes on to the unhandled-failure report; a failed job leaves no new
@@ -236,11 +237,15 @@ struct Outcome {
 /// job state no longer holds is told to the hook of `SetInputsWrittenHook`, when one is
 /// installed. The output skin waits beside its target until the bitmap is in place; when the job
 /// fails before that, an earlier file of the output skin's name stays whole, and a new one is kept
-/// only in window mode. An output that cannot be written is reported as "Unable to write PATH:
-/// REASON." and fails the job; so does memory running out wherever no step reported it, with the
-/// memory message, in both modes. No temporary file is left. Throws what batch mode passes on (a
-/// failure no step handles) and `platform::ThreadEndException` (a killed window job), after the
-/// outputs are left by the same rule.
+/// only in window mode, after a failed bitmap. A job stopped before its pair's commit (a close,
+/// a quit or a stop signal, `platform::StopRequested`), whatever step it was in and however that
+/// step ended, commits nothing in either mode: the earlier pair stays as it was, and a new
+/// output leaves no file at all. After the commit nothing stops a job. An output that cannot be
+/// written is reported as "Unable to write PATH: REASON." and fails the job; so does memory
+/// running out wherever no step reported it, with the memory message, in both modes. No
+/// temporary file is left. Throws what batch mode passes on (a failure no step handles), after
+/// the outputs are left by the same rule, and `platform::ThreadEndException` (a stopped job),
+/// after the held skin is dropped.
 Outcome RunJob(Request request, const Mode& mode);
 
 /// Hears, at a job's end, the name of each input of the job state (such as "Input_Filename")

@@ -1,9 +1,12 @@
-// The one job runner, driven in both modes: the refusals made before anything is written, and
-// what each method leaves when the disk fills or the folder cannot be written, with or without
-// an earlier skin of the output's name. The failing writer is the atomic writer's test seam.
+// The one job runner, driven in both modes: the refusals made before anything is written, what
+// each method leaves when the disk fills or the folder cannot be written, with or without an
+// earlier skin of the output's name, and what a job stopped by any route at any moment leaves.
+// The failing writer is the atomic writer's test seam.
 #include "app/job_run.h"
 
+#include "app/app.h"
 #include "app/batch.h"
+#include "app/quit.h"
 #include "engine/picture/bitmap_lookup.h"
 #include "engine/picture/pictures.h"
 #include "engine/xml/analysis.h"
@@ -14,6 +17,10 @@
 #include "platform/base/text.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/folderitem.h"
+#include "platform/files/pair_commit.h"
+#include "platform/job/close_rule.h"
+#include "platform/job/event_yield.h"
+#include "platform/job/signals.h"
 #include "platform/job/thread.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
@@ -26,16 +33,23 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -781,6 +795,319 @@ INSTANTIATE_TEST_SUITE_P(Steps, JobFailsAfterAWriteTest,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) == Kind::Window ? "Window" : "Batch") +
                                     (std::get<2>(info.param) ? "OverAnEarlierPair" : "First");
+                         });
+
+// ---- A stop: whatever asks for it and wherever it finds the job, it commits nothing. ----
+
+// The ways a job is stopped, each through its own entry point. The window's close box and a
+// close over one of the job's boxes go through the rule for a close during a job; the File
+// menu's Quit, Ctrl+Q and the main window's close box through App::Quit; a signal is recorded
+// as its handler records it, and in the window the loop's watcher then quits; the watchdog ends
+// the process where the job stands. Batch mode has no window: only the signals and the watchdog
+// reach its job.
+enum class StopBy { CloseBox, Quit, CloseOverABox, Signal, Watchdog };
+
+struct StopRoute {
+    const char* name;
+    StopBy by;
+    int signal;  // the signal recorded (Signal, Watchdog)
+    bool window;
+    bool batch;
+};
+
+const StopRoute kStopRoutes[] = {
+    // clang-format off
+    {"CloseBox",      StopBy::CloseBox,      0,       true,  false},
+    {"Quit",          StopBy::Quit,          0,       true,  false},
+    {"CloseOverABox", StopBy::CloseOverABox, 0,       true,  false},
+    {"Sigterm",       StopBy::Signal,        SIGTERM, true,  true},
+    {"Sigint",        StopBy::Signal,        SIGINT,  true,  true},
+    {"Sighup",        StopBy::Signal,        SIGHUP,  true,  true},
+    {"Watchdog",      StopBy::Watchdog,      SIGTERM, true,  true},
+    // clang-format on
+};
+
+// Where the stop finds a "Simple" job from 800 x 600 to 1000 x 600: out of proportion, so the
+// aspect notice (message 13) comes first, before anything is written.
+enum class StopAt {
+    AspectNotice,
+    // The output skin half written beside its name (a line's yield).
+    XmlStep,
+    // The skin written whole and held beside its name; the picture step begins.
+    PictureStep,
+    // The pre-resized picture is 800 x 600, not the 1000 x 600 of the output: message 50 says
+    // so in the picture step, the skin held.
+    PreResizedBox,
+    // No bitmap beside the input skin: the job asks for one with its open dialog, the skin held.
+    // The dialog answers as its close box would, and the job ends on its own way, not at a step.
+    BitmapOpenDialog,
+    // The earlier bitmap kept aside, the bitmap's own file about to be made.
+    BitmapFileMade,
+    // The bitmap written whole beside its name, its commit waiting for the folder's lock, which
+    // the test holds.
+    BitmapCommit,
+};
+
+struct StopMoment {
+    const char* name;
+    StopAt at;
+    bool box;  // a box of the job waits here
+};
+
+const StopMoment kStopMoments[] = {
+    // clang-format off
+    {"UnderTheAspectNotice",     StopAt::AspectNotice,   true},
+    {"DuringTheXmlStep",         StopAt::XmlStep,        false},
+    {"AsThePictureStepBegins",   StopAt::PictureStep,    false},
+    {"UnderThePreResizedBox",    StopAt::PreResizedBox,  true},
+    {"UnderTheBitmapsOpenDialog", StopAt::BitmapOpenDialog, true},
+    {"AsTheBitmapFileIsMade",    StopAt::BitmapFileMade, false},
+    {"AtTheBitmapsCommit",       StopAt::BitmapCommit,   false},
+    // clang-format on
+};
+
+struct StopCase {
+    Kind mode;
+    StopRoute route;
+    StopMoment moment;
+    bool earlierPair;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.route.name << c.moment.name;
+}
+
+// Every route at every moment in the window, and those that reach a batch job in batch mode; a
+// close over a box only where a box waits.
+std::vector<StopCase> StopCases() {
+    std::vector<StopCase> cases;
+    for (const Kind mode : {Kind::Window, Kind::Batch}) {
+        for (const StopRoute& route : kStopRoutes) {
+            if (!(mode == Kind::Window ? route.window : route.batch))
+                continue;
+            for (const StopMoment& moment : kStopMoments) {
+                if (route.by == StopBy::CloseOverABox && !moment.box)
+                    continue;
+                for (const bool earlierPair : {true, false})
+                    cases.push_back({mode, route, moment, earlierPair});
+            }
+        }
+    }
+    return cases;
+}
+
+// The scripted provider, but a message box whose text begins with `trigger`, or with
+// `onOpenFile` an open-file dialog, runs `onBox` as it is shown: the stop then comes while the
+// box or the dialog waits.
+class StoppingDialogs : public platform::ScriptedDialogs {
+public:
+    std::string trigger;
+    bool onOpenFile = false;
+    std::function<void()> onBox;
+
+    void MsgBox(const std::string& text) override {
+        platform::ScriptedDialogs::MsgBox(text);
+        if (onBox && !trigger.empty() && text.starts_with(trigger))
+            onBox();
+    }
+    std::optional<std::string> GetOpenFile(const platform::FileDialogSpec& spec) override {
+        if (onBox && onOpenFile)
+            onBox();
+        return platform::ScriptedDialogs::GetOpenFile(spec);
+    }
+};
+
+class JobStopTest : public RunnerTest, public ::testing::WithParamInterface<StopCase> {
+protected:
+    void SetUp() override {
+        RunnerTest::SetUp();
+        platform::ClearStopSignal();
+        platform::ClearStopAsked();
+        auto provider = std::make_unique<StoppingDialogs>();
+        stopping = provider.get();
+        m_previousDialogs = platform::SetDialogs(std::move(provider));
+        // The windows' closer and the process's end, as a quit would reach them once the job
+        // has ended: recorded, never the test's own end.
+        m_previousCloser = App::SetWindowCloser([] { return false; });
+        m_previousEnder = App::SetProcessEnder([](int) {});
+    }
+    void TearDown() override {
+        // The quit asked for during the job runs again once the job has ended, from the loop.
+        QCoreApplication::processEvents();
+        platform::ClearStopSignal();
+        platform::ClearStopAsked();
+        App::SetProcessEnder(std::move(m_previousEnder));
+        App::SetWindowCloser(std::move(m_previousCloser));
+        platform::SetDialogs(std::move(m_previousDialogs));
+        RunnerTest::TearDown();
+    }
+
+    // What the route does as it reaches the job.
+    static void Stop(Kind mode, const StopRoute& route) {
+        switch (route.by) {
+            case StopBy::CloseBox:
+                EXPECT_TRUE(platform::BeginClose(platform::CloseRoute::CloseBox, {}).stopJob);
+                break;
+            case StopBy::Quit:
+                App::Quit(App::kExitOk);
+                break;
+            case StopBy::CloseOverABox: {
+                const platform::CloseSteps steps =
+                    platform::BeginClose(platform::CloseRoute::CloseOverABox, {});
+                EXPECT_TRUE(steps.stopJob);
+                if (steps.answerBoxes)
+                    platform::CurrentDialogs().EndAll();
+                break;
+            }
+            case StopBy::Signal:
+                platform::NoteStopSignal(route.signal);
+                // A batch job runs without the loop, and learns of the signal at its next step.
+                if (mode == Kind::Window)
+                    App::Quit(platform::StopStatus());
+                break;
+            case StopBy::Watchdog:
+                platform::NoteStopSignal(route.signal);
+                platform::EndAsTheWatchdogDoes();
+        }
+    }
+
+    // As the runners run a job: the window's marks it as running and opens the span in which a
+    // stop ends it (platform::Thread); batch mode's opens the span (App::Run).
+    static jobrun::Outcome RunAsTheRunnerDoes(Kind kind, const jobrun::Request& request,
+                                              const jobrun::Mode& mode) {
+        std::optional<platform::JobRunningScope> running;
+        if (kind == Kind::Window)
+            running.emplace();
+        const platform::StoppableSpan span;
+        return jobrun::RunJob(request, mode);
+    }
+
+    bool HiddenBegins(const std::string& prefix) const {
+        for (const std::string& name : testsupport::HiddenNames(skins)) {
+            if (name.starts_with(prefix))
+                return true;
+        }
+        return false;
+    }
+
+    StoppingDialogs* stopping = nullptr;
+
+private:
+    std::unique_ptr<platform::Dialogs> m_previousDialogs;
+    App::WindowCloser m_previousCloser;
+    App::ProcessEnder m_previousEnder;
+};
+
+// Wherever the stop finds the job, before the pair's commit: the earlier pair stays byte for
+// byte, or no file of the output's name is left, and no hidden file either (no half-written
+// file, no earlier bitmap kept aside). A stop is no failed bitmap: the window keeps no new skin
+// without its bitmap.
+TEST_P(JobStopTest, CommitsNothingAndLeavesNoHiddenFile) {
+    const StopCase& c = GetParam();
+    if (c.earlierPair) {
+        platform::WriteFileReplacing(skins / "out.xml", kEarlierSkin);
+        platform::WriteFileReplacing(skins / "out.png", kEarlierBitmap);
+    }
+    jobrun::Request request = RequestFor({"Simple", "Simple", 1000, 600});
+    if (c.moment.at == StopAt::BitmapOpenDialog)
+        fs::remove(skins / "skin.png");
+    const std::string input = testsupport::ReadAll(skins / "skin.xml");
+    const std::string inputBitmap = testsupport::ReadAll(skins / "skin.png");
+    if (c.moment.at == StopAt::PreResizedBox) {
+        request.useExternPicture = true;
+        request.externPictureFile = (skins / "skin.png").string();
+    }
+    bool reached = false;
+    const auto stopHere = [&] {
+        if (reached)
+            return;
+        reached = true;
+        Stop(c.mode, c.route);
+    };
+    std::string step;
+    jobrun::Mode mode = ModeOf(c.mode);
+    mode.status = [&](const std::string& text) {
+        statuses.push_back(text);
+        step = text;
+        if (c.moment.at == StopAt::PictureStep && text == "Picture Processing")
+            stopHere();
+    };
+    // 800 / 600 = 1.33 and 1000 / 600 = 1.67: the sizes are out of proportion.
+    mode.notice = [&](const std::string& text, std::int32_t) {
+        if (c.moment.at == StopAt::AspectNotice && text == Language::Message(13))
+            stopHere();
+    };
+    if (c.moment.at == StopAt::PreResizedBox) {
+        stopping->trigger = Language::Message(50);
+        stopping->onBox = stopHere;
+    }
+    if (c.moment.at == StopAt::BitmapOpenDialog) {
+        stopping->onOpenFile = true;
+        stopping->onBox = stopHere;
+    }
+    std::optional<platform::ScopedWriteFault> made;
+    if (c.moment.at == StopAt::BitmapFileMade)
+        made.emplace(platform::WriteFault{1, platform::WriteFaultStage::None, 0,
+                                          [&](const fs::path&) { stopHere(); }},
+                     ".png");
+    // Another program holds the folder's commit lock: the commit waits for it, yielding.
+    int held = -1;
+    std::optional<platform::ScopedFolderLockPatience> patience;
+    if (c.moment.at == StopAt::BitmapCommit) {
+        held = ::open(skins.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        patience.emplace(std::chrono::minutes(10));
+    }
+    const auto yieldHook = [&] {
+        if (c.moment.at == StopAt::XmlStep && step == "XML Processing" &&
+            HiddenBegins(".out.xml.part"))
+            stopHere();
+        if (c.moment.at == StopAt::BitmapCommit && HiddenBegins(".out.png.part"))
+            stopHere();
+    };
+    std::function<void()> previousHook = platform::SetYieldHook(yieldHook);
+
+    if (c.route.by == StopBy::Watchdog) {
+        // The process ends where the job stands, with 128 + 15; its folder is read here.
+        EXPECT_EXIT((void)RunAsTheRunnerDoes(c.mode, request, mode),
+                    ::testing::ExitedWithCode(128 + c.route.signal), "");
+    } else {
+        bool ended = false;
+        std::optional<jobrun::Outcome> outcome;
+        try {
+            outcome = RunAsTheRunnerDoes(c.mode, request, mode);
+        } catch (const platform::ThreadEndException&) {
+            ended = true;
+        }
+        EXPECT_TRUE(reached) << "the job never came to the moment";
+        // Ended at a step, or on its own way after a box the stop answered: never done.
+        EXPECT_TRUE(ended || (outcome && !outcome->ok));
+    }
+    platform::SetYieldHook(std::move(previousHook));
+    made.reset();
+    patience.reset();
+    if (held >= 0)
+        ::close(held);
+
+    if (c.earlierPair) {
+        EXPECT_EQ(testsupport::ReadAll(skins / "out.xml"), kEarlierSkin);
+        EXPECT_EQ(testsupport::ReadAll(skins / "out.png"), kEarlierBitmap);
+    } else {
+        EXPECT_FALSE(fs::exists(skins / "out.xml"));
+        EXPECT_FALSE(fs::exists(skins / "out.png"));
+    }
+    EXPECT_EQ(testsupport::HiddenNames(skins), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::ReadAll(skins / "skin.xml"), input);
+    EXPECT_EQ(testsupport::ReadAll(skins / "skin.png"), inputBitmap);
+}
+
+INSTANTIATE_TEST_SUITE_P(RoutesAndMoments, JobStopTest, ::testing::ValuesIn(StopCases()),
+                         [](const auto& info) {
+                             const StopCase& c = info.param;
+                             return std::string(c.mode == Kind::Window ? "Window" : "Batch") +
+                                    c.route.name + c.moment.name +
+                                    (c.earlierPair ? "OverAnEarlierPair" : "IntoANewOutput");
                          });
 
 // The system takes paths of up to 4,095 bytes (PATH_MAX 4,096 with its NUL). The bitmap's path

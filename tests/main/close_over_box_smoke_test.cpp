@@ -1,8 +1,8 @@
 // The real program under an X server (xvfb-run), driven as a user would with xdotool: the main
 // window's close box pressed while a box of the job waits for an answer (Qt drops a close for a
 // window that a box blocks). The box goes as its Cancel would, the job stops at its next step
-// with the earlier pair of the output's name kept, and the program ends, its settings written,
-// with no word of a job error on standard error.
+// with the earlier pair of the output's name kept (into a new output, with no file of it left),
+// and the program ends, its settings written, with no word of a job error on standard error.
 #include "main/x_driver.h"
 #include "support/busy_machine.h"
 #include "support/temp_folder.h"
@@ -24,7 +24,12 @@ using namespace xdriver;
 // The program ends within this of the close; the job's next step comes at once.
 constexpr int kEndAfterCloseMs = testsupport::kBusyMachineWaitMs;
 
-TEST(CloseOverBoxSmoke, TheCloseBoxOverTheJobsDialogStopsTheJobAndEndsTheProgram) {
+// With an earlier pair of the output's name, or into a new output.
+class CloseOverBoxSmoke : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CloseOverBoxSmoke, TheCloseBoxOverTheJobsDialogStopsTheJobAndEndsTheProgram) {
+    const bool earlierPair = GetParam();
+    const std::string shots = earlierPair ? "close_over_box_" : "close_over_box_new_";
     ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
 #ifndef MALVOREN_HAVE_XCB
     GTEST_SKIP() << "no xcb headers: the close box cannot be pressed";
@@ -39,8 +44,10 @@ TEST(CloseOverBoxSmoke, TheCloseBoxOverTheJobsDialogStopsTheJobAndEndsTheProgram
         fs::copy_file(fs::path(MALVOREN_SOURCE_DIR) / "examples" / name, skins / name);
     const std::string earlierSkin = "<skin>the earlier skin</skin>\n";
     const std::string earlierBitmap = "the earlier bitmap";
-    temp.Write("output/out.xml", earlierSkin);
-    temp.Write("output/out.png", earlierBitmap);
+    if (earlierPair) {
+        temp.Write("output/out.xml", earlierSkin);
+        temp.Write("output/out.png", earlierBitmap);
+    }
 
     const fs::path errors = temp / "errors.txt";
     Program program(temp.Path(), {}, {}, errors);
@@ -57,18 +64,23 @@ TEST(CloseOverBoxSmoke, TheCloseBoxOverTheJobsDialogStopsTheJobAndEndsTheProgram
     DoTheJob(w);
     const auto dialog = WaitForWindow("", 0, before);
     ASSERT_TRUE(dialog) << "the job asked for no bitmap";
-    Shot("close_over_box_", "1_the_jobs_open_dialog");
+    Shot(shots, "1_the_jobs_open_dialog");
 
     ASSERT_TRUE(CloseBox(main->id)) << "the main window takes no close request";
     const bool ended = program.Process().waitForFinished(kEndAfterCloseMs);
     if (!ended)
-        Shot("close_over_box_", "2_still_running_after_the_close");
+        Shot(shots, "2_still_running_after_the_close");
     ASSERT_TRUE(ended) << "the close over the job's dialog was lost";
     EXPECT_EQ(program.Process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.Process().exitCode(), 0);
 
-    EXPECT_EQ(testsupport::ReadAll(output / "out.xml"), earlierSkin);
-    EXPECT_EQ(testsupport::ReadAll(output / "out.png"), earlierBitmap);
+    if (earlierPair) {
+        EXPECT_EQ(testsupport::ReadAll(output / "out.xml"), earlierSkin);
+        EXPECT_EQ(testsupport::ReadAll(output / "out.png"), earlierBitmap);
+    } else {
+        EXPECT_FALSE(fs::exists(output / "out.xml"));
+        EXPECT_FALSE(fs::exists(output / "out.png"));
+    }
     for (const auto& entry : fs::directory_iterator(output))
         EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
     EXPECT_TRUE(fs::exists(temp / "cfg" / "Malvoren Tool" / "Config.ini"));
@@ -78,5 +90,9 @@ TEST(CloseOverBoxSmoke, TheCloseBoxOverTheJobsDialogStopsTheJobAndEndsTheProgram
     EXPECT_EQ(said.find("An error occured"), std::string::npos) << said;
     EXPECT_EQ(said.find("please retry"), std::string::npos) << said;
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, CloseOverBoxSmoke, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "OverAnEarlierPair" : "New");
+});
 
 }  // namespace

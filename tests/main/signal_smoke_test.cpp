@@ -1,10 +1,10 @@
 // The real program's window under an X server (xvfb-run), sent a stop signal: with no job it
 // quits as a close does, settings written, with status 128 + N; during a large job it ends the
-// job as a failure would, leaving the earlier pair of the output's name whole and no hidden
-// file, then quits the same way, also while the menu button's pop-up is held open; over a box or
-// dialog that waits for an answer (the first start's box before the main loop, batch mode's box
-// after a failed job, the file dialog) one signal ends it too. The window's own quit (Ctrl+Q)
-// during the job ends it at its next step the same way. Screenshots go to the build tree's
+// job, leaving the earlier pair of the output's name whole (into a new output, no pair at all)
+// and no hidden file, then quits the same way, also while the menu button's pop-up is held open;
+// over a box or dialog that waits for an answer (the first start's box before the main loop, batch
+// mode's box after a failed job, the file dialog) one signal ends it too. The window's own quit
+// (Ctrl+Q) during the job ends it at its next step the same way. Screenshots go to the build tree's
 // "rendered" folder.
 #include "main/x_driver.h"
 #include "support/busy_machine.h"
@@ -78,13 +78,18 @@ enum class Stop {
 /// opened just after the press and is still open. The job ends at its next step and leaves the
 /// earlier pair; a stop that comes as the pair is being renamed (the job's last moment) may find
 /// the new pair in place instead, whole. Either way no hidden file is left and the program ends
-/// in order, its settings written.
-void StopAJob(SignalSmoke& test, bool popUp, Stop stop) {
+/// in order, its settings written. Without `earlierPair` the output is new, and the stop waits
+/// for its bitmap to be under way, the new skin written whole and held beside its name: the job
+/// leaves no pair at all, never that skin alone.
+void StopAJob(SignalSmoke& test, bool popUp, Stop stop, bool earlierPair = true) {
     const fs::path skins = test.temp / "skins";
     fs::create_directories(skins);
     testsupport::WriteLargeSkin(skins);
-    test.temp.Write("skins/out.xml", "the earlier skin");
-    test.temp.Write("skins/out.png", "the earlier bitmap");
+    if (earlierPair) {
+        test.temp.Write("skins/out.xml", "the earlier skin");
+        test.temp.Write("skins/out.png", "the earlier bitmap");
+    }
+    const std::string writingPrefix = earlierPair ? ".out." : ".out.png.part";
 
     Program program(test.temp.Path());
     ASSERT_TRUE(program.WaitForStarted());
@@ -109,7 +114,7 @@ void StopAJob(SignalSmoke& test, bool popUp, Stop stop) {
     const auto pressed = std::chrono::steady_clock::now();
     while (!writing && !ended && std::chrono::steady_clock::now() - pressed < kWriteWait) {
         for (const std::string& name : testsupport::HiddenNames(skins))
-            writing = writing || name.starts_with(".out.");
+            writing = writing || name.starts_with(writingPrefix);
         if (!writing)
             ended = program.Process().waitForFinished(1);
     }
@@ -149,7 +154,10 @@ void StopAJob(SignalSmoke& test, bool popUp, Stop stop) {
     }
     const std::string skin = testsupport::ReadAll(skins / "out.xml");
     const std::string bitmap = testsupport::ReadAll(skins / "out.png");
-    if (skin == "the earlier skin") {
+    if (!earlierPair && !fs::exists(skins / "out.png")) {
+        // Stopped before its pair's commit: no file of the output's name is left.
+        EXPECT_FALSE(fs::exists(skins / "out.xml")) << "the new skin stands without its bitmap";
+    } else if (skin == "the earlier skin") {
         EXPECT_EQ(bitmap, "the earlier bitmap");
     } else {
         // The stop came as the new pair was renamed into place: it is whole.
@@ -326,6 +334,11 @@ INSTANTIATE_TEST_SUITE_P(Moments, PictureStepStopSmoke, ::testing::ValuesIn(kPic
 
 TEST_F(SignalSmoke, DuringAJobTheJobEndsAndTheWindowQuits) {
     StopAJob(*this, false, Stop::Signal);
+}
+
+// Into an output of a new name, the skin that waits for its bitmap goes with the stopped job.
+TEST_F(SignalSmoke, DuringAJobIntoANewOutputTheJobLeavesNoSkinAlone) {
+    StopAJob(*this, false, Stop::Signal, false);
 }
 
 // The job goes on under the pop-up's loop and ends at the signal, so the program quits in order.
