@@ -33,7 +33,8 @@ std::uint64_t WorkerAddressSpace(int workers, int heaps) noexcept {
     const std::uint64_t ownHeaps =
         heaps < 1 ? threads
                   : std::min<std::uint64_t>(threads, static_cast<std::uint64_t>(heaps - 1));
-    return threads * (kWorkerStackBytes + GuardBytes()) + ownHeaps * kHeapReserveBytes;
+    return threads * (kWorkerStackBytes + GuardBytes() + kWorkerBandBytes) +
+           ownHeaps * kHeapReserveBytes;
 }
 
 int HeapLimit() noexcept {

@@ -13,14 +13,20 @@ namespace platform {
 /// `ulimit -s 8192`) would take twice the address space.
 inline constexpr std::uint64_t kWorkerStackBytes = std::uint64_t{4} << 20;
 
+/// What a worker holds at once for the bands of rows it works on (a band is about 1 MiB of
+/// rows, banded.h): the PNG encoder's filtered rows, their deflated bytes and the copy that waits
+/// for its turn in the file.
+inline constexpr std::uint64_t kWorkerBandBytes = std::uint64_t{2} << 20;
+
 /// The address space glibc reserves for each heap beyond the main one (its HEAP_MAX_SIZE on
 /// 64-bit, twice the largest mmap threshold), whether the heap is used or not.
 inline constexpr std::uint64_t kHeapReserveBytes = std::uint64_t{64} << 20;
 
 /// The address space that `workers` started threads take, each of which allocates, when the
 /// process may have at most `heaps` heaps (M_ARENA_MAX, the main one among them; below 1: glibc's
-/// own limit, eight per core): a stack each with its guard page, and a heap each beyond the main
-/// one, up to `heaps` − 1 of them. In bytes; never throws.
+/// own limit, eight per core): a stack each with its guard page, its bands' buffers
+/// (kWorkerBandBytes), and a heap each beyond the main one, up to `heaps` − 1 of them. In bytes;
+/// never throws.
 std::uint64_t WorkerAddressSpace(int workers, int heaps) noexcept;
 
 /// The heaps the process's threads may have: MALLOC_ARENA_MAX when the user set it, else 1

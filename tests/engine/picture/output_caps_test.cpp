@@ -160,12 +160,12 @@ TEST(SurelyOutOfRoomTest, TheBitmapTheLargestPictureAndTheWorkersMustFit) {
         // clang-format off
         {"PicturesJustFit",              planned, 0,       120'000,      false},
         {"PicturesOneByteShort",         planned, 0,       119'999,      true},
-        // 120,000 + 4,198,400 (one worker's stack and guard page) = 4,318,400
-        {"PicturesAndAWorkerJustFit",    planned, 4'198'400, 4'318'400,  false},
-        {"TheWorkerLeavesNoRoom",        planned, 4'198'400, 4'318'399,  true},
-        {"NoLimit",                      planned, 4'198'400, std::nullopt, false},
+        // 120,000 + 6,295,552 (one worker's stack, guard page and band buffers) = 6,415,552
+        {"PicturesAndAWorkerJustFit",    planned, 6'295'552, 6'415'552,  false},
+        {"TheWorkerLeavesNoRoom",        planned, 6'295'552, 6'415'551,  true},
+        {"NoLimit",                      planned, 6'295'552, std::nullopt, false},
         // The method composes nothing, or reports the sizes itself: no refusal.
-        {"NothingPlanned",               {},      4'198'400, 0,          false},
+        {"NothingPlanned",               {},      6'295'552, 0,          false},
         // clang-format on
     };
     for (const Case& c : cases)

@@ -10,9 +10,9 @@
 namespace {
 
 // The address space the job's workers take beside its pictures: a stack of 4 MiB each
-// (4,194,304 bytes) with its guard page of 4,096 bytes above it, 4,198,400 bytes a worker; and
-// a heap of 64 MiB (67,108,864 bytes) for each worker glibc gives one of its own, at most the
-// heap limit less the main heap.
+// (4,194,304 bytes) with its guard page of 4,096 bytes above it, and 2 MiB (2,097,152 bytes) for
+// the buffers of its bands, 6,295,552 bytes a worker; and a heap of 64 MiB (67,108,864 bytes) for
+// each worker glibc gives one of its own, at most the heap limit less the main heap.
 struct WorkerCase {
     const char* name;
     int workers;
@@ -23,15 +23,15 @@ struct WorkerCase {
 const WorkerCase kWorkerCases[] = {
     // clang-format off
     {"NoWorkersTakeNothing",          0, 1,            0},
-    {"OneWorkerOnTheMainHeap",        1, 1,    4'198'400},
-    // 8 x 4,198,400
-    {"EightWorkersOnTheMainHeap",     8, 1,   33'587'200},
-    // 33,587,200 + 1 x 67,108,864: what two heaps (the main one and one other) cost
-    {"TwoHeapsGiveOneWorkerItsOwn",   8, 2,  100'696'064},
-    // 33,587,200 + 8 x 67,108,864 = 33,587,200 + 536,870,912: glibc's own limit, eight a core
-    {"GlibcsLimitGivesEachItsOwn",    8, 0,  570'458'112},
-    // 4 x 4,198,400 + 4 x 67,108,864 = 16,793,600 + 268,435,456: no more heaps than workers
-    {"NoMoreHeapsThanWorkers",        4, 16, 285'229'056},
+    {"OneWorkerOnTheMainHeap",        1, 1,    6'295'552},
+    // 8 x 6,295,552
+    {"EightWorkersOnTheMainHeap",     8, 1,   50'364'416},
+    // 50,364,416 + 1 x 67,108,864: what two heaps (the main one and one other) cost
+    {"TwoHeapsGiveOneWorkerItsOwn",   8, 2,  117'473'280},
+    // 50,364,416 + 8 x 67,108,864 = 50,364,416 + 536,870,912: glibc's own limit, eight a core
+    {"GlibcsLimitGivesEachItsOwn",    8, 0,  587'235'328},
+    // 4 x 6,295,552 + 4 x 67,108,864 = 25,182,208 + 268,435,456: no more heaps than workers
+    {"NoMoreHeapsThanWorkers",        4, 16, 293'617'664},
     // clang-format on
 };
 
