@@ -28,11 +28,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -80,9 +82,9 @@ std::optional<int> ChooseWindowPlatform(bool afterBatch) {
     int tries = 0;
     // Only a platform whose plugin Qt can load is given to Qt: a Wayland desktop whose Qt lacks
     // its Wayland plugin still has the window on X.
-    const std::set<std::string> plugins =
-        platform::QtPlatformPluginKeys(platform::QtPlatformPluginFolders());
-    const platform::WindowPlatform chosen = platform::ChooseWindowPlatform(
+    const std::vector<std::string> folders = platform::QtPlatformPluginFolders();
+    const std::set<std::string> plugins = platform::QtPlatformPluginKeys(folders);
+    platform::WindowPlatform chosen = platform::ChooseWindowPlatform(
         platform::CurrentDisplayEnvironment(),
         [&tries](platform::DisplayKind kind, const std::string& name) {
             const platform::DisplayCheck check = platform::CheckDisplay(kind, name);
@@ -97,6 +99,16 @@ std::optional<int> ChooseWindowPlatform(bool afterBatch) {
         });
     if (chosen.stopped)
         return platform::StopStatus();
+    // A plugin passed over is missing where Qt was told to look: the folders that are there
+    // (the program's own "platforms" seldom is), or all of them when none is.
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(folder, ec))
+            chosen.pluginFolders.push_back(folder);
+    }
+    if (chosen.pluginFolders.empty())
+        chosen.pluginFolders = folders;
+    chosen.installedPluginFolder = platform::QtInstalledPlatformPluginFolder();
     if (chosen.qpa.empty()) {
         std::cerr << chosen.Refusal() << std::endl;
         if (!afterBatch)

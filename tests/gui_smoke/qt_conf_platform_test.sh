@@ -2,7 +2,8 @@
 # A copy of the real program beside a qt.conf whose plugin folder holds X's platform plugin and
 # not Wayland's, on a Wayland session (a headless Weston of the test's own, which serves) with X
 # serving (xvfb-run's): Qt will load its plugins from that folder, so the window must come up on
-# X, not end with "the Wayland compositor ... answered in a way Qt cannot use".
+# X, not end with "the Wayland compositor ... answered in a way Qt cannot use". Without X, its
+# one line names that folder as the one without Wayland's plugin.
 #   qt_conf_platform_test.sh <program> <Qt's X platform plugin>
 # Exits 77 (skipped) when Weston is missing or does not start here. Every wait is bounded.
 . "$(dirname "$0")/weston_socket.sh"
@@ -47,6 +48,19 @@ ln -s "$xcb_plugin" "$bundle/qt/plugins/platforms/"
 printf '[Paths]\nPrefix=qt\nPlugins=plugins\n' >"$bundle/qt.conf"
 # A settings file, so that no first-start box comes.
 : >"$home/cfg/Malvoren Tool/Config.ini"
+
+# With no X to fall back on, the one line says the Wayland plugin is not in the folder qt.conf
+# names, where Qt looks, and not that its package is missing: it may well be installed.
+env -u QT_QPA_PLATFORM -u QT_PLUGIN_PATH -u QT_QPA_PLATFORM_PLUGIN_PATH -u MALVOREN_HEADLESS \
+    -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" XDG_SESSION_TYPE=wayland \
+    XDG_CURRENT_DESKTOP=KDE XDG_CONFIG_HOME="$home/cfg" XDG_DATA_HOME="$home/data" \
+    MALVOREN_APP_DIR="$home/app" MALVOREN_OFFLINE=1 timeout 60 "$bundle/malvoren" \
+    >"$home/said" 2>&1
+status=$?
+[ "$status" -eq 2 ] || fail "without X the window ended with status $status, not 2"
+grep -qF "(\"wayland\") is not in $bundle/qt/plugins/platforms." "$home/said" ||
+    fail "the line does not name the folder qt.conf names"
+grep -q "qt6-wayland" "$home/said" && fail "the line blames the package"
 
 # A KDE Wayland session, where Wayland comes first.
 env -u QT_QPA_PLATFORM -u QT_PLUGIN_PATH -u QT_QPA_PLATFORM_PLUGIN_PATH -u MALVOREN_HEADLESS \

@@ -141,6 +141,67 @@ INSTANTIATE_TEST_SUITE_P(AddressSpace, MemoryLimitTest,
                          ::testing::Values(rlim_t{250}, rlim_t{400}, rlim_t{550}, rlim_t{800}),
                          [](const auto& info) { return std::to_string(info.param) + "MiB"; });
 
+// A photograph-like bitmap of 1024 x 1200 under the example skin, made 7.5 times larger by
+// "Smart": 7680 x 9000 pixels composed (7680 * 9000 * 4 = 276,480,000 bytes) and written as a
+// PNG that compresses little. Around the limits where the check before the job sees room for its
+// pictures, the job's workers decide: their stacks, and the heap of their own that glibc would
+// reserve (64 MiB of address space) had they one. Each run is refused up front or done.
+class PhotoJobTest : public ::testing::TestWithParam<rlim_t> {
+protected:
+    static void SetUpTestSuite() {
+        s_source = new testsupport::TempFolder();
+        fs::copy_file(fs::path(MALVOREN_SOURCE_DIR) / "examples" / "tidewater.xml",
+                      s_source->Path() / "photo.xml");
+        ASSERT_TRUE(testsupport::PhotographLike(1024, 1200)
+                        .save(QString::fromStdString((s_source->Path() / "photo.png").string())));
+        std::ofstream(s_source->Path() / "out.xml") << "<skin name=\"Earlier\"/>\n";
+        std::ofstream(s_source->Path() / "out.png") << "earlier bitmap";
+    }
+    static void TearDownTestSuite() {
+        delete s_source;
+        s_source = nullptr;
+    }
+    void SetUp() override {
+        if (kSanitized)
+            GTEST_SKIP() << "a sanitizer needs more address space than the limits leave";
+        for (const char* name : {"photo.xml", "photo.png", "out.xml", "out.png"})
+            fs::copy_file(s_source->Path() / name, folder / name);
+    }
+    static testsupport::TempFolder* s_source;
+    testsupport::TempFolder folder;
+};
+
+testsupport::TempFolder* PhotoJobTest::s_source = nullptr;
+
+TEST_P(PhotoJobTest, SmartJobIsRefusedUpFrontOrDone) {
+    const RunResult r = RunProgram(
+        {"-w", "7680", "-h", "5760", "-r", "smart", "photo.xml", "out.xml"}, folder.Path(),
+        {{"MALLOC_ARENA_MAX", std::nullopt}}, {GetParam() * 1000 * 1024, {}});
+    ASSERT_FALSE(r.hung) << r.err;
+    ASSERT_EQ(r.signal, 0) << r.err;
+    ExpectOnlyToolLines(r.err);
+    ExpectNoHiddenFiles(folder.Path());
+    if (r.exitStatus == 0) {
+        QImageReader bitmap(QString::fromStdString((folder / "out.png").string()));
+        EXPECT_EQ(bitmap.size(), QSize(7680, 9000));
+        return;
+    }
+    ASSERT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_NE(r.err.find(kMemoryMessage), std::string::npos) << r.err;
+    // Refused by the check before the job: nothing of the job was made, not even the log's
+    // steps of its method.
+    EXPECT_NE(testsupport::ReadAll(folder / "Malvoren log.txt").find("Checking the bitmap."),
+              std::string::npos)
+        << r.err << testsupport::ReadAll(folder / "Malvoren log.txt");
+    EXPECT_EQ(testsupport::ReadAll(folder / "out.xml"), "<skin name=\"Earlier\"/>\n");
+    EXPECT_EQ(testsupport::ReadAll(folder / "out.png"), "earlier bitmap");
+}
+
+// `ulimit -v` in KiB, as a user types it: 480000 was done, 500000 and 520000 ran out late.
+INSTANTIATE_TEST_SUITE_P(AddressSpace, PhotoJobTest,
+                         ::testing::Values(rlim_t{480}, rlim_t{500}, rlim_t{520}, rlim_t{600}),
+                         [](const auto& info) { return std::to_string(info.param) + "000KiB"; });
+
 // A control group's memory limit, which the kernel enforces by killing the process: read from a
 // tree laid out as cgroup v2 lays it out (the program's seam for its root), it counts as a limit
 // on the address space, so the job ends with its pair or its memory message.

@@ -12,6 +12,7 @@
 #include "platform/base/memory_limits.h"
 #include "platform/base/text.h"
 #include "platform/files/whole_file.h"
+#include "platform/job/thread_memory.h"
 #include "platform/pictures/picture.h"
 #include "platform/pictures/picturefile.h"
 
@@ -91,7 +92,7 @@ std::vector<PlannedPicture> Plan(const std::string& method, PlannedPicture sourc
 }  // namespace
 
 bool SurelyOutOfRoom(const std::vector<PlannedPicture>& planned, PlannedPicture source,
-                     std::optional<std::uint64_t> room) noexcept {
+                     std::uint64_t workers, std::optional<std::uint64_t> room) noexcept {
     if (!room || planned.empty())
         return false;
     const auto bytes = [](PlannedPicture p) {
@@ -101,7 +102,8 @@ bool SurelyOutOfRoom(const std::vector<PlannedPicture>& planned, PlannedPicture 
     long double largest = 0;
     for (const PlannedPicture& picture : planned)
         largest = std::max(largest, bytes(picture));
-    return bytes(source) + largest > static_cast<long double>(*room);
+    return bytes(source) + largest + static_cast<long double>(workers) >
+           static_cast<long double>(*room);
 }
 
 std::vector<PlannedPicture> PlannedPictures(const std::string& method, std::int64_t sourceWidth,
@@ -171,7 +173,8 @@ BitmapCheck RefuseUnusableBitmapOrOversizedPictures(const std::string& method,
         return BitmapCheck{.refused = true, .bitmap = std::nullopt};
     }
     if (SurelyOutOfRoom(PlannedPictures(method, source->width(), source->height()),
-                        {source->width(), source->height()}, platform::AddressSpaceRoom())) {
+                        {source->width(), source->height()}, platform::JobWorkersAddressSpace(),
+                        platform::AddressSpaceRoom())) {
         methodreport::ReportOutOfMemory("Checking the bitmap.", false);
         return BitmapCheck{.refused = true, .bitmap = std::nullopt};
     }

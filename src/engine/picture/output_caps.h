@@ -34,9 +34,10 @@ inline constexpr int kBytesPerPixel = 4;
 /// True when the job surely cannot have its pictures within `room` bytes (the address space left
 /// under its limit, which stands for a control group's memory limit too; none: no limit): the
 /// decoded input bitmap `source` and the largest picture of `planned` are held together by every
-/// method, and they alone do not fit.
+/// method, while the job's workers take `workers` bytes beside them (their stacks and heaps,
+/// platform::JobWorkersAddressSpace), and these alone do not fit.
 bool SurelyOutOfRoom(const std::vector<PlannedPicture>& planned, PlannedPicture source,
-                     std::optional<std::uint64_t> room) noexcept;
+                     std::uint64_t workers, std::optional<std::uint64_t> room) noexcept;
 
 /// What the check before a job's first step found.
 struct BitmapCheck {

@@ -2,6 +2,9 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/job/signals.h"
+#include "platform/job/thread_memory.h"
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +14,6 @@
 #include <exception>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -75,6 +77,24 @@ std::exception_ptr WaitServing(std::mutex& mutex, std::condition_variable& chang
     return hookFailure;
 }
 
+void* RunBody(void* body) {
+    (*static_cast<const std::function<void()>*>(body))();
+    return nullptr;
+}
+
+/// Starts a thread that runs `body`, which must outlive it, on a stack of kWorkerStackBytes
+/// (thread_memory.h counts it so); false when no thread can be had (a process at its limit).
+bool StartThread(const std::function<void()>& body, pthread_t& thread) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
+    const int failed =
+        pthread_create(&thread, &attributes, &RunBody, const_cast<std::function<void()>*>(&body));
+    pthread_attr_destroy(&attributes);
+    return failed == 0;
+}
+
 /// Starts `threads` threads, each running body(t), and waits for them all; while they run
 /// the calling thread runs the wait hook when it is installed for it. Failures of a body are
 /// the body's to catch; a failure of the hook is rethrown once all are done.
@@ -82,19 +102,25 @@ void RunThreads(int threads, const std::function<void(int)>& body) {
     std::mutex mutex;
     std::condition_variable finished;
     int running = threads;
-    std::vector<std::thread> pool;
+    std::vector<std::function<void()>> bodies;
+    bodies.reserve(static_cast<std::size_t>(threads));
+    std::vector<pthread_t> pool;
     pool.reserve(static_cast<std::size_t>(threads));
     int started = 0;
-    try {
-        for (; started < threads; ++started)
-            pool.emplace_back([&, t = started] {
-                body(t);
-                const std::lock_guard<std::mutex> lock(mutex);
-                if (--running == 0)
-                    finished.notify_one();
-            });
-    } catch (const std::system_error&) {
-        // No thread to be had (a process at its limit): the rest of the work runs here.
+    for (; started < threads; ++started) {
+        bodies.emplace_back([&, t = started] {
+            body(t);
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (--running == 0)
+                finished.notify_one();
+        });
+        pthread_t thread;
+        if (!StartThread(bodies.back(), thread))
+            break;
+        pool.push_back(thread);
+    }
+    if (started < threads) {
+        // No thread to be had: the rest of the work runs here.
         {
             const std::lock_guard<std::mutex> lock(mutex);
             running -= threads - started;
@@ -104,8 +130,8 @@ void RunThreads(int threads, const std::function<void(int)>& body) {
     }
     const std::exception_ptr hookFailure =
         WaitServing(mutex, finished, [&] { return running == 0; });
-    for (auto& thread : pool)
-        thread.join();
+    for (const pthread_t thread : pool)
+        pthread_join(thread, nullptr);
     if (hookFailure)
         std::rethrow_exception(hookFailure);
 }
@@ -132,11 +158,10 @@ public:
             if (m_work)
                 return false;
             if (!m_started) {
-                try {
-                    std::thread([this] { Serve(); }).detach();
-                } catch (const std::system_error&) {
+                pthread_t thread;
+                if (!StartThread(m_serve, thread))
                     return false;
-                }
+                pthread_detach(thread);
                 m_started = true;
             }
             m_work = &work;
@@ -186,6 +211,7 @@ private:
     bool m_done = false;
     std::exception_ptr m_failure;
     bool m_started = false;
+    const std::function<void()> m_serve = [this] { Serve(); };
 };
 
 /// The cores this thread may run on: its affinity where the system tells it, else every core.

@@ -12,8 +12,9 @@ namespace platform {
 int WorkerCount() noexcept;
 
 /// Runs work(i) for every i in [0, count) on up to `threads` threads (0: WorkerCount()), and
-/// returns when all are done. The first exception thrown by a piece of work is rethrown.
-/// For pure work only: nothing here may yield or touch the event loop. The calling thread
+/// returns when all are done. The threads are started for this call and end with it, each on
+/// a stack of kWorkerStackBytes (thread_memory.h). The first exception thrown by a piece of work is
+/// rethrown. For pure work only: nothing here may yield or touch the event loop. The calling thread
 /// only waits, and runs the wait hook meanwhile when one is installed for it; where no thread
 /// can be started, it runs the work itself and the hook between the pieces. Once a piece has
 /// failed, no piece starts any more.

@@ -1,8 +1,8 @@
 #include "platform/job/qt_pool.h"
 
 #include "platform/base/memory_limits.h"
+#include "platform/job/thread_memory.h"
 
-#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -14,7 +14,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,9 +24,8 @@ namespace platform {
 namespace {
 
 // A pool thread runs parts of Qt's image routines (the window's large fills, blends and
-// conversions), none of which goes deep; the default of 8 MiB (RLIMIT_STACK) would take address
-// space that a limit on it leaves for pictures.
-constexpr std::size_t kPoolStackBytes = std::size_t{4} << 20;
+// conversions), none of which goes deep.
+constexpr std::size_t kPoolStackBytes = kWorkerStackBytes;
 
 // How long the warm-up waits for a pool thread that was started to take up its task. They
 // take it up at once; the wait ends sooner when every one has.
@@ -109,17 +107,6 @@ int ThreadsThatCanStart(int wanted) {
     while (before >= 0 && ProcessThreads() > before && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return static_cast<int>(started.size());
-}
-
-// Under a limit on the address space, the heap of each thread that allocates takes 64 MiB of
-// it (glibc's arenas), reserved whether used or not: a dozen threads would leave a job too
-// little for its pictures. Two heaps share the threads then, unless the user chose otherwise.
-void FitHeapsToAddressLimit() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
-        std::getenv("MALLOC_ARENA_MAX"))
-        return;
-    mallopt(M_ARENA_MAX, 2);
 }
 
 /// True when nothing may keep this process from starting threads: no limit on its address

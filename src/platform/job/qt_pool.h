@@ -49,8 +49,8 @@ int PoolThreadsOf(int free, int wanted, const QtServiceThreads& services) noexce
 /// (PoolThreadsOf). Should one fail all the same, the pool counts on the threads that did start.
 /// With none, the pool is never given work (QtPoolHasThreads): a job's picture work runs in
 /// bands Qt does not split, and a window refuses to open (QtServicesShortage). Under a
-/// limit on the address space, threads share two heaps, so that their heaps' reservations leave
-/// the pictures room. Later calls give the first call's answer, whatever they ask.
+/// limit on the address space, every thread allocates from the main heap
+/// (FitHeapsToAddressLimit). Later calls give the first call's answer, whatever they ask.
 int PrepareQtPool(QtPoolStart start = QtPoolStart::WhenLimited,
                   QtPoolRoom room = QtPoolRoom::PictureWork, QtServiceThreads services = {});
 

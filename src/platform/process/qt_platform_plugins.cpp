@@ -80,6 +80,12 @@ std::string QtPluginsFolder(const std::string& programFolder) {
     return QDir::cleanPath(plugins).toStdString();
 }
 
+std::string QtInstalledPlatformPluginFolder() {
+    return QDir::cleanPath(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                           QStringLiteral("/platforms"))
+        .toStdString();
+}
+
 std::vector<std::string> QtPlatformPluginFolders() {
     std::vector<std::string> folders;
     const auto add = [&folders](const QString& folder) {

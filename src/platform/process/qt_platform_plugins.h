@@ -24,6 +24,10 @@ std::vector<std::string> QtPlatformPluginFolders();
 /// platforms alone ([Platforms] and no [Paths]): Qt's built-in folder.
 std::string QtPluginsFolder(const std::string& programFolder);
 
+/// Qt's built-in folder of platform plugins ("platforms" in QLibraryInfo's PluginsPath), where
+/// the distribution's packages install them, whatever a qt.conf says.
+std::string QtInstalledPlatformPluginFolder();
+
 /// The names the platform plugins in `folders` answer to, in lower case ("xcb", "wayland",
 /// "offscreen"): the keys of each plugin's metadata, read from the file without loading it.
 /// A file that is no platform plugin of this Qt is passed over.

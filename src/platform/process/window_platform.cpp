@@ -21,6 +21,22 @@ bool StartsWith(const std::string& text, const char* head) {
     return text.rfind(head, 0) == 0;
 }
 
+// Why a plugin of a package of Debian's is not there: not installed, or not in the folders Qt
+// was sent to instead (a qt.conf beside the program, QT_PLUGIN_PATH), where the installed
+// package does not help.
+std::string NotThere(const WindowPlatform& platform, const char* package) {
+    if (platform.pluginFolders.empty())
+        return "is not installed (package " + std::string(package) + ")";
+    std::string where;
+    bool installed = false;
+    for (const std::string& folder : platform.pluginFolders) {
+        where += (where.empty() ? "" : " or ") + folder;
+        installed = installed || folder == platform.installedPluginFolder;
+    }
+    return "is not in " + where +
+           (installed ? " (package " + std::string(package) + ")" : std::string());
+}
+
 }  // namespace
 
 DisplayEnvironment CurrentDisplayEnvironment() {
@@ -45,10 +61,9 @@ std::string WindowPlatform::Refusal() const {
     for (const std::string& plugin : withoutPlugin) {
         // The two that a desktop serves come in packages of their own (Debian's names).
         if (StartsWith(plugin, "wayland"))
-            add("Qt's plugin for Wayland (\"" + plugin +
-                "\") is not installed (package qt6-wayland)");
+            add("Qt's plugin for Wayland (\"" + plugin + "\") " + NotThere(*this, "qt6-wayland"));
         else if (plugin == "xcb")
-            add("Qt's plugin for X (\"xcb\") is not installed (package libqt6gui6)");
+            add("Qt's plugin for X (\"xcb\") " + NotThere(*this, "libqt6gui6"));
         else
             add("Qt has no platform plugin \"" + plugin + "\" (QT_QPA_PLATFORM)");
     }

@@ -34,6 +34,13 @@ struct WindowPlatform {
     /// The platforms passed over because Qt has no plugin for them ("wayland", "bogus"), in
     /// order.
     std::vector<std::string> withoutPlugin;
+    /// The folders Qt was told to look in for its platform plugins (QtPlatformPluginFolders, a
+    /// qt.conf's among them), which the refusal names for a plugin passed over; empty when
+    /// unknown.
+    std::vector<std::string> pluginFolders;
+    /// Qt's own folder of platform plugins, where the distribution's packages put them: the
+    /// refusal names the package only when Qt looks there.
+    std::string installedPluginFolder;
 
     /// The one line that says why the window cannot open, naming each display tried; empty
     /// when it can.

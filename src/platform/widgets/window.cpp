@@ -536,8 +536,15 @@ bool Window::Close(bool appQuitting) {
             return false;
         }
     }
-    if (Dispatch([&] { return Event_CancelClose(appQuitting); }))
+    // A stop signal's quit ends the modal loops, closing their windows, then closes every
+    // window: a window that refused the first time would put its question again.
+    const int signal = StopSignal();
+    if (signal != 0 && m_refusedAtSignal == signal)
         return false;
+    if (Dispatch([&] { return Event_CancelClose(appQuitting); })) {
+        m_refusedAtSignal = signal;
+        return false;
+    }
     for (const auto& widget : m_controls) {
         if (auto* control = widget ? dynamic_cast<Control*>(widget.data()) : nullptr)
             Dispatch([control] { control->Event_Close(); });

@@ -161,7 +161,9 @@ public:
     /// the window's Close, then it is hidden and deleted later. Returns false when refused or
     /// postponed. A window that owns the job closes by the rule for a close during a job
     /// (close_rule.h): while the job runs, the job ends at its next step and the close runs
-    /// again once it has ended.
+    /// again once it has ended. After a stop signal a window that refused is not asked again:
+    /// its refusal stands, so that its question (which goes to standard error then) is put once
+    /// however many steps of the quit close it.
     bool Close(bool appQuitting = false);
     bool IsClosed() const noexcept { return m_closed; }
     /// Marks the window whose close must end the running job first (the main window).
@@ -318,6 +320,7 @@ private:
     QPoint m_wheelRest;  // the wheel's turn not yet a whole step, in eighths of a degree
     bool m_built = false;
     bool m_closed = false;
+    int m_refusedAtSignal = 0;  // the stop signal under which CancelClose refused, else 0
     bool m_ownsJob = false;
     bool m_waitingForOwner = false;  // ShowOver waits for the owner's first show
     QEventLoop* m_modalLoop = nullptr;

@@ -143,20 +143,37 @@ TEST_F(UpFrontRefusalTest, ABitmapAboveTheCapsIsNamedInsteadOfTheOutput) {
 }
 
 // With the address space limited (as a control group's memory limit makes it), a job whose
-// bitmap and largest picture alone do not fit is refused before anything is made.
-TEST(SurelyOutOfRoomTest, TheBitmapAndTheLargestPictureMustFit) {
+// bitmap and largest picture do not fit beside what its workers take is refused before anything
+// is made. 4 bytes a pixel: the bitmap 100 x 100 = 40,000 bytes, the largest of the planned
+// pictures 200 x 100 = 80,000, together 120,000.
+TEST(SurelyOutOfRoomTest, TheBitmapTheLargestPictureAndTheWorkersMustFit) {
     using Variables::PlannedPicture;
-    using Variables::SurelyOutOfRoom;
     const std::vector<PlannedPicture> planned = {{100, 50}, {200, 100}, {10, 10}};
-    // 4 bytes a pixel: the bitmap 100 x 100 = 40,000 bytes, the largest 200 x 100 = 80,000.
-    EXPECT_FALSE(SurelyOutOfRoom(planned, {100, 100}, 120'000));
-    EXPECT_TRUE(SurelyOutOfRoom(planned, {100, 100}, 119'999));
-    EXPECT_FALSE(SurelyOutOfRoom(planned, {100, 100}, std::nullopt));
-    // Nothing planned (the method composes nothing, or reports the sizes itself): no refusal.
-    EXPECT_FALSE(SurelyOutOfRoom({}, {100, 100}, 0));
+    struct Case {
+        const char* name;
+        std::vector<PlannedPicture> planned;
+        std::uint64_t workers;
+        std::optional<std::uint64_t> room;
+        bool refused;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"PicturesJustFit",              planned, 0,       120'000,      false},
+        {"PicturesOneByteShort",         planned, 0,       119'999,      true},
+        // 120,000 + 6,295,552 (one worker's stack, guard page and band buffers) = 6,415,552
+        {"PicturesAndAWorkerJustFit",    planned, 6'295'552, 6'415'552,  false},
+        {"TheWorkerLeavesNoRoom",        planned, 6'295'552, 6'415'551,  true},
+        {"NoLimit",                      planned, 6'295'552, std::nullopt, false},
+        // The method composes nothing, or reports the sizes itself: no refusal.
+        {"NothingPlanned",               {},      6'295'552, 0,          false},
+        // clang-format on
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Variables::SurelyOutOfRoom(c.planned, {100, 100}, c.workers, c.room), c.refused)
+            << c.name;
     // Sides past 32 bits are counted without overflow.
-    EXPECT_TRUE(SurelyOutOfRoom({{std::int64_t{1} << 40, std::int64_t{1} << 40}}, {1, 1},
-                                std::uint64_t{1} << 62));
+    EXPECT_TRUE(Variables::SurelyOutOfRoom({{std::int64_t{1} << 40, std::int64_t{1} << 40}}, {1, 1},
+                                           0, std::uint64_t{1} << 62));
 }
 
 TEST_F(UpFrontRefusalTest, WithoutABitmapTheJobGoesOnToReportItself) {

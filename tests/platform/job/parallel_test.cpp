@@ -3,6 +3,7 @@
 #include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
 
 #include <QImage>
@@ -185,6 +186,41 @@ TEST_F(WaitHookTest, PiecesSentAsideOneByOneGoToOneKeptThreadThatOutlivesAFailur
     EXPECT_NE(ranOn, here);
     // The third piece on the thread that ran the other two, whatever it had run before.
     EXPECT_EQ(after, before + 2);
+}
+
+// The stack of the thread that runs this, as the system gave it, in bytes.
+std::size_t StackOfThisThread() {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+        return 0;
+    std::size_t size = 0;
+    pthread_attr_getstacksize(&attributes, &size);
+    pthread_attr_destroy(&attributes);
+    return size;
+}
+
+// The workers of a loop and the thread aside run on stacks of 4 MiB (4,194,304 bytes), the
+// size the check of a job's memory counts, whatever the system's default (8 MiB under
+// `ulimit -s 8192`).
+TEST_F(WaitHookTest, WorkersRunOnStacksOfFourMebibytes) {
+    constexpr std::size_t kFourMiB = std::size_t{4} << 20;
+    std::vector<std::size_t> stacks(4);
+    const auto here = std::this_thread::get_id();
+    std::atomic<int> elsewhere{0};
+    platform::ParallelFor(
+        4,
+        [&](int i) {
+            stacks[static_cast<std::size_t>(i)] = StackOfThisThread();
+            elsewhere += std::this_thread::get_id() != here ? 1 : 0;
+        },
+        4);
+    EXPECT_EQ(elsewhere.load(), 4);
+    for (const std::size_t stack : stacks)
+        EXPECT_EQ(stack, kFourMiB);
+    InstallCountingHook();
+    std::size_t aside = 0;
+    platform::RunOnWorker([&] { aside = StackOfThisThread(); });
+    EXPECT_EQ(aside, kFourMiB);
 }
 
 TEST_F(WaitHookTest, OnlyTheInstallingThreadServesAndNeverInsideItsOwnHook) {

@@ -261,6 +261,44 @@ TEST(WindowPlatform, RefusalNamesEachDisplayAndWhy) {
         EXPECT_EQ(c.check.Why(), c.why) << c.name;
 }
 
+// A plugin passed over is missing from the folders Qt was told to look in: a qt.conf beside the
+// program sends Qt to a folder of its own, where the installed package does not help, and the
+// line names that folder; the package is named only when Qt looks where the package puts it.
+TEST(WindowPlatform, MissingPluginNamesTheFoldersQtLooksIn) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> withoutPlugin;
+        std::vector<std::string> folders;
+        const char* line;
+    };
+    const std::string installed = "/usr/lib/qt6/plugins/platforms";
+    const Case cases[] = {
+        // clang-format off
+        {"FoldersUnknown",      {"wayland"}, {},
+            "Qt's plugin for Wayland (\"wayland\") is not installed (package qt6-wayland)."},
+        {"InstalledFolder",     {"wayland"}, {installed},
+            "Qt's plugin for Wayland (\"wayland\") is not in /usr/lib/qt6/plugins/platforms "
+            "(package qt6-wayland)."},
+        {"QtConfFolder",        {"wayland-egl"}, {"/opt/tool/qt/plugins/platforms"},
+            "Qt's plugin for Wayland (\"wayland-egl\") is not in /opt/tool/qt/plugins/platforms."},
+        {"PluginPathAndQtConf", {"xcb"}, {"/home/u/p/platforms", "/opt/tool/qt/plugins/platforms"},
+            "Qt's plugin for X (\"xcb\") is not in /home/u/p/platforms or "
+            "/opt/tool/qt/plugins/platforms."},
+        {"PluginPathBeforeInstalled", {"xcb"}, {"/home/u/p/platforms", installed},
+            "Qt's plugin for X (\"xcb\") is not in /home/u/p/platforms or "
+            "/usr/lib/qt6/plugins/platforms (package libqt6gui6)."},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        platform::WindowPlatform none;
+        none.withoutPlugin = c.withoutPlugin;
+        none.pluginFolders = c.folders;
+        none.installedPluginFolder = installed;
+        EXPECT_EQ(none.Refusal(), "malvoren: the main window cannot open: " + std::string(c.line))
+            << c.name;
+    }
+}
+
 }  // namespace
 
 namespace {

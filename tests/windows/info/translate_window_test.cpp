@@ -2,6 +2,7 @@
 
 #include "app/ini_read_write.h"
 #include "app/language.h"
+#include "app/quit.h"
 #include "app/resources.h"
 #include "kit/buttons/ui_button.h"
 #include "messages/line_terminator.h"
@@ -9,6 +10,7 @@
 #include "messages/run_once.h"
 #include "platform/base/dispatch.h"
 #include "platform/files/atomic_file.h"
+#include "platform/job/signals.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
 #include "platform/ui/dialogs.h"
@@ -34,8 +36,12 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <csignal>
 #include <filesystem>
+#include <iostream>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -600,6 +606,65 @@ TEST_F(TranslateWindowTest, QuittingAsksTooAndYesLetsItClose) {
     EXPECT_TRUE(platform::CloseAllWindows(nullptr));
     EXPECT_EQ(dialogs->dialogs.size(), 1u);
     EXPECT_TRUE(window->IsClosed());
+}
+
+// SIGTERM while the close question waits over the editor: the quit answers the question as its
+// close box would ("No"), ends the editor's loop and closes every window, the main window
+// included, past the editor's refusal. The question the user had before them goes to standard
+// error once, not once for each step of the quit that closes the editor.
+TEST_F(TranslateWindowTest, AStopSignalOverTheCloseQuestionSaysItOnce) {
+    const std::string question =
+        "You have changed some values without saving them.\n\nDo you really want to close "
+        "the window?";
+    Translate(2, "Fichier");
+    std::unique_ptr<platform::Dialogs> scripted =
+        platform::SetDialogs(std::unique_ptr<platform::Dialogs>(new RealBoxes));
+    auto* main = new StandInMainWindow;
+    main->Show();
+    int ended = -1;
+    App::ProcessEnder ender = App::SetProcessEnder([&ended](int status) { ended = status; });
+    App::WindowCloser closer =
+        App::SetWindowCloser([main] { return platform::CloseAllWindows(main); });
+    std::ostringstream err;
+    std::streambuf* const errBefore = std::cerr.rdbuf(err.rdbuf());
+    const auto putBack = qScopeGuard([&] {
+        std::cerr.rdbuf(errBefore);
+        platform::ClearStopSignal();
+        App::SetProcessEnder(std::move(ender));
+        App::SetWindowCloser(std::move(closer));
+        platform::SetDialogs(std::move(scripted));
+        if (!main->IsClosed())
+            main->Close();
+    });
+    std::vector<std::string> shown;
+    QTimer signal;
+    signal.setInterval(0);
+    QObject::connect(&signal, &QTimer::timeout, [&] {
+        auto* box = dynamic_cast<platform::MessageDialogWindow*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        signal.stop();
+        shown.push_back(box->TextView().toPlainText().toStdString());
+        // As the signal's watcher does, from the loop of the box.
+        platform::NoteStopSignal(SIGTERM);
+        App::Quit(0);
+    });
+    // The user presses the editor's close box from within its own loop.
+    QTimer::singleShot(0, window, [&] {
+        signal.start();
+        window->Close();
+    });
+    window->ShowModalWithin(main);
+    std::cerr.rdbuf(errBefore);
+    EXPECT_EQ(shown, std::vector<std::string>{question});
+    EXPECT_EQ(ended, 128 + SIGTERM);
+    EXPECT_TRUE(main->IsClosed());
+    const std::string said = err.str();
+    int times = 0;
+    for (auto at = said.find(question); at != std::string::npos; at = said.find(question, at + 1))
+        ++times;
+    EXPECT_EQ(times, 1) << said;
+    EXPECT_EQ(Cell(2, kTranslation), "Fichier");  // refused: the edit stays
 }
 
 TEST_F(TranslateWindowTest, SavedFileIsListedAndLoadedByTheLanguageLoader) {
