@@ -29,8 +29,9 @@ void PlaceUnshown(QWidget& window, QPoint at) {
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    // setGeometry, not move: a move before the first show places the frame, not the content.
     if (TheDesktop().kind != DesktopKind::X || !connection) {
-        window.move(at);
+        window.setGeometry(QRect(at, window.size()));
         return;
     }
     // Qt's X platform writes a user-specified position (USPosition) into WM_NORMAL_HINTS for
@@ -40,7 +41,7 @@ void PlaceUnshown(QWidget& window, QPoint at) {
     // alone), and the server moves the window before it is mapped; Qt learns the place from
     // the server, as it learns a window manager's.
     if (!window.testAttribute(Qt::WA_WState_Created)) {
-        window.move(at);
+        window.setGeometry(QRect(at, window.size()));
         window.setAttribute(Qt::WA_Moved, false);
     }
     const std::int32_t values[] = {at.x(), at.y()};

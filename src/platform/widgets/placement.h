@@ -15,7 +15,7 @@ QPoint CentredOverOwner(const QWidget& window, const QWidget& owner);
 /// coordinates) without a position that a window manager takes for the user's: on X the window
 /// is made and moved on the server, its size hints carrying no position, so that a window
 /// manager places it as it places a program's dialogs (over its owner) and, with none, it opens
-/// at `at`. Elsewhere it is a plain move (Wayland places windows itself).
+/// at `at`. Elsewhere the window is simply put there (Wayland places windows itself).
 void PlaceUnshown(QWidget& window, QPoint at);
 
 }  // namespace platform
