@@ -25,15 +25,12 @@ QPoint CentredOverOwner(const QWidget& window, const QWidget& owner) {
     return QPoint(at.x, at.y);
 }
 
-void PlaceUnshown(QWidget& window, QPoint at) {
+bool PlaceUnshownOnX(QWidget& window, QPoint at) {
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    // setGeometry, not move: a move before the first show places the frame, not the content.
-    if (TheDesktop().kind != DesktopKind::X || !connection) {
-        window.setGeometry(QRect(at, window.size()));
-        return;
-    }
+    if (TheDesktop().kind != DesktopKind::X || !connection)
+        return false;
     // Qt's X platform writes a user-specified position (USPosition) into WM_NORMAL_HINTS for
     // every window whose position the program set through Qt, and a window manager keeps a
     // window so marked where it is, over the owner or not. So Qt never hears of this position:
@@ -49,6 +46,13 @@ void PlaceUnshown(QWidget& window, QPoint at) {
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
                          reinterpret_cast<const std::uint32_t*>(values));
     xcb_flush(connection);
+    return true;
+}
+
+void PlaceUnshown(QWidget& window, QPoint at) {
+    // setGeometry, not move: a move before the first show places the frame, not the content.
+    if (!PlaceUnshownOnX(window, at))
+        window.setGeometry(QRect(at, window.size()));
 }
 
 }  // namespace platform

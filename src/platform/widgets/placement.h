@@ -11,6 +11,9 @@ namespace platform {
 /// screen.h), its own frame taken as wide as the owner's. In screen coordinates.
 QPoint CentredOverOwner(const QWidget& window, const QWidget& owner);
 
+/// As PlaceUnshown on X; elsewhere does nothing and returns false.
+bool PlaceUnshownOnX(QWidget& window, QPoint at);
+
 /// Puts `window`, a top-level window not yet shown, with its content's origin at `at` (screen
 /// coordinates) without a position that a window manager takes for the user's: on X the window
 /// is made and moved on the server, its size hints carrying no position, so that a window

@@ -108,17 +108,24 @@ bool Stopping() {
 }
 
 // Where a window of width × height opens: centred over the window it belongs to, on that
-// window's monitor (CentredOverOwner), else centred in `area`; wholly inside the area, room left
-// for a window manager's frame.
+// window's monitor (CentredOverOwner), else centred in `area`; wholly inside that monitor's
+// available area (or `area`), room left for a window manager's frame, which the sizes leave.
 QPoint PlaceFor(const QWidget& dialog, const ScreenRect& area, int width, int height) {
     const QWidget* over = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
-    if (over && over->isVisible())
-        return CentredOverOwner(dialog, *over);
-    const QPoint centre = QRect(area.left, area.top, area.width, area.height).center();
-    const int right = area.left + area.width - width - kFrameWidth;
-    const int bottom = area.top + area.height - height - kFrameHeight;
-    return QPoint(std::max(area.left, std::min(centre.x() - width / 2, right)),
-                  std::max(area.top, std::min(centre.y() - height / 2, bottom)));
+    ScreenRect room = area;
+    QPoint at = QRect(area.left, area.top, area.width, area.height).center() -
+                QPoint(width / 2, height / 2);
+    if (over && over->isVisible()) {
+        at = CentredOverOwner(dialog, *over);
+        const QRect frame = over->frameGeometry();
+        room =
+            MonitorOf(ScreenRect{frame.x(), frame.y(), frame.width(), frame.height()}, Monitors())
+                .available;
+    }
+    const int right = room.left + room.width - width - kFrameWidth;
+    const int bottom = room.top + room.height - height - kFrameHeight;
+    return QPoint(std::max(room.left, std::min(at.x(), right)),
+                  std::max(room.top, std::min(at.y(), bottom)));
 }
 
 // Cuts `text` with "…" to what `widget` shows in `width` pixels of its font.
@@ -592,7 +599,9 @@ void MessageDialogWindow::FitIntoScreen() {
     if (layout())
         layout()->setGeometry(QRect(0, 0, width, height));
 
-    PlaceUnshown(*this, PlaceFor(*this, area, width, height));
+    // Elsewhere than on X the place is the frame's, as the room left for it says.
+    if (const QPoint at = PlaceFor(*this, area, width, height); !PlaceUnshownOnX(*this, at))
+        move(at);
 }
 
 DialogButton MessageDialogWindow::AnswerFor(int code) const noexcept {
