@@ -77,6 +77,45 @@ std::vector<Monitor> Monitors() {
     return monitors;
 }
 
+const Monitor& MonitorOf(const ScreenRect& frame, const std::vector<Monitor>& monitors) {
+    const int cx = frame.left + frame.width / 2;
+    const int cy = frame.top + frame.height / 2;
+    for (const Monitor& m : monitors) {
+        if (cx >= m.full.left && cx < m.full.left + m.full.width && cy >= m.full.top &&
+            cy < m.full.top + m.full.height)
+            return m;
+    }
+    // A centre between monitors (or off them all): the monitor that shows most of the window.
+    const Monitor* best = &monitors.front();
+    long long bestArea = 0;
+    for (const Monitor& m : monitors) {
+        const int w = std::min(frame.left + frame.width, m.full.left + m.full.width) -
+                      std::max(frame.left, m.full.left);
+        const int h = std::min(frame.top + frame.height, m.full.top + m.full.height) -
+                      std::max(frame.top, m.full.top);
+        const long long area = w > 0 && h > 0 ? static_cast<long long>(w) * h : 0;
+        if (area > bestArea) {
+            bestArea = area;
+            best = &m;
+        }
+    }
+    return *best;
+}
+
+ScreenPoint CentredOver(const ScreenRect& ownerFrame, int width, int height, const FrameRoom& room,
+                        const std::vector<Monitor>& monitors) {
+    const int frameWidth = width + room.left + room.right;
+    const int frameHeight = height + room.top + room.bottom;
+    const ScreenRect area = MonitorOf(ownerFrame, monitors).available;
+    int left = ownerFrame.left + (ownerFrame.width - frameWidth) / 2;
+    int top = ownerFrame.top + (ownerFrame.height - frameHeight) / 2;
+    // The right and bottom edges first, so that a frame larger than the area keeps its title
+    // bar and its left edge on the monitor.
+    left = std::max(area.left, std::min(left, area.left + area.width - frameWidth));
+    top = std::max(area.top, std::min(top, area.top + area.height - frameHeight));
+    return ScreenPoint{left + room.left, top + room.top};
+}
+
 ScreenArea MainScreen() {
     const Monitor main = Monitors().front();
     return ScreenArea{main.full.width, main.full.height, main.available.width,

@@ -34,6 +34,34 @@ struct Monitor {
     bool operator==(const Monitor&) const = default;
 };
 
+/// A point of the screen, in screen coordinates.
+struct ScreenPoint {
+    int x;
+    int y;
+    bool operator==(const ScreenPoint&) const = default;
+};
+
+/// The room a window manager's frame takes around a window's content, in pixels (all 0 with no
+/// window manager).
+struct FrameRoom {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+/// The monitor a window whose frame is `frame` stands on: the one that holds the frame's centre,
+/// else the one it overlaps most, else the first (the primary). `monitors` must not be empty.
+const Monitor& MonitorOf(const ScreenRect& frame, const std::vector<Monitor>& monitors);
+
+/// Where the content of a window of `width` x `height` pixels that belongs to another opens: its
+/// frame (the content with `room` around it) centred over the owner's frame `ownerFrame` (half
+/// the difference of the sizes, rounded towards zero), then moved wholly into the available area
+/// of the owner's monitor (MonitorOf); a frame larger than that area keeps the area's top left.
+/// Returns the content's origin in screen coordinates.
+ScreenPoint CentredOver(const ScreenRect& ownerFrame, int width, int height, const FrameRoom& room,
+                        const std::vector<Monitor>& monitors);
+
 /// The monitors the user has, the primary (the main screen) first:
 /// MALVOREN_SCREENS="WxH+X+Y,WxH+X+Y,…" when it is set and readable (tests: the offsets take
 /// a sign, "-1280+0" lies left of the origin; each monitor is available whole); else

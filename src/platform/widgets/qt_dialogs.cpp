@@ -12,6 +12,7 @@
 #include "platform/widgets/box_block.h"
 #include "platform/widgets/fixed_size.h"
 #include "platform/widgets/menubar_view.h"
+#include "platform/widgets/placement.h"
 #include "platform/widgets/title_room.h"
 #include "platform/widgets/window.h"
 
@@ -108,17 +109,25 @@ bool Stopping() {
     return StopSignal() != 0 || (JobRunning() && KillRequested() && !WorkFinal());
 }
 
-// Puts a window of width × height centred over the window it belongs to (else on the screen),
-// and wholly inside `area`, room left for a window manager's frame.
-void PlaceInArea(QWidget& dialog, const ScreenRect& area, int width, int height) {
+// Where a window of width × height opens: centred over the window it belongs to, on that
+// window's monitor (CentredOverOwner), else centred in `area`; wholly inside that monitor's
+// available area (or `area`), room left for a window manager's frame, which the sizes leave.
+QPoint PlaceFor(const QWidget& dialog, const ScreenRect& area, int width, int height) {
     const QWidget* over = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
-    const QPoint centre = over && over->isVisible()
-                              ? over->frameGeometry().center()
-                              : QRect(area.left, area.top, area.width, area.height).center();
-    const int right = area.left + area.width - width - kFrameWidth;
-    const int bottom = area.top + area.height - height - kFrameHeight;
-    dialog.move(std::max(area.left, std::min(centre.x() - width / 2, right)),
-                std::max(area.top, std::min(centre.y() - height / 2, bottom)));
+    ScreenRect room = area;
+    QPoint at = QRect(area.left, area.top, area.width, area.height).center() -
+                QPoint(width / 2, height / 2);
+    if (over && over->isVisible()) {
+        at = CentredOverOwner(dialog, *over);
+        const QRect frame = over->frameGeometry();
+        room =
+            MonitorOf(ScreenRect{frame.x(), frame.y(), frame.width(), frame.height()}, Monitors())
+                .available;
+    }
+    const int right = room.left + room.width - width - kFrameWidth;
+    const int bottom = room.top + room.height - height - kFrameHeight;
+    return QPoint(std::max(room.left, std::min(at.x(), right)),
+                  std::max(room.top, std::min(at.y(), bottom)));
 }
 
 // Cuts `text` with "…" to what `widget` shows in `width` pixels of its font.
@@ -225,7 +234,7 @@ void FitFileDialogIntoScreen(QFileDialog& dialog) {
     dialog.setMaximumSize(maxWidth, maxHeight);
     const QSize size = dialog.sizeHint().expandedTo(least).boundedTo(QSize(maxWidth, maxHeight));
     dialog.resize(size);
-    PlaceInArea(dialog, area, size.width(), size.height());
+    dialog.move(PlaceFor(dialog, area, size.width(), size.height()));
 }
 
 // What a box answered unseen would have said goes to standard error after a stop signal, which
@@ -437,6 +446,12 @@ void MessageDialogWindow::KeyboardMovedTo(const QWindow* now) {
     }
 }
 
+void MessageDialogWindow::showEvent(QShowEvent* event) {
+    // QDialog's own would move a window that has no position through Qt to its own centre, a
+    // position that a window manager takes for the user's: FitIntoScreen has placed it.
+    QWidget::showEvent(event);
+}
+
 void MessageDialogWindow::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     // While the desktop holds the box larger than its fixed size, its content stays laid out
@@ -603,7 +618,9 @@ void MessageDialogWindow::FitIntoScreen() {
     if (layout())
         layout()->setGeometry(QRect(0, 0, width, height));
 
-    PlaceInArea(*this, area, width, height);
+    // Elsewhere than on X the place is the frame's, as the room left for it says.
+    if (const QPoint at = PlaceFor(*this, area, width, height); !PlaceUnshownOnX(*this, at))
+        move(at);
 }
 
 DialogButton MessageDialogWindow::AnswerFor(int code) const noexcept {

@@ -16,6 +16,7 @@
 #include "platform/widgets/fixed_size.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/paint_backing.h"
+#include "platform/widgets/placement.h"
 #include "platform/widgets/quit.h"
 #include "platform/widgets/title_room.h"
 
@@ -427,7 +428,23 @@ void Window::Show() {
     activateWindow();
 }
 
+void Window::OpenOver(Window& owner) {
+    Build();
+    if (m_closed)
+        return;
+    m_owner = &owner;
+    if (isVisible())
+        return;
+    // The width the title asks for first: the window is centred at the size it opens with.
+    WidenForTitle();
+    if (owner.isVisible())
+        PlaceUnshown(*this, CentredOverOwner(*this, owner));
+}
+
 void Window::ShowWithin(Window& parent) {
+    OpenOver(parent);
+    if (m_closed)
+        return;
     if (windowHandle() == nullptr)
         create();
     if (parent.windowHandle() == nullptr)
@@ -460,10 +477,20 @@ void Window::ShowOver(Window& owner) {
         });
         return;
     }
+    OpenOver(owner);
+    if (m_closed)
+        return;
     if (windowHandle() == nullptr)
         create();
     windowHandle()->setTransientParent(owner.windowHandle());
     Show();
+}
+
+void Window::ShowOverMain() {
+    if (Window* main = Main(); main && main != this)
+        ShowOver(*main);
+    else
+        Show();
 }
 
 void Window::ShowModalWithin(Window* parent) {
@@ -555,7 +582,17 @@ bool Window::Close(bool appQuitting) {
         TheMainWindow() = nullptr;
     auto& windows = OpenWindows();
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+    // With no window manager the keyboard goes to the screen's root when the window that has it
+    // goes, and the keys reach no window of ours until the pointer is over one: the window this
+    // one was opened over (else the main window) takes the keyboard back, as a window manager
+    // would give it.
+    const bool hadKeys = isActiveWindow();
     hide();
+    if (Window* next = m_owner ? m_owner.data() : Main();
+        hadKeys && next && next != this && !next->IsClosed() && next->isVisible()) {
+        next->raise();
+        next->activateWindow();
+    }
     if (m_modalLoop) {
         m_modalLoop->quit();
         m_modalLoop = nullptr;

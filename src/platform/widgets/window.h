@@ -130,13 +130,16 @@ public:
 
     /// Builds the window (once) and shows it.
     void Show();
-    /// Builds and shows the window over `owner`, not modal: the desktop keeps it above the
-    /// owner (a kiosk desktop, which shows one window at a time, full screen, shows it over
-    /// the owner rather than behind it). An owner not yet on the screen (still being built) is
-    /// waited for until the loop's next turn; the window then shows, over the owner if it is
-    /// shown by then, plainly if not. Returns at once.
+    /// Builds and shows the window over `owner`, not modal: it opens centred over the owner on
+    /// the owner's monitor, and the desktop keeps it above the owner (a kiosk desktop, which shows
+    /// one window at a time, full screen, shows it over the owner rather than behind it). An owner
+    /// not yet on the screen (still being built) is waited for until the loop's next turn; the
+    /// window then shows, over the owner if it is shown by then, plainly if not. Returns at once.
     void ShowOver(Window& owner);
-    /// Builds and shows the window modal to `parent` (window-modal), returning at once.
+    /// ShowOver the main window when one is open (and is not this one), else Show.
+    void ShowOverMain();
+    /// Builds and shows the window modal to `parent` (window-modal), centred over it as ShowOver
+    /// opens a window, returning at once. Closing the window gives `parent` the keyboard back.
     void ShowWithin(Window& parent);
     /// As ShowWithin, then runs a nested loop until this window closes. A test hook
     /// installed with SetModalHook acts on the window instead of a user; when the hook (and the
@@ -298,6 +301,9 @@ private:
     void ShowContextualMenu(QPoint at, QPoint global);
     /// Starts following the focus through the window's handle (made when first shown).
     void WatchFocus();
+    /// Builds the window and puts it centred over `owner`, unless it is on the screen already;
+    /// `owner` then has the keyboard back when this window closes.
+    void OpenOver(Window& owner);
 
     Frame m_frame;
     std::string m_title;
@@ -323,6 +329,7 @@ private:
     int m_refusedAtSignal = 0;  // the stop signal under which CancelClose refused, else 0
     bool m_ownsJob = false;
     bool m_waitingForOwner = false;  // ShowOver waits for the owner's first show
+    QPointer<Window> m_owner;        // the window this one was shown over or within
     QEventLoop* m_modalLoop = nullptr;
     /// The focus widget as the window's handle last told it, once the window has been shown.
     QPointer<QWidget> m_lastFocus;

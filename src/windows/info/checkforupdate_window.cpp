@@ -46,7 +46,7 @@ bool CheckForUpdate_Window::Checking() const noexcept {
 
 CheckForUpdate_Window& CheckForUpdate_Window::ShowNew() {
     auto* window = new CheckForUpdate_Window;
-    window->Show();
+    window->ShowOverMain();
     return *window;
 }
 

@@ -28,7 +28,7 @@ SettingsWindow::SettingsWindow()
 
 SettingsWindow& SettingsWindow::OpenNew() {
     auto* window = new SettingsWindow;
-    window->Show();
+    window->ShowOverMain();
     return *window;
 }
 

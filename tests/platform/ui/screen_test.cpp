@@ -58,3 +58,65 @@ TEST(ScreenTest, UnreadableMonitorListsGiveWayToTheOneScreen) {
         EXPECT_EQ(AvailableArea(), (ScreenRect{0, 0, 1024, 600})) << text;
     }
 }
+
+struct CentredCase {
+    const char* name;
+    ScreenRect ownerFrame;
+    int width;
+    int height;
+    FrameRoom room;
+    std::vector<Monitor> monitors;
+    ScreenPoint expected;
+};
+
+Monitor Whole(ScreenRect r) {
+    return Monitor{r, r};
+}
+
+// Every expected point worked out by hand: frame = content + room; left = owner.left +
+// (owner.width - frame width) / 2, top likewise; then into the owner's monitor's available area.
+const CentredCase kCentredCases[] = {
+    // clang-format off
+    // 520 + (560 - 400) / 2 = 600; 302 + (396 - 300) / 2 = 350.
+    {"CentredOverTheOwner", {520, 302, 560, 396}, 400, 300, {},
+        {Whole({0, 0, 1600, 1000})}, {600, 350}},
+    // Frame 402 x 321: 500 + 198 / 2 = 599, + 1 = 600; 280 + 119 / 2 = 339, + 20 = 359.
+    {"TheFrameIsCentredNotTheContent", {500, 280, 600, 440}, 400, 300, {1, 20, 1, 1},
+        {Whole({0, 0, 1600, 1000})}, {600, 359}},
+    // 1300 - 50 = 1250 > 1600 - 400 = 1200; 800 - 50 = 750 > 1000 - 300 = 700.
+    {"KeptInsideTheRightAndBottomEdges", {1300, 800, 300, 200}, 400, 300, {},
+        {Whole({0, 0, 1600, 1000})}, {1200, 700}},
+    // Frame 402 x 321: -50 - 101 = -151 and -30 - 110 = -140 both go to 0; content at 1, 20.
+    {"KeptInsideTheLeftAndTopEdges", {-50, -30, 200, 100}, 400, 300, {1, 20, 1, 1},
+        {Whole({0, 0, 1600, 1000})}, {1, 20}},
+    // The owner's centre (640, 512) is on LEFT, though RIGHT is the primary:
+    // 360 + 80 = 440; 314 + 48 = 362.
+    {"OnTheOwnersMonitorNotThePrimary", {360, 314, 560, 396}, 400, 300, {},
+        {Whole({1280, 0, 1920, 1080}), Whole({0, 0, 1280, 1024})}, {440, 362}},
+    // Centre (1200, 200) on LEFT: 1000 - 100 = 900 > 1280 - 600 = 680; 100 - 50 = 50.
+    {"NotAcrossTheEdgeOfTheOwnersMonitor", {1000, 100, 400, 200}, 600, 300, {},
+        {Whole({1280, 0, 1920, 1080}), Whole({0, 0, 1280, 1024})}, {680, 50}},
+    // A panel takes the top 30 rows: 600 + 50 = 650; 0 - 50 = -50 < 30.
+    {"OutOfThePanels", {600, 0, 400, 200}, 300, 300, {},
+        {Monitor{{0, 0, 1600, 1000}, {0, 30, 1600, 970}}}, {650, 30}},
+    // 100 - 300 = -200 = 800 - 1000, below 0; 100 - 200 = -100 = 600 - 700, below 0.
+    {"LargerThanTheAreaKeepsItsTopLeft", {100, 100, 400, 300}, 1000, 700, {},
+        {Whole({0, 0, 800, 600})}, {0, 0}},
+    // The centre (1020, 200) is in the gap between the monitors; 100 columns of the owner are on
+    // A, 40 on B: A. 900 + 20 = 920 > 1000 - 200 = 800; 100 + 50 = 150.
+    {"BetweenMonitorsTheOneShowingMost", {900, 100, 240, 200}, 200, 100, {},
+        {Whole({1100, 0, 1000, 800}), Whole({0, 0, 1000, 800})}, {800, 150}},
+    // clang-format on
+};
+
+class CentredOverTest : public ::testing::TestWithParam<CentredCase> {};
+
+TEST_P(CentredOverTest, OpensWhereExpected) {
+    const CentredCase& c = GetParam();
+    const ScreenPoint at = CentredOver(c.ownerFrame, c.width, c.height, c.room, c.monitors);
+    EXPECT_EQ(at.x, c.expected.x);
+    EXPECT_EQ(at.y, c.expected.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, CentredOverTest, ::testing::ValuesIn(kCentredCases),
+                         [](const auto& info) { return std::string(info.param.name); });

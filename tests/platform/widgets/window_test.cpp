@@ -5,6 +5,7 @@
 #include "platform/job/signals.h"
 #include "platform/job/thread.h"
 #include "probe.h"
+#include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <csignal>
@@ -416,3 +418,86 @@ TEST_F(WindowTest, AModalHookThatLeavesTheWindowOpenFailsInsteadOfHanging) {
     Window::SetModalHook(std::move(old));
     owner->Close();
 }
+
+namespace {
+
+/// A window whose content stands at `content` (screen coordinates) when it opens.
+class PlacedWindow : public Window {
+public:
+    PlacedWindow(Frame frame, QRect content)
+        : Window(frame)
+        , m_content(content) {}
+
+protected:
+    void Layout() override {
+        SetTitle("P");
+        SetWidth(m_content.width());
+        SetHeight(m_content.height());
+        SetLeft(m_content.left());
+        SetTop(m_content.top());
+    }
+
+private:
+    QRect m_content;
+};
+
+struct SheetCase {
+    const char* name;
+    const char* screens;  // MALVOREN_SCREENS
+    QRect owner;          // the owner's content
+    QSize sheet;          // the sheet's content
+    QPoint expected;      // the sheet's content origin
+};
+
+// Qt's offscreen platform draws a frame of 2 pixels on every side: the frames are centred, and
+// with equal room on every side so are the contents. The stored position of the sheet (0, 0)
+// plays no part.
+const SheetCase kSheetCases[] = {
+    // clang-format off
+    // Frame 198,98 404x304 and 204x104: 198 + 100 = 298, + 2; 98 + 100 = 198, + 2.
+    {"CentredOverTheOwner", "1280x800+0+0", {200, 100, 400, 300}, {200, 100}, {300, 200}},
+    // 1098 > 1280 - 204 = 1076, + 2; 698 > 800 - 104 = 696, + 2.
+    {"InsideTheOwnersMonitor", "1280x800+0+0", {1000, 600, 400, 300}, {200, 100}, {1078, 698}},
+    // The owner's centre (1100, 450) is on the left monitor, not the primary: frame 504 wide at
+    // 898 - 50 = 848 > 1280 - 504 = 776, + 2; 298 + 100 = 398, + 2.
+    {"OnTheOwnersMonitorNotThePrimary", "1920x1080+1280+0,1280x1024+0+0", {900, 300, 400, 300},
+        {500, 100}, {778, 400}},
+    // clang-format on
+};
+
+class SheetPlacementTest : public ::testing::TestWithParam<SheetCase> {
+protected:
+    void TearDown() override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+}  // namespace
+
+TEST_P(SheetPlacementTest, OpensCentredOverItsOwner) {
+    const SheetCase& c = GetParam();
+    ScopedEnv screens{"MALVOREN_SCREENS", c.screens};
+    for (const bool modal : {false, true}) {
+        SCOPED_TRACE(modal ? "ShowWithin" : "ShowOver");
+        auto* owner = new PlacedWindow(Window::Frame::Document, c.owner);
+        owner->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(owner));
+        auto* sheet = new PlacedWindow(Window::Frame::Sheet, QRect(QPoint(0, 0), c.sheet));
+        if (modal)
+            sheet->ShowWithin(*owner);
+        else
+            sheet->ShowOver(*owner);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        EXPECT_EQ(sheet->Left(), c.expected.x());
+        EXPECT_EQ(sheet->Top(), c.expected.y());
+        EXPECT_EQ(sheet->windowHandle()->transientParent(), owner->windowHandle());
+        // That the owner has the keyboard back after the close is for the X server to show:
+        // Qt's offscreen platform hands it back by itself (the gui-smoke sheets test).
+        sheet->Close();
+        owner->Close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, SheetPlacementTest, ::testing::ValuesIn(kSheetCases),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -1,0 +1,58 @@
+#include "platform/widgets/placement.h"
+
+#include "platform/base/desktop.h"
+#include "platform/ui/screen.h"
+
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <cstdint>
+
+namespace platform {
+
+QPoint CentredOverOwner(const QWidget& window, const QWidget& owner) {
+    const QRect frame = owner.frameGeometry();
+    const QRect content = owner.geometry();
+    // The desktop draws the same frame around every window of ours that has a title bar.
+    const FrameRoom room{content.left() - frame.left(), content.top() - frame.top(),
+                         frame.right() - content.right(), frame.bottom() - content.bottom()};
+    const ScreenPoint at =
+        CentredOver(ScreenRect{frame.x(), frame.y(), frame.width(), frame.height()}, window.width(),
+                    window.height(), room, Monitors());
+    return QPoint(at.x, at.y);
+}
+
+bool PlaceUnshownOnX(QWidget& window, QPoint at) {
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (TheDesktop().kind != DesktopKind::X || !connection)
+        return false;
+    // Qt's X platform writes a user-specified position (USPosition) into WM_NORMAL_HINTS for
+    // every window whose position the program set through Qt, and a window manager keeps a
+    // window so marked where it is, over the owner or not. So Qt never hears of this position:
+    // the widget forgets its move before its native window is made (which then takes the size
+    // alone), and the server moves the window before it is mapped; Qt learns the place from
+    // the server, as it learns a window manager's.
+    if (!window.testAttribute(Qt::WA_WState_Created)) {
+        window.setGeometry(QRect(at, window.size()));
+        window.setAttribute(Qt::WA_Moved, false);
+    }
+    const std::int32_t values[] = {at.x(), at.y()};
+    xcb_configure_window(connection, static_cast<xcb_window_t>(window.winId()),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                         reinterpret_cast<const std::uint32_t*>(values));
+    xcb_flush(connection);
+    return true;
+}
+
+void PlaceUnshown(QWidget& window, QPoint at) {
+    // setGeometry, not move: a move before the first show places the frame, not the content.
+    if (!PlaceUnshownOnX(window, at))
+        window.setGeometry(QRect(at, window.size()));
+}
+
+}  // namespace platform

@@ -1,0 +1,183 @@
+#!/bin/sh
+# The real program's windows that belong to the main window (the start-up notice, About on F2,
+# Settings on F8) open centred over it, on its monitor, with no position that a window manager
+# keeps as the user's (WM_NORMAL_HINTS "user specified location"); and once About is closed with
+# the pointer away from every window, F8 still reaches the main window: the keyboard came back
+# to it. Run on an X server (xvfb-run), under openbox or with no window manager at all.
+#   sheets_test.sh <program> <rendered-folder> one|two openbox|none
+# "one": the X screen is one monitor. "two": the program is told of two monitors side by side
+# (LEFT 1280x1024+0+0, RIGHT 1920x1080+1280+0, the primary), on an X screen of 3200x1080; with
+# no window manager the main window is then moved onto LEFT, by the edge the monitors share, and
+# Settings must open on LEFT too. Under openbox a screenshot of About over the main window is
+# left in <rendered-folder>/sheets-<layout>-openbox-about.png. Exits 77 (skipped) when a tool is
+# missing. Every wait is for a state, bounded for a busy machine.
+program=$1
+rendered=$2
+layout=$3
+wm=$4
+home=$(mktemp -d) || exit 1
+cleanup() {
+    for pid in ${tool:-} ${manager:-}; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    rm -rf "$home"
+}
+skip() {
+    echo "$1: not run"
+    cleanup
+    exit 77
+}
+fail() {
+    echo "FAILED: $1"
+    [ -f "$home/said" ] && tail -n 20 "$home/said"
+    cleanup
+    exit 1
+}
+for needed in xdotool xwininfo xprop; do
+    command -v "$needed" >/dev/null 2>&1 || skip "$needed is missing (scripts/install-deps.sh)"
+done
+[ "$wm" = none ] || command -v "$wm" >/dev/null 2>&1 ||
+    skip "$wm is missing (scripts/install-deps.sh)"
+[ -n "${DISPLAY:-}" ] || skip "no X server"
+
+# Runs the command until it succeeds, every tenth of a second, for at most two minutes.
+wait_until() {
+    tries=0
+    while ! "$@"; do
+        tries=$((tries + 1))
+        [ "$tries" -ge 1200 ] && return 1
+        sleep 0.1
+    done
+}
+wm_running() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
+}
+# The visible window titled exactly $1 (and $2 pixels wide, when given), as "id".
+window_named() {
+    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+        if [ -z "${2:-}" ] || [ "$(xwininfo -id "$id" | awk '/Width:/ {print $2}')" = "$2" ]; then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+# "x y width height" of the window's content on the screen.
+geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+        /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}'
+}
+gone() {
+    ! xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable"
+}
+focused() {
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+}
+# Waits for the window titled $2 (width $3, optional) and stores its id in the variable $1.
+await() {
+    wait_until window_named "$2" "${3:-}" >/dev/null || fail "no window \"$2\""
+    eval "$1=\$(window_named \"\$2\" \"\${3:-}\")"
+}
+# The sheet $1 (called $2) sits centred over the main window, a few pixels given for frames, and
+# its size hints carry no position of the user's; with monitors, it lies wholly on the monitor
+# "left top right bottom" of $3.
+check_sheet() {
+    hints=$(xprop -id "$1" WM_NORMAL_HINTS)
+    echo "$hints" | grep -q "user specified location" &&
+        fail "$2 carries a user-specified position: $hints"
+    set -- "$1" "$2" "${3:-}" $(geometry "$1") $(geometry "$main")
+    # $4..$7: the sheet; $8..$11: the main window.
+    dx=$(($4 * 2 + $6 - $8 * 2 - ${10}))
+    dy=$(($5 * 2 + $7 - $9 * 2 - ${11}))
+    echo "$2 at $4,$5 ($6x$7), the main window at $8,$9 (${10}x${11})"
+    if [ -n "$3" ]; then
+        set -- "$@" $3
+        # ${12}..${15}: the monitor.
+        [ "$4" -ge "${12}" ] && [ "$5" -ge "${13}" ] && [ $(($4 + $6)) -le "${14}" ] &&
+            [ $(($5 + $7)) -le "${15}" ] || fail "$2 is not wholly on the main window's monitor"
+    else
+        # Centres within 8 pixels of each other (the differences are of doubled coordinates).
+        [ "${dx#-}" -le 16 ] && [ "${dy#-}" -le 16 ] || fail "$2 is not centred over the main window"
+    fi
+}
+
+if [ "$wm" != none ]; then
+    "$wm" --sm-disable >"$home/wm.log" 2>&1 &
+    manager=$!
+    wait_until wm_running || fail "$wm did not start"
+fi
+screens=
+pointer="1599 999"
+if [ "$layout" = two ]; then
+    screens="1920x1080+1280+0,1280x1024+0+0"
+    pointer="3199 1079"
+fi
+# Away from every window the program opens: keys must not reach a window for being under it.
+xdotool mousemove $pointer
+
+# A settings file, so that no first-start box comes; the start-up notice still does.
+mkdir -p "$home/cfg/Malvoren Tool" "$home/app"
+: >"$home/cfg/Malvoren Tool/Config.ini"
+env -u MALVOREN_HEADLESS ${screens:+MALVOREN_SCREENS=$screens} \
+    XDG_CONFIG_HOME="$home/cfg" XDG_DATA_HOME="$home/data" MALVOREN_APP_DIR="$home/app" \
+    MALVOREN_OFFLINE=1 "$program" >"$home/said" 2>&1 &
+tool=$!
+
+await main "Malvoren Tool" 560
+await notice "Malvoren Tool" 367
+check_sheet "$notice" "the start-up notice"
+# The main window opens on the primary monitor, RIGHT; so must what belongs to it.
+[ "$layout" = two ] && check_sheet "$notice" "the start-up notice" "1280 0 3200 1080"
+# Its "Ok", at its lower right; then the pointer goes back where no window is.
+set -- $(geometry "$notice")
+xdotool mousemove --window "$notice" $(($3 - 60)) $(($4 - 35)) click 1
+wait_until gone "$notice" || fail "the start-up notice stayed"
+xdotool mousemove $pointer
+wait_until focused "$main" || fail "the main window did not get the keyboard back from the notice"
+
+xdotool key F2
+await about "About Malvoren Tool"
+check_sheet "$about" "About"
+[ "$layout" = two ] && check_sheet "$about" "About" "1280 0 3200 1080"
+wait_until focused "$about" || fail "About never took the keyboard"
+if [ "$wm" != none ]; then
+    mkdir -p "$rendered"
+    command -v import >/dev/null 2>&1 &&
+        import -window root "$rendered/sheets-$layout-$wm-about.png"
+fi
+# About's "Close" (its content at 118, 262, 80 x 29), then the pointer back where no window is:
+# only the program can give the keyboard back to the main window now.
+xdotool mousemove --window "$about" 158 276 click 1
+wait_until gone "$about" || fail "About stayed"
+xdotool mousemove $pointer
+wait_until focused "$main" || fail "the keyboard did not come back to the main window after About"
+
+if [ "$layout" = two ] && [ "$wm" = none ]; then
+    # The main window onto LEFT, by the edge the monitors share: centred over it, Settings would
+    # reach onto RIGHT.
+    xdotool windowmove "$main" 900 300
+    wait_until sh -c "xwininfo -id $main | grep -q 'Absolute upper-left X:  900'" ||
+        fail "the main window did not move onto LEFT"
+fi
+xdotool key F8
+await settings "Settings"
+if [ "$layout" = two ] && [ "$wm" = none ]; then
+    check_sheet "$settings" "Settings" "0 0 1280 1024"
+elif [ "$layout" = two ]; then
+    check_sheet "$settings" "Settings"
+    check_sheet "$settings" "Settings" "1280 0 3200 1080"
+else
+    check_sheet "$settings" "Settings"
+fi
+
+wait_until focused "$settings" || fail "Settings never took the keyboard"
+xdotool key ctrl+q
+status=
+wait_until sh -c "! kill -0 $tool 2>/dev/null" || fail "the program did not quit on Ctrl+Q"
+wait "$tool"
+status=$?
+tool=
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "sheets over the main window: ok ($layout, $wm)"
+cleanup
