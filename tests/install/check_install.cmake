@@ -12,6 +12,70 @@ if(NOT status EQUAL 0)
 endif()
 
 set(failures "")
+
+# Run under umask 077 (see CMakeLists.txt), the strictest a user keeps: every folder the
+# install made (the prefix too, removed above) is 755 and every file 644, the program 755,
+# so that every user can start it and load its menu entry and icons. The umask itself is
+# checked, or a test started without it would pass on the default umask's modes.
+execute_process(COMMAND sh -c umask OUTPUT_VARIABLE mask OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT mask STREQUAL "0077")
+    message(FATAL_ERROR "run under umask 077, not ${mask}: the modes checked would be the "
+                        "umask's")
+endif()
+# The prefix itself is "." here.
+set(folders_expected . bin share share/applications share/icons share/icons/hicolor
+    share/icons/hicolor/48x48 share/icons/hicolor/48x48/apps
+    share/icons/hicolor/128x128 share/icons/hicolor/128x128/apps
+    share/icons/hicolor/256x256 share/icons/hicolor/256x256/apps
+    share/malvoren share/malvoren/Guide share/malvoren/Languages)
+execute_process(COMMAND find "${PREFIX}" -printf "%y %m %P\\n"
+    RESULT_VARIABLE status OUTPUT_VARIABLE listing ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "find ${PREFIX} ended with ${status}:\n${err}")
+endif()
+string(REGEX MATCHALL "[^\n]+" listing "${listing}")
+set(folders "")
+set(file_count 0)
+foreach(line IN LISTS listing)
+    if(NOT line MATCHES "^([a-z]) ([0-7]+) ?(.*)$")
+        string(APPEND failures "find wrote a line of no known form: ${line}\n")
+        continue()
+    endif()
+    set(type "${CMAKE_MATCH_1}")
+    set(mode "${CMAKE_MATCH_2}")
+    set(name "${CMAKE_MATCH_3}")
+    if(name STREQUAL "")
+        set(name .)
+    endif()
+    if(type STREQUAL "d")
+        list(APPEND folders "${name}")
+        set(expected 755)
+    elseif(type STREQUAL "f")
+        math(EXPR file_count "${file_count} + 1")
+        set(expected 644)
+        if(name STREQUAL "bin/malvoren")
+            set(expected 755)
+        endif()
+    else()
+        string(APPEND failures "${name} is of type ${type}, neither a folder nor a file\n")
+        continue()
+    endif()
+    if(NOT mode STREQUAL expected)
+        string(APPEND failures "\"${name}\" is mode ${mode}, not ${expected}\n")
+    endif()
+endforeach()
+list(SORT folders)
+list(SORT folders_expected)
+if(NOT folders STREQUAL folders_expected)
+    string(REPLACE ";" ", " folders "${folders}")
+    string(APPEND failures "the install made the folders [${folders}]\n")
+endif()
+# The program, the menu entry, three icons and the resources (at least the user guide, its
+# five pictures and the language file).
+if(file_count LESS 12)
+    string(APPEND failures "the install wrote only ${file_count} files\n")
+endif()
+
 foreach(file bin/malvoren share/malvoren/en.lng share/malvoren/Languages
              share/malvoren/UserGuide.html share/malvoren/malvoren-48.png
              share/malvoren/malvoren-256.png share/applications/malvoren.desktop)
