@@ -1,6 +1,7 @@
 // Kit controls and the option dialogs on a screen at a fractional scale (Qt's scale factor from
 // the test's registration: 1.25 or 1.5). A control whose left or top edge falls between device
 // pixels keeps every rim: its first and last columns and rows on the screen are its border.
+// The preview scrolled to End shows the skin's last column and row on the screen's last pixels.
 // Each window is taken from the display and written to the build tree's "rendered" folder.
 #include "engine/picture/pictures.h"
 #include "engine/xml/variables.h"

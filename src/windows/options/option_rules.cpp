@@ -224,6 +224,17 @@ int PreviewWindowSide(int skinPixels, double ratio) noexcept {
     return side;
 }
 
+PreviewSize PreviewWindowSize(int skinWidth, int skinHeight, double ratio,
+                              const platform::ScreenRect& area, bool placeReported,
+                              int panelRows) noexcept {
+    PreviewSize size{PreviewWindowSide(skinWidth, ratio), PreviewWindowSide(skinHeight, ratio)};
+    if (!placeReported) {
+        size.width = std::clamp(size.width, 1, std::max(1, area.width));
+        size.height = std::clamp(size.height, 1, std::max(1, area.height - panelRows));
+    }
+    return size;
+}
+
 ScrollRange PreviewSkinScrollRange(const platform::ScreenRect& window,
                                    const platform::ScreenRect& area, double ratio, int skinWidth,
                                    int skinHeight) noexcept {

@@ -123,6 +123,20 @@ int DeviceSide(int logical, double ratio) noexcept;
 /// line of background along the window's edge at 1.5 and 1.75.
 int PreviewWindowSide(int skinPixels, double ratio) noexcept;
 
+/// The preview window's size in Qt's pixels for a skin of `skinWidth` × `skinHeight` at
+/// `ratio`: PreviewWindowSide each way; where the desktop never tells the window its place
+/// (`placeReported` false), no larger than `area` less `panelRows` rows that the desktop may
+/// keep for its panels, so that the window stays whole on the screen and the picture scrolls
+/// inside it with no row past the skin in view.
+struct PreviewSize {
+    int width = 1;
+    int height = 1;
+    bool operator==(const PreviewSize&) const = default;
+};
+PreviewSize PreviewWindowSize(int skinWidth, int skinHeight, double ratio,
+                              const platform::ScreenRect& area, bool placeReported,
+                              int panelRows) noexcept;
+
 /// How far the preview's picture of `skinWidth` × `skinHeight` scrolls inside its window, in
 /// the skin's (device) pixels, at `ratio`: the skin less the window's device pixels within
 /// `area` (both in Qt's pixels), so that End brings the skin's last column and row to the

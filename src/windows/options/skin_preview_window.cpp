@@ -75,20 +75,13 @@ void Skin_Preview_Window::Event_Open() {
 
 void Skin_Preview_Window::FollowScreen(double ratio) {
     m_ratio = std::max(1.0, ratio);
-    int width = optionrules::PreviewWindowSide(Variables::outWidth, m_ratio);
-    int height = optionrules::PreviewWindowSide(Variables::outHeight, m_ratio);
-    if (!PlaceIsReported()) {
-        // Where the desktop places the window and never says where, a window no larger than
-        // the area below any panel stays whole on the screen: the picture scrolls inside it
-        // to its last row and column, with no row past the skin in view.
-        const platform::ScreenRect area = Area();
-        width = std::clamp(width, 1, std::max(1, area.width));
-        height = std::clamp(height, 1, std::max(1, area.height - kUnreportedPanelRows));
-    }
-    if (width != Width())
-        SetWidth(width);
-    if (height != Height())
-        SetHeight(height);
+    const optionrules::PreviewSize size =
+        optionrules::PreviewWindowSize(Variables::outWidth, Variables::outHeight, m_ratio, Area(),
+                                       PlaceIsReported(), kUnreportedPanelRows);
+    if (size.width != Width())
+        SetWidth(size.width);
+    if (size.height != Height())
+        SetHeight(size.height);
     ScrollTo(m_scrollX, m_scrollY);
     Refresh();
 }

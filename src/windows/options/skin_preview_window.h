@@ -12,9 +12,11 @@
 /// main screen's top left (its available area's origin), showing the composed picture. A red box
 /// marks where the host places its logo, the skin's close button closes the window, a press
 /// anywhere else drags it (through the desktop where it moves windows), and a small contextual menu
-/// toggles the logo box and puts the window back. A preview larger than the main screen's available
-/// area also scrolls its picture inside the window, by the wheel and the arrow, page and Home keys,
-/// so that every part can be seen where the desktop keeps a window's top on the screen (Wayland).
+/// toggles the logo box and puts the window back. A preview larger than its monitor's available
+/// area also scrolls its picture inside the window, by the wheel and the arrow, page, Home and End
+/// keys, so that every part can be seen where the desktop keeps a window's top on the screen;
+/// where the desktop never tells the window its place (Wayland) the window is no larger than the
+/// area less the rows its panels may take, and the picture scrolls inside it.
 /// Each press of "Preview Skin" makes a new one. On a scaled screen the window shows the skin pixel
 /// for pixel in the screen's own pixels: at ratio r it is about (W / r) × (H / r) of Qt's pixels
 /// (never more device pixels than the skin has), and the paint, the scrolling and the skin's

@@ -312,6 +312,51 @@ TEST(PreviewScrollTest, AtEveryRatioTheRangeEndsAtTheSkinsEdge) {
     }
 }
 
+// Where the desktop never tells the window its place (Wayland), the preview is no larger than
+// the area less the 64 rows allowed for panels, and counted 64 rows lower: End scrolls the
+// skin's last row to the window's foot, with no row past the skin in view (it went 64 − 32 =
+// 32 rows past under a 32-row panel when the window was the skin's size).
+TEST(PreviewScrollTest, WhereThePlaceIsNeverToldTheWindowFitsBelowThePanels) {
+    using optionrules::PreviewSize;
+    using optionrules::ScrollRange;
+    struct Case {
+        const char* rule;
+        double ratio;
+        int skinW, skinH;
+        platform::ScreenRect area;
+        PreviewSize size;
+        ScrollRange range;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // 1600 × 1200 on a 1024 × 768 output: 1024 × (768 − 64 = 704); 1600 − 1024 = 576
+        // across, 1200 − 704 = 496 down.
+        {"AtOne",    1.0,  1600, 1200, {0, 0, 1024, 768}, {1024, 704}, {576, 496}},
+        // At 1.5 on 1920 × 1080 (1280 × 720): 1066 columns (1599 device pixels, one to
+        // scroll); min(800, 720 − 64 = 656) rows, 984 device rows: 1200 − 984 = 216.
+        {"At15",     1.5,  1600, 1200, {0, 0, 1280, 720}, {1066, 656}, {1, 216}},
+        // At 1.75 on 2240 × 1260 (1280 × 720): 914 columns (1600); min(685, 656) rows,
+        // 656 × 1.75 = 1148 device rows: 1200 − 1148 = 52.
+        {"At175",    1.75, 1600, 1200, {0, 0, 1280, 720}, {914, 656},  {0, 52}},
+        // A skin smaller than the screen keeps its size: 640 / 2 = 320, 480 / 2 = 240.
+        {"SmallAt2", 2.0,  640,  480,  {0, 0, 1280, 720}, {320, 240},  {0, 0}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EXPECT_EQ(optionrules::PreviewWindowSize(c.skinW, c.skinH, c.ratio, c.area, false, 64),
+                  c.size);
+        // The window as the program counts it: at the area's origin, 64 rows lower.
+        const platform::ScreenRect window{c.area.left, c.area.top + 64, c.size.width,
+                                          c.size.height};
+        EXPECT_EQ(optionrules::PreviewSkinScrollRange(window, c.area, c.ratio, c.skinW, c.skinH),
+                  c.range);
+    }
+    // Where the place is told (X), the window is the skin's size whatever the screen.
+    EXPECT_EQ(optionrules::PreviewWindowSize(1600, 1200, 1.5, {0, 0, 1280, 720}, true, 64),
+              (PreviewSize{1066, 800}));
+}
+
 // Two monitors, LEFT 1280 × 1024 at the origin and RIGHT 1920 × 1080 at 200 % beside it (960
 // × 540 of Qt's pixels at x = 1280), a 32-row panel atop RIGHT: the range is reckoned within
 // the monitor that holds most of the window.
