@@ -1,10 +1,15 @@
 // Kit controls and the option dialogs on a screen at a fractional scale (Qt's scale factor from
 // the test's registration: 1.25 or 1.5). A control whose left or top edge falls between device
 // pixels keeps every rim: its first and last columns and rows on the screen are its border.
+// The preview scrolled to End shows the skin's last column and row on the screen's last pixels.
 // Each window is taken from the display and written to the build tree's "rendered" folder.
+#include "engine/picture/pictures.h"
+#include "engine/xml/variables.h"
 #include "kit/buttons/ui_button.h"
 #include "kit/buttons/ui_popupmenu.h"
 #include "kit/text/ui_colorpicker.h"
+#include "platform/pictures/graphics.h"
+#include "platform/pictures/picture.h"
 #include "platform/widgets/window.h"
 #include "support/busy_machine.h"
 #include "support/inspection.h"
@@ -12,12 +17,14 @@
 #include "windows/info/about_window.h"
 #include "windows/options/browser_options_window.h"
 #include "windows/options/settings_window.h"
+#include "windows/options/skin_preview_window.h"
 #include "windows/support/main_window_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTest>
 
 #include <cmath>
@@ -126,6 +133,68 @@ TEST_F(FractionalSmoke, EveryRimOfAControlIsOnTheScreen) {
         EXPECT_EQ(At(shot, midX, d.bottom()), kRim) << "bottom";
     }
     w->Close();
+}
+
+// A 1600 × 1200 skin, blue with its last column and row red, in the preview at End: on the
+// screen's own pixels the window's last column and the screen's last row show the red ones,
+// and no column or row of background lies past them.
+TEST_F(FractionalSmoke, ThePreviewAtEndShowsTheSkinsLastColumnAndRow) {
+    constexpr QRgb kSkinRed = 0xFF0000;
+    constexpr QRgb kSkinBlue = 0x0000FF;
+    Variables::outWidth = 1600;
+    Variables::outHeight = 1200;
+    Variables::Str_Line = {R"(<skin width="1600" height="1200">)"};
+    Variables::New_picture = platform::Picture::New(1600, 1200);
+    platform::Graphics& g = Variables::New_picture->Graphics();
+    g.ForeColor = platform::RGB(0, 0, 0xFF);
+    g.FillRect(0, 0, 1600, 1200);
+    g.ForeColor = platform::RGB(0xFF, 0, 0);
+    g.FillRect(1599, 0, 1, 1200);
+    g.FillRect(0, 1199, 1600, 1);
+    struct Case {
+        const char* percent;
+        QSize window;  // in Qt's pixels
+        int endX, endY;
+        int lastColumn;  // the window's last device column on the screen
+    };
+    // The screen is 1920 × 1080 device pixels.
+    const Case cases[] = {
+        // 1600 / 1.25 = 1280, 1200 / 1.25 = 960 (1600 × 1200 device pixels); 1080 rows on
+        // the screen: End scrolls 1200 − 1080 = 120, nothing across.
+        {"125", {1280, 960}, 0, 120, 1599},
+        // 1067 × 1.5 = 1600.5 would round to 1601: 1066 (1599 device pixels), one column to
+        // scroll; 800 rows (1200), 1200 − 1080 = 120 to scroll.
+        {"150", {1066, 800}, 1, 120, 1598},
+    };
+    const Case* c = nullptr;
+    for (const Case& row : cases)
+        c = Percent() == row.percent ? &row : c;
+    ASSERT_NE(c, nullptr) << Percent();
+    auto& preview = Skin_Preview_Window::OpenNew();
+    preview.Show_Logo = false;
+    EXPECT_EQ(preview.size(), c->window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview, testsupport::kBusyMachineWaitMs));
+    QTest::keyClick(&preview, Qt::Key_End);
+    EXPECT_EQ(preview.ScrollX(), c->endX);
+    EXPECT_EQ(preview.ScrollY(), c->endY);
+    // The window reaches past the screen's foot: the whole screen is taken, the window at its
+    // top left. Waits until the display shows the scrolled picture: the screen's last row red.
+    QImage shot;
+    const bool scrolled = QTest::qWaitFor(
+        [&] {
+            shot = preview.screen()->grabWindow(0).toImage();
+            return shot.size() == QSize(1920, 1080) && At(shot, 800, 1079) == kSkinRed;
+        },
+        testsupport::kBusyMachineWaitMs);
+    testsupport::SaveForInspection(shot, "fractional_preview_end_" + Percent());
+    ASSERT_TRUE(scrolled);
+    // The window's last column is the skin's last, red; the one before it blue, and the row
+    // above the screen's last blue.
+    const int last = c->lastColumn;
+    EXPECT_EQ(At(shot, last, 500), kSkinRed);
+    EXPECT_EQ(At(shot, last - 1, 500), kSkinBlue);
+    EXPECT_EQ(At(shot, 800, 1078), kSkinBlue);
+    preview.Close();
 }
 
 TEST_F(FractionalSmoke, TheOptionDialogsAndAbout) {

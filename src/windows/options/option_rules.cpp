@@ -206,4 +206,70 @@ int PreviewPageStep(const platform::ScreenRect& window, const platform::ScreenRe
     return static_cast<int>(std::clamp<long long>(inView - overlap, overlap, 1 << 30));
 }
 
+int DeviceSide(int logical, double ratio) noexcept {
+    return static_cast<int>(std::floor(logical * ratio + 0.5));
+}
+
+int PreviewWindowSide(int skinPixels, double ratio) noexcept {
+    if (skinPixels <= 1 || !(ratio > 0))
+        return 1;
+    // The quotient, a hair raised so that 1600 / 1.25 is 1280 and not 1279.99…, then one more
+    // where Qt's rounding still keeps that within the skin (1001 at 1.25: 801 × 1.25 = 1001.25
+    // gives 1001).
+    int side = std::max(1, static_cast<int>(std::floor(skinPixels / ratio + 1e-9)));
+    while (side > 1 && DeviceSide(side, ratio) > skinPixels)
+        --side;
+    if (DeviceSide(side + 1, ratio) <= skinPixels)
+        ++side;
+    return side;
+}
+
+PreviewSize PreviewWindowSize(int skinWidth, int skinHeight, double ratio,
+                              const platform::ScreenRect& area, bool placeReported,
+                              int panelRows) noexcept {
+    PreviewSize size{PreviewWindowSide(skinWidth, ratio), PreviewWindowSide(skinHeight, ratio)};
+    if (!placeReported) {
+        size.width = std::clamp(size.width, 1, std::max(1, area.width));
+        size.height = std::clamp(size.height, 1, std::max(1, area.height - panelRows));
+    }
+    return size;
+}
+
+ScrollRange PreviewSkinScrollRange(const platform::ScreenRect& window,
+                                   const platform::ScreenRect& area, double ratio, int skinWidth,
+                                   int skinHeight) noexcept {
+    const auto range = [ratio](long long windowStart, int windowSide, long long areaEnd, int skin) {
+        const long long inView = std::clamp<long long>(areaEnd - windowStart, 0, windowSide);
+        const int shown = DeviceSide(static_cast<int>(inView), ratio);
+        return std::clamp(skin - shown, 0, std::max(0, skin));
+    };
+    return {
+        range(window.left, window.width, static_cast<long long>(area.left) + area.width, skinWidth),
+        range(window.top, window.height, static_cast<long long>(area.top) + area.height,
+              skinHeight)};
+}
+
+platform::ScreenRect AreaUnder(const platform::ScreenRect& window,
+                               const std::vector<platform::Monitor>& monitors,
+                               const platform::ScreenRect& fallback) noexcept {
+    const auto overlap = [](long long a0, long long a1, long long b0, long long b1) {
+        return std::max<long long>(0, std::min(a1, b1) - std::max(a0, b0));
+    };
+    platform::ScreenRect best = monitors.empty() ? fallback : monitors.front().available;
+    long long bestShare = 0;
+    for (const platform::Monitor& monitor : monitors) {
+        const platform::ScreenRect& full = monitor.full;
+        const long long share =
+            overlap(window.left, static_cast<long long>(window.left) + window.width, full.left,
+                    static_cast<long long>(full.left) + full.width) *
+            overlap(window.top, static_cast<long long>(window.top) + window.height, full.top,
+                    static_cast<long long>(full.top) + full.height);
+        if (share > bestShare) {
+            bestShare = share;
+            best = monitor.available;
+        }
+    }
+    return best;
+}
+
 }  // namespace optionrules

@@ -112,6 +112,45 @@ struct ScrollRange {
 ScrollRange PreviewScrollRange(const platform::ScreenRect& window,
                                const platform::ScreenRect& area) noexcept;
 
+/// The device pixels that Qt gives a side of `logical` of its pixels on a screen of `ratio`
+/// device pixels per Qt pixel: the product rounded to the nearest, halves up, as Qt sizes a
+/// window's buffer.
+int DeviceSide(int logical, double ratio) noexcept;
+
+/// The side of the preview window, in Qt's pixels, for a side of `skinPixels` shown pixel for
+/// pixel at `ratio`: the most whose device pixels (DeviceSide) do not pass the skin's, at
+/// least 1. A side of skin / ratio rounded could take one device pixel more than the skin, a
+/// line of background along the window's edge at 1.5 and 1.75.
+int PreviewWindowSide(int skinPixels, double ratio) noexcept;
+
+/// The preview window's size in Qt's pixels for a skin of `skinWidth` × `skinHeight` at
+/// `ratio`: PreviewWindowSide each way; where the desktop never tells the window its place
+/// (`placeReported` false), no larger than `area` less `panelRows` rows that the desktop may
+/// keep for its panels, so that the window stays whole on the screen and the picture scrolls
+/// inside it with no row past the skin in view.
+struct PreviewSize {
+    int width = 1;
+    int height = 1;
+    bool operator==(const PreviewSize&) const = default;
+};
+PreviewSize PreviewWindowSize(int skinWidth, int skinHeight, double ratio,
+                              const platform::ScreenRect& area, bool placeReported,
+                              int panelRows) noexcept;
+
+/// How far the preview's picture of `skinWidth` × `skinHeight` scrolls inside its window, in
+/// the skin's (device) pixels, at `ratio`: the skin less the window's device pixels within
+/// `area` (both in Qt's pixels), so that End brings the skin's last column and row to the
+/// window's or the area's edge, whichever comes first, and no further. 0 where it all shows.
+ScrollRange PreviewSkinScrollRange(const platform::ScreenRect& window,
+                                   const platform::ScreenRect& area, double ratio, int skinWidth,
+                                   int skinHeight) noexcept;
+
+/// The available area of the monitor that holds most of `window` (the first, the main
+/// screen's, where none holds any of it or there is no monitor: `fallback`).
+platform::ScreenRect AreaUnder(const platform::ScreenRect& window,
+                               const std::vector<platform::Monitor>& monitors,
+                               const platform::ScreenRect& fallback) noexcept;
+
 /// How far Page Up and Page Down scroll: the rows of the window in view within `area`, less
 /// `overlap` rows kept in sight from the page before; at least `overlap`.
 int PreviewPageStep(const platform::ScreenRect& window, const platform::ScreenRect& area,

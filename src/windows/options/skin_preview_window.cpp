@@ -12,6 +12,7 @@
 #include "platform/widgets/paint_backing.h"
 #include "windows/options/option_rules.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -61,9 +62,8 @@ void Skin_Preview_Window::Event_Open() {
     // A preview larger than the screen opens all the same; the user drags it to see the rest.
     // On a scaled screen the window is the skin's size in the screen's own pixels, so the
     // user sees the skin as the DJ program will draw it there.
-    m_ratio = std::max(1.0, devicePixelRatioF());
-    SetWidth(static_cast<int>(std::lround(Variables::outWidth / m_ratio)));
-    SetHeight(static_cast<int>(std::lround(Variables::outHeight / m_ratio)));
+    m_opened = true;
+    FollowScreen(devicePixelRatioF());
     SetResizeable(false);
     const auto areas = optionrules::ScanPreviewAreas(Variables::Str_Line);
     for (std::size_t i = 0; i < 4; ++i) {
@@ -73,10 +73,35 @@ void Skin_Preview_Window::Event_Open() {
     platform::Window::Event_Open();
 }
 
+void Skin_Preview_Window::FollowScreen(double ratio) {
+    m_ratio = std::max(1.0, ratio);
+    const optionrules::PreviewSize size =
+        optionrules::PreviewWindowSize(Variables::outWidth, Variables::outHeight, m_ratio, Area(),
+                                       PlaceIsReported(), kUnreportedPanelRows);
+    if (size.width != Width())
+        SetWidth(size.width);
+    if (size.height != Height())
+        SetHeight(size.height);
+    ScrollTo(m_scrollX, m_scrollY);
+    Refresh();
+}
+
+bool Skin_Preview_Window::event(QEvent* event) {
+    // A move to a monitor of another ratio (Qt keeps the window's size in its own pixels,
+    // which would halve or double the skin there).
+    if (event->type() == QEvent::ScreenChangeInternal && m_opened)
+        platform::Dispatch([this] { FollowScreen(devicePixelRatioF()); });
+    return platform::Window::event(event);
+}
+
+int Skin_Preview_Window::SkinPixels(int windowPixels) const noexcept {
+    return optionrules::DeviceSide(windowPixels, m_ratio);
+}
+
 void Skin_Preview_Window::Event_Paint(platform::Graphics& g) {
-    // The paint is in the skin's pixels, the scrolling in the window's.
-    const int x = -static_cast<int>(std::lround(m_scrollX * m_ratio));
-    const int y = -static_cast<int>(std::lround(m_scrollY * m_ratio));
+    // The paint and the scrolling are both in the skin's pixels.
+    const int x = -m_scrollX;
+    const int y = -m_scrollY;
     // Without an output picture (no job made one) there is nothing to show, which is no fault.
     if (const platform::PicturePtr picture = Variables::New_picture) {
         // A bitmap narrower or lower than the output ("Browser" keeps the input's width) leaves
@@ -104,8 +129,8 @@ bool Skin_Preview_Window::Event_MouseDown(int x, int y) {
     Y_pos = y;
     // The close area is the skin's, in its own pixels: it scrolls with the picture.
     if (optionrules::InCloseArea({Close_Area[1], Close_Area[2], Close_Area[3], Close_Area[4]},
-                                 static_cast<int>((x + m_scrollX) * m_ratio),
-                                 static_cast<int>((y + m_scrollY) * m_ratio))) {
+                                 static_cast<int>(x * m_ratio) + m_scrollX,
+                                 static_cast<int>(y * m_ratio) + m_scrollY)) {
         platform::Window::Close();
         return false;
     }
@@ -138,6 +163,13 @@ platform::ScreenRect Skin_Preview_Window::Place() const {
     return place;
 }
 
+platform::ScreenRect Skin_Preview_Window::Area() const {
+    if (!PlaceIsReported())
+        return platform::AvailableArea();
+    return optionrules::AreaUnder({Left(), Top(), Width(), Height()}, platform::Monitors(),
+                                  platform::AvailableArea());
+}
+
 void Skin_Preview_Window::Event_MouseUp(int, int) {
     SetMouseCursor(platform::SystemCursor::StandardPointer);
 }
@@ -145,16 +177,17 @@ void Skin_Preview_Window::Event_MouseUp(int, int) {
 bool Skin_Preview_Window::Event_KeyDown(const std::string& key) {
     namespace keycode = platform::keycode;
     // A page is what the screen shows of the window, less one step kept in sight.
-    const int page = optionrules::PreviewPageStep(Place(), platform::AvailableArea(), kScrollStep);
+    const int page = SkinPixels(optionrules::PreviewPageStep(Place(), Area(), kScrollStep));
+    const int step = SkinPixels(kScrollStep);
     const auto is = [&key](char code) { return key.size() == 1 && key[0] == code; };
     if (is(keycode::kLeft))
-        ScrollTo(m_scrollX - kScrollStep, m_scrollY);
+        ScrollTo(m_scrollX - step, m_scrollY);
     else if (is(keycode::kRight))
-        ScrollTo(m_scrollX + kScrollStep, m_scrollY);
+        ScrollTo(m_scrollX + step, m_scrollY);
     else if (is(keycode::kUp))
-        ScrollTo(m_scrollX, m_scrollY - kScrollStep);
+        ScrollTo(m_scrollX, m_scrollY - step);
     else if (is(keycode::kDown))
-        ScrollTo(m_scrollX, m_scrollY + kScrollStep);
+        ScrollTo(m_scrollX, m_scrollY + step);
     else if (is(keycode::kPageUp))
         ScrollTo(m_scrollX, m_scrollY - page);
     else if (is(keycode::kPageDown))
@@ -163,8 +196,8 @@ bool Skin_Preview_Window::Event_KeyDown(const std::string& key) {
         ScrollTo(0, 0);
     else if (is(keycode::kEnd)) {
         // The far corner: the last rows, and the last columns of a skin wider than the screen.
-        const optionrules::ScrollRange range =
-            optionrules::PreviewScrollRange(Place(), platform::AvailableArea());
+        const optionrules::ScrollRange range = optionrules::PreviewSkinScrollRange(
+            Place(), Area(), m_ratio, Variables::outWidth, Variables::outHeight);
         ScrollTo(range.x, range.y);
     } else
         return platform::Window::Event_KeyDown(key);
@@ -172,13 +205,14 @@ bool Skin_Preview_Window::Event_KeyDown(const std::string& key) {
 }
 
 bool Skin_Preview_Window::Event_MouseWheel(int, int, int deltaX, int deltaY) {
-    ScrollTo(m_scrollX + deltaX * kScrollStep, m_scrollY + deltaY * kScrollStep);
+    const int step = SkinPixels(kScrollStep);
+    ScrollTo(m_scrollX + deltaX * step, m_scrollY + deltaY * step);
     return true;
 }
 
 void Skin_Preview_Window::ScrollTo(int x, int y) {
-    const optionrules::ScrollRange range =
-        optionrules::PreviewScrollRange(Place(), platform::AvailableArea());
+    const optionrules::ScrollRange range = optionrules::PreviewSkinScrollRange(
+        Place(), Area(), m_ratio, Variables::outWidth, Variables::outHeight);
     const int scrollX = std::clamp(x, 0, range.x);
     const int scrollY = std::clamp(y, 0, range.y);
     if (scrollX == m_scrollX && scrollY == m_scrollY)
@@ -229,8 +263,8 @@ void Skin_Preview_Window::paintEvent(QPaintEvent* event) {
     // Inside the door, the picture included: no failure of the paint unwinds through Qt.
     platform::Dispatch([&] {
         // The paint is made in the skin's pixels and laid on the screen's pixels one to one.
-        const int w = std::max(1, static_cast<int>(std::lround(width() * m_ratio)));
-        const int h = std::max(1, static_cast<int>(std::lround(height() * m_ratio)));
+        const int w = std::max(1, SkinPixels(width()));
+        const int h = std::max(1, SkinPixels(height()));
         platform::KeepBacking(m_skinPixels, w, h, 1.0);
         const int madeW = m_skinPixels->Width();
         const int madeH = m_skinPixels->Height();

@@ -249,5 +249,143 @@ TEST(PreviewScrollTest, TheRangeIsWhatTheWindowHasBeyondTheArea) {
         SCOPED_TRACE(c.rule);
         EXPECT_EQ(optionrules::PreviewScrollRange(c.window, area), c.range);
         EXPECT_EQ(optionrules::PreviewPageStep(c.window, area, 40), c.page);
+        // At 100 %, with the skin as large as the window, the skin's range is the window's.
+        EXPECT_EQ(optionrules::PreviewSkinScrollRange(c.window, area, 1.0, c.window.width,
+                                                      c.window.height),
+                  c.range);
     }
+}
+
+// On a scaled screen the window is the skin's size in device pixels, as nearly as Qt's whole
+// pixels allow and never more (Qt rounds a side × ratio to the nearest, halves up); the scroll
+// range is the skin less the device pixels the window shows, so End brings the skin's last
+// column and row to the edge and no background shows past it.
+TEST(PreviewScrollTest, AtEveryRatioTheRangeEndsAtTheSkinsEdge) {
+    using optionrules::ScrollRange;
+    // A square skin; the area is 4000 Qt pixels wide (all of the window in view across) and
+    // 720 high (1280 × 720: a 1920 × 1080 monitor at 1.5).
+    const platform::ScreenRect area{0, 0, 4000, 720};
+    struct Case {
+        const char* rule;
+        double ratio;
+        int skin;
+        int side;    // the window's side, in Qt's pixels
+        int device;  // its device pixels
+        ScrollRange range;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // 1600 across: nothing to scroll; 720 rows in view: 1600 − 720 = 880.
+        {"AtOneEverySidePixelIsASkinPixel",   1.0,  1600, 1600, 1600, {0, 880}},
+        // 1001 / 1.25 = 800.8, yet 801 × 1.25 = 1001.25 rounds to 1001: 801. 720 × 1.25 = 900
+        // rows in view: 1001 − 900 = 101.
+        {"OneMoreWhereQtRoundsBackToTheSkin", 1.25, 1001, 801,  1001, {0, 101}},
+        // 1600 / 1.25 = 1280 exactly; 1600 − 900 = 700.
+        {"AnExactQuotientAt125",              1.25, 1600, 1280, 1600, {0, 700}},
+        // 1067 × 1.5 = 1600.5 rounds to 1601, one column of background: 1066, 1599 device
+        // pixels, one column to scroll. 720 × 1.5 = 1080: 1600 − 1080 = 520.
+        {"HalfAPixelOverIsOneLess",           1.5,  1600, 1066, 1599, {1, 520}},
+        // 801 × 1.5 = 1201.5 rounds to 1202: 800 (1200), one to scroll; 1201 − 1080 = 121.
+        {"OddSkinAt15",                       1.5,  1201, 800,  1200, {1, 121}},
+        // 914 × 1.75 = 1599.5 rounds to 1600 (915 gives 1601.25); 720 × 1.75 = 1260:
+        // 1600 − 1260 = 340.
+        {"RoundingUpToTheSkinAt175",          1.75, 1600, 914,  1600, {0, 340}},
+        // 686 × 1.75 = 1200.5 rounds to 1201: 685, 1198.75 rounding to 1199; the window's 685
+        // rows are all in view: 1200 − 1199 = 1 each way.
+        {"HalfAPixelOverAt175",               1.75, 1200, 685,  1199, {1, 1}},
+        // 1600 / 2 = 800; 720 × 2 = 1440: 1600 − 1440 = 160.
+        {"EvenAt2",                           2.0,  1600, 800,  1600, {0, 160}},
+        // 1601 / 2 = 800.5: 800 (1600), one to scroll; 1601 − 1440 = 161.
+        {"OddAt2",                            2.0,  1601, 800,  1600, {1, 161}},
+        // 500 / 1.5 = 333.3: 333 × 1.5 = 499.5 rounds to 500, all of it in view.
+        {"SmallerThanTheScreen",              1.5,  500,  333,  500,  {0, 0}},
+        {"OnePixel",                          1.75, 1,    1,    2,    {0, 0}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EXPECT_EQ(optionrules::PreviewWindowSide(c.skin, c.ratio), c.side);
+        EXPECT_EQ(optionrules::DeviceSide(c.side, c.ratio), c.device);
+        const platform::ScreenRect window{0, 0, c.side, c.side};
+        EXPECT_EQ(optionrules::PreviewSkinScrollRange(window, area, c.ratio, c.skin, c.skin),
+                  c.range);
+    }
+}
+
+// Where the desktop never tells the window its place (Wayland), the preview is no larger than
+// the area less the 64 rows allowed for panels, and counted 64 rows lower: End scrolls the
+// skin's last row to the window's foot, with no row past the skin in view (it went 64 − 32 =
+// 32 rows past under a 32-row panel when the window was the skin's size).
+TEST(PreviewScrollTest, WhereThePlaceIsNeverToldTheWindowFitsBelowThePanels) {
+    using optionrules::PreviewSize;
+    using optionrules::ScrollRange;
+    struct Case {
+        const char* rule;
+        double ratio;
+        int skinW, skinH;
+        platform::ScreenRect area;
+        PreviewSize size;
+        ScrollRange range;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // 1600 × 1200 on a 1024 × 768 output: 1024 × (768 − 64 = 704); 1600 − 1024 = 576
+        // across, 1200 − 704 = 496 down.
+        {"AtOne",    1.0,  1600, 1200, {0, 0, 1024, 768}, {1024, 704}, {576, 496}},
+        // At 1.5 on 1920 × 1080 (1280 × 720): 1066 columns (1599 device pixels, one to
+        // scroll); min(800, 720 − 64 = 656) rows, 984 device rows: 1200 − 984 = 216.
+        {"At15",     1.5,  1600, 1200, {0, 0, 1280, 720}, {1066, 656}, {1, 216}},
+        // At 1.75 on 2240 × 1260 (1280 × 720): 914 columns (1600); min(685, 656) rows,
+        // 656 × 1.75 = 1148 device rows: 1200 − 1148 = 52.
+        {"At175",    1.75, 1600, 1200, {0, 0, 1280, 720}, {914, 656},  {0, 52}},
+        // A skin smaller than the screen keeps its size: 640 / 2 = 320, 480 / 2 = 240.
+        {"SmallAt2", 2.0,  640,  480,  {0, 0, 1280, 720}, {320, 240},  {0, 0}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EXPECT_EQ(optionrules::PreviewWindowSize(c.skinW, c.skinH, c.ratio, c.area, false, 64),
+                  c.size);
+        // The window as the program counts it: at the area's origin, 64 rows lower.
+        const platform::ScreenRect window{c.area.left, c.area.top + 64, c.size.width,
+                                          c.size.height};
+        EXPECT_EQ(optionrules::PreviewSkinScrollRange(window, c.area, c.ratio, c.skinW, c.skinH),
+                  c.range);
+    }
+    // Where the place is told (X), the window is the skin's size whatever the screen.
+    EXPECT_EQ(optionrules::PreviewWindowSize(1600, 1200, 1.5, {0, 0, 1280, 720}, true, 64),
+              (PreviewSize{1066, 800}));
+}
+
+// Two monitors, LEFT 1280 × 1024 at the origin and RIGHT 1920 × 1080 at 200 % beside it (960
+// × 540 of Qt's pixels at x = 1280), a 32-row panel atop RIGHT: the range is reckoned within
+// the monitor that holds most of the window.
+TEST(PreviewScrollTest, TheAreaIsThatOfTheMonitorHoldingMostOfTheWindow) {
+    const std::vector<platform::Monitor> monitors = {
+        {{1280, 0, 960, 540}, {1280, 32, 960, 508}},
+        {{0, 0, 1280, 1024}, {0, 0, 1280, 1024}},
+    };
+    const platform::ScreenRect fallback{7, 7, 7, 7};
+    struct Case {
+        const char* rule;
+        platform::ScreenRect window;
+        platform::ScreenRect area;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"WhollyOnRight",   {1280, 32, 800, 600},  {1280, 32, 960, 508}},
+        {"WhollyOnLeft",    {100, 100, 800, 600},  {0, 0, 1280, 1024}},
+        // LEFT holds 380 × 600 = 228000 pixels of it, RIGHT 420 × 540 = 226800.
+        {"MostlyOnLeft",    {900, 0, 800, 600},    {0, 0, 1280, 1024}},
+        // LEFT 80 × 600 = 48000, RIGHT 720 × 540 = 388800.
+        {"MostlyOnRight",   {1200, 0, 800, 600},   {1280, 32, 960, 508}},
+        // Off every monitor: the main screen's.
+        {"OffEveryMonitor", {5000, 5000, 10, 10},  {1280, 32, 960, 508}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EXPECT_EQ(optionrules::AreaUnder(c.window, monitors, fallback), c.area);
+    }
+    EXPECT_EQ(optionrules::AreaUnder({0, 0, 1, 1}, {}, fallback), fallback);
 }

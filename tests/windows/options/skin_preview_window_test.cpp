@@ -304,6 +304,95 @@ TEST_F(SkinPreviewTest, AfterADragTheRangeFollowsThePlace) {
     EXPECT_EQ(p.ScrollY(), 0);  // 800 rows on an 800-row screen: none beyond it
 }
 
+// A 1600 × 1200 skin on a 1280 × 720 screen (a 1920 × 1080 monitor at 150 %, in Qt's pixels),
+// the window as it would be at each ratio: End scrolls to the skin's last column and row and
+// no further, Home back to its first, both counted in the skin's pixels.
+TEST_F(SkinPreviewTest, AtEveryRatioEndStopsAtTheSkinsLastColumnAndRow) {
+    ScopedEnv screen{"MALVOREN_SCREEN", "1280x720"};
+    Variables::outWidth = 1600;
+    Variables::outHeight = 1200;
+    struct Case {
+        const char* rule;
+        double ratio;
+        QSize window;
+        int endX, endY;
+        int wheelStep;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // 1600 − 1280 = 320 across, 1200 − 720 = 480 down.
+        {"AtOne",  1.0,  {1600, 1200}, 320, 480, 40},
+        // 1280 × 960 (1600 × 1200 device pixels): all columns in view; 720 × 1.25 = 900 rows,
+        // 1200 − 900 = 300. A step of 40 is 50 skin pixels.
+        {"At125",  1.25, {1280, 960},  0,   300, 50},
+        // 1067 × 1.5 = 1600.5 would round to 1601: 1066 (1599 device pixels), one column left
+        // to scroll; 800 × 1.5 = 1200; 720 × 1.5 = 1080 rows in view, 1200 − 1080 = 120.
+        {"At15",   1.5,  {1066, 800},  1,   120, 60},
+        // 914 × 1.75 = 1599.5 rounds to 1600; 686 × 1.75 = 1200.5 would round to 1201: 685
+        // rows, 1198.75 rounding to 1199, all in view: one row left to scroll.
+        {"At175",  1.75, {914, 685},   0,   1,   70},
+        // 800 × 600, wholly in view: nothing to scroll.
+        {"At2",    2.0,  {800, 600},   0,   0,   80},
+    };
+    // clang-format on
+    auto& p = Skin_Preview_Window::OpenNew();
+    const auto key = [&p](Qt::Key k) {
+        QKeyEvent event(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(&p, &event);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        p.FollowScreen(c.ratio);
+        EXPECT_EQ(p.size(), c.window);
+        key(Qt::Key_End);
+        EXPECT_EQ(p.ScrollX(), c.endX);
+        EXPECT_EQ(p.ScrollY(), c.endY);
+        // Scrolling on stays at the edge.
+        key(Qt::Key_Right);
+        key(Qt::Key_PageDown);
+        EXPECT_EQ(p.ScrollX(), c.endX);
+        EXPECT_EQ(p.ScrollY(), c.endY);
+        key(Qt::Key_Home);
+        EXPECT_EQ(p.ScrollX(), 0);
+        EXPECT_EQ(p.ScrollY(), 0);
+        if (c.endY >= c.wheelStep) {
+            key(Qt::Key_Down);
+            EXPECT_EQ(p.ScrollY(), c.wheelStep);
+            key(Qt::Key_Home);
+        }
+    }
+}
+
+// Dragged from a monitor at 200 % to one at 100 %, the preview of a 1600 × 1200 skin is 800 ×
+// 600 of Qt's pixels there, which would halve the skin: it takes 1600 × 1200 again, and
+// back on the first monitor 800 × 600, the scroll kept within each range.
+TEST_F(SkinPreviewTest, AChangeOfTheScreensRatioResizesThePreview) {
+    ScopedEnv screen{"MALVOREN_SCREEN", "1280x1024"};
+    Variables::outWidth = 1600;
+    Variables::outHeight = 1200;
+    auto& p = Skin_Preview_Window::OpenNew();
+    p.FollowScreen(2.0);
+    EXPECT_EQ(p.size(), QSize(800, 600));  // 1600 / 2, 1200 / 2
+    EXPECT_EQ(p.SkinPixelsPerWindowPixel(), 2.0);
+    // Nothing beyond the screen at 200 %: nothing to scroll.
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(&p, &end);
+    EXPECT_EQ(p.ScrollY(), 0);
+    // The offscreen screen is at 100 %: the window's own screen change reads that ratio.
+    QEvent change(QEvent::ScreenChangeInternal);
+    QApplication::sendEvent(&p, &change);
+    EXPECT_EQ(p.SkinPixelsPerWindowPixel(), 1.0);
+    EXPECT_EQ(p.size(), QSize(1600, 1200));
+    QApplication::sendEvent(&p, &end);
+    EXPECT_EQ(p.ScrollX(), 320);  // 1600 − 1280
+    EXPECT_EQ(p.ScrollY(), 176);  // 1200 − 1024
+    // Back at 200 %: the scroll goes back within the range, which is empty.
+    p.FollowScreen(2.0);
+    EXPECT_EQ(p.size(), QSize(800, 600));
+    EXPECT_EQ(p.ScrollX(), 0);
+    EXPECT_EQ(p.ScrollY(), 0);
+}
+
 TEST_F(SkinPreviewTest, InitialPositionAlsoScrollsBackToTheTop) {
     ScopedEnv screen{"MALVOREN_SCREEN", "640x400"};
     auto& p = Skin_Preview_Window::OpenNew();
