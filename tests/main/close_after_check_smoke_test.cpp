@@ -357,6 +357,14 @@ TEST(CloseAfterCheckSmoke, TheStartupOfferTakesNoKeyMeantForTheWindow) {
     ASSERT_TRUE(program.WaitForStarted());
     const auto main = WaitForWindow("Malvoren Tool", 560);
     ASSERT_TRUE(main) << "no main window";
+    // The start-up notice stands centred over the main window, over the width field: the user
+    // drags it aside first, and it stays unanswered.
+    const auto notice = WaitForWindow("", 367);
+    ASSERT_TRUE(notice) << "no start-up notice";
+    Xdo({"windowmove", QString::fromStdString(notice->id), "0", "0"});
+    ASSERT_TRUE(WaitForWindowWhere([&notice](const XWindow& w) {
+        return w.id == notice->id && w.x == 0 && w.y == 0;
+    })) << "the notice was not moved aside";
     const MainWindowAt window{*main};
     window.Click(159, 299);  // the width field on the Files page, which the click activates
     ASSERT_TRUE(WaitForFocus(main->id)) << "the main window never took the keys";
