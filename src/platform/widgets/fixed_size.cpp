@@ -25,14 +25,16 @@ constexpr Qt::WindowStates kLarge = Qt::WindowMaximized | Qt::WindowFullScreen;
 // seconds, and its maximised configure must still find the limits lifted.
 constexpr int kAnswerWait = 10000;
 
-// How often a Wayland window that the compositor holds maximised or full screen asks again to
-// leave that state, in milliseconds. A request that reaches the compositor before the surface
+// How often the test's stand-in for a person (MALVOREN_ASK_MAXIMISE) asks again for the
+// normal state, in milliseconds. A request that reaches the compositor before the surface
 // committed at the large size finds the state not yet current and goes unanswered (Weston).
 constexpr int kAskAgain = 250;
 
 // MALVOREN_ASK_MAXIMISE=1 (tests under a real desktop, where nothing can click the title
 // bar's button): each window of fixed size, once it is on the screen, asks the desktop to
-// maximise it as that button does, and says on stdout when its size is back.
+// maximise it as that button does, and says on stdout when its size is back. On Wayland it
+// then asks for the normal state as a person pressing the button again would, until it has it:
+// the window itself never asks (WaylandStateReported).
 bool AskMaximise() {
     const char* ask = std::getenv("MALVOREN_ASK_MAXIMISE");
     return ask && *ask && std::string_view(ask) != "0";
@@ -180,15 +182,23 @@ private:
 
     // Wayland: the compositor's configure has been applied by the time its state is reported,
     // at the size it asked for, and the surface must be committed at that size while the
-    // state lasts. So the window takes it, and asks for the normal state.
+    // state lasts. So the window takes it, its content keeps the fixed size inside, and it
+    // waits for the compositor to give it the normal state: it never asks for it. Weston's
+    // desktop shell sizes a state left at a client's request from the state it has applied,
+    // not from the one it has just configured for its own key or button, so a request that
+    // crosses a person's presses ends in a maximised or full-screen configure of 0 x 0 that no
+    // window geometry matches, and the connection with a protocol error. No wait for a quiet
+    // moment rules out a press that comes while the request is on its way.
     void WaylandStateReported(Qt::WindowStates states) {
         if (!m_fixed.isValid())
             return;
         if (states & kLarge) {
             m_large = true;
-            m_asks = 0;
-            QTimer::singleShot(0, this, [this] { AskForNormal(); });
-            m_askAgain.start();
+            if (m_asked && !m_askAgain.isActive()) {
+                m_asks = 0;
+                QTimer::singleShot(0, this, [this] { AskForNormal(); });
+                m_askAgain.start();
+            }
             return;
         }
         if (!m_large)
@@ -222,6 +232,7 @@ private:
         m_window.update();
     }
 
+    // MALVOREN_ASK_MAXIMISE only: a person pressing the title bar's button again.
     void AskForNormal() {
         // A compositor that keeps the window large (a tiling one, a kiosk) is asked for a
         // while as long as any answer takes, then left alone: the content stays at its size.
