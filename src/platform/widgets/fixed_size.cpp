@@ -3,6 +3,7 @@
 #include "platform/base/desktop.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QString>
@@ -207,12 +208,24 @@ private:
         m_askAgain.stop();
         m_recommit = true;
         QTimer::singleShot(0, this, [this] {
-            if (!m_large && m_fixed.isValid() && m_window.size() != m_fixed)
+            if (StaysOrGone())
+                return;
+            if (m_fixed.isValid() && m_window.size() != m_fixed)
                 m_window.resize(m_fixed);
             Recommit();
-            if (!m_large)
-                SayKept();
+            SayKept();
         });
+    }
+
+    // Wayland, before the window commits a size of its own: Qt acknowledges a configure at once
+    // but reports its state as an event delivered later, so a maximised or full-screen
+    // configure acknowledged since the normal one may not be known yet, and a commit at the
+    // fixed size then ends the connection (Weston). Delivered now. True when the window is
+    // large after all, or was closed meanwhile: nothing of the guard may be touched then.
+    bool StaysOrGone() {
+        QPointer<FixedSizeGuard> self(this);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return !self || m_large;
     }
 
     // Wayland, in the normal state: the compositor keeps the window at the size of the last
@@ -223,6 +236,8 @@ private:
     // expose.
     void Recommit() {
         if (!m_recommit || m_large || !m_fixed.isValid() || !m_handle)
+            return;
+        if (StaysOrGone())
             return;
         if (!m_handle->isExposed())
             return;
@@ -253,7 +268,9 @@ private:
         m_resizeBack = true;
         QTimer::singleShot(0, this, [this] {
             m_resizeBack = false;
-            if (!m_large && m_fixed.isValid() && m_window.size() != m_fixed)
+            if (StaysOrGone())
+                return;
+            if (m_fixed.isValid() && m_window.size() != m_fixed)
                 m_window.resize(m_fixed);
         });
     }
