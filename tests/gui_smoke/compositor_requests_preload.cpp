@@ -15,9 +15,10 @@
 //   MALVOREN_TEST_SEQUENCE=SEED              instead: a random run of maximise, full screen,
 //                                            unmaximise, unfullscreen and minimise, seeded, 0 to
 //                                            500 ms apart, the GUI thread held busy for up to
-//                                            300 ms now and then; then maximise and back to
-//                                            normal, and "compositor: the sequence is over" on
-//                                            stdout
+//                                            300 ms now and then, each one said on stdout
+//                                            ("compositor: request #N sent", N from 1 to 30);
+//                                            then maximise and back to normal, and
+//                                            "compositor: the sequence is over" on stdout
 //
 // Each request is chosen as Weston's key bindings choose theirs, from the states the window
 // was last configured with: a person's key toggles the state the window shows.
@@ -157,9 +158,11 @@ std::mt19937& Random() {
     return random;
 }
 
-int& Left() {
-    static int left = 40;
-    return left;
+constexpr int kRequests = 30;
+
+int& Done() {
+    static int done = 0;
+    return done;
 }
 
 // One request of the random run, then the next after a gap; the last one maximises, and the
@@ -170,7 +173,7 @@ void NextInSequence() {
         return;
     const Toplevel& toplevel = Toplevels()[main];
     std::mt19937& random = Random();
-    if (--Left() < 0) {
+    if (Done() >= kRequests) {
         std::fprintf(stderr, "compositor: maximise, then back to normal\n");
         if (!toplevel.maximised)
             Send(main, kSetMaximized);
@@ -191,6 +194,9 @@ void NextInSequence() {
         Send(main, kSetMinimized);
     }
     std::fprintf(stderr, "compositor: %s\n", name);
+    // Said on stdout, so that a test on a starved machine waits for each request in turn.
+    std::printf("compositor: request #%d sent\n", ++Done());
+    std::fflush(stdout);
     if (std::uniform_int_distribution<int>(0, 3)(random) == 0)
         ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, 300)(random)) *
                  1000);

@@ -826,6 +826,12 @@ TEST_F(WaylandSmoke, TheProgramLivesOnThroughTheCompositorsRequestsInAnyOrder) {
         program.Start({{"LD_PRELOAD", QStringLiteral(MALVOREN_COMPOSITOR_REQUESTS)},
                        {"MALVOREN_SAY_KEPT_SIZE", "1"},
                        {"MALVOREN_TEST_SEQUENCE", QString::number(seed)}});
+        // One request after the other: a starved machine takes its time over each.
+        for (int request = 1; request <= 30; ++request) {
+            ASSERT_TRUE(
+                program.WaitToSay("compositor: request #" + std::to_string(request) + " sent"))
+                << program.said << program.process.readAllStandardError().toStdString();
+        }
         ASSERT_TRUE(program.WaitToSay(kOver))
             << program.said << program.process.readAllStandardError().toStdString();
         // Its size back after the last request, not an earlier one.
