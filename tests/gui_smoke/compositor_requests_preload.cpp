@@ -8,9 +8,22 @@
 // order Qt makes them: the main window, then the start-up notice, which waits for the main
 // window to be on the screen so that it is made as its child.
 //
-//   MALVOREN_TEST_LARGE=maximise|fullscreen  what the main window is asked for
+//   MALVOREN_TEST_LARGE=maximise|fullscreen  what the main window is asked for; once the
+//                                            window is in that state the normal state is asked
+//                                            for, as a person pressing the key again would
 //   MALVOREN_TEST_LARGE_DELAY=N              milliseconds from the notice's close to the request
+//   MALVOREN_TEST_SEQUENCE=SEED              instead: a random run of maximise, full screen,
+//                                            unmaximise, unfullscreen and minimise, seeded, 0 to
+//                                            500 ms apart, the GUI thread held busy for up to
+//                                            300 ms now and then, each one said on stdout
+//                                            ("compositor: request #N sent", N from 1 to 30);
+//                                            then maximise and back to normal, and
+//                                            "compositor: the sequence is over" on stdout
+//
+// Each request is chosen as Weston's key bindings choose theirs, from the states the window
+// was last configured with: a person's key toggles the state the window shows.
 #include <dlfcn.h>
+#include <unistd.h>
 #include <wayland-client-core.h>
 
 #include <QByteArray>
@@ -21,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -32,6 +46,9 @@ struct Toplevel {
     Event ours[4] = {};
     void* data = nullptr;
     bool configured = false;
+    // The states of the last configure.
+    bool maximised = false;
+    bool fullscreen = false;
 };
 
 std::map<wl_proxy*, Toplevel>& Toplevels() {
@@ -50,7 +67,14 @@ int& Made() {
 
 // The xdg_toplevel requests sent here, in xdg-shell.xml's order of requests.
 constexpr std::uint32_t kSetMaximized = 9;
+constexpr std::uint32_t kUnsetMaximized = 10;
 constexpr std::uint32_t kSetFullscreen = 11;
+constexpr std::uint32_t kUnsetFullscreen = 12;
+constexpr std::uint32_t kSetMinimized = 13;
+
+// How often the normal state is asked for again: Weston leaves a request unanswered that comes
+// before the surface's commit at the large size has been applied.
+constexpr int kAskAgainMs = 250;
 
 wl_proxy* Find(int order) {
     for (auto& [proxy, toplevel] : Toplevels()) {
@@ -60,6 +84,40 @@ wl_proxy* Find(int order) {
     return nullptr;
 }
 
+void Send(wl_proxy* toplevel, std::uint32_t opcode) {
+    if (opcode == kSetFullscreen)
+        wl_proxy_marshal_flags(toplevel, opcode, nullptr, wl_proxy_get_version(toplevel), 0,
+                               static_cast<wl_proxy*>(nullptr));
+    else
+        wl_proxy_marshal_flags(toplevel, opcode, nullptr, wl_proxy_get_version(toplevel), 0);
+}
+
+// Set once the main window has been asked for a large state and is to be brought back.
+bool& Restoring() {
+    static bool restoring = false;
+    return restoring;
+}
+
+// Set once the main window, to be brought back, has been configured in a large state: a normal
+// configure before it comes from an earlier request.
+bool& SawLarge() {
+    static bool saw = false;
+    return saw;
+}
+
+// The normal state, asked for again until the main window is configured in it.
+void AskForNormal() {
+    wl_proxy* main = Find(kMainWindow);
+    if (!main || !Restoring())
+        return;
+    const Toplevel& toplevel = Toplevels()[main];
+    if (toplevel.fullscreen)
+        Send(main, kUnsetFullscreen);
+    if (toplevel.maximised)
+        Send(main, kUnsetMaximized);
+    QTimer::singleShot(kAskAgainMs, &AskForNormal);
+}
+
 void AskLarge() {
     wl_proxy* main = Find(kMainWindow);
     if (!main)
@@ -67,11 +125,82 @@ void AskLarge() {
     const bool fullscreen = qgetenv("MALVOREN_TEST_LARGE") == "fullscreen";
     std::fprintf(stderr, "compositor: %s the main window\n",
                  fullscreen ? "full screen for" : "maximising");
-    if (fullscreen)
-        wl_proxy_marshal_flags(main, kSetFullscreen, nullptr, wl_proxy_get_version(main), 0,
-                               static_cast<wl_proxy*>(nullptr));
-    else
-        wl_proxy_marshal_flags(main, kSetMaximized, nullptr, wl_proxy_get_version(main), 0);
+    Send(main, fullscreen ? kSetFullscreen : kSetMaximized);
+}
+
+// Called when the main window is configured in a large state.
+void LargeConfigured() {
+    if (Restoring()) {
+        SawLarge() = true;
+        return;
+    }
+    if (qEnvironmentVariableIsSet("MALVOREN_TEST_SEQUENCE"))
+        return;
+    Restoring() = true;
+    SawLarge() = true;
+    QTimer::singleShot(kAskAgainMs, &AskForNormal);
+}
+
+void NormalConfigured() {
+    if (!Restoring() || !SawLarge())
+        return;
+    Restoring() = false;
+    SawLarge() = false;
+    if (qEnvironmentVariableIsSet("MALVOREN_TEST_SEQUENCE")) {
+        std::printf("compositor: the sequence is over\n");
+        std::fflush(stdout);
+    }
+}
+
+std::mt19937& Random() {
+    static std::mt19937 random(static_cast<std::mt19937::result_type>(
+        qEnvironmentVariableIntValue("MALVOREN_TEST_SEQUENCE")));
+    return random;
+}
+
+constexpr int kRequests = 30;
+
+int& Done() {
+    static int done = 0;
+    return done;
+}
+
+// One request of the random run, then the next after a gap; the last one maximises, and the
+// window is then brought back to normal.
+void NextInSequence() {
+    wl_proxy* main = Find(kMainWindow);
+    if (!main)
+        return;
+    const Toplevel& toplevel = Toplevels()[main];
+    std::mt19937& random = Random();
+    if (Done() >= kRequests) {
+        std::fprintf(stderr, "compositor: maximise, then back to normal\n");
+        if (!toplevel.maximised)
+            Send(main, kSetMaximized);
+        Restoring() = true;
+        SawLarge() = toplevel.maximised || toplevel.fullscreen;
+        QTimer::singleShot(kAskAgainMs, &AskForNormal);
+        return;
+    }
+    const int kind = std::uniform_int_distribution<int>(0, 4)(random);
+    const char* name = "minimise";
+    if (kind == 0 || kind == 1) {
+        name = toplevel.maximised ? "unmaximise" : "maximise";
+        Send(main, toplevel.maximised ? kUnsetMaximized : kSetMaximized);
+    } else if (kind == 2 || kind == 3) {
+        name = toplevel.fullscreen ? "unfullscreen" : "full screen";
+        Send(main, toplevel.fullscreen ? kUnsetFullscreen : kSetFullscreen);
+    } else {
+        Send(main, kSetMinimized);
+    }
+    std::fprintf(stderr, "compositor: %s\n", name);
+    // Said on stdout, so that a test on a starved machine waits for each request in turn.
+    std::printf("compositor: request #%d sent\n", ++Done());
+    std::fflush(stdout);
+    if (std::uniform_int_distribution<int>(0, 3)(random) == 0)
+        ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, 300)(random)) *
+                 1000);
+    QTimer::singleShot(std::uniform_int_distribution<int>(0, 500)(random), &NextInSequence);
 }
 
 // The notice's close box, once the notice is on the screen; then the main window's request.
@@ -80,14 +209,36 @@ void CloseTheNotice(wl_proxy* proxy) {
     std::fprintf(stderr, "compositor: closing the notice\n");
     using Close = void (*)(void*, wl_proxy*);
     reinterpret_cast<Close>(notice.qt[1])(notice.data, proxy);
+    if (qEnvironmentVariableIsSet("MALVOREN_TEST_SEQUENCE")) {
+        std::fprintf(stderr, "compositor: a random sequence, seed %d\n",
+                     qEnvironmentVariableIntValue("MALVOREN_TEST_SEQUENCE"));
+        QTimer::singleShot(0, &NextInSequence);
+        return;
+    }
     QTimer::singleShot(qEnvironmentVariableIntValue("MALVOREN_TEST_LARGE_DELAY"), &AskLarge);
 }
 
 void PassConfigure(void* data, wl_proxy* proxy, std::int32_t width, std::int32_t height,
                    wl_array* states) {
     Toplevel& toplevel = Toplevels()[proxy];
+    // xdg_toplevel's states: 1 maximised, 2 full screen.
+    toplevel.maximised = false;
+    toplevel.fullscreen = false;
+    const auto* state = static_cast<const std::uint32_t*>(states->data);
+    for (std::size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i) {
+        toplevel.maximised = toplevel.maximised || state[i] == 1;
+        toplevel.fullscreen = toplevel.fullscreen || state[i] == 2;
+    }
+    if (toplevel.order == kMainWindow)
+        std::fprintf(stderr, "compositor: configured %d x %d%s%s\n", width, height,
+                     toplevel.maximised ? ", maximised" : "",
+                     toplevel.fullscreen ? ", full screen" : "");
     using Configure = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t, wl_array*);
     reinterpret_cast<Configure>(toplevel.qt[0])(data, proxy, width, height, states);
+    if (toplevel.order == kMainWindow && (toplevel.maximised || toplevel.fullscreen))
+        LargeConfigured();
+    else if (toplevel.order == kMainWindow && !toplevel.maximised && !toplevel.fullscreen)
+        NormalConfigured();
     if (toplevel.order == kNotice && !toplevel.configured)
         QTimer::singleShot(0, [proxy] {
             if (Toplevels().count(proxy))

@@ -45,8 +45,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -143,6 +145,11 @@ void Send(wl_proxy* toplevel, std::uint32_t opcode) {
 // geometry (xdg_surface.set_window_geometry) is double-buffered and takes effect with the
 // surface's next commit, and it is the size the compositor compares with a maximised or
 // full-screen configure and keeps the window at, whatever buffer comes with it.
+// Set while the test sends a request to leave a large state as a person pressing the key or
+// the button again would; any other such request is the window's own, and it sends none.
+std::atomic<bool> personAsks{false};
+std::atomic<int> windowsOwnRequestsToLeave{0};
+
 struct Surface {
     QSize pending;
     QSize held;
@@ -278,8 +285,11 @@ extern "C" wl_proxy* wl_proxy_marshal_flags(wl_proxy* proxy, std::uint32_t opcod
     }
     va_end(list);
     const std::string_view kind = wl_proxy_get_class(proxy);
-    if (kind == "xdg_toplevel" && (opcode == kUnsetMaximized || opcode == kUnsetFullscreen) &&
-        Now() < ignoreRequestsToLeaveUntil)
+    const bool toLeave =
+        kind == "xdg_toplevel" && (opcode == kUnsetMaximized || opcode == kUnsetFullscreen);
+    if (toLeave && !personAsks)
+        ++windowsOwnRequestsToLeave;
+    if (toLeave && Now() < ignoreRequestsToLeaveUntil)
         return nullptr;
     wl_proxy* made = real(proxy, opcode, interface, version, flags, args);
     Note(kind, proxy, opcode, args, made, flags & WL_MARSHAL_FLAG_DESTROY);
@@ -330,6 +340,37 @@ protected:
 
 // Asks `window` to maximise as the title bar's button does and waits for the compositor's
 // answer and the window's own size back.
+// Once `shown` says the window is in the large state, the normal state is asked for as a person
+// pressing the key or the button again would (`ask` sends the request), again every 250 ms
+// while the window is still large: Weston leaves a request unanswered that comes before the
+// large surface's commit has been applied. Returns whether `back` came true meanwhile, and
+// checks that the window itself asked for nothing.
+bool BackAsAPersonAsks(QWindow* handle, Qt::WindowState large, const std::function<bool()>& shown,
+                       const std::function<void()>& ask, const std::function<bool()>& back) {
+    const int ownBefore = windowsOwnRequestsToLeave;
+    if (!QTest::qWaitFor(shown, testsupport::kBusyMachineWaitMs)) {
+        ADD_FAILURE() << "the large state never came";
+        return false;
+    }
+    const auto askOnce = [&] {
+        if (!(handle->windowStates() & large))
+            return;
+        personAsks = true;
+        ask();
+        personAsks = false;
+    };
+    QTimer again;
+    again.setInterval(250);
+    QObject::connect(&again, &QTimer::timeout, askOnce);
+    askOnce();
+    again.start();
+    const bool isBack = QTest::qWaitFor(back, testsupport::kBusyMachineWaitMs);
+    again.stop();
+    EXPECT_EQ(windowsOwnRequestsToLeave - ownBefore, 0)
+        << "the window asked to leave the large state itself";
+    return isBack;
+}
+
 void ExpectItKeepsItsSize(QWidget& window, const char* kind) {
     SCOPED_TRACE(kind);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, testsupport::kBusyMachineWaitMs));
@@ -346,14 +387,15 @@ void ExpectItKeepsItsSize(QWidget& window, const char* kind) {
         });
     handle->setWindowStates(handle->windowStates() | Qt::WindowMaximized);
     // Our request, then the compositor's configure in the maximised state (Weston grants a
-    // maximise whatever the window's size limits say), then the normal state at the window's
-    // own size.
-    const bool back = QTest::qWaitFor(
+    // maximise whatever the window's size limits say), then, asked for as a person would, the
+    // normal state at the window's own size.
+    const bool back = BackAsAPersonAsks(
+        handle, Qt::WindowMaximized, [&] { return maximised >= 2; },
+        [&] { handle->setWindowStates(handle->windowStates() & ~Qt::WindowMaximized); },
         [&] {
-            return maximised >= 2 && !(handle->windowStates() & Qt::WindowMaximized) &&
-                   window.size() == before && !platform::UndoingMaximise(window);
-        },
-        testsupport::kBusyMachineWaitMs);
+            return !(handle->windowStates() & Qt::WindowMaximized) && window.size() == before &&
+                   !platform::UndoingMaximise(window);
+        });
     QObject::disconnect(watch);
     EXPECT_TRUE(back) << maximised << " maximised states, " << window.width() << " x "
                       << window.height();
@@ -513,12 +555,13 @@ void ExpectTheCompositorsOwnRequestKeepsTheSize(QWidget& window, wl_proxy* tople
     ASSERT_LT(held.width(), 1920);
     SizeWatch sizes(window);
     Send(toplevel, opcode);
-    const bool back = QTest::qWaitFor(
+    const bool back = BackAsAPersonAsks(
+        handle, large, [&] { return reported >= 1 && sizes.larger.isValid(); },
+        [&] { Send(toplevel, large == Qt::WindowFullScreen ? kUnsetFullscreen : kUnsetMaximized); },
         [&] {
-            return reported >= 1 && !(handle->windowStates() & large) && window.size() == before &&
+            return !(handle->windowStates() & large) && window.size() == before &&
                    !platform::UndoingMaximise(window);
-        },
-        testsupport::kBusyMachineWaitMs);
+        });
     QObject::disconnect(watch);
     EXPECT_TRUE(back) << reported << " large states, " << window.width() << " x "
                       << window.height();
@@ -760,6 +803,41 @@ TEST_F(WaylandSmoke, TheProgramLivesOnThroughTheCompositorsOwnRequestAfterTheNot
             ASSERT_NE(closed, std::string::npos);
             EXPECT_NE(program.errors.find("the main window", closed), std::string::npos);
         }
+    }
+}
+
+// The compositor's requests in a random order and at random moments, as Weston's own key
+// bindings send them (maximise, full screen, their undoing, minimise, 0 to 500 ms apart), with
+// the GUI thread now and then busy: the program never asks to leave a state itself, so no
+// request of its crosses them; it lives on, gets its size back once the compositor gives it the
+// normal state, and the stop writes the settings. Each run prints its seed;
+// MALVOREN_TEST_SEED=N repeats it.
+TEST_F(WaylandSmoke, TheProgramLivesOnThroughTheCompositorsRequestsInAnyOrder) {
+    const unsigned first =
+        qEnvironmentVariableIsSet("MALVOREN_TEST_SEED")
+            ? static_cast<unsigned>(qEnvironmentVariableIntValue("MALVOREN_TEST_SEED"))
+            : std::random_device{}() % 1000000;
+    constexpr const char* kOver = "compositor: the sequence is over";
+    for (unsigned seed = first; seed < first + 3; ++seed) {
+        std::printf("seed %u\n", seed);
+        std::fflush(stdout);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Program program;
+        program.Start({{"LD_PRELOAD", QStringLiteral(MALVOREN_COMPOSITOR_REQUESTS)},
+                       {"MALVOREN_SAY_KEPT_SIZE", "1"},
+                       {"MALVOREN_TEST_SEQUENCE", QString::number(seed)}});
+        // One request after the other: a starved machine takes its time over each.
+        for (int request = 1; request <= 30; ++request) {
+            ASSERT_TRUE(
+                program.WaitToSay("compositor: request #" + std::to_string(request) + " sent"))
+                << program.said << program.process.readAllStandardError().toStdString();
+        }
+        ASSERT_TRUE(program.WaitToSay(kOver))
+            << program.said << program.process.readAllStandardError().toStdString();
+        // Its size back after the last request, not an earlier one.
+        program.said.erase(0, program.said.find(kOver));
+        EXPECT_TRUE(program.WaitToSay(kMainKeptItsSize)) << program.said;
+        program.ExpectItEndsInOrder();
     }
 }
 

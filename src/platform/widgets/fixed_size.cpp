@@ -3,6 +3,7 @@
 #include "platform/base/desktop.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QString>
@@ -25,14 +26,16 @@ constexpr Qt::WindowStates kLarge = Qt::WindowMaximized | Qt::WindowFullScreen;
 // seconds, and its maximised configure must still find the limits lifted.
 constexpr int kAnswerWait = 10000;
 
-// How often a Wayland window that the compositor holds maximised or full screen asks again to
-// leave that state, in milliseconds. A request that reaches the compositor before the surface
+// How often the test's stand-in for a person (MALVOREN_ASK_MAXIMISE) asks again for the
+// normal state, in milliseconds. A request that reaches the compositor before the surface
 // committed at the large size finds the state not yet current and goes unanswered (Weston).
 constexpr int kAskAgain = 250;
 
 // MALVOREN_ASK_MAXIMISE=1 (tests under a real desktop, where nothing can click the title
 // bar's button): each window of fixed size, once it is on the screen, asks the desktop to
-// maximise it as that button does, and says on stdout when its size is back.
+// maximise it as that button does, and says on stdout when its size is back. On Wayland it
+// then asks for the normal state as a person pressing the button again would, until it has it:
+// the window itself never asks (WaylandStateReported).
 bool AskMaximise() {
     const char* ask = std::getenv("MALVOREN_ASK_MAXIMISE");
     return ask && *ask && std::string_view(ask) != "0";
@@ -180,15 +183,23 @@ private:
 
     // Wayland: the compositor's configure has been applied by the time its state is reported,
     // at the size it asked for, and the surface must be committed at that size while the
-    // state lasts. So the window takes it, and asks for the normal state.
+    // state lasts. So the window takes it, its content keeps the fixed size inside, and it
+    // waits for the compositor to give it the normal state: it never asks for it. Weston's
+    // desktop shell sizes a state left at a client's request from the state it has applied,
+    // not from the one it has just configured for its own key or button, so a request that
+    // crosses a person's presses ends in a maximised or full-screen configure of 0 x 0 that no
+    // window geometry matches, and the connection with a protocol error. No wait for a quiet
+    // moment rules out a press that comes while the request is on its way.
     void WaylandStateReported(Qt::WindowStates states) {
         if (!m_fixed.isValid())
             return;
         if (states & kLarge) {
             m_large = true;
-            m_asks = 0;
-            QTimer::singleShot(0, this, [this] { AskForNormal(); });
-            m_askAgain.start();
+            if (m_asked && !m_askAgain.isActive()) {
+                m_asks = 0;
+                QTimer::singleShot(0, this, [this] { AskForNormal(); });
+                m_askAgain.start();
+            }
             return;
         }
         if (!m_large)
@@ -197,12 +208,24 @@ private:
         m_askAgain.stop();
         m_recommit = true;
         QTimer::singleShot(0, this, [this] {
-            if (!m_large && m_fixed.isValid() && m_window.size() != m_fixed)
+            if (StaysOrGone())
+                return;
+            if (m_fixed.isValid() && m_window.size() != m_fixed)
                 m_window.resize(m_fixed);
             Recommit();
-            if (!m_large)
-                SayKept();
+            SayKept();
         });
+    }
+
+    // Wayland, before the window commits a size of its own: Qt acknowledges a configure at once
+    // but reports its state as an event delivered later, so a maximised or full-screen
+    // configure acknowledged since the normal one may not be known yet, and a commit at the
+    // fixed size then ends the connection (Weston). Delivered now. True when the window is
+    // large after all, or was closed meanwhile: nothing of the guard may be touched then.
+    bool StaysOrGone() {
+        QPointer<FixedSizeGuard> self(this);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return !self || m_large;
     }
 
     // Wayland, in the normal state: the compositor keeps the window at the size of the last
@@ -214,6 +237,8 @@ private:
     void Recommit() {
         if (!m_recommit || m_large || !m_fixed.isValid() || !m_handle)
             return;
+        if (StaysOrGone())
+            return;
         if (!m_handle->isExposed())
             return;
         m_recommit = false;
@@ -222,6 +247,7 @@ private:
         m_window.update();
     }
 
+    // MALVOREN_ASK_MAXIMISE only: a person pressing the title bar's button again.
     void AskForNormal() {
         // A compositor that keeps the window large (a tiling one, a kiosk) is asked for a
         // while as long as any answer takes, then left alone: the content stays at its size.
@@ -242,7 +268,9 @@ private:
         m_resizeBack = true;
         QTimer::singleShot(0, this, [this] {
             m_resizeBack = false;
-            if (!m_large && m_fixed.isValid() && m_window.size() != m_fixed)
+            if (StaysOrGone())
+                return;
+            if (m_fixed.isValid() && m_window.size() != m_fixed)
                 m_window.resize(m_fixed);
         });
     }
