@@ -2,6 +2,7 @@
 
 #include "platform/base/desktop.h"
 #include "platform/base/qt_measured.h"
+#include "platform/widgets/fixed_size.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -136,8 +137,8 @@ void BringBack(QWidget& window) {
 // no one sees; the blocking window is brought back over it. And a compositor that gives a
 // window shown over its owner a larger size once it is on the screen (the kiosk shell gives it
 // the output's) leaves it where it placed it for its first size, partly off the output: such a
-// window is brought back at its new size, once for each size (not while a button is down: a
-// user's own resize).
+// window is brought back at its new size, once for each larger size (not while a button is down:
+// a user's own resize).
 class BringBackWatch : public QObject {
 public:
     BringBackWatch() {
@@ -154,10 +155,11 @@ public:
         if (!widget || !widget->isWindow() || !widget->isVisible() || widget == Remapping() ||
             widget->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
             return false;
-        // A user's resize holds a button down while the compositor sizes the window.
+        // A user's resize holds a button down while the compositor sizes the window; a window
+        // of fixed size goes back to its size by itself (KeepFixedSize), where it was placed.
         const QWindow* handle = widget->windowHandle();
         if (!handle || !handle->transientParent() || !IsBlocking(*widget) ||
-            QGuiApplication::mouseButtons() != Qt::NoButton)
+            QGuiApplication::mouseButtons() != Qt::NoButton || FixedSizeOf(*widget).isValid())
             return false;
         // The size the compositor placed the window for: its first, then each it was brought
         // back at.
@@ -168,9 +170,11 @@ public:
             placed = resize->oldSize().isValid() ? resize->oldSize() : resize->size();
             widget->setProperty(placedAt, placed);
         }
-        if (placed == resize->size() || resize->size().isEmpty())
+        // Only a growth: a window that shrinks stays whole where it is.
+        const QSize now = resize->size();
+        if (now.width() <= placed.width() && now.height() <= placed.height())
             return false;
-        widget->setProperty(placedAt, resize->size());
+        widget->setProperty(placedAt, now);
         Later(*widget);
         return false;
     }
