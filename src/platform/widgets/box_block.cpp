@@ -2,13 +2,18 @@
 
 #include "platform/base/desktop.h"
 #include "platform/base/qt_measured.h"
+#include "platform/widgets/fixed_size.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -64,13 +69,20 @@ public:
     }
 };
 
-// Ends a box's loop when the box is hidden other than by its answer, as exec's loop ends.
+// The window that BringBack takes off the screen and shows again, meanwhile.
+QPointer<QWidget>& Remapping() {
+    static QPointer<QWidget> remapping;
+    return remapping;
+}
+
+// Ends a box's loop when the box is hidden other than by its answer, as exec's loop ends; not
+// while the box is being brought back.
 class EndOnHide : public QObject {
 public:
     explicit EndOnHide(QEventLoop& loop)
         : m_loop(loop) {}
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Hide)
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && watched != Remapping().data())
             m_loop.quit();
         return false;
     }
@@ -79,7 +91,124 @@ private:
     QEventLoop& m_loop;
 };
 
+// The box or modal window that blocks `window`, or nullptr: the latest box that RunBox runs
+// which blocks it, else the window of Qt's modality that does.
+QWidget* BlockerOf(const QWindow* window) {
+    if (!window)
+        return nullptr;
+    for (auto it = Running().rbegin(); it != Running().rend(); ++it) {
+        if (it->box && it->box->isVisible() && BlockedByABox(window))
+            return it->box;
+    }
+    QWindow* modal = QGuiApplication::modalWindow();
+    if (!modal || modal == window || modal->isAncestorOf(window, QWindow::IncludeTransients))
+        return nullptr;
+    bool blocks = modal->modality() == Qt::ApplicationModal;
+    for (const QWindow* w = Above(modal); w && !blocks; w = Above(w))
+        blocks = w == window;
+    if (!blocks)
+        return nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() == modal)
+            return top;
+    }
+    return nullptr;
+}
+
+// Takes `window` off the screen and shows it again, as a new window to the compositor: a
+// compositor that stacks and places the windows itself shows a new window on top, with the
+// keyboard, and placed anew for its size.
+void BringBack(QWidget& window) {
+    const QPointer<QWidget> alive(&window);
+    Remapping() = &window;
+    window.hide();
+    if (alive)
+        window.show();
+    Remapping() = nullptr;
+    if (alive) {
+        window.raise();
+        window.activateWindow();
+    }
+}
+
+// On Wayland, where a program can neither raise nor place its own windows: a click on a window
+// that a box or modal window blocks gives the blocked window the keyboard and the top (Weston's
+// kiosk shell does), and would leave the user with a window that answers nothing over one that
+// no one sees; the blocking window is brought back over it. And a compositor that gives a
+// window shown over its owner a larger size once it is on the screen (the kiosk shell gives it
+// the output's) leaves it where it placed it for its first size, partly off the output: such a
+// window is brought back at its new size, once for each larger size (not while a button is down:
+// a user's own resize).
+class BringBackWatch : public QObject {
+public:
+    BringBackWatch() {
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+            if (QWidget* blocker = BlockerOf(focus))
+                Later(*blocker);
+        });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Resize)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !widget->isWindow() || !widget->isVisible() || widget == Remapping() ||
+            widget->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+            return false;
+        // A user's resize holds a button down while the compositor sizes the window; a window
+        // of fixed size goes back to its size by itself (KeepFixedSize), where it was placed.
+        const QWindow* handle = widget->windowHandle();
+        if (!handle || !handle->transientParent() || !IsBlocking(*widget) ||
+            QGuiApplication::mouseButtons() != Qt::NoButton || FixedSizeOf(*widget).isValid())
+            return false;
+        // The size the compositor placed the window for: its first, then each it was brought
+        // back at.
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        const char* const placedAt = "malvorenPlacedAt";
+        QSize placed = widget->property(placedAt).toSize();
+        if (!placed.isValid()) {
+            placed = resize->oldSize().isValid() ? resize->oldSize() : resize->size();
+            widget->setProperty(placedAt, placed);
+        }
+        // Only a growth: a window that shrinks stays whole where it is.
+        const QSize now = resize->size();
+        if (now.width() <= placed.width() && now.height() <= placed.height())
+            return false;
+        widget->setProperty(placedAt, now);
+        Later(*widget);
+        return false;
+    }
+
+private:
+    // A box that RunBox runs, or a modal window of Qt's.
+    static bool IsBlocking(const QWidget& widget) {
+        for (const RunningBox& running : Running()) {
+            if (running.box == &widget)
+                return true;
+        }
+        return widget.isModal();
+    }
+
+    void Later(QWidget& window) {
+        QTimer::singleShot(0, this, [window = QPointer<QWidget>(&window)] {
+            if (window && window->isVisible())
+                BringBack(*window);
+        });
+    }
+};
+
 }  // namespace
+
+void BringBackBlockingWindows() {
+    if (TheDesktop().kind != DesktopKind::Wayland)
+        return;
+    static QPointer<BringBackWatch> watch;
+    if (watch || !qApp)
+        return;
+    watch = new BringBackWatch;
+    watch->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watch);
+}
 
 bool BoxesBlockOnTheirOwn() {
     if (Forced())
@@ -117,6 +246,7 @@ bool BlockedByABox(const QWidget& widget) {
 }
 
 int RunBox(QDialog& box) {
+    BringBackBlockingWindows();
     if (!BoxesBlockOnTheirOwn())
         return box.exec();
     // One block for the application, going with it.

@@ -28,5 +28,11 @@ bool BlockedByABox(const QWidget& widget);
 bool BoxesBlockOnTheirOwn();
 void ForceOwnBoxBlocking(bool own);
 void ResetBoxBlocking();
+/// On Wayland, from now on: a window that a box or modal window blocks, once the compositor
+/// gives it the keyboard (a click on it), brings the blocking window back on top; and a box or
+/// modal window shown over its owner that the compositor makes larger than it first placed it
+/// is shown anew at that size, so that the compositor places it whole on the output. Nothing
+/// elsewhere; safe to call more than once.
+void BringBackBlockingWindows();
 
 }  // namespace platform

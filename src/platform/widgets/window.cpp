@@ -209,11 +209,56 @@ QSize Window::LaidOutSize() const {
 
 void Window::ArrangeChrome() {
     const QSize laid = LaidOutSize();
+    // A window of fixed size that the desktop holds larger (a kiosk desktop shows a window
+    // without an owner full screen) has its content in the middle, where the user looks, not in
+    // a corner.
+    const QPoint at(std::max(0, (width() - laid.width()) / 2),
+                    std::max(0, (height() - laid.height()) / 2));
+    if (!m_content && !at.isNull())
+        MoveControlsIntoContentArea();
     if (m_menuBar)
-        m_menuBar->setGeometry(0, 0, laid.width(), BarHeight());
+        m_menuBar->setGeometry(at.x(), at.y(), laid.width(), BarHeight());
     if (m_content)
-        m_content->setGeometry(0, BarHeight(), laid.width(),
+        m_content->setGeometry(at.x(), at.y() + BarHeight(), laid.width(),
                                std::max(0, laid.height() - BarHeight()));
+}
+
+void Window::MoveControlsIntoContentArea() {
+    // Controls keep their places in the area; the focus and the tab order stay theirs.
+    QPointer<QWidget> focused = focusWidget();
+    auto* area = new ContentArea(*this);
+    const QObjectList children = this->children();
+    for (QObject* child : children) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        // Windows that the window owns (its boxes) stay its own.
+        if (widget == nullptr || widget == area || widget->isWindow())
+            continue;
+        // A new parent hides a widget; only those shown before are shown again.
+        const bool hidden = widget->isHidden();
+        widget->setParent(area);
+        if (!hidden)
+            widget->show();
+    }
+    m_content = area;
+    area->lower();
+    area->show();
+    if (m_built)
+        ApplyTabOrder();
+    if (focused)
+        focused->setFocus();
+}
+
+QColor Window::AroundColour() const {
+    if (m_hasBackColor)
+        return QColor(m_backColor.r, m_backColor.g, m_backColor.b);
+    // The backdrop runs on in the colour it has where the content ends.
+    if (m_backdrop && !m_backdrop->Image().isNull()) {
+        const QImage& image = m_backdrop->Image();
+        const QSize laid = LaidOutSize();
+        return image.pixelColor(std::clamp(laid.width() - 1, 0, image.width() - 1),
+                                std::clamp(laid.height() - 1, 0, image.height() - 1));
+    }
+    return palette().color(QPalette::Window);
 }
 
 void Window::FollowLockedEdges() {
@@ -451,6 +496,7 @@ void Window::ShowWithin(Window& parent) {
         parent.create();
     windowHandle()->setTransientParent(parent.windowHandle());
     setWindowModality(Qt::WindowModal);
+    BringBackBlockingWindows();
     Show();
 }
 
@@ -498,6 +544,7 @@ void Window::ShowModalWithin(Window* parent) {
         ShowWithin(*parent);
     } else {
         setWindowModality(Qt::ApplicationModal);
+        BringBackBlockingWindows();
         Show();
     }
     QPointer<Window> self(this);
@@ -714,9 +761,9 @@ void Window::paintEvent(QPaintEvent* event) {
         PaintContent(*this);
         return;
     }
-    // Beside and below it, while the desktop holds a window of fixed size larger, the
-    // content's own colour rather than the style's grey.
-    if (!m_hasBackColor)
+    // Around it, while the desktop holds a window of fixed size larger, the content's own
+    // colour or its backdrop's rather than the style's grey.
+    if (!m_hasBackColor && !m_backdrop)
         return;
     QRegion around = event->region() - QRegion(m_content->geometry());
     if (m_menuBar)
@@ -724,7 +771,7 @@ void Window::paintEvent(QPaintEvent* event) {
     if (around.isEmpty())
         return;
     QPainter painter(this);
-    const QColor fill(m_backColor.r, m_backColor.g, m_backColor.b);
+    const QColor fill = AroundColour();
     for (const QRect& r : around)
         painter.fillRect(r, fill);
 }

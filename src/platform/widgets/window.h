@@ -293,8 +293,15 @@ private:
     /// The size the bar and the content are laid out in: the window's, or its fixed size while
     /// the desktop holds a window of fixed size larger.
     QSize LaidOutSize() const;
-    /// Places the bar and the content area inside the frame.
+    /// Places the bar and the content area inside the frame, in the middle of a frame that the
+    /// desktop holds larger than a fixed size.
     void ArrangeChrome();
+    /// Puts the controls, until now the window's own children, into a content area of their
+    /// own, which can then stand anywhere in the window.
+    void MoveControlsIntoContentArea();
+    /// What fills the window around the content area: the back colour, else the backdrop's
+    /// colour at the content's far corner, else the window's grey.
+    QColor AroundColour() const;
     /// Moves and sizes the controls locked to the right or bottom edge after a size change.
     void FollowLockedEdges();
     void PaintContent(QWidget& target);

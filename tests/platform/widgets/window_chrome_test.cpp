@@ -1,4 +1,5 @@
 #include "platform/pictures/graphics.h"
+#include "platform/pictures/picture.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menu.h"
 #include "platform/widgets/menubar_view.h"
@@ -10,9 +11,11 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTest>
 
 #include <memory>
 #include <string>
@@ -336,4 +339,87 @@ TEST_F(WindowChromeTest, CloseBoxAndFixedSizeFollowTheStoredLayout) {
     EXPECT_EQ(w->Width(), 600);
     EXPECT_EQ(w->maximumSize(), QSize(600, 376 + bar));
     w->Close();
+}
+
+namespace {
+
+/// A window of fixed size 200 x 100 without a menu bar, a control at its content's top left,
+/// painted with a back colour or a backdrop.
+class FixedWindow : public Window {
+public:
+    explicit FixedWindow(std::shared_ptr<Picture> backdrop)
+        : m_backdrop(std::move(backdrop)) {}
+    ProbeControl* topLeft = nullptr;
+
+protected:
+    void Layout() override {
+        if (m_backdrop) {
+            SetBackdrop(m_backdrop);
+            SetHasBackColor(false);
+        } else {
+            SetHasBackColor(true);
+            SetBackColor({0x33, 0x35, 0x38});
+        }
+        SetWidth(200);
+        SetHeight(100);
+        SetResizeable(false);
+        topLeft = &AddControl<ProbeControl>(this, [](ProbeControl& c) {
+            c.SetName("topLeft");
+            c.setGeometry(0, 0, 20, 10);
+        });
+    }
+
+private:
+    std::shared_ptr<Picture> m_backdrop;
+};
+
+}  // namespace
+
+// A kiosk compositor gives a window without an owner the whole output, whatever its fixed size:
+// the content keeps its size in the middle, and the room around it is painted as the content's
+// own background continues, never left to the style's grey.
+TEST_F(WindowChromeTest, AFixedWindowHeldLargerShowsItsContentCentred) {
+    // A backdrop larger than the content, blue but for the pixel at the content's far corner,
+    // (199, 99): the colour that runs on around the content.
+    QImage backdropImage(300, 200, QImage::Format_RGB32);
+    backdropImage.fill(QColor(0, 0, 255));
+    backdropImage.setPixelColor(199, 99, QColor(0, 200, 0));
+    const struct {
+        const char* name;
+        std::shared_ptr<Picture> backdrop;
+        QColor around;
+    } cases[] = {
+        {"back colour", nullptr, QColor(0x33, 0x35, 0x38)},
+        {"backdrop", std::make_shared<Picture>(backdropImage), QColor(0, 200, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<FixedWindow> w = new FixedWindow(c.backdrop);
+        w->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        // As a desktop holds it: without the limits of its fixed size.
+        w->setMinimumSize(0, 0);
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        w->resize(600, 400);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->size() == QSize(600, 400); }));
+        EXPECT_EQ(w->Width(), 200);
+        EXPECT_EQ(w->Height(), 100);
+        // (600 - 200) / 2 = 200 across, (400 - 100) / 2 = 150 down.
+        EXPECT_EQ(w->topLeft->mapTo(w.data(), QPoint(0, 0)), QPoint(200, 150));
+        EXPECT_EQ(w->topLeft->geometry(), QRect(0, 0, 20, 10));
+        const QImage shot = w->grab().toImage();
+        testsupport::SaveForInspection(shot, std::string("fixed_window_held_larger_") +
+                                                 (c.backdrop ? "backdrop" : "back_colour"));
+        // The four corners of the surface, and beside the content on each side.
+        for (const QPoint at :
+             {QPoint(0, 0), QPoint(599, 0), QPoint(0, 399), QPoint(599, 399), QPoint(199, 200),
+              QPoint(400, 200), QPoint(300, 149), QPoint(300, 250)})
+            EXPECT_EQ(shot.pixelColor(at), c.around) << at.x() << "," << at.y();
+        // Inside the content, off the control: the content's own paint (the backdrop's blue at
+        // content (100, 50), window (300, 200)).
+        if (c.backdrop) {
+            EXPECT_EQ(shot.pixelColor(300, 200), QColor(0, 0, 255));
+        }
+        w->Close();
+    }
 }
