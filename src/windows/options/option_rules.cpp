@@ -186,17 +186,6 @@ bool InCloseArea(const std::array<std::int32_t, 4>& close, int x, int y) noexcep
     return left <= x && x <= left + close[2] && top <= y && y <= top + close[3];
 }
 
-ScrollRange PreviewScrollRange(const platform::ScreenRect& window,
-                               const platform::ScreenRect& area) noexcept {
-    const auto beyond = [](long long windowEnd, long long areaEnd) {
-        return static_cast<int>(std::clamp<long long>(windowEnd - areaEnd, 0, 1 << 30));
-    };
-    return {beyond(static_cast<long long>(window.left) + window.width,
-                   static_cast<long long>(area.left) + area.width),
-            beyond(static_cast<long long>(window.top) + window.height,
-                   static_cast<long long>(area.top) + area.height)};
-}
-
 int PreviewPageStep(const platform::ScreenRect& window, const platform::ScreenRect& area,
                     int overlap) noexcept {
     const long long top = std::max(window.top, area.top);

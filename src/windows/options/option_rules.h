@@ -99,18 +99,12 @@ PreviewAreas ScanPreviewAreas(const std::vector<std::string>& lines);
 /// Whether a press at (x, y) falls inside the close area, all four edges included.
 bool InCloseArea(const std::array<std::int32_t, 4>& close, int x, int y) noexcept;
 
-/// How far the preview's picture may scroll inside its window, in window pixels, when the
-/// window lies at `window` (its place on the desktop and its size) and `area` is the main
-/// screen's available area: as far as the window reaches past the area's right and bottom
-/// edges, so that the skin's last column and row can be brought to those edges and no further
-/// (no empty band past the skin's edge shows on the screen). 0 where the window ends within.
+/// How far the preview's picture scrolls across and down, in the skin's pixels.
 struct ScrollRange {
     int x = 0;
     int y = 0;
     bool operator==(const ScrollRange&) const = default;
 };
-ScrollRange PreviewScrollRange(const platform::ScreenRect& window,
-                               const platform::ScreenRect& area) noexcept;
 
 /// The device pixels that Qt gives a side of `logical` of its pixels on a screen of `ratio`
 /// device pixels per Qt pixel: the product rounded to the nearest, halves up, as Qt sizes a

@@ -247,7 +247,6 @@ TEST(PreviewScrollTest, TheRangeIsWhatTheWindowHasBeyondTheArea) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
-        EXPECT_EQ(optionrules::PreviewScrollRange(c.window, area), c.range);
         EXPECT_EQ(optionrules::PreviewPageStep(c.window, area, 40), c.page);
         // At 100 %, with the skin as large as the window, the skin's range is the window's.
         EXPECT_EQ(optionrules::PreviewSkinScrollRange(c.window, area, 1.0, c.window.width,
