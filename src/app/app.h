@@ -58,9 +58,10 @@ using MainWindowOpener = std::function<int()>;
 void SetMainWindowOpener(MainWindowOpener opener);
 
 /// Where a run kept off the display goes when batch mode sends it on to the main window: a
-/// batch job runs on a platform without a display, which no window can use, so main() installs
-/// a hand-over that starts the program again for the window. It returns only when no display
-/// can be had; the usage text then ends the run, as in any headless run.
+/// batch job runs on a platform without a display, which no window can use, so the choice of the
+/// platform (ChoosePlatform, window_start.h) installs a hand-over that starts the program again
+/// for the window. It returns only when no display can be had; the usage text then ends the
+/// run, as in any headless run.
 using WindowHandOver = std::function<void()>;
 void SetWindowHandOver(WindowHandOver handOver);
 

@@ -1,12 +1,34 @@
 #include "app/window_start.h"
 
+#include "app/app.h"
+#include "app/command_line.h"
+#include "messages/line_terminator.h"
+#include "platform/base/child_environment.h"
+#include "platform/base/desktop.h"
+#include "platform/base/memory_limits.h"
+#include "platform/job/signals.h"
+#include "platform/process/display_probe.h"
+#include "platform/process/qt_platform_plugins.h"
+#include "platform/process/window_platform.h"
+
+#include <unistd.h>
+
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <set>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace App {
 namespace {
+
+// Set for the program started again by itself: it opens the main window that batch mode sent
+// the run on to, without a second job.
+constexpr const char* kWindowAfterBatch = "MALVOREN_WINDOW_AFTER_BATCH";
 
 constexpr const char* kInput = "MALVOREN_JOB_INPUT";
 constexpr const char* kOutput = "MALVOREN_JOB_OUTPUT";
@@ -55,7 +77,155 @@ std::optional<std::string> Take(const char* name) {
     return taken;
 }
 
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The desktop fact's word on Qt's platform `qpa`: nothing reaches a screen (offscreen, minimal).
+// Such a platform the user asked for is never replaced.
+bool NeedsNoDisplay(const std::string& qpa) {
+    return platform::DesktopOf(qpa, false).kind == platform::DesktopKind::NoDisplay;
+}
+
+// The window's platform: the first display named that passes the real handshake.
+PlatformChoice ChooseWindowPlatform(bool afterBatch) {
+    // The refusal's line names the verdict a user can act on; the debug log says, for each
+    // try, which step of the handshake decided it and what it met, for the rare refusal of a
+    // display that serves other programs. Its lines end as they will once the run starts.
+    Variables::RC = "\n";
+    try {
+        DetectDebugMode();
+    } catch (...) {
+        // a stop signal during the look for the switch: the checks below end the run
+    }
+    int tries = 0;
+    // Only a platform whose plugin Qt can load is given to Qt: a Wayland desktop whose Qt lacks
+    // its Wayland plugin still has the window on X.
+    const std::vector<std::string> folders = platform::QtPlatformPluginFolders();
+    const std::set<std::string> plugins = platform::QtPlatformPluginKeys(folders);
+    platform::WindowPlatform chosen = platform::ChooseWindowPlatform(
+        platform::CurrentDisplayEnvironment(),
+        [&tries](platform::DisplayKind kind, const std::string& name) {
+            const platform::DisplayCheck check = platform::CheckDisplay(kind, name);
+            DebugLog("Display check " + std::to_string(++tries) + ": " + check.LogLine());
+            return check;
+        },
+        [&plugins](const std::string& plugin) {
+            if (plugins.count(plugin))
+                return true;
+            DebugLog("Display check: Qt has no platform plugin \"" + plugin + "\"");
+            return false;
+        });
+    PlatformChoice choice;
+    if (chosen.stopped) {
+        choice.endStatus = platform::StopStatus();
+        return choice;
+    }
+    // A plugin passed over is missing where Qt was told to look: the folders that are there
+    // (the program's own "platforms" seldom is), or all of them when none is.
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(folder, ec))
+            chosen.pluginFolders.push_back(folder);
+    }
+    if (chosen.pluginFolders.empty())
+        chosen.pluginFolders = folders;
+    chosen.installedPluginFolder = platform::QtInstalledPlatformPluginFolder();
+    if (chosen.qpa.empty()) {
+        std::cerr << chosen.Refusal() << std::endl;
+        if (!afterBatch) {
+            choice.endStatus = kExitNoDisplay;
+            return choice;
+        }
+        // After a failed job the status stays the job's, as in a run without a display.
+        std::cerr << UsageText();
+        choice.endStatus = kExitFailed;
+        return choice;
+    }
+    ::setenv("QT_QPA_PLATFORM", chosen.qpa.c_str(), 1);
+    choice.qpa = chosen.qpa;
+    if (!chosen.checks.empty()) {
+        choice.heldDisplay = chosen.checks.back().held;
+        platform::DisplayCheck failed = chosen.checks.back();
+        failed.verdict = platform::DisplayVerdict::Unusable;
+        platform::WindowPlatform refused;
+        refused.checks = {failed};
+        choice.failureLine = refused.Refusal();
+    } else if (!NeedsNoDisplay(chosen.qpa)) {
+        // A platform the user named, whose plugin Qt found and may still fail to start.
+        choice.failureLine =
+            "malvoren: the main window cannot open: Qt could not start its "
+            "platform plugin \"" +
+            chosen.qpa + "\" (QT_QPA_PLATFORM).";
+    }
+    return choice;
+}
+
+// Batch mode sent the run on to the main window, but its job ran on the offscreen platform,
+// which a running application cannot leave: the program starts again as itself, with the
+// same command line and the user's own platform setting, for the window alone. Starting
+// again was chosen over deciding up front, because only the job's end tells whether the
+// window is wanted, and a job must never wait on a display. Returns only when no display is
+// named or the program could not be started again; the usage text then ends the run.
+void StartAgainForTheWindow(const std::vector<std::string>& args, const std::string& userQpa) {
+    if (NeedsNoDisplay(userQpa) || Env("MALVOREN_HEADLESS") == "1")
+        return;
+    if (userQpa.empty() && Env("DISPLAY").empty() && Env("WAYLAND_DISPLAY").empty())
+        return;
+    if (userQpa.empty())
+        ::unsetenv("QT_QPA_PLATFORM");
+    else
+        ::setenv("QT_QPA_PLATFORM", userQpa.c_str(), 1);
+    ::setenv(kWindowAfterBatch, "1", 1);
+    // The job's values go with it: the window comes up with them.
+    PutWindowStartInEnvironment();
+    std::vector<std::string> copies = args;
+    std::vector<char*> argv;
+    for (std::string& arg : copies)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    // The window's run reads the memory limit again for itself.
+    platform::RestoreAddressLimitForChild();
+    ::execv("/proc/self/exe", argv.data());
+    ::unsetenv(kWindowAfterBatch);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
 }  // namespace
+
+RunKind TakeRunKind(const std::vector<std::string>& args) {
+    RunKind run;
+    run.afterBatch = Env(kWindowAfterBatch) == "1";
+    ::unsetenv(kWindowAfterBatch);  // not for the programs the window starts
+    if (std::optional<WindowStart> start = TakeWindowStartFromEnvironment(); run.afterBatch)
+        SetWindowStart(std::move(start));
+    run.batch = args.size() > 1 && !IsDesktopLaunch(args) && !run.afterBatch;
+    return run;
+}
+
+PlatformChoice ChoosePlatform(const RunKind& run, const std::vector<std::string>& args) {
+    // What the programs the tool opens get, before the tool sets QT_QPA_PLATFORM for itself.
+    platform::KeepUserEnvironment();
+    const std::string userQpa = Env("QT_QPA_PLATFORM");
+    PlatformChoice choice;
+    if (run.batch) {
+        choice.qpa = NeedsNoDisplay(userQpa) ? userQpa : "offscreen";
+        ::setenv("QT_QPA_PLATFORM", choice.qpa.c_str(), 1);
+        SetWindowHandOver([args, userQpa] { StartAgainForTheWindow(args, userQpa); });
+    } else {
+        choice = ChooseWindowPlatform(run.afterBatch);
+        if (choice.endStatus)
+            return choice;
+    }
+    // A stop signal that cut the display's handshake short ends the run with its own status.
+    if (platform::StopSignal() != 0)
+        choice.endStatus = platform::StopStatus();
+    return choice;
+}
 
 void SetWindowStart(std::optional<WindowStart> start) {
     Pending() = std::move(start);

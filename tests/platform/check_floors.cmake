@@ -1,8 +1,10 @@
 # cmake -DPLATFORM_DIR=<src/platform> -P check_floors.cmake
 # Fails, naming file and include, where a folder of the platform includes a folder it does not
 # stand on (the table of src/platform/CMakeLists.txt), and where a room of src/ includes a room
-# above it: platform and messages at the bottom, then engine, app (the shell's core), kit, the
-# shell's GUI half (app/gui), windows, and main above all (docs: style.md's direction).
+# above it: platform and messages at the bottom; engine, then app (the shell's core) on them;
+# the control kit on platform and messages alone, beside engine and app, never reaching into
+# either; then the shell's GUI half (app/gui), windows, and main above all (CONTRIBUTING.md,
+# "Floors").
 cmake_minimum_required(VERSION 3.25)
 set(allowed_base "")
 set(allowed_job base)
@@ -43,7 +45,9 @@ set(room_platform "")
 set(room_messages "")
 set(room_engine platform messages)
 set(room_app platform messages engine)
-set(room_kit platform messages engine app)
+# The kit draws and answers controls: what it shows comes from its window (a translated
+# caption, a colour's text), so that any window can use it without the engine or the shell.
+set(room_kit platform messages)
 set(room_app_gui platform messages engine app kit)
 set(room_windows platform messages engine app kit app_gui)
 set(room_main platform messages engine app kit app_gui windows)

@@ -1,10 +1,19 @@
 #include "kit/text/ui_colorpicker.h"
 
-#include "app/language.h"
-#include "engine/xml/browser_text.h"
 #include "kit/text/step_layout.h"
+#include "platform/base/text.h"
 #include "platform/pictures/graphics.h"
 #include "platform/ui/dialogs.h"
+
+namespace {
+
+// "#" and the colour's six upper-case digits ("#0A0BFF"), the framework's colour text without
+// its "&h": the field's own TextChange takes the "#" off again.
+std::string HashColor(platform::Color c) {
+    return "#" + platform::Str(c).substr(2);
+}
+
+}  // namespace
 
 UI_ColorPicker::UI_ColorPicker(QWidget* parent)
     : UI_TextField(parent) {
@@ -12,7 +21,7 @@ UI_ColorPicker::UI_ColorPicker(QWidget* parent)
 
 void UI_ColorPicker::SetMyColor(platform::Color c) {
     m_myColor = c;
-    SetText(Variables::FormatColor(m_myColor));
+    SetText(HashColor(m_myColor));
     DrawIcon();
 }
 
@@ -25,12 +34,13 @@ void UI_ColorPicker::Event_FieldOpen() {
 
 void UI_ColorPicker::Event_Action() {
     // The chooser belongs to the picker's window, whichever window is active when it opens.
+    const std::string prompt = ChooserPrompt ? ChooserPrompt() : "Select a Color";
     const std::optional<platform::Color> chosen =
-        platform::CurrentDialogs().SelectColor(Language::Lng("Select a Color"), m_myColor, this);
+        platform::CurrentDialogs().SelectColor(prompt, m_myColor, this);
     if (!chosen)
         return;
     SetMyColor(*chosen);
-    SetText(Variables::FormatColor(*chosen));
+    SetText(HashColor(*chosen));
     ColorChange.Raise(*chosen);
 }
 

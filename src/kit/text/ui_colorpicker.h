@@ -4,6 +4,9 @@
 #include "platform/base/color.h"
 #include "platform/base/event.h"
 
+#include <functional>
+#include <string>
+
 /// A text field that holds a colour: its text is six hexadecimal digits RRGGBB, its icon at the
 /// right a swatch of the colour. Typing changes the colour at every key; Return, Enter or a
 /// click on the swatch opens the system colour chooser, and a colour chosen there rewrites
@@ -20,6 +23,11 @@ public:
     void SetMyColor(platform::Color c);
 
     platform::Event<void(platform::Color c)> ColorChange;
+
+    /// The colour chooser's prompt, asked each time the chooser opens, so that a language
+    /// chosen meanwhile shows. The kit translates nothing: the window gives its translated
+    /// "Select a Color"; unset, the prompt is that English text.
+    std::function<std::string()> ChooserPrompt;
 
 protected:
     void Event_FieldOpen() override;

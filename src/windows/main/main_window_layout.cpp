@@ -2,6 +2,7 @@
 // order, each with its stored values applied through the setters before the window's handlers
 // are attached.
 #include "app/gui/menu_bar.h"
+#include "app/language.h"
 #include "app/resources.h"
 #include "kit/base/lite_progress_wheel.h"
 #include "kit/buttons/ui_button.h"
@@ -110,6 +111,7 @@ void MainWindow::CreateControls0() {
             StoreTextField(c, "Border_Color_EditField", {182, 137, 123, 31}, 3, 2);
         },
         [this](UI_ColorPicker& c) {
+            c.ChooserPrompt = [] { return Language::Lng("Select a Color"); };
             c.LostFocus = [this] { Border_Color_EditField_LostFocus(); };
             c.Open = [this] { Border_Color_EditField_Open(); };
             c.ColorChange = [this](platform::Color color) {

@@ -245,6 +245,7 @@ void Browser_Options_Window::AddBackgroundControls() {
             Place(p, "UI_ColorPicker1", {141, 118, 123, 31}, 17);
         },
         [this](UI_ColorPicker& p) {
+            p.ChooserPrompt = [] { return Language::Lng("Select a Color"); };
             p.Open = [&p] { p.SetMyColor(Option(&Options::color)); };
             p.ColorChange = [this](platform::Color c) {
                 SetOption(&Options::color, c);
@@ -364,6 +365,7 @@ void Browser_Options_Window::AddTextControls() {
         PlaceKitLabel(l, "StaticText3", {380, 118, 117, 31}, 29, "Text color");
     });
     const auto textPicker = [this](UI_ColorPicker& p, platform::Color Options::*option) {
+        p.ChooserPrompt = [] { return Language::Lng("Select a Color"); };
         p.Open = [&p, option] { p.SetMyColor(Option(option)); };
         p.ColorChange = [this, option](platform::Color c) {
             SetOption(option, c);

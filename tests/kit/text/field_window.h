@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/language.h"
 #include "key_cases.h"
 #include "kit/text/ui_colorpicker.h"
 #include "kit/text/ui_textfield.h"
@@ -53,6 +54,8 @@ protected:
             this, [](Picker& p) { p.setGeometry(120, 10, 123, 31); },
             [this](Picker& p) {
                 Attach(p, "picker");
+                // As the windows do: the kit translates nothing itself.
+                p.ChooserPrompt = [] { return Language::Lng("Select a Color"); };
                 p.ColorChange = [this](platform::Color c) {
                     log.push_back("picker.ColorChange(" + std::to_string(c.r) + "," +
                                   std::to_string(c.g) + "," + std::to_string(c.b) + ")");

@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -518,6 +519,21 @@ TEST_F(MainWindowTest, TheBorderColourIsReadWhenThePickerLosesTheFocus) {
 
     w->Border_Color_EditField_ColorChange(RGB(0xFF, 0x80, 0x00));
     EXPECT_EQ(w->Choices().borderColor, RGB(0xFF, 0x80, 0x00));
+}
+
+// The kit translates nothing: the border colour's chooser asks the window for its prompt, in
+// the language in force when it opens.
+TEST_F(MainWindowTest, TheBorderColourChooserAsksInTheLanguageInForce) {
+    w->Border_Checkbox().SetValue(true);
+    w->Breadcrumbs().SetValue(1);
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    Language::LangList = std::map<std::string, std::string>{{"Select a Color", "Couleur"}};
+    UI_ColorPicker& picker = w->Border_Color_EditField();
+    picker.SetFocus();
+    ASSERT_TRUE(picker.HasFocus());
+    QTest::keyClick(&picker, Qt::Key_Return);  // nothing queued: the chooser is cancelled
+    EXPECT_EQ(dialogs->colorPrompts, std::vector<std::string>{"Couleur"});
 }
 
 TEST_F(MainWindowTest, TheRecapIsBuiltOnArrivalAndThePageSwitchesOnce) {

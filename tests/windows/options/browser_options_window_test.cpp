@@ -25,7 +25,9 @@
 #include <QApplication>
 #include <QTest>
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -327,6 +329,20 @@ TEST_F(BrowserOptionsTest, WhatEachCloseStoresForTheTextOptions) {
     ConfirmColour(e.UI_ColorPicker3());
     EXPECT_EQ(Choice().selectedColor, platform::RGB(1, 2, 3));
     EXPECT_TRUE(e.Browser_Options_Checkbox().Value());
+}
+
+// The kit translates nothing: each picker's chooser asks the window for its prompt, in the
+// language in force when it opens, not the one the dialog was built in.
+TEST_F(BrowserOptionsTest, EachPickerAsksTheChooserInTheLanguageInForce) {
+    Choice().textSize = 12;
+    auto& d = OpenDialog();
+    Language::LangList = std::map<std::string, std::string>{{"Select a Color", "Couleur"}};
+    for (UI_ColorPicker* picker :
+         {&d.UI_ColorPicker1(), &d.UI_ColorPicker2(), &d.UI_ColorPicker3(), &d.UI_ColorPicker4()})
+        ConfirmColour(*picker);  // nothing queued: each chooser is cancelled
+    EXPECT_EQ(dialogs->colorPrompts,
+              (std::vector<std::string>{"Couleur", "Couleur", "Couleur", "Couleur"}));
+    ASSERT_TRUE(d.Close());
 }
 
 TEST_F(BrowserOptionsTest, AKeyInTheSizeFieldTicksTheTextOptions) {
