@@ -82,10 +82,12 @@ void StartJob(const char* kind = "in") {
     Variables::XML_Job();
 }
 
-/// The bitmap as the job takes it: read and decoded once by the up-front check (before the
-/// skin's passes in the job; the time is the same) and handed to the opener.
+/// The bitmap as the job takes it: read once by the up-front check and decoded once after it
+/// (before the skin's passes in the job; the time is the same), and handed to the opener.
 std::optional<Variables::CheckedBitmap> CheckBitmap() {
-    return Variables::RefuseUnusableBitmapOrOversizedPictures(Variables::ResizeMethod).bitmap;
+    return Variables::DecodePassedBitmap(
+               Variables::RefuseUnusableBitmapOrOversizedPictures(Variables::ResizeMethod).bitmap)
+        .bitmap;
 }
 
 void WholeJob(benchmark::State& state) {
