@@ -1,11 +1,12 @@
 // The whole "Simple" job in-process, the way batch mode runs it: a generated 1920 x 1200 skin
 // whose bitmap is a photo-like 1920 x 3000 PNG, resized to 2560 x 1600. Separate stages show
-// where the time goes: reading the bitmap, composing, writing the PNG. The same job on the same
-// picture saved as a JPEG, a palette PNG and a 16-bit RGB PNG shows what the other decoders
-// cost.
+// where the time goes: reading the bitmap, composing (and the tool's box filter alone), writing
+// the PNG. The same job on the same picture saved as a JPEG, a palette PNG and a 16-bit RGB PNG
+// shows what the other decoders cost.
 #include "engine/picture/bitmap_files.h"
 #include "engine/picture/output_caps.h"
 #include "engine/picture/pictures.h"
+#include "engine/picture/scaler.h"
 #include "engine/picture/simple_bitmap.h"
 #include "engine/xml/analysis.h"
 #include "engine/xml/rescale.h"
@@ -22,6 +23,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -80,10 +82,12 @@ void StartJob(const char* kind = "in") {
     Variables::XML_Job();
 }
 
-/// The bitmap as the job takes it: read and decoded once by the up-front check (before the
-/// skin's passes in the job; the time is the same) and handed to the opener.
+/// The bitmap as the job takes it: read once by the up-front check and decoded once after it
+/// (before the skin's passes in the job; the time is the same), and handed to the opener.
 std::optional<Variables::CheckedBitmap> CheckBitmap() {
-    return Variables::RefuseUnusableBitmapOrOversizedPictures(Variables::ResizeMethod).bitmap;
+    return Variables::DecodePassedBitmap(
+               Variables::RefuseUnusableBitmapOrOversizedPictures(Variables::ResizeMethod).bitmap)
+        .bitmap;
 }
 
 void WholeJob(benchmark::State& state) {
@@ -164,6 +168,19 @@ void WritePng(benchmark::State& state) {
     }
 }
 BENCHMARK(WritePng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The tool's own box filter alone, on the job's photo-like 1920 x 3000 bitmap: 0 grows it by the
+// job's 2560 / 1920, 1 shrinks it to three quarters.
+void BoxFilter(benchmark::State& state) {
+    const auto source = std::make_shared<platform::Picture>(bench::PhotoLike(1920, 3000));
+    const bool grows = state.range(0) == 0;
+    const int width = grows ? 2560 : 1440;
+    const int height = grows ? 4000 : 2250;
+    state.SetLabel(grows ? "grow" : "shrink");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Variables::ScalePicture1(source, width, height));
+}
+BENCHMARK(BoxFilter)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -70,9 +70,13 @@ void RunMethod(const Mode& mode, const Variables::SkinSnapshot& skin,
             return;
         }
     }
-    // A job whose bitmap, or a picture made from it, would be refused writes no skin either.
-    // The bitmap read and decoded then is the one the method opens.
-    BitmapCheck check = RefuseUnusableBitmapOrOversizedPictures(method, decodedBitmap);
+    // A job whose bitmap, or a picture made from it, would be refused writes no skin either;
+    // nor does one whose bitmap's pixels do not decode. The bitmap read and decoded then is the
+    // one the method opens.
+    BitmapVerdict verdict = RefuseUnusableBitmapOrOversizedPictures(method, decodedBitmap);
+    if (verdict.refused)
+        return;
+    BitmapCheck check = DecodePassedBitmap(std::move(verdict.bitmap));
     if (check.refused)
         return;
     if (platform::TextEquals(method, "Simple")) {

@@ -11,9 +11,9 @@
 /// The skin bitmap between disk and memory: opening, writing, copying.
 namespace Variables {
 
-/// The input skin's bitmap as a job's up-front check read and decoded it
-/// (`RefuseUnusableBitmapOrOversizedPictures`), handed to the opener so that the job reads the
-/// file once and decodes it once.
+/// The input skin's bitmap as a job's up-front check read it
+/// (`RefuseUnusableBitmapOrOversizedPictures`) and decoded it (`DecodePassedBitmap`), handed to
+/// the opener so that the job reads the file once and decodes it once.
 struct CheckedBitmap {
     std::string path;            ///< the file read
     platform::PictureRead read;  ///< its picture, or why it gives none

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <optional>
 #include <utility>
+#include <variant>
 
 namespace Variables {
 
@@ -118,16 +119,16 @@ std::vector<PlannedPicture> PlannedPictures(const std::string& method, std::int6
     }
 }
 
-BitmapCheck RefuseUnusableBitmapOrOversizedPictures(const std::string& method,
-                                                    const std::optional<DecodedBitmap>& decoded) {
+BitmapVerdict RefuseUnusableBitmapOrOversizedPictures(const std::string& method,
+                                                      const std::optional<DecodedBitmap>& decoded) {
     std::optional<std::string> bitmap;
     try {
         bitmap = BitmapBesideInput();
     } catch (const platform::RuntimeException&) {
-        return BitmapCheck{};  // the job's own steps report a path that does not resolve
+        return BitmapVerdict{};  // the job's own steps report a path that does not resolve
     }
     if (!bitmap)
-        return BitmapCheck{};
+        return BitmapVerdict{};
     // The picture the opener decoded from the version of the file there now, its pixels as
     // decoded (the window reads its skin's bitmap for the previews just before its job checks
     // it): that file was read, checked and decoded whole a moment ago, and is not again.
@@ -141,21 +142,21 @@ BitmapCheck RefuseUnusableBitmapOrOversizedPictures(const std::string& method,
         case platform::PictureReadProblem::TooLarge:
             break;
         case platform::PictureReadProblem::Missing:
-            return BitmapCheck{};
+            return BitmapVerdict{};
         case platform::PictureReadProblem::Folder:
         case platform::PictureReadProblem::Unreadable:
         case platform::PictureReadProblem::Damaged:
             ReportPictureRefused(checked.refusal);
-            return BitmapCheck{.refused = true, .bitmap = std::nullopt};
+            return BitmapVerdict{.refused = true, .bitmap = {}};
         case platform::PictureReadProblem::OutOfMemory:
             // No memory for the bitmap's bytes: the job could not read it either.
             methodreport::ReportOutOfMemory("Checking the bitmap.", false);
-            return BitmapCheck{.refused = true, .bitmap = std::nullopt};
+            return BitmapVerdict{.refused = true, .bitmap = {}};
     }
     const std::optional<QSize> source =
         opened ? std::optional<QSize>(opened->Image().size()) : checked.Size();
     if (!source)
-        return BitmapCheck{};
+        return BitmapVerdict{};
     for (const PlannedPicture& picture :
          PlannedPictures(method, source->width(), source->height())) {
         if (picture.width <= 0 || picture.height <= 0 ||
@@ -165,36 +166,44 @@ BitmapCheck RefuseUnusableBitmapOrOversizedPictures(const std::string& method,
         // so the bitmap is what the message names.
         if (checked.problem == platform::PictureReadProblem::TooLarge) {
             ReportPictureRefused(checked.refusal);
-            return BitmapCheck{.refused = true, .bitmap = std::nullopt};
+            return BitmapVerdict{.refused = true, .bitmap = {}};
         }
         JobLog log;
         methodreport::ReportPictureTooLarge(
             log, platform::PictureTooLargeException(picture.width, picture.height));
-        return BitmapCheck{.refused = true, .bitmap = std::nullopt};
+        return BitmapVerdict{.refused = true, .bitmap = {}};
     }
     if (SurelyOutOfRoom(PlannedPictures(method, source->width(), source->height()),
                         {source->width(), source->height()}, platform::JobWorkersAddressSpace(),
                         platform::AddressSpaceRoom())) {
         methodreport::ReportOutOfMemory("Checking the bitmap.", false);
-        return BitmapCheck{.refused = true, .bitmap = std::nullopt};
+        return BitmapVerdict{.refused = true, .bitmap = {}};
     }
     if (checked.problem != platform::PictureReadProblem::None) {
         // Above the caps alone: the opener refuses it, from this check.
-        return BitmapCheck{
+        return BitmapVerdict{
             .refused = false,
             .bitmap = CheckedBitmap{
                 *bitmap,
                 platform::PictureRead{nullptr, checked.problem, std::move(checked.refusal), {}}}};
     }
     if (opened)
-        return BitmapCheck{
+        return BitmapVerdict{
             .refused = false,
             .bitmap = CheckedBitmap{
                 *bitmap, platform::PictureRead{
                              std::move(opened), platform::PictureReadProblem::None, {}, stamp}}};
-    // Decoded now, once: whether its pixel data is whole is known before anything is written,
-    // and the opener takes the picture. The file's bytes go with the decoding.
-    platform::PictureRead read = platform::ReadPictureFile(std::move(checked));
+    return BitmapVerdict{.refused = false, .bitmap = UndecodedBitmap{*bitmap, std::move(checked)}};
+}
+
+BitmapCheck DecodePassedBitmap(PassedBitmap passed) {
+    if (auto* taken = std::get_if<CheckedBitmap>(&passed))
+        return BitmapCheck{.refused = false, .bitmap = std::move(*taken)};
+    auto* undecoded = std::get_if<UndecodedBitmap>(&passed);
+    if (!undecoded)
+        return BitmapCheck{};
+    // The file's bytes go with the decoding.
+    platform::PictureRead read = platform::ReadPictureFile(std::move(undecoded->file));
     if (!read.picture) {
         if (read.problem == platform::PictureReadProblem::OutOfMemory)
             methodreport::ReportOutOfMemory("Opening Skin Picture File", false);
@@ -202,7 +211,8 @@ BitmapCheck RefuseUnusableBitmapOrOversizedPictures(const std::string& method,
             ReportPictureRefused(read.refusal);
         return BitmapCheck{.refused = true, .bitmap = std::nullopt};
     }
-    return BitmapCheck{.refused = false, .bitmap = CheckedBitmap{*bitmap, std::move(read)}};
+    return BitmapCheck{.refused = false,
+                       .bitmap = CheckedBitmap{std::move(undecoded->path), std::move(read)}};
 }
 
 }  // namespace Variables

@@ -6,8 +6,11 @@
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/rgbsurface.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -38,6 +41,24 @@ AxisSamples Samples(int source, int size) {
     return samples;
 }
 
+/// The inner pixels 1 to w − 2 of a result row: the integer mean of the samples of `xs` on the
+/// two source rows the row samples.
+void BoxRow(const AxisSamples& xs, const std::uint32_t* top, const std::uint32_t* bottom, int w,
+            std::uint32_t* out) {
+    for (int j = 1; j <= w - 2; ++j) {
+        const std::uint32_t a = top[xs.first[j]];
+        const std::uint32_t b = top[xs.second[j]];
+        const std::uint32_t c = bottom[xs.first[j]];
+        const std::uint32_t d = bottom[xs.second[j]];
+        const auto mean = [&](int shift) {
+            const std::uint32_t sum = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) +
+                                      ((c >> shift) & 0xFF) + ((d >> shift) & 0xFF);
+            return (sum / 4) << shift;
+        };
+        out[j] = 0xFF000000u | mean(16) | mean(8) | mean(0);
+    }
+}
+
 }  // namespace
 
 platform::PicturePtr ScalePicture1(const platform::PicturePtr& pic, std::int32_t w,
@@ -46,18 +67,24 @@ platform::PicturePtr ScalePicture1(const platform::PicturePtr& pic, std::int32_t
         return nullptr;
     const int srcW = pic->Width();
     const int srcH = pic->Height();
+    const bool inner = w > 2 && h > 2;
+    const bool opaque = !pic->HasMask() && !pic->HasAlpha() && w > 0 && h > 0 &&
+                        platform::PictureSizeRefusal(w, h).empty();
+    // An opaque source drawn scaled onto a new picture of the same size leaves exactly the
+    // scaled pixels there, so no picture is drawn on. And where the filter below writes every
+    // pixel inside the outer ring, the ring alone is scaled, row by row beside the filter.
     platform::PicturePtr result;
-    if (!pic->HasMask() && !pic->HasAlpha() && w > 0 && h > 0 &&
-        platform::PictureSizeRefusal(w, h).empty()) {
-        // An opaque source drawn scaled onto a new picture of the same size leaves exactly
-        // the scaled pixels there: they become the result, and no second picture of the
-        // output size is made, filled and copied into.
+    std::optional<platform::SmoothScaling> ring;
+    if (opaque && inner && pic->Image().format() == QImage::Format_RGB32) {
+        result = platform::Picture::NewUnset(w, h);
+        ring.emplace(pic->Image(), w, h);
+    } else if (opaque) {
         result = std::make_shared<platform::Picture>(pic->ScaledImage(w, h));
     } else {
         result = platform::Picture::New(w, h);
         result->Graphics().DrawPicture(*pic, 0, 0, w, h, 0, 0, srcW, srcH);
     }
-    if (w <= 2 || h <= 2)
+    if (!inner)
         return result;
 
     const AxisSamples xs = Samples(srcW, w);
@@ -69,30 +96,23 @@ platform::PicturePtr ScalePicture1(const platform::PicturePtr& pic, std::int32_t
     std::vector<std::uint32_t*> targetRows(static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y)
         targetRows[y] = result->RGBSurface().Row(y);
-    // Rows are independent, so bands of the inner rows run on the job's workers, and a close or
-    // a stop signal ends the job within a band; nothing here yields.
-    const int rows = h - 2;
-    platform::ForEachBand(rows, platform::BandRows(std::int64_t{w} * 4), std::int64_t{w} * h,
-                          [&](int first, int end) {
-                              for (int i = first + 1; i < end + 1; ++i) {
-                                  const std::uint32_t* top = sourceRows[ys.first[i]];
-                                  const std::uint32_t* bottom = sourceRows[ys.second[i]];
-                                  std::uint32_t* out = targetRows[i];
-                                  for (int j = 1; j <= w - 2; ++j) {
-                                      const std::uint32_t a = top[xs.first[j]];
-                                      const std::uint32_t b = top[xs.second[j]];
-                                      const std::uint32_t c = bottom[xs.first[j]];
-                                      const std::uint32_t d = bottom[xs.second[j]];
-                                      const auto mean = [&](int shift) {
-                                          const std::uint32_t sum =
-                                              ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) +
-                                              ((c >> shift) & 0xFF) + ((d >> shift) & 0xFF);
-                                          return (sum / 4) << shift;
-                                      };
-                                      out[j] = 0xFF000000u | mean(16) | mean(8) | mean(0);
-                                  }
-                              }
-                          });
+    // Rows are independent, so bands of rows run on the job's workers (each writing the ring's
+    // pixels of its rows too, so that no thread alone touches every row of a new picture), and a
+    // close or a stop signal ends the job within a band; nothing here yields.
+    platform::ForEachBand(
+        h, platform::BandRows(std::int64_t{w} * 4), std::int64_t{w} * h, [&](int first, int end) {
+            for (int i = first; i < end; ++i) {
+                std::uint32_t* out = targetRows[i];
+                const bool outer = i == 0 || i == h - 1;
+                if (ring) {
+                    ring->ScaleRow(i, out, 0, outer ? w : 1);
+                    if (!outer)
+                        ring->ScaleRow(i, out, w - 1, w);
+                }
+                if (!outer)
+                    BoxRow(xs, sourceRows[ys.first[i]], sourceRows[ys.second[i]], w, out);
+            }
+        });
     return result;
 }
 

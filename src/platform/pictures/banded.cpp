@@ -6,9 +6,11 @@
 #include "platform/job/parallel.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,11 +125,11 @@ struct Scaling {
         return reinterpret_cast<const std::uint32_t*>(bits + static_cast<qsizetype>(row) * line);
     }
 
-    void ScaleRow(int row, std::uint32_t* out) const {
+    /// Result pixels [first, end) of result row `row`, into out[first] to out[end - 1].
+    void ScaleRow(int row, std::uint32_t* out, int first, int end) const {
         const std::uint32_t* const from = Row(y.first[static_cast<std::size_t>(row)]);
         const std::uint32_t yw = y.weight[static_cast<std::size_t>(row)];
-        const auto width = static_cast<int>(x.first.size());
-        for (int i = 0; i < width; ++i) {
+        for (int i = first; i < end; ++i) {
             const std::uint32_t* const pixel = from + x.first[static_cast<std::size_t>(i)];
             const std::uint32_t xw = x.weight[static_cast<std::size_t>(i)];
             if (x.grows && y.grows) {
@@ -186,6 +188,18 @@ QImage NewOrThrow(int width, int height, QImage::Format format) {
     return image;
 }
 
+void RefuseNoPixels(int width, int height) {
+    if (width <= 0 || height <= 0)
+        throw OutOfBoundsException("picture size " + std::to_string(width) + " x " +
+                                   std::to_string(height) + " has no pixels");
+}
+
+Scaling ScalingOf(const QImage& plane, int width, int height) {
+    return Scaling{
+        plane.constBits(),        plane.bytesPerLine() / 4,       plane.bytesPerLine(),
+        !plane.hasAlphaChannel(), MakeAxis(plane.width(), width), MakeAxis(plane.height(), height)};
+}
+
 }  // namespace
 
 int BandRows(std::int64_t rowSize, std::int64_t bandSize) noexcept {
@@ -222,9 +236,7 @@ QImage ConvertedInBands(const QImage& image, QImage::Format format) {
 }
 
 QImage SmoothScaled(const QImage& source, int width, int height) {
-    if (width <= 0 || height <= 0)
-        throw OutOfBoundsException("picture size " + std::to_string(width) + " x " +
-                                   std::to_string(height) + " has no pixels");
+    RefuseNoPixels(width, height);
     if (source.isNull())
         return source;
     if (source.width() == width && source.height() == height)
@@ -236,9 +248,7 @@ QImage SmoothScaled(const QImage& source, int width, int height) {
         return source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QImage& plane = source;
     QImage scaled = NewOrThrow(width, height, plane.format());
-    const Scaling scaling{
-        plane.constBits(),        plane.bytesPerLine() / 4,       plane.bytesPerLine(),
-        !plane.hasAlphaChannel(), MakeAxis(plane.width(), width), MakeAxis(plane.height(), height)};
+    const Scaling scaling = ScalingOf(plane, width, height);
     uchar* const to = scaled.bits();
     const qsizetype line = scaled.bytesPerLine();
     // A band's rows read about as many source rows each as the height shrinks by, each as wide
@@ -251,9 +261,27 @@ QImage SmoothScaled(const QImage& source, int width, int height) {
     ForEachBand(height, bandRows, pixels, [&](int first, int end) {
         for (int row = first; row < end; ++row)
             scaling.ScaleRow(
-                row, reinterpret_cast<std::uint32_t*>(to + static_cast<qsizetype>(row) * line));
+                row, reinterpret_cast<std::uint32_t*>(to + static_cast<qsizetype>(row) * line), 0,
+                width);
     });
     return scaled;
+}
+
+struct SmoothScaling::Plan {
+    Scaling scaling;
+};
+
+SmoothScaling::SmoothScaling(const QImage& source, int width, int height) {
+    RefuseNoPixels(width, height);
+    assert(source.format() == QImage::Format_RGB32 ||
+           source.format() == QImage::Format_ARGB32_Premultiplied);
+    m_plan = std::make_unique<const Plan>(Plan{ScalingOf(source, width, height)});
+}
+
+SmoothScaling::~SmoothScaling() = default;
+
+void SmoothScaling::ScaleRow(int row, std::uint32_t* out, int first, int end) const {
+    m_plan->scaling.ScaleRow(row, out, first, end);
 }
 
 void FillInBands(QImage& image, std::uint32_t pixel) {

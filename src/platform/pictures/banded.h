@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <memory>
 
 /// Picture work of a job in bands of rows on the job's workers (ForEachBand, parallel.h), with
 /// the job's stop looked at between bands: each band is small enough that Qt does its part
@@ -30,6 +31,28 @@ int BandRows(std::int64_t rowSize, std::int64_t bandSize = kBandBytes) noexcept;
 /// `source` itself. Throws OutOfBoundsException for a size without pixels, OutOfMemoryException
 /// when the memory cannot be had, ThreadEndException at the job's stop.
 QImage SmoothScaled(const QImage& source, int width, int height);
+
+/// SmoothScaled's pixels a part of a row at a time, for a caller that keeps only some of them
+/// (the tool's box filter keeps the outer ring) and so scales nothing only to overwrite it.
+class SmoothScaling {
+public:
+    /// `source` (RGB32 or ARGB32_Premultiplied; read, never copied, so it must stay unchanged
+    /// while this lives) to width × height. Throws OutOfBoundsException for a size without
+    /// pixels.
+    SmoothScaling(const QImage& source, int width, int height);
+    ~SmoothScaling();
+    SmoothScaling(const SmoothScaling&) = delete;
+    SmoothScaling& operator=(const SmoothScaling&) = delete;
+
+    /// Writes the result pixels [first, end) of result row `row` to out[first] ... out[end - 1],
+    /// each as SmoothScaled makes it, and nothing else. Only reads the source, so several
+    /// threads may call it at once.
+    void ScaleRow(int row, std::uint32_t* out, int first, int end) const;
+
+private:
+    struct Plan;
+    std::unique_ptr<const Plan> m_plan;
+};
 
 /// `image` converted to `format` as QImage::convertToFormat converts it, band by band;
 /// `image` itself when it has that format already. Throws OutOfMemoryException when the memory

@@ -10,6 +10,7 @@
 #include "platform/ui/screen.h"
 #include "platform/widgets/blocked_close.h"
 #include "platform/widgets/box_block.h"
+#include "platform/widgets/button_row.h"
 #include "platform/widgets/fixed_size.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/placement.h"
@@ -52,6 +53,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace platform {
@@ -517,49 +519,32 @@ DialogButton MessageDialogWindow::NoAnswer() const noexcept {
 
 int MessageDialogWindow::FitButtons(int room) {
     std::vector<QPushButton*> shown;
+    std::vector<int> needs;
     for (QPushButton* b : {m_alternate, m_cancel, m_action}) {
         if (b) {
             b->setText(b->property(kCaptionProperty).toString());
             b->setToolTip({});
             b->setMaximumWidth(QWIDGETSIZE_MAX);
             shown.push_back(b);
+            needs.push_back(b->sizeHint().width());
         }
     }
-    const int spacing = std::max(0, m_buttonRow->spacing()) * static_cast<int>(shown.size() - 1);
-    int whole = spacing;
-    for (QPushButton* b : shown)
-        whole += b->sizeHint().width();
-    if (whole <= room)
-        return whole;
-    // Too wide together: the narrow ones stay whole while they take no more than an even share,
-    // the others share what is left, their captions cut with "…" and whole in the help tag.
-    std::vector<QPushButton*> byNeed = shown;
-    std::sort(byNeed.begin(), byNeed.end(), [](QPushButton* a, QPushButton* b) {
-        return a->sizeHint().width() < b->sizeHint().width();
-    });
-    int left = std::max(0, room - spacing);
-    int row = spacing;
-    for (std::size_t i = 0; i < byNeed.size(); ++i) {
-        QPushButton* b = byNeed[i];
-        const int share = left / static_cast<int>(byNeed.size() - i);
-        const int need = b->sizeHint().width();
-        if (need <= share) {
-            left -= need;
-            row += need;
-            continue;
-        }
-        const QString caption = b->text();
-        // What the button takes around its caption: the style's bevel and padding.
-        const int around = need - b->fontMetrics().horizontalAdvance(caption);
-        b->setText(
-            b->fontMetrics().elidedText(caption, Qt::ElideRight, std::max(0, share - around)));
-        b->setToolTip(caption);
-        b->setMaximumWidth(share);
-        const int width = std::min(share, b->sizeHint().width());
-        left -= width;
-        row += width;
-    }
-    return row;
+    const int gap = m_buttonRow->spacing();
+    // A button cut to its share has its caption cut with "…", whole in the help tag.
+    const std::vector<int> widths =
+        ShareButtonRow(needs, gap, room, [&](std::size_t index, int share) {
+            QPushButton* b = shown[index];
+            const QString caption = b->text();
+            // What the button takes around its caption: the style's bevel and padding.
+            const int around = needs[index] - b->fontMetrics().horizontalAdvance(caption);
+            b->setText(
+                b->fontMetrics().elidedText(caption, Qt::ElideRight, std::max(0, share - around)));
+            b->setToolTip(caption);
+            b->setMaximumWidth(share);
+            return std::min(share, b->sizeHint().width());
+        });
+    return std::max(0, gap) * static_cast<int>(shown.size() - 1) +
+           std::accumulate(widths.begin(), widths.end(), 0);
 }
 
 void MessageDialogWindow::FitIntoScreen() {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -161,8 +162,13 @@ TEST_F(BitmapFilesTest, TheCheckTakesThePictureOpenedFromTheSameVersionOfTheFile
         EXPECT_EQ(decoded.picture.lock(), Variables::BMP_picture);
         c.change();
         const platform::PicturePtr before = Variables::BMP_picture;
-        const Variables::BitmapCheck check = Variables::RefuseUnusableBitmapOrOversizedPictures(
+        Variables::BitmapVerdict verdict = Variables::RefuseUnusableBitmapOrOversizedPictures(
             "Simple", c.handed ? std::optional<Variables::DecodedBitmap>(decoded) : std::nullopt);
+        ASSERT_FALSE(verdict.refused);
+        // A picture taken as it is goes on as the opener's; another is read to be decoded.
+        EXPECT_EQ(std::holds_alternative<Variables::CheckedBitmap>(verdict.bitmap), c.taken);
+        const Variables::BitmapCheck check =
+            Variables::DecodePassedBitmap(std::move(verdict.bitmap));
         ASSERT_FALSE(check.refused);
         ASSERT_TRUE(check.bitmap && check.bitmap->read.picture);
         EXPECT_EQ(check.bitmap->read.picture == before, c.taken);

@@ -91,13 +91,22 @@ protected:
         Variables::outHeight = 20;
     }
 
-    /// The up-front check; what it hands the opener is kept in `bitmap`.
+    /// The up-front check, and the decoding when it lets the bitmap through, as a job runs
+    /// them; whether the check refused is kept in `checkRefused`, what goes on to the opener in
+    /// `bitmap`. True when either refused.
     bool Refuse(const std::string& method) {
-        Variables::BitmapCheck check = Variables::RefuseUnusableBitmapOrOversizedPictures(method);
+        Variables::BitmapVerdict verdict =
+            Variables::RefuseUnusableBitmapOrOversizedPictures(method);
+        checkRefused = verdict.refused;
+        bitmap.reset();
+        if (verdict.refused)
+            return true;
+        Variables::BitmapCheck check = Variables::DecodePassedBitmap(std::move(verdict.bitmap));
         bitmap = std::move(check.bitmap);
         return check.refused;
     }
 
+    bool checkRefused = false;
     std::optional<Variables::CheckedBitmap> bitmap;
 };
 
@@ -111,6 +120,7 @@ TEST_F(UpFrontRefusalTest, RefusesFromTheBitmapHeaderBeforeAnythingIsMade) {
 
     jobState.SetEnv("MALVOREN_MAX_PIXELS", "599");
     EXPECT_TRUE(Refuse("Simple"));
+    EXPECT_TRUE(checkRefused);
     EXPECT_EQ(dialogs->shown,
               std::vector<std::string>{
                   "The resized graphics would be too large, so they are not made.\n"
@@ -131,6 +141,7 @@ TEST_F(UpFrontRefusalTest, ABitmapAboveTheCapsIsNamedInsteadOfTheOutput) {
     // The bitmap's 100 pixels and the 30 x 20 canvas are both above a cap of 99.
     jobState.SetEnv("MALVOREN_MAX_PIXELS", "99");
     EXPECT_TRUE(Refuse("Simple"));
+    EXPECT_TRUE(checkRefused);
     ASSERT_EQ(dialogs->shown.size(), 1u);
     const std::string& shown = dialogs->shown[0];
     EXPECT_TRUE(
@@ -193,6 +204,7 @@ TEST_F(UpFrontRefusalTest, ABitmapCutShortIsRefusedBeforeAnythingIsWritten) {
     // Without its last 12 bytes, the end block is gone.
     const auto path = dir.Write("in/skin.png", png.substr(0, png.size() - 12));
     EXPECT_TRUE(Refuse("Border"));
+    EXPECT_TRUE(checkRefused);
     EXPECT_EQ(dialogs->shown,
               std::vector<std::string>{
                   "An error occured when Opening Skin Picture File, please retry the process.\n" +
@@ -204,6 +216,7 @@ TEST_F(UpFrontRefusalTest, ABitmapCutShortIsRefusedBeforeAnythingIsWritten) {
     dialogs->shown.clear();
     dir.Write("in/skin.png", "not a picture");
     EXPECT_TRUE(Refuse("Simple"));
+    EXPECT_TRUE(checkRefused);
     EXPECT_EQ(
         dialogs->shown,
         std::vector<std::string>{
@@ -225,6 +238,7 @@ TEST_F(UpFrontRefusalTest, AJpegIsRefusedOnlyWhenItsPixelDataStopsShort) {
 
     const auto path = dir.Write("in/skin.jpg", jpeg.substr(0, jpeg.size() - 3));
     EXPECT_TRUE(Refuse("Simple"));
+    EXPECT_TRUE(checkRefused);
     EXPECT_EQ(dialogs->shown,
               std::vector<std::string>{
                   "An error occured when Opening Skin Picture File, please retry the process.\n" +
@@ -262,6 +276,7 @@ TEST_F(UpFrontRefusalTest, APngWhosePixelDataStopsShortIsRefusedBeforeAnythingIs
     const auto path =
         dir.Write("in/skin.png", testsupport::PngOfRows(3, 2, 2, std::string(10, '\0')));
     EXPECT_TRUE(Refuse("Simple"));
+    EXPECT_FALSE(checkRefused);  // its header and chunks are sound: the decoding refuses it
     EXPECT_FALSE(bitmap.has_value());
     EXPECT_EQ(dialogs->shown,
               std::vector<std::string>{

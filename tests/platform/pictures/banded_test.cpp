@@ -70,6 +70,7 @@ const ScaleCase kScaleCases[] = {
     {"ShrinksFarToOneRow",           300, 700,  41,   1, QImage::Format_RGB32},
     {"GrowsFromOnePixel",              1,   1,  33,  17, QImage::Format_RGB32},
     {"SameWidthTallerPicture",       128,  40, 128, 333, QImage::Format_RGB32},
+    {"SameSize",                      61,  47,  61,  47, QImage::Format_RGB32},
     {"PremultipliedAlphaKeepsAlpha", 150,  90, 331, 47,  QImage::Format_ARGB32_Premultiplied},
     // Many bands of each kind, so that work shared out to the workers is compared too.
     {"LargeGrowthInManyBands",       480, 300, 1920, 1200, QImage::Format_RGB32},
@@ -86,6 +87,30 @@ TEST_P(SmoothScaledTest, GivesQtsOwnPixelsForTheWholePicture) {
         source.scaled(c.width, c.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QImage got = SmoothScaled(source, c.width, c.height);
     EXPECT_EQ(FirstDifference(got, want), "");
+}
+
+// A row scaled in parts, as a caller that keeps only some of its pixels scales it: each part
+// holds Qt's own pixels, and nothing is written beside the parts.
+TEST_P(SmoothScaledTest, RowPartsAreQtsOwnPixels) {
+    const ScaleCase& c = GetParam();
+    const QImage source = Noise(c.sourceWidth, c.sourceHeight, c.format);
+    const QImage want =
+        source.scaled(c.width, c.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const platform::SmoothScaling scaling(source, c.width, c.height);
+    constexpr std::uint32_t kUntouched = 0x12345678u;
+    const int middle = c.width / 3;
+    const int middleEnd = 2 * c.width / 3;
+    for (int y = 0; y < c.height; ++y) {
+        std::vector<std::uint32_t> row(static_cast<std::size_t>(c.width), kUntouched);
+        scaling.ScaleRow(y, row.data(), 0, 1);
+        scaling.ScaleRow(y, row.data(), middle, middleEnd);
+        scaling.ScaleRow(y, row.data(), c.width - 1, c.width);
+        const auto* wanted = reinterpret_cast<const std::uint32_t*>(want.constScanLine(y));
+        for (int x = 0; x < c.width; ++x) {
+            const bool inPart = x == 0 || x == c.width - 1 || (x >= middle && x < middleEnd);
+            ASSERT_EQ(row[x], inPart ? wanted[x] : kUntouched) << "at " << x << ", " << y;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SmoothScaledTest, ::testing::ValuesIn(kScaleCases),
