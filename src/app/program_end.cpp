@@ -1,4 +1,4 @@
-#include "app/quit.h"
+#include "app/program_end.h"
 
 #include "platform/job/close_rule.h"
 #include "platform/job/event_yield.h"
@@ -107,7 +107,8 @@ void Quit(int status) {
         }
         return;
     }
-    if (stopped) {
+    // A stop signal's close: the windows close, refusals or not, and the program ends.
+    if (steps.overrideRefusals) {
         SayTheJobWasStopped();
         if (Closer())
             Closer()();
