@@ -80,7 +80,7 @@ void Quit(int status) {
     // Batch mode's work has no window job: it ends by itself at the signal, and App::Run
     // returns its status; only a box it waits for is answered here.
     if (!platform::JobRunning() && platform::StoppableWorkUnderWay()) {
-        if (stopped)
+        if (platform::CurrentClose().steps.answerBoxes)
             platform::CurrentDialogs().EndAll();
         return;
     }
