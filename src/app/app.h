@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/quit.h"
+#include "app/program_end.h"
 #include "platform/base/clock.h"
 
 #include <cstdint>

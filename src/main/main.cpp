@@ -16,7 +16,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/qt_dialogs.h"
-#include "platform/widgets/quit.h"
+#include "platform/widgets/quit_request.h"
 #include "platform/widgets/window.h"
 #include "windows/info/message_window.h"
 #include "windows/main/main_window.h"

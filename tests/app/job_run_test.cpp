@@ -6,7 +6,7 @@
 
 #include "app/app.h"
 #include "app/batch.h"
-#include "app/quit.h"
+#include "app/program_end.h"
 #include "engine/picture/bitmap_lookup.h"
 #include "engine/picture/pictures.h"
 #include "engine/xml/analysis.h"

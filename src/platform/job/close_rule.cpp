@@ -1,38 +1,67 @@
 #include "platform/job/close_rule.h"
 
 #include "platform/job/event_yield.h"
+#include "platform/job/signals.h"
 #include "platform/job/thread.h"
 
 #include <utility>
 
 namespace platform {
+namespace {
+
+// The last close begun; what it says holds only while the stop it asked for stands.
+CloseRecord g_begun;
+
+}  // namespace
 
 CloseSteps DecideClose(CloseRoute route, bool jobRunning) noexcept {
     CloseSteps steps;
     // A signal ends the program from wherever it waits, and a close over a box is the user's
     // answer to that box: neither waits for an answer that may never come.
-    const bool cannotWait = route == CloseRoute::StopSignal || route == CloseRoute::CloseOverABox;
+    const bool signal = route == CloseRoute::StopSignal;
+    const bool cannotWait = signal || route == CloseRoute::CloseOverABox;
+    // The program ends at a signal whatever its windows say.
+    steps.overrideRefusals = signal;
     if (jobRunning) {
         steps.stopJob = true;
         steps.answerBoxes = cannotWait;
         steps.afterJob = true;
+        // Until the job's next step nothing it asks may wait for the user, who asked to close.
+        steps.answerLaterBoxes = true;
+        steps.hideWhileJobEnds = true;
         return steps;
     }
     // No job waits for the box: the close over it is dropped, as Qt drops it.
     if (route == CloseRoute::CloseOverABox)
         return steps;
-    steps.answerBoxes = route == CloseRoute::StopSignal;
+    steps.answerBoxes = signal;
+    steps.answerLaterBoxes = signal;
     steps.closeNow = true;
     return steps;
 }
 
 CloseSteps BeginClose(CloseRoute route, std::function<void()> again) {
     const CloseSteps steps = DecideClose(route, JobRunning());
+    g_begun = CloseRecord{true, route, steps};
     if (steps.stopJob)
         RequestKill();
     if (steps.afterJob && again)
         WhenJobEnds(std::move(again));
     return steps;
+}
+
+CloseRecord CurrentClose() noexcept {
+    if (StopSignal() != 0)
+        return CloseRecord{true, CloseRoute::StopSignal,
+                           DecideClose(CloseRoute::StopSignal, JobRunning())};
+    // The job runner clears the stop at the job's end: a close that stopped an earlier job is
+    // over, and one that found no job was over as it began.
+    if (!g_begun.steps.stopJob || !JobRunning() || !KillRequested())
+        return CloseRecord{};
+    CloseRecord close = g_begun;
+    if (WorkFinal())
+        close.steps.answerLaterBoxes = false;
+    return close;
 }
 
 }  // namespace platform

@@ -1,9 +1,9 @@
 #include "platform/widgets/qt_dialogs.h"
 
 #include "platform/base/text.h"
+#include "platform/job/close_rule.h"
 #include "platform/job/event_yield.h"
 #include "platform/job/signals.h"
-#include "platform/job/thread.h"
 #include "platform/process/application.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/menu.h"
@@ -104,11 +104,9 @@ QWidget* OwnerWindow(QWidget* owner) {
     return Window::Main();
 }
 
-// After a stop signal no one is waited for: the program is on its way out.
-// A stop signal, or a close of the job's window while the job runs: every box is answered as
-// its close box would answer it until the job has reached its next step.
+// The close under way says whether a box may wait for the user (close_rule.h).
 bool Stopping() {
-    return StopSignal() != 0 || (JobRunning() && KillRequested() && !WorkFinal());
+    return CurrentClose().steps.answerLaterBoxes;
 }
 
 // Where a window of width × height opens: centred over the window it belongs to, on that

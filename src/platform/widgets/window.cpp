@@ -2,13 +2,9 @@
 
 #include "platform/base/dispatch.h"
 #include "platform/base/exceptions.h"
-#include "platform/job/close_rule.h"
-#include "platform/job/event_yield.h"
 #include "platform/job/signals.h"
-#include "platform/job/thread.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
-#include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menu.h"
 #include "platform/widgets/box_block.h"
@@ -17,10 +13,9 @@
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/paint_backing.h"
 #include "platform/widgets/placement.h"
-#include "platform/widgets/quit.h"
+#include "platform/widgets/quit_request.h"
 #include "platform/widgets/title_room.h"
 
-#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -593,59 +588,11 @@ Window::ModalHook Window::SetModalHook(ModalHook hook) {
     return previous;
 }
 
-bool Window::Close(bool appQuitting) {
-    if (m_closed)
-        return true;
-    // The window that owns the job closes by the rule for a close during a job: never under
-    // the job's feet.
-    if (m_ownsJob) {
-        const QPointer<Window> self(this);
-        const CloseSteps steps =
-            BeginClose(appQuitting ? CloseRoute::Quit : CloseRoute::CloseBox, [self, appQuitting] {
-                if (self)
-                    self->Close(appQuitting);
-            });
-        if (steps.afterJob) {
-            HideWhileTheJobEnds();
-            return false;
-        }
-    }
-    // A stop signal's quit ends the modal loops, closing their windows, then closes every
-    // window: a window that refused the first time would put its question again.
-    const int signal = StopSignal();
-    if (signal != 0 && m_refusedAtSignal == signal)
-        return false;
-    if (Dispatch([&] { return Event_CancelClose(appQuitting); })) {
-        m_refusedAtSignal = signal;
-        return false;
-    }
-    for (const auto& widget : m_controls) {
-        if (auto* control = widget ? dynamic_cast<Control*>(widget.data()) : nullptr)
-            Dispatch([control] { control->Event_Close(); });
-    }
-    Dispatch([this] { Event_Close(); });
-    m_closed = true;
+void Window::LeaveTheOpenWindows() noexcept {
     if (TheMainWindow() == this)
         TheMainWindow() = nullptr;
     auto& windows = OpenWindows();
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
-    // With no window manager the keyboard goes to the screen's root when the window that has it
-    // goes, and the keys reach no window of ours until the pointer is over one: the window this
-    // one was opened over (else the main window) takes the keyboard back, as a window manager
-    // would give it.
-    const bool hadKeys = isActiveWindow();
-    hide();
-    if (Window* next = m_owner ? m_owner.data() : Main();
-        hadKeys && next && next != this && !next->IsClosed() && next->isVisible()) {
-        next->raise();
-        next->activateWindow();
-    }
-    if (m_modalLoop) {
-        m_modalLoop->quit();
-        m_modalLoop = nullptr;
-    }
-    deleteLater();
-    return true;
 }
 
 void Window::SetMenuHandler(const std::string& itemName, std::function<bool()> handler) {
@@ -715,24 +662,6 @@ bool Window::event(QEvent* event) {
             break;
     }
     return QWidget::event(event);
-}
-
-void Window::closeEvent(QCloseEvent* event) {
-    // The close box: our own protocol decides, Qt's close never runs.
-    event->ignore();
-    // The desktop's close of a window under a box that blocks it by itself (Qt drops such a
-    // close under its own modality, and a native filter hears it on X): as Qt has it, nothing
-    // happens, unless the window owns the job that waits for the box. (Qt gives a desktop's
-    // close as a close of its own, not spontaneous; the program never closes its windows
-    // through Qt, so every close that comes here is the desktop's.)
-    if (BlockedByABox(*this)) {
-        Dispatch([this] { CloseOverABox(); });
-        return;
-    }
-    if (m_closeBoxQuits)
-        Dispatch([] { RequestQuit(); });
-    else
-        Dispatch([this] { Close(false); });
 }
 
 void Window::keyPressEvent(QKeyEvent* event) {
@@ -877,59 +806,6 @@ bool RunMenuCommand(MenuItem& item) {
         return true;
     }
     return false;
-}
-
-void Window::HideWhileTheJobEnds() {
-    // Only a close that nothing can refuse: no handler that may say no, no other window of
-    // ours whose refusal would stop a quit and leave this one hidden for good.
-    if (!m_ownsJob || m_closed || CancelClose)
-        return;
-    for (Window* other : OpenWindows())
-        if (other != this && !other->IsClosed() && other->isVisible())
-            return;
-    hide();
-}
-
-void Window::CloseOverABox() {
-    if (m_closed || !m_ownsJob)
-        return;
-    const QPointer<Window> self(this);
-    const CloseSteps steps = BeginClose(CloseRoute::CloseOverABox, [self] {
-        if (self)
-            self->Close(false);
-    });
-    if (steps.afterJob)
-        HideWhileTheJobEnds();
-    if (steps.answerBoxes)
-        CurrentDialogs().EndAll();
-}
-
-bool CloseAllWindows(Window* last) {
-    const bool stopping = StopSignal() != 0;
-    bool closed = true;
-    for (Window* w : Window::FrontToBack()) {
-        if (w != last && !w->IsClosed() && !w->Close(true)) {
-            if (!stopping)
-                return false;
-            closed = false;
-        }
-    }
-    return (!last || last->IsClosed() || last->Close(true)) && closed;
-}
-
-void Window::EndModalLoops() {
-    // A copy: closing takes windows off the list.
-    const std::vector<Window*> windows = FrontToBack();
-    for (Window* w : windows) {
-        QPointer<Window> alive(w);
-        if (!w->m_modalLoop)
-            continue;
-        w->Close(true);
-        if (alive && w->m_modalLoop) {
-            w->m_modalLoop->quit();
-            w->m_modalLoop = nullptr;
-        }
-    }
 }
 
 }  // namespace platform

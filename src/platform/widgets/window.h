@@ -172,10 +172,10 @@ public:
     /// Marks the window whose close must end the running job first (the main window).
     void SetOwnsJob(bool owns) noexcept { m_ownsJob = owns; }
     /// The close asked for during the job goes through once the job has ended, at its next
-    /// step; a step that cannot be cut (a large scaling) may take a moment more. The window
-    /// that owns the job is hidden at once meanwhile, so that the user sees it go, unless
-    /// something could still refuse the close (a CancelClose handler, another open window of
-    /// ours that a quit asks first).
+    /// step; a step that cannot be cut (a large scaling) may take a moment more. Where the close
+    /// under way says so (close_rule.h), the window that owns the job is hidden at once
+    /// meanwhile, so that the user sees it go, unless something could still refuse the close (a
+    /// CancelClose handler, another open window of ours that a quit asks first).
     void HideWhileTheJobEnds();
     /// The close box of this window pressed while a box or dialog blocks it (Qt drops such a
     /// close), by the rule for a close during a job (close_rule.h): when the window owns the
@@ -311,6 +311,8 @@ private:
     /// Builds the window and puts it centred over `owner`, unless it is on the screen already;
     /// `owner` then has the keyboard back when this window closes.
     void OpenOver(Window& owner);
+    /// Takes the window off the open windows (and off the main window's place) as it closes.
+    void LeaveTheOpenWindows() noexcept;
 
     Frame m_frame;
     std::string m_title;
@@ -345,9 +347,9 @@ private:
 };
 
 /// Closes every open window front to back with appQuitting true, `last` (the main window)
-/// last; stops at the first refusal and returns false then. After a stop signal (signals.h) a
-/// refusal stops nothing: the program is on its way out, and the main window's close still
-/// writes the settings.
+/// last; stops at the first refusal and returns false then. Under a close that overrides
+/// refusals (a stop signal's, close_rule.h) a refusal stops nothing: the program is on its way
+/// out, and the main window's close still writes the settings.
 bool CloseAllWindows(Window* last);
 
 /// The open window of class W, or nullptr when none is open (a closed window counts as gone).

@@ -1,7 +1,7 @@
 #include "platform/widgets/menubar_view.h"
 
 #include "platform/pictures/picture.h"
-#include "platform/widgets/quit.h"
+#include "platform/widgets/quit_request.h"
 #include "platform/widgets/window.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "app/ini_read_write.h"
 #include "app/language.h"
-#include "app/quit.h"
+#include "app/program_end.h"
 #include "app/resources.h"
 #include "kit/buttons/ui_button.h"
 #include "messages/line_terminator.h"

@@ -18,7 +18,7 @@
 #include "platform/job/thread.h"
 #include "platform/ui/dialogs.h"
 #include "platform/widgets/menubar_view.h"
-#include "platform/widgets/quit.h"
+#include "platform/widgets/quit_request.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 #include "windows/main/main_window.h"

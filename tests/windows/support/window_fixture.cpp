@@ -10,7 +10,7 @@
 #include "messages/messages.h"
 #include "platform/job/thread.h"
 #include "platform/widgets/menubar_view.h"
-#include "platform/widgets/quit.h"
+#include "platform/widgets/quit_request.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "platform/widgets/quit.h"
+#include "platform/widgets/quit_request.h"
 
 #include "platform/widgets/window.h"
 

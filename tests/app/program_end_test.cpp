@@ -1,5 +1,3 @@
-#include "platform/widgets/quit.h"
-
 #include "app/app.h"
 #include "platform/job/event_yield.h"
 #include "platform/job/signals.h"
@@ -9,6 +7,7 @@
 #include "platform/widgets/box_block.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/qt_dialogs.h"
+#include "platform/widgets/quit_request.h"
 #include "platform/widgets/window.h"
 
 #include <gtest/gtest.h>

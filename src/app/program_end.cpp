@@ -1,4 +1,4 @@
-#include "app/quit.h"
+#include "app/program_end.h"
 
 #include "platform/job/close_rule.h"
 #include "platform/job/event_yield.h"
@@ -80,7 +80,7 @@ void Quit(int status) {
     // Batch mode's work has no window job: it ends by itself at the signal, and App::Run
     // returns its status; only a box it waits for is answered here.
     if (!platform::JobRunning() && platform::StoppableWorkUnderWay()) {
-        if (stopped)
+        if (platform::CurrentClose().steps.answerBoxes)
             platform::CurrentDialogs().EndAll();
         return;
     }
@@ -107,7 +107,8 @@ void Quit(int status) {
         }
         return;
     }
-    if (stopped) {
+    // A stop signal's close: the windows close, refusals or not, and the program ends.
+    if (steps.overrideRefusals) {
         SayTheJobWasStopped();
         if (Closer())
             Closer()();

@@ -1,0 +1,148 @@
+// How a window of the tool closes, by whichever route the close comes (its close box, over a
+// box that blocks it, a quit, a stop signal). The rule for a close during a job (close_rule.h)
+// decides each close and records it: the windows begin it and then read the record (hiding the
+// job's window, a refusal that stops nothing), never deciding again.
+
+#include "platform/base/dispatch.h"
+#include "platform/job/close_rule.h"
+#include "platform/job/signals.h"
+#include "platform/ui/dialogs.h"
+#include "platform/widgets/box_block.h"
+#include "platform/widgets/quit_request.h"
+#include "platform/widgets/window.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QPointer>
+
+#include <vector>
+
+namespace platform {
+
+bool Window::Close(bool appQuitting) {
+    if (m_closed)
+        return true;
+    // The window that owns the job closes by the rule for a close during a job: never under
+    // the job's feet.
+    if (m_ownsJob) {
+        const QPointer<Window> self(this);
+        const CloseSteps steps =
+            BeginClose(appQuitting ? CloseRoute::Quit : CloseRoute::CloseBox, [self, appQuitting] {
+                if (self)
+                    self->Close(appQuitting);
+            });
+        if (steps.afterJob) {
+            HideWhileTheJobEnds();
+            return false;
+        }
+    }
+    // A close that overrides refusals (a stop signal's quit) ends the modal loops, closing their
+    // windows, then closes every window: a window that refused the first time would put its
+    // question again.
+    const int signal = CurrentClose().steps.overrideRefusals ? StopSignal() : 0;
+    if (signal != 0 && m_refusedAtSignal == signal)
+        return false;
+    if (Dispatch([&] { return Event_CancelClose(appQuitting); })) {
+        m_refusedAtSignal = signal;
+        return false;
+    }
+    for (const auto& widget : m_controls) {
+        if (auto* control = widget ? dynamic_cast<Control*>(widget.data()) : nullptr)
+            Dispatch([control] { control->Event_Close(); });
+    }
+    Dispatch([this] { Event_Close(); });
+    m_closed = true;
+    LeaveTheOpenWindows();
+    // With no window manager the keyboard goes to the screen's root when the window that has it
+    // goes, and the keys reach no window of ours until the pointer is over one: the window this
+    // one was opened over (else the main window) takes the keyboard back, as a window manager
+    // would give it.
+    const bool hadKeys = isActiveWindow();
+    hide();
+    if (Window* next = m_owner ? m_owner.data() : Main();
+        hadKeys && next && next != this && !next->IsClosed() && next->isVisible()) {
+        next->raise();
+        next->activateWindow();
+    }
+    if (m_modalLoop) {
+        m_modalLoop->quit();
+        m_modalLoop = nullptr;
+    }
+    deleteLater();
+    return true;
+}
+
+void Window::closeEvent(QCloseEvent* event) {
+    // The close box: our own protocol decides, Qt's close never runs.
+    event->ignore();
+    // The desktop's close of a window under a box that blocks it by itself (Qt drops such a
+    // close under its own modality, and a native filter hears it on X): as Qt has it, nothing
+    // happens, unless the window owns the job that waits for the box. (Qt gives a desktop's
+    // close as a close of its own, not spontaneous; the program never closes its windows
+    // through Qt, so every close that comes here is the desktop's.)
+    if (BlockedByABox(*this)) {
+        Dispatch([this] { CloseOverABox(); });
+        return;
+    }
+    if (m_closeBoxQuits)
+        Dispatch([] { RequestQuit(); });
+    else
+        Dispatch([this] { Close(false); });
+}
+
+void Window::HideWhileTheJobEnds() {
+    if (!CurrentClose().steps.hideWhileJobEnds)
+        return;
+    // Only a close that nothing can refuse: no handler that may say no, no other window of
+    // ours whose refusal would stop a quit and leave this one hidden for good.
+    if (!m_ownsJob || m_closed || CancelClose)
+        return;
+    for (Window* other : FrontToBack())
+        if (other != this && !other->IsClosed() && other->isVisible())
+            return;
+    hide();
+}
+
+void Window::CloseOverABox() {
+    if (m_closed || !m_ownsJob)
+        return;
+    const QPointer<Window> self(this);
+    const CloseSteps steps = BeginClose(CloseRoute::CloseOverABox, [self] {
+        if (self)
+            self->Close(false);
+    });
+    if (steps.afterJob)
+        HideWhileTheJobEnds();
+    if (steps.answerBoxes)
+        CurrentDialogs().EndAll();
+}
+
+bool CloseAllWindows(Window* last) {
+    const bool overridden = CurrentClose().steps.overrideRefusals;
+    bool closed = true;
+    for (Window* w : Window::FrontToBack()) {
+        if (w != last && !w->IsClosed() && !w->Close(true)) {
+            if (!overridden)
+                return false;
+            closed = false;
+        }
+    }
+    return (!last || last->IsClosed() || last->Close(true)) && closed;
+}
+
+void Window::EndModalLoops() {
+    // A copy: closing takes windows off the list.
+    const std::vector<Window*> windows = FrontToBack();
+    for (Window* w : windows) {
+        QPointer<Window> alive(w);
+        if (!w->m_modalLoop)
+            continue;
+        w->Close(true);
+        if (alive && w->m_modalLoop) {
+            w->m_modalLoop->quit();
+            w->m_modalLoop = nullptr;
+        }
+    }
+}
+
+}  // namespace platform
