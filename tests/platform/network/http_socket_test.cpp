@@ -1,6 +1,7 @@
 #include "platform/network/http_socket.h"
 
 #include "platform/base/timer.h"
+#include "support/busy_machine.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
@@ -88,16 +89,6 @@ HttpReply Fetch(const std::string& address, int timeoutSeconds,
                 std::size_t maxBodyBytes = kHttpBodyCap) {
     HTTPSocket socket;
     return Fetch(socket, address, timeoutSeconds, maxBodyBytes);
-}
-
-/// Runs the loop until `condition` holds, or 20 s have passed (a fault).
-void RunUntil(const std::function<bool()>& condition) {
-    QTimer guard;
-    guard.setSingleShot(true);
-    guard.start(20'000);
-    while (!condition() && guard.isActive())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_TRUE(condition());
 }
 
 /// How a one-reply server ends its reply.
@@ -628,19 +619,21 @@ TEST(HttpTest, TimeOutPassesOnTheTimerDriver) {
     std::optional<HttpReply> got;
     socket.Get(silent.Address("/v.txt"), 80, [&](HttpReply reply) { got = std::move(reply); });
     const std::int64_t start = timers->NowMs();
-    RunUntil([&] { return silent.Answered(); });  // the request is there, unanswered
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return silent.Answered(); }));  // the request is there, unanswered
     timers->Advance(79'999);
     QCoreApplication::processEvents();
     waitedAtTheLastMillisecond = !got && socket.Pending();
     timers->Advance(1);
-    RunUntil([&] { return got.has_value(); });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return got.has_value(); }));
     EXPECT_TRUE(waitedAtTheLastMillisecond);
     EXPECT_EQ(timers->NowMs() - start, 80'000);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->failure, HttpFailure::TimedOut);
     EXPECT_EQ(got->reason, "no complete reply within 80 seconds");
     EXPECT_FALSE(got->answered);
-    RunUntil([&] { return silent.hangUps == 1; });  // the connection went with the call
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return silent.hangUps == 1; }));  // the connection went with the call
 }
 
 /// Runs openssl with `arguments`; false when it failed or took longer than 30 s.
@@ -846,7 +839,7 @@ TEST_P(HttpTimeOutTest, OneRuleOnTheTimerDriver) {
     }
     std::optional<HttpReply> got;
     socket.Get(address, 80, [&](HttpReply reply) { got = std::move(reply); });
-    RunUntil(answered);
+    EXPECT_TRUE(testsupport::WaitUntil(answered));
     const std::int64_t start = timers->NowMs();
     const auto now = [&] { return timers->NowMs() - start; };
     std::optional<std::int64_t> endedAt;
@@ -869,10 +862,11 @@ TEST_P(HttpTimeOutTest, OneRuleOnTheTimerDriver) {
         const std::size_t received = socket.BytesRead();
         send(c.pieces[i].bytes, last);
         // The piece reaches curl before the driver moves on.
-        RunUntil([&] { return got.has_value() || socket.BytesRead() > received; });
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] { return got.has_value() || socket.BytesRead() > received; }));
     }
     advanceTo(c.lookUntilMs);
-    RunUntil([&] { return got.has_value(); });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return got.has_value(); }));
     ASSERT_TRUE(got);
     EXPECT_EQ(got->failure, c.failure) << got->reason;
     if (c.failure == kOk) {
@@ -997,7 +991,7 @@ TEST(HttpCredentialsTest, ReasonsNeverCarryThem) {
         // A refusal starts nothing: no time-out waits.
         const bool refused = c.failure == HttpFailure::Proxy || c.failure == HttpFailure::Address;
         EXPECT_EQ(timers->ScheduledCount() == 0u, refused);
-        RunUntil([&] { return got.has_value(); });
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return got.has_value(); }));
         ASSERT_TRUE(got);
         EXPECT_EQ(got->failure, c.failure) << got->reason;
         EXPECT_EQ(got->reason, withPort(c.reason));
@@ -1043,7 +1037,7 @@ TEST(HttpTest, MalformedAddressesFailWithoutARequest) {
         socket.Get(c.address, 80, [&](HttpReply reply) { got = std::move(reply); });
         EXPECT_FALSE(got);                        // never inside Get
         EXPECT_EQ(timers->ScheduledCount(), 0u);  // no request, no wait
-        RunUntil([&] { return got.has_value(); });
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return got.has_value(); }));
         ASSERT_TRUE(got);
         EXPECT_EQ(got->failure, HttpFailure::Address);
         EXPECT_EQ(got->reason, c.reason);
@@ -1061,7 +1055,7 @@ TEST(HttpTest, CancelEndsAPendingCallAtOnce) {
         auto socket = std::make_unique<HTTPSocket>();
         bool answered = false;
         socket->Get(silent.Address("/v.txt"), 80, [&](HttpReply) { answered = true; });
-        RunUntil([&] { return silent.Answered(); });
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return silent.Answered(); }));
         EXPECT_TRUE(socket->Pending());
         if (drop) {
             socket.reset();
@@ -1070,7 +1064,7 @@ TEST(HttpTest, CancelEndsAPendingCallAtOnce) {
             EXPECT_FALSE(socket->Pending());
         }
         EXPECT_EQ(timers->ScheduledCount(), 0u);
-        RunUntil([&] { return silent.hangUps == 1; });
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return silent.hangUps == 1; }));
         QCoreApplication::processEvents();
         EXPECT_FALSE(answered);
     }
@@ -1084,9 +1078,9 @@ TEST(HttpTest, NewGetEndsThePendingOne) {
     HTTPSocket socket;
     int firstAnswers = 0;
     socket.Get(silent.Address("/v.txt"), 80, [&](HttpReply) { ++firstAnswers; });
-    RunUntil([&] { return silent.Answered(); });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return silent.Answered(); }));
     EXPECT_EQ(Fetch(socket, server.Address("/v.txt"), 80).body, "2.0.0");
-    RunUntil([&] { return silent.hangUps == 1; });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return silent.hangUps == 1; }));
     EXPECT_EQ(firstAnswers, 0);
 }
 
@@ -1263,10 +1257,10 @@ TEST_P(NoStatusLineTest, IsAnAnswerThatMadeNoReply) {
     std::optional<HttpReply> got;
     socket.Get(address, 80, [&](HttpReply reply) { got = std::move(reply); });
     if (tunnel) {
-        RunUntil([&] { return tunnel->Answered(); });
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return tunnel->Answered(); }));
         tunnel->Send(c.bytes, true);
     }
-    RunUntil([&] { return got.has_value(); });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return got.has_value(); }));
     ASSERT_TRUE(got);
     EXPECT_EQ(got->failure, kNetwork) << got->reason;
     EXPECT_EQ(got->status, 0);

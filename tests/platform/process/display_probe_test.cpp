@@ -1,6 +1,7 @@
 #include "platform/process/display_probe.h"
 
 #include "platform/process/fake_x_server.h"
+#include "support/busy_machine.h"
 #include "support/socket_server.h"
 #include "support/temp_folder.h"
 
@@ -12,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -208,14 +208,6 @@ private:
     testsupport::SocketServer m_server;
 };
 
-// Waits up to a few seconds for `done`, which the server's threads make true.
-template <typename Done>
-bool Eventually(Done done) {
-    for (int i = 0; i < 500 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
-}
-
 // The check's two connections never leave such a server without a client, and the first stays
 // open after the check, so that the next client (Qt's, here a second check) is served and not
 // met by a reset; once the checks are dropped, the server is left without a client.
@@ -229,13 +221,13 @@ TEST(CheckDisplay, NeverLeavesAServerThatResetsWithoutAClientUntilDropped) {
     EXPECT_EQ(first.verdict, platform::DisplayVerdict::Usable) << first.detail;
     ASSERT_NE(first.held, nullptr);
     // The X library's connection went with the check's process; the first is still there.
-    EXPECT_TRUE(Eventually([&] { return server.Clients() == 1; })) << server.Clients();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return server.Clients() == 1; })) << server.Clients();
     platform::DisplayCheck next = platform::CheckDisplay(platform::DisplayKind::X11, display);
     EXPECT_EQ(next.verdict, platform::DisplayVerdict::Usable) << next.detail;
     EXPECT_EQ(server.TurnedAway(), 0);
     first = {};
     next = {};
-    EXPECT_TRUE(Eventually([&] { return server.Clients() == 0; })) << server.Clients();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return server.Clients() == 0; })) << server.Clients();
 }
 
 }  // namespace
