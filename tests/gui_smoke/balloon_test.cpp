@@ -60,8 +60,7 @@ TEST(BalloonSmoke, WhatTheBalloonLeavesTransparentShowsTheWindowBeneath) {
     const QPoint centre = w->mapToGlobal(QPoint(240, 200));
     balloon.Show("Sorry, the browser resize cannot decrease the browser height under 245 pixels.",
                  centre.x(), centre.y(), 300, 200, true, 0);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return balloon.Alpha() >= 1.0; }, testsupport::kBusyMachineWaitMs));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return balloon.Alpha() >= 1.0; }));
     ASSERT_FALSE(testsupport::Screenshot(balloon).isNull());
     const QImage composed = balloon.ComposedImage();
     ASSERT_DOUBLE_EQ(composed.devicePixelRatio(), ratio);

@@ -180,12 +180,10 @@ TEST_F(FractionalSmoke, ThePreviewAtEndShowsTheSkinsLastColumnAndRow) {
     // The window reaches past the screen's foot: the whole screen is taken, the window at its
     // top left. Waits until the display shows the scrolled picture: the screen's last row red.
     QImage shot;
-    const bool scrolled = QTest::qWaitFor(
-        [&] {
-            shot = preview.screen()->grabWindow(0).toImage();
-            return shot.size() == QSize(1920, 1080) && At(shot, 800, 1079) == kSkinRed;
-        },
-        testsupport::kBusyMachineWaitMs);
+    const bool scrolled = testsupport::WaitUntil([&] {
+        shot = preview.screen()->grabWindow(0).toImage();
+        return shot.size() == QSize(1920, 1080) && At(shot, 800, 1079) == kSkinRed;
+    });
     testsupport::SaveForInspection(shot, "fractional_preview_end_" + Percent());
     ASSERT_TRUE(scrolled);
     // The window's last column is the skin's last, red; the one before it blue, and the row

@@ -17,14 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <cstdio>
 #include <filesystem>
@@ -98,8 +96,7 @@ protected:
 
     // Reads what the program says until `line` comes, it ends or a minute passes.
     bool WaitToSay(const std::string& line) {
-        const bool came =
-            testsupport::ReadUntilSaid(program, said, line, testsupport::kBusyMachineWaitMs);
+        const bool came = testsupport::ReadUntilSaid(program, said, line);
         if (!came)
             std::printf("status %d, the program said:\n%s\n", program.exitCode(), said.c_str());
         return came;
@@ -181,10 +178,9 @@ TEST_F(WaylandCloseOverBox, TheTitleBarsCloseButtonOverTheJobsDialogStopsTheJobA
                  {"--backend=x11-backend.so", "--use-pixman", "--config=" + Q(temp / "weston.ini"),
                   "--width=560", "--height=400", "--socket=" + socket, "--idle-time=0"});
     ASSERT_TRUE(weston.waitForStarted());
-    QDeadlineTimer up(testsupport::kBusyMachineWaitMs);
-    while (!QFileInfo::exists(Q(runtime) + "/" + socket) && weston.state() == QProcess::Running &&
-           !up.hasExpired())
-        QThread::msleep(50);
+    testsupport::WaitUntil([&] {
+        return QFileInfo::exists(Q(runtime) + "/" + socket) || weston.state() != QProcess::Running;
+    });
     if (!QFileInfo::exists(Q(runtime) + "/" + socket))
         GTEST_SKIP() << "Weston did not start on X here:\n" << weston.readAll().toStdString();
 

@@ -348,7 +348,7 @@ protected:
 bool BackAsAPersonAsks(QWindow* handle, Qt::WindowState large, const std::function<bool()>& shown,
                        const std::function<void()>& ask, const std::function<bool()>& back) {
     const int ownBefore = windowsOwnRequestsToLeave;
-    if (!QTest::qWaitFor(shown, testsupport::kBusyMachineWaitMs)) {
+    if (!testsupport::WaitUntil(shown)) {
         ADD_FAILURE() << "the large state never came";
         return false;
     }
@@ -364,7 +364,7 @@ bool BackAsAPersonAsks(QWindow* handle, Qt::WindowState large, const std::functi
     QObject::connect(&again, &QTimer::timeout, askOnce);
     askOnce();
     again.start();
-    const bool isBack = QTest::qWaitFor(back, testsupport::kBusyMachineWaitMs);
+    const bool isBack = testsupport::WaitUntil(back);
     again.stop();
     EXPECT_EQ(windowsOwnRequestsToLeave - ownBefore, 0)
         << "the window asked to leave the large state itself";
@@ -545,8 +545,7 @@ void ExpectTheCompositorsOwnRequestKeepsTheSize(QWidget& window, wl_proxy* tople
     // title bar, as it first had it.
     QSize& heldNormal = Toplevels()[toplevel].heldNormal;
     if (heldNormal.isEmpty()) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == before; },
-                                    testsupport::kBusyMachineWaitMs));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return window.size() == before; }));
         QTest::qWait(50);
         heldNormal = HeldSize(toplevel);
     }
@@ -566,8 +565,7 @@ void ExpectTheCompositorsOwnRequestKeepsTheSize(QWidget& window, wl_proxy* tople
     EXPECT_TRUE(back) << reported << " large states, " << window.width() << " x "
                       << window.height();
     // Within a second of that the compositor holds the surface at the window's size again.
-    const bool heldBack = QTest::qWaitFor([&] { return HeldSize(toplevel) == held; },
-                                          testsupport::kBusyMachineWaitMs);
+    const bool heldBack = testsupport::WaitUntil([&] { return HeldSize(toplevel) == held; });
     EXPECT_TRUE(heldBack) << "held at " << HeldSize(toplevel).width() << " x "
                           << HeldSize(toplevel).height() << ", not " << held.width() << " x "
                           << held.height();
@@ -611,8 +609,7 @@ public:
     ~LateFrames() {
         frameCallbackDelayMs = 0;
         ignoreRequestsToLeaveMs = 0;
-        EXPECT_TRUE(
-            QTest::qWaitFor([] { return framesHeld == 0; }, testsupport::kBusyMachineWaitMs));
+        EXPECT_TRUE(testsupport::WaitUntil([] { return framesHeld == 0; }));
     }
     LateFrames(const LateFrames&) = delete;
     LateFrames& operator=(const LateFrames&) = delete;
@@ -750,9 +747,10 @@ struct Program {
         ASSERT_TRUE(process.waitForStarted());
     }
 
-    // Reads standard output until `line` comes, the program ends or 30 s pass.
+    // Reads standard output until `line` comes, the program ends or a busy machine's bound
+    // passes.
     bool WaitToSay(const std::string& line) {
-        return testsupport::ReadUntilSaid(process, said, line, testsupport::kBusyMachineWaitMs);
+        return testsupport::ReadUntilSaid(process, said, line);
     }
 
     // A stop signal closes the window as its close box does: settings written, 128 + 1.
@@ -867,9 +865,10 @@ void ExpectTheWholeTitle(QWidget& window, const char* kind) {
         << "\"" << window.windowTitle().toStdString() << "\", " << drawn << " px wide";
     // And the window has the size it was given for it (at twice the scale, after a first
     // pixel more where the title bar's margins round).
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.size() == platform::FixedSizeOf(window); },
-                                testsupport::kBusyMachineWaitMs))
-        << window.width() << " x " << window.height();
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        return window.size() == platform::FixedSizeOf(window);
+    })) << window.width()
+        << " x " << window.height();
 }
 
 // Each kind of window of fixed size with a title longer than its content needs room for: the
@@ -894,8 +893,8 @@ TEST_F(WaylandSmoke, AWindowOfFixedSizeShowsItsWholeTitleBesideTheTitleBarsButto
     ExpectTheWholeTitle(*window, "a dialog");
     window->SetTitle("A title that grows while the window is shown");
     // The new size reaches the window through the compositor's round trip.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->size() == platform::FixedSizeOf(*window); },
-                                testsupport::kBusyMachineWaitMs));
+    EXPECT_TRUE(
+        testsupport::WaitUntil([&] { return window->size() == platform::FixedSizeOf(*window); }));
     ExpectTheWholeTitle(*window, "a dialog, longer title");
     window->Close();
 

@@ -2,6 +2,7 @@
 // compositor that accepts and never answers, its output read through a pipe as `malvoren |
 // cat` reads it: the pipe ends with the program, and no process of its check is left.
 #include "program_run.h"
+#include "support/busy_machine.h"
 #include "support/child_processes.h"
 #include "support/socket_server.h"
 #include "support/temp_folder.h"
@@ -15,29 +16,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
-
-using namespace std::chrono_literals;
-
-// Made for a machine at four times its cores' load: the states awaited come at once on a quiet
-// one. The check's own bound is 3 s.
-constexpr std::chrono::milliseconds kBound = 60s;
-
-template <typename Done>
-bool Await(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 TEST(DisplayCheckEnd, KilledProgramLeavesNoCheckAndItsPipeEnds) {
     const testsupport::TempFolder home;
@@ -79,7 +61,7 @@ TEST(DisplayCheckEnd, KilledProgramLeavesNoCheckAndItsPipeEnds) {
     ASSERT_EQ(spawned, 0);
 
     // The program's check is in its handshake once the compositor has its connection.
-    const bool waits = Await([&connected] { return connected.load(); });
+    const bool waits = testsupport::WaitUntil([&connected] { return connected.load(); });
     const std::vector<testsupport::ProcessId> checks = testsupport::ChildrenOf(program);
     ::kill(program, SIGKILL);
     int status = 0;
@@ -87,10 +69,10 @@ TEST(DisplayCheckEnd, KilledProgramLeavesNoCheckAndItsPipeEnds) {
     ASSERT_TRUE(waits) << "the program's check never connected";
     ASSERT_FALSE(checks.empty()) << "the program's check has no process of its own";
 
-    EXPECT_TRUE(testsupport::PipeEnds(pipeFds[0], kBound)) << "the program's output stayed open";
+    EXPECT_TRUE(testsupport::PipeEnds(pipeFds[0])) << "the program's output stayed open";
     ::close(pipeFds[0]);
     for (const testsupport::ProcessId& check : checks)
-        EXPECT_TRUE(testsupport::AwaitEnd(check, kBound))
+        EXPECT_TRUE(testsupport::AwaitEnd(check))
             << "the check " << check.pid << " outlived the program";
 }
 

@@ -196,16 +196,17 @@ void LearnPages(const MainWindowAt& w, std::array<Page, 3>& pages) {
     QImage before = reader.Read();
     for (Page& page : pages) {
         w.Click(page.x, 32);
-        const auto end = std::chrono::steady_clock::now() + testsupport::kBusyMachineWait;
         QImage last;
-        while (std::chrono::steady_clock::now() < end) {
-            QThread::msleep(100);
+        Clock::time_point read = Clock::now();
+        testsupport::WaitUntil([&] {
+            if (Clock::now() - read < std::chrono::milliseconds(100))
+                return false;
             QImage now = reader.Read();
+            read = Clock::now();
             const bool settled = now == last && now.copy(page.body) != before.copy(page.body);
             last = std::move(now);
-            if (settled)
-                break;
-        }
+            return settled;
+        });
         page.look = last.copy(page.body);
         before = std::move(last);
     }

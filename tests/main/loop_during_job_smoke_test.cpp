@@ -8,6 +8,7 @@
 // machine at rest it stays under a second; a busy one stretches every job too much to hold it to
 // that). Shots of the screen with the loop open go to the build tree's "rendered" folder.
 #include "main/x_driver.h"
+#include "support/busy_machine.h"
 #include "support/large_skin.h"
 #include "support/temp_folder.h"
 
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -50,12 +52,13 @@ int JobsEnded(const fs::path& log) {
 /// `from` when it did.
 std::optional<double> WaitForJobEnd(const fs::path& log, int count, Clock::time_point from,
                                     double limitMs) {
-    while (MsSince(from) < limitMs) {
-        if (JobsEnded(log) >= count)
-            return MsSince(from);
-        QThread::msleep(10);
-    }
-    return std::nullopt;
+    const double leftMs = limitMs - MsSince(from);
+    if (leftMs <= 0)
+        return std::nullopt;
+    const auto left = std::chrono::milliseconds(static_cast<std::int64_t>(leftMs));
+    if (!testsupport::WaitUntil([&] { return JobsEnded(log) >= count; }, left))
+        return std::nullopt;
+    return MsSince(from);
 }
 
 /// What the user opens during the job: where to click, and on which step.

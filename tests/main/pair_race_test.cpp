@@ -6,6 +6,7 @@
 #include "platform/files/leftovers.h"
 #include "platform/files/pair_commit.h"
 #include "program_run.h"
+#include "support/busy_machine.h"
 #include "support/temp_folder.h"
 
 #include <fcntl.h>
@@ -98,13 +99,10 @@ public:
         }
         return *m_status;
     }
-    /// The wait status, or none when it still runs after `bound`: it is killed then, so that no
-    /// test waits for ever.
-    std::optional<int> WaitAtMost(std::chrono::seconds bound) {
-        const auto end = std::chrono::steady_clock::now() + bound;
-        while (!Ended() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (Ended())
+    /// The wait status, or none when it still runs after the bound of a busy machine: it is
+    /// killed then, so that no test waits for ever.
+    std::optional<int> WaitAtMost() {
+        if (testsupport::WaitUntil([this] { return Ended(); }))
             return m_status;
         Send(SIGKILL);
         Wait();
@@ -243,8 +241,8 @@ TEST(MixedTypesRaceTest, TwoTypesOnOneOutputLeaveOneWholePair) {
                                 : scene.Job("png", kPngWidth, kPngHeight),
                        scene.Home("second"));
         ASSERT_TRUE(first->Ok() && second->Ok());
-        EXPECT_EQ(ExitCode(first->WaitAtMost(std::chrono::seconds(60))), 0) << first->Err();
-        EXPECT_EQ(ExitCode(second->WaitAtMost(std::chrono::seconds(60))), 0) << second->Err();
+        EXPECT_EQ(ExitCode(first->WaitAtMost()), 0) << first->Err();
+        EXPECT_EQ(ExitCode(second->WaitAtMost()), 0) << second->Err();
         const Pair pair = PairAt(scene.Out());
         EXPECT_TRUE(Whole(pair)) << Describe(pair);
         EXPECT_EQ(testsupport::HiddenNames(scene.Out()), std::vector<std::string>{});
@@ -268,7 +266,7 @@ TEST(MixedTypesRaceTest, AfterAKilledJobTheNextJobLeavesNothingHidden) {
     const auto start = std::chrono::steady_clock::now();
     {
         Started whole(scene.Job("jpg", kJpgWidth, kJpgHeight), scene.Home("whole"));
-        ASSERT_EQ(ExitCode(whole.WaitAtMost(std::chrono::seconds(60))), 0) << whole.Err();
+        ASSERT_EQ(ExitCode(whole.WaitAtMost()), 0) << whole.Err();
     }
     const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - start);
@@ -288,7 +286,7 @@ TEST(MixedTypesRaceTest, AfterAKilledJobTheNextJobLeavesNothingHidden) {
             std::this_thread::sleep_for(delay);
             (killPng ? png : jpg).Send(SIGKILL);
             Started& survivor = killPng ? jpg : png;
-            EXPECT_EQ(ExitCode(survivor.WaitAtMost(std::chrono::seconds(60))), 0) << survivor.Err();
+            EXPECT_EQ(ExitCode(survivor.WaitAtMost()), 0) << survivor.Err();
             (killPng ? png : jpg).Wait();
         }
         leftHidden += testsupport::HiddenNames(scene.Out()).empty() ? 0 : 1;
@@ -297,7 +295,7 @@ TEST(MixedTypesRaceTest, AfterAKilledJobTheNextJobLeavesNothingHidden) {
         Started next(nextPng ? scene.Job("png", kPngWidth, kPngHeight)
                              : scene.Job("jpg", kJpgWidth, kJpgHeight),
                      scene.Home("next"));
-        EXPECT_EQ(ExitCode(next.WaitAtMost(std::chrono::seconds(60))), 0) << next.Err();
+        EXPECT_EQ(ExitCode(next.WaitAtMost()), 0) << next.Err();
         const Pair pair = PairAt(scene.Out());
         EXPECT_TRUE(Whole(pair)) << Describe(pair);
         EXPECT_EQ(pair.bitmap, nextPng ? "o.png" : "o.jpg") << Describe(pair);
@@ -322,7 +320,7 @@ TEST(FolderLockedAroundTheJobTest, TheJobEndsWithTheMessage) {
     Scene scene;
     {
         Started made(scene.Job("png", kPngWidth, kPngHeight), scene.Home("made"));
-        ASSERT_EQ(ExitCode(made.WaitAtMost(std::chrono::seconds(60))), 0) << made.Err();
+        ASSERT_EQ(ExitCode(made.WaitAtMost()), 0) << made.Err();
     }
     const std::string skinBefore = ReadAll(scene.Out() / "o.xml");
     const std::string bitmapBefore = ReadAll(scene.Out() / "o.png");
@@ -332,7 +330,7 @@ TEST(FolderLockedAroundTheJobTest, TheJobEndsWithTheMessage) {
     Started run(argv, scene.Home("flock"));
     ASSERT_TRUE(run.Ok());
     // Five seconds of patience; a minute proves only that the wait has an end.
-    const std::optional<int> status = run.WaitAtMost(std::chrono::seconds(60));
+    const std::optional<int> status = run.WaitAtMost();
     ASSERT_TRUE(status) << "still waiting after a minute";
     EXPECT_EQ(ExitCode(status), 1) << run.Err();
     EXPECT_TRUE(SaysTheFolderIsHeld(run.Err(), scene.Out())) << run.Err();
@@ -358,7 +356,7 @@ TEST_P(StoppedWriterTest, TheOtherJobEndsWithTheMessageAndNoHalfPairStays) {
     Scene scene;
     {
         Started made(scene.Job("png", kPngWidth, kPngHeight), scene.Home("made"));
-        ASSERT_EQ(ExitCode(made.WaitAtMost(std::chrono::seconds(60))), 0) << made.Err();
+        ASSERT_EQ(ExitCode(made.WaitAtMost()), 0) << made.Err();
     }
     const std::string earlierSkin = ReadAll(scene.Out() / "o.xml");
     const std::string earlierBitmap = ReadAll(scene.Out() / "o.png");
@@ -405,7 +403,7 @@ TEST_P(StoppedWriterTest, TheOtherJobEndsWithTheMessageAndNoHalfPairStays) {
     }
 
     Started other(scene.Job("jpg", kJpgWidth, kJpgHeight), scene.Home("other"));
-    const std::optional<int> otherStatus = other.WaitAtMost(std::chrono::seconds(60));
+    const std::optional<int> otherStatus = other.WaitAtMost();
     ASSERT_TRUE(otherStatus) << "still waiting after a minute";
     EXPECT_EQ(ExitCode(otherStatus), 1) << other.Err();
     EXPECT_TRUE(SaysTheFolderIsHeld(other.Err(), scene.Out())) << other.Err();
@@ -429,7 +427,7 @@ TEST_P(StoppedWriterTest, TheOtherJobEndsWithTheMessageAndNoHalfPairStays) {
         EXPECT_EQ(ReadAll(bitmap), earlierBitmap);
         EXPECT_EQ(testsupport::HiddenNames(scene.Out()), std::vector<std::string>{});
         Started next(scene.Job("jpg", kJpgWidth, kJpgHeight), scene.Home("next"));
-        EXPECT_EQ(ExitCode(next.WaitAtMost(std::chrono::seconds(60))), 0) << next.Err();
+        EXPECT_EQ(ExitCode(next.WaitAtMost()), 0) << next.Err();
         EXPECT_TRUE(Whole(PairAt(scene.Out()))) << Describe(PairAt(scene.Out()));
     }
     const Pair pair = PairAt(scene.Out());

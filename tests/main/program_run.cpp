@@ -1,6 +1,7 @@
 #include "program_run.h"
 
 #include "support/as_nobody.h"
+#include "support/busy_machine.h"
 #include "support/temp_folder.h"
 
 #include <fcntl.h>
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
-#include <thread>
 
 extern char** environ;
 
@@ -209,15 +209,10 @@ RunResult RunProgram(const std::vector<std::string>& args, const fs::path& folde
     if (pid < 0)
         return r;
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            r.hung = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!testsupport::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) != 0; }, bound)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        r.hung = true;
     }
     if (WIFEXITED(status))
         r.exitStatus = WEXITSTATUS(status);

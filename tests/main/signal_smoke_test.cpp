@@ -65,9 +65,6 @@ TEST_F(SignalSmoke, WithNoJobTheWindowQuitsAndWritesItsSettings) {
     EXPECT_TRUE(fs::is_regular_file(Settings()));
 }
 
-/// How long a job may take to begin writing its pair.
-constexpr std::chrono::seconds kWriteWait{45};
-
 /// How a job is stopped once it has begun to write.
 enum class Stop {
     Signal,  // SIGTERM
@@ -106,18 +103,18 @@ void StopAJob(SignalSmoke& test, bool popUp, Stop stop, bool earlierPair = true)
     DoTheJob(w);
     if (popUp)
         w.Click(40, 32);
-    // The job has begun to write: its skin stands hidden beside the output. Waited for by the
-    // clock: on one core shared with other windows' tests and a build, a job of a second or
-    // two here has been seen to take over twenty.
+    // The job has begun to write: its skin stands hidden beside the output. On one core shared
+    // with other windows' tests and a build, a job of a second or two here has been seen to
+    // take over twenty.
     bool writing = false;
     bool ended = false;
-    const auto pressed = std::chrono::steady_clock::now();
-    while (!writing && !ended && std::chrono::steady_clock::now() - pressed < kWriteWait) {
+    testsupport::WaitUntil([&] {
         for (const std::string& name : testsupport::HiddenNames(skins))
             writing = writing || name.starts_with(writingPrefix);
         if (!writing)
             ended = program.Process().waitForFinished(1);
-    }
+        return writing || ended;
+    });
     if (!writing) {
         // What the window and the job's log showed instead, for the person who reads it.
         Shot("signal_smoke_", "no_writing");
@@ -212,10 +209,10 @@ TEST_F(SignalSmoke, DuringTheWaitForTheFoldersLockTheJobEndsAndTheSettingsAreWri
     // reached its commit and waits for the lock, which it tries for five seconds.
     std::uintmax_t size = 0;
     int still = 0;
-    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::optional<std::chrono::steady_clock::time_point> written;
-    while (still < 20 && std::chrono::steady_clock::now() < bound &&
-           !program.Process().waitForFinished(5)) {
+    testsupport::WaitUntil([&] {
+        if (program.Process().waitForFinished(5))
+            return true;
         std::uintmax_t now = 0;
         for (const std::string& name : testsupport::HiddenNames(skins)) {
             if (name.starts_with(".out.png.part"))
@@ -225,7 +222,8 @@ TEST_F(SignalSmoke, DuringTheWaitForTheFoldersLockTheJobEndsAndTheSettingsAreWri
             written = std::chrono::steady_clock::now();
         still = now > 0 && now == size ? still + 1 : 0;
         size = now;
-    }
+        return still >= 20;
+    });
     if (still != 20)
         Shot("signal_smoke_", "7_no_bitmap_written");
     ASSERT_EQ(still, 20) << "the job never wrote its bitmap whole";

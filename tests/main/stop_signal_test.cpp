@@ -1,6 +1,7 @@
 // The real program in batch mode, stopped by a signal or killed outright in the middle of a
 // large job: what it leaves in the output's folder, and the status it ends with.
 #include "program_run.h"
+#include "support/busy_machine.h"
 #include "support/large_skin.h"
 #include "support/temp_folder.h"
 
@@ -139,13 +140,10 @@ public:
         }
         return *m_status;
     }
-    /// The wait status once the run has ended, or none when it still runs after `seconds`: then
+    /// The wait status once the run has ended, or none when it still runs after `bound`: then
     /// it is killed, so that no test waits for ever.
-    std::optional<int> WaitAtMost(int seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!Ended() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (Ended())
+    std::optional<int> WaitAtMost(std::chrono::milliseconds bound = testsupport::kBusyMachineWait) {
+        if (testsupport::WaitUntil([this] { return Ended(); }, bound))
             return m_status;
         ::kill(m_pid, SIGKILL);
         Wait();
@@ -365,7 +363,8 @@ TEST_P(UnwritableStreamsTest, TheJobFinishesAsItWouldHave) {
     ToolRun run(scene, NoticeJob(scene), Streams{fd});
     ::close(fd);
     ASSERT_TRUE(run.Started());
-    const std::optional<int> status = run.WaitAtMost(120);
+    // A whole job to its end, not one state: on a busy machine it takes longer than a state.
+    const std::optional<int> status = run.WaitAtMost(std::chrono::minutes(2));
     ASSERT_TRUE(status) << "still running after two minutes";
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
     EXPECT_EQ(WEXITSTATUS(*status), 0);
@@ -433,18 +432,16 @@ TEST_P(BlockedTest, OneSignalEndsAProgramHeldInASystemCall) {
         ::close(streams.both);
     ASSERT_TRUE(run.Started());
     bool held = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!held && !run.Ended() && std::chrono::steady_clock::now() < end) {
+    testsupport::WaitUntil([&] {
         const std::string where = run.WaitsIn();
         held = where.find("partner") != std::string::npos ||
                where.find("pipe_write") != std::string::npos;
-        if (!held)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+        return held || run.Ended();
+    });
     if (held)
         run.Send(SIGTERM);
     // The watchdog ends the program a few seconds after the signal at the latest.
-    const std::optional<int> status = run.WaitAtMost(30);
+    const std::optional<int> status = run.WaitAtMost();
     if (keptOpen >= 0)
         ::close(keptOpen);
     ASSERT_TRUE(status) << "still running";

@@ -19,14 +19,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QProcess>
 #include <QSize>
 #include <QStandardPaths>
 #include <QString>
-#include <QThread>
 
 #include <csignal>
 #include <cstdlib>
@@ -63,15 +61,15 @@ void GiveTo(const fs::path& folder, uid_t user) {
         ASSERT_EQ(::lchown(entry.path().c_str(), user, user), 0) << entry.path();
 }
 
-// Waits until the file at `path` holds `text`, the process ends or 30 s pass.
+// Waits until the file at `path` holds `text`; false when the process ends first or the bound
+// of a busy machine passes.
 bool WaitToSay(QProcess& process, const fs::path& path, const std::string& text) {
-    QDeadlineTimer deadline(testsupport::kBusyMachineWaitMs);
-    while (testsupport::ReadAll(path).find(text) == std::string::npos) {
-        if (process.state() == QProcess::NotRunning || deadline.hasExpired())
-            return false;
-        QThread::msleep(100);
-    }
-    return true;
+    bool said = false;
+    testsupport::WaitUntil([&] {
+        said = testsupport::ReadAll(path).find(text) != std::string::npos;
+        return said || process.state() == QProcess::NotRunning;
+    });
+    return said;
 }
 
 // A headless Weston of the test's own, run as this test's user, whose socket the program's user
@@ -95,10 +93,8 @@ public:
                                   "--width=1280", "--height=800", "--idle-time=0"});
         if (!m_weston.waitForStarted())
             return;
-        QDeadlineTimer deadline(testsupport::kBusyMachineWaitMs);
-        while (!fs::exists(Socket()) && m_weston.state() != QProcess::NotRunning &&
-               !deadline.hasExpired())
-            QThread::msleep(100);
+        testsupport::WaitUntil(
+            [this] { return fs::exists(Socket()) || m_weston.state() == QProcess::NotRunning; });
         // The folder becomes reachable once Weston has checked it as a runtime folder.
         if (fs::exists(Socket()))
             fs::permissions(m_runtime.Path(),

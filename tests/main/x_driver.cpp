@@ -7,13 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScreen>
-#include <QThread>
 
 #ifdef MALVOREN_HAVE_XCB
 #include <xcb/xcb.h>
@@ -79,50 +77,38 @@ std::vector<XWindow> VisibleWindows() {
 
 std::optional<XWindow> WaitForWindow(const std::string& name, int width,
                                      const std::set<std::string>& known) {
-    const auto end = Clock::now() + kPatience;
-    while (Clock::now() < end) {
-        for (const XWindow& w : VisibleWindows()) {
-            if ((name.empty() || w.name == name) && (width == 0 || w.width == width) &&
-                !known.count(w.id))
-                return w;
-        }
-        QThread::msleep(100);
-    }
-    return std::nullopt;
+    return WaitForWindowWhere([&](const XWindow& w) {
+        return (name.empty() || w.name == name) && (width == 0 || w.width == width) &&
+               !known.count(w.id);
+    });
 }
 
 std::optional<XWindow> WaitForWindowWhere(const std::function<bool(const XWindow&)>& wanted) {
-    const auto end = Clock::now() + kPatience;
-    while (Clock::now() < end) {
-        for (const XWindow& w : VisibleWindows())
-            if (wanted(w))
-                return w;
-        QThread::msleep(100);
-    }
-    return std::nullopt;
+    std::optional<XWindow> found;
+    testsupport::WaitUntil([&] {
+        for (const XWindow& w : VisibleWindows()) {
+            if (wanted(w)) {
+                found = w;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
 }
 
 bool WaitUntilGone(const std::string& id) {
-    const auto end = Clock::now() + kPatience;
-    while (Clock::now() < end) {
+    return testsupport::WaitUntil([&id] {
         bool shown = false;
         for (const XWindow& w : VisibleWindows())
             shown = shown || w.id == id;
-        if (!shown)
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
+        return !shown;
+    });
 }
 
 bool WaitForText(const std::filesystem::path& path, const std::string& text) {
-    const auto end = Clock::now() + kPatience;
-    while (Clock::now() < end) {
-        if (testsupport::ReadAll(path).find(text) != std::string::npos)
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
+    return testsupport::WaitUntil(
+        [&] { return testsupport::ReadAll(path).find(text) != std::string::npos; });
 }
 
 std::set<std::string> Ids() {
@@ -138,15 +124,18 @@ void Shot(const std::string& prefix, const std::string& name) {
     // of a screen that keeps changing (a turning wheel).
     QScreen* screen = QGuiApplication::primaryScreen();
     QImage shown = screen->grabWindow(0).toImage();
-    const auto end = Clock::now() + std::chrono::seconds(2);
-    while (Clock::now() < end) {
-        QThread::msleep(100);
-        QImage next = screen->grabWindow(0).toImage();
-        const bool settled = next == shown;
-        shown = std::move(next);
-        if (settled)
-            break;
-    }
+    Clock::time_point grabbed = Clock::now();
+    testsupport::WaitUntil(
+        [&] {
+            if (Clock::now() - grabbed < std::chrono::milliseconds(100))
+                return false;
+            QImage next = screen->grabWindow(0).toImage();
+            grabbed = Clock::now();
+            const bool settled = next == shown;
+            shown = std::move(next);
+            return settled;
+        },
+        std::chrono::seconds(2));
     testsupport::SaveForInspection(shown, prefix + name);
 }
 
@@ -169,15 +158,12 @@ std::string BoxText(const XWindow& box) {
     // The text begins at the box's upper left, beside its icon when it has one.
     ClickIn(box, box.width / 2, 22);
     Keys({"ctrl+a", "ctrl+c"});
-    const auto end = Clock::now() + kPatience;
-    while (Clock::now() < end) {
-        QCoreApplication::processEvents();
-        const QString text = clipboard->text();
-        if (!text.isEmpty())
-            return text.toStdString();
-        QThread::msleep(50);
-    }
-    return {};
+    std::string text;
+    testsupport::WaitUntil([&] {
+        text = clipboard->text().toStdString();
+        return !text.empty();
+    });
+    return text;
 }
 
 void Type(const std::string& text) {
@@ -273,16 +259,12 @@ std::optional<XWindow> PassFirstStart(const std::string& shotPrefix) {
 }
 
 bool WaitForFocus(const std::string& id) {
-    const auto end = Clock::now() + kPatience;
-    while (Clock::now() < end) {
+    return testsupport::WaitUntil([&id] {
         std::string focused = Xdo({"getwindowfocus"});
         if (!focused.empty() && focused.back() == '\n')
             focused.pop_back();
-        if (focused == id)
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
+        return focused == id;
+    });
 }
 
 namespace {
@@ -294,15 +276,14 @@ std::string CopiedField(const std::function<bool()>& gone) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     Keys({"ctrl+a", "ctrl+c"});
-    const auto end = Clock::now() + kPatience;
-    while (Clock::now() < end && !gone()) {
-        QCoreApplication::processEvents();
-        const QString text = clipboard->text();
-        if (!text.isEmpty())
-            return text.toStdString();
-        QThread::msleep(50);
-    }
-    return {};
+    std::string text;
+    testsupport::WaitUntil([&] {
+        if (gone())
+            return true;
+        text = clipboard->text().toStdString();
+        return !text.empty();
+    });
+    return text;
 }
 
 }  // namespace
@@ -426,11 +407,7 @@ bool CloseBox(const std::string& id) {
         return takesDelete;
     };
     bool sent = false;
-    for (int i = 0; i < 100 && !sent; ++i) {
-        if (!ready()) {
-            QThread::msleep(50);
-            continue;
-        }
+    if (testsupport::WaitUntil(ready)) {
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
@@ -443,7 +420,6 @@ bool CloseBox(const std::string& id) {
                                                         reinterpret_cast<const char*>(&event)));
         sent = error == nullptr;
         std::free(error);
-        break;
     }
     // The round trip: the request above has been handled once this answer is in.
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));

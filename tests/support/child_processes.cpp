@@ -63,30 +63,23 @@ bool Alive(const ProcessId& process) {
            stat.state != 'Z' && stat.state != 'X';
 }
 
-bool AwaitEnd(const ProcessId& process, std::chrono::milliseconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (Alive(process)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+bool AwaitEnd(const ProcessId& process) {
+    return WaitUntil([&process] { return !Alive(process); });
 }
 
-bool PipeEnds(int fd, std::chrono::milliseconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd waiting{fd, POLLIN, 0};
-        if (::poll(&waiting, 1, static_cast<int>(left.count())) <= 0)
-            continue;
-        char bytes[256];
-        if (::read(fd, bytes, sizeof bytes) == 0)
-            return true;
-    }
+bool PipeEnds(int fd) {
+    return WaitUntil([fd] {
+        // What stands in the pipe is read without blocking; its end reads as zero bytes.
+        for (pollfd waiting{fd, POLLIN, 0}; ::poll(&waiting, 1, 0) > 0; waiting.revents = 0) {
+            char bytes[256];
+            const ssize_t got = ::read(fd, bytes, sizeof bytes);
+            if (got == 0)
+                return true;
+            if (got < 0)
+                break;
+        }
+        return false;
+    });
 }
 
 }  // namespace testsupport

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/busy_machine.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -21,11 +23,12 @@ std::vector<ProcessId> ChildrenOf(pid_t parent);
 /// True while `process` runs, or is stopped: neither ended (a zombie) nor gone.
 bool Alive(const ProcessId& process);
 
-/// Waits up to `bound` for `process` to end; true once it has.
-bool AwaitEnd(const ProcessId& process, std::chrono::milliseconds bound);
+/// Waits for `process` to end (WaitUntil); true once it has.
+bool AwaitEnd(const ProcessId& process);
 
-/// Reads the pipe at `fd` up to `bound`, dropping what it holds; true once it gives its end (every
-/// writer, the processes that inherited it included, has closed it).
-bool PipeEnds(int fd, std::chrono::milliseconds bound);
+/// Reads the pipe at `fd`, dropping what it holds, until it gives its end (every writer, the
+/// processes that inherited it included, has closed it): true then, false when the end has not
+/// come within the bound of a busy machine (WaitUntil).
+bool PipeEnds(int fd);
 
 }  // namespace testsupport

@@ -8,8 +8,8 @@
 namespace testsupport {
 
 /// Adds what `program` writes to its standard output (its standard error too, where the two
-/// are merged) to `said`, until `line` is in it, the program has ended or `ms` have passed.
-/// True when the line came.
-bool ReadUntilSaid(QProcess& program, std::string& said, const std::string& line, int ms);
+/// are merged) to `said`, until `line` is in it, the program has ended or the bound of a busy
+/// machine has passed (WaitUntil). True when the line came.
+bool ReadUntilSaid(QProcess& program, std::string& said, const std::string& line);
 
 }  // namespace testsupport

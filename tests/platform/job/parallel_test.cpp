@@ -1,5 +1,6 @@
 #include "platform/job/parallel.h"
 
+#include "support/busy_machine.h"
 #include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -99,25 +98,24 @@ class WaitHookTest : public ::testing::Test {
 protected:
     void TearDown() override { platform::SetWaitHook({}); }
 
-    /// Installs a hook that counts its runs and wakes AwaitHook.
+    /// Installs a hook that counts its runs.
     void InstallCountingHook(std::function<void()> also = {}) {
         platform::SetWaitHook([this, also] {
             if (also)
                 also();
             const std::lock_guard<std::mutex> lock(mutex);
             ++hookRuns;
-            hookRan.notify_all();
         });
     }
-    /// Waits (in a worker) until the hook has run `n` times; false when it never does. The
-    /// deadline only keeps a broken build from hanging: it is no measure of speed.
+    /// Waits (in a worker) until the hook has run `n` times; false when it never does.
     bool AwaitHook(int n) {
-        std::unique_lock<std::mutex> lock(mutex);
-        return hookRan.wait_for(lock, std::chrono::seconds(30), [&] { return hookRuns >= n; });
+        return testsupport::WaitUntil([&] {
+            const std::lock_guard<std::mutex> lock(mutex);
+            return hookRuns >= n;
+        });
     }
 
     std::mutex mutex;
-    std::condition_variable hookRan;
     int hookRuns = 0;
 };
 
@@ -248,7 +246,6 @@ TEST_F(WaitHookTest, AFailingHookIsRethrownOnceTheWorkIsDone) {
         {
             const std::lock_guard<std::mutex> lock(mutex);
             ++hookRuns;
-            hookRan.notify_all();
         }
         throw std::runtime_error("the hook failed");
     });

@@ -1,12 +1,12 @@
 #include "platform/job/qt_pool.h"
 
 #include "platform/base/qt_measured.h"
+#include "support/busy_machine.h"
 
 #include <gtest/gtest.h>
 
 #include <QThreadPool>
 
-#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <memory>
@@ -141,12 +141,10 @@ TEST(PrepareQtPool, StartsEveryThreadOfQtsPoolOnceAndKeepsThem) {
             meeting->changed.notify_all();
             meeting->changed.wait(lock, [&] { return meeting->begun == threads; });
         });
-    {
-        std::unique_lock<std::mutex> lock(meeting->mutex);
-        // The deadline only keeps a broken build from hanging: it is no measure of speed.
-        EXPECT_TRUE(meeting->changed.wait_for(lock, std::chrono::seconds(30),
-                                              [&] { return meeting->begun == threads; }));
-    }
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        const std::lock_guard<std::mutex> lock(meeting->mutex);
+        return meeting->begun == threads;
+    }));
     EXPECT_EQ(ProcessThreads(), before);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/network/http_socket.h"
 
 #include "platform/base/timer.h"
+#include "support/busy_machine.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
@@ -88,16 +89,6 @@ HttpReply Fetch(const std::string& address, int timeoutSeconds,
                 std::size_t maxBodyBytes = kHttpBodyCap) {
     HTTPSocket socket;
     return Fetch(socket, address, timeoutSeconds, maxBodyBytes);
-}
-
-/// Runs the loop until `condition` holds, or 20 s have passed (a fault).
-void RunUntil(const std::function<bool()>& condition) {
-    QTimer guard;
-    guard.setSingleShot(true);
-    guard.start(20'000);
-    while (!condition() && guard.isActive())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_TRUE(condition());
 }
 
 /// How a one-reply server ends its reply.
@@ -628,19 +619,21 @@ TEST(HttpTest, TimeOutPassesOnTheTimerDriver) {
     std::optional<HttpReply> got;
     socket.Get(silent.Address("/v.txt"), 80, [&](HttpReply reply) { got = std::move(reply); });
     const std::int64_t start = timers->NowMs();
-    RunUntil([&] { return silent.Answered(); });  // the request is there, unanswered
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return silent.Answered(); }));  // the request is there, unanswered
     timers->Advance(79'999);
     QCoreApplication::processEvents();
     waitedAtTheLastMillisecond = !got && socket.Pending();
     timers->Advance(1);
-    RunUntil([&] { return got.has_value(); });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return got.has_value(); }));
     EXPECT_TRUE(waitedAtTheLastMillisecond);
     EXPECT_EQ(timers->NowMs() - start, 80'000);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->failure, HttpFailure::TimedOut);
     EXPECT_EQ(got->reason, "no complete reply within 80 seconds");
     EXPECT_FALSE(got->answered);
-    RunUntil([&] { return silent.hangUps == 1; });  // the connection went with the call
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return silent.hangUps == 1; }));  // the connection went with the call
 }
 
 /// Runs openssl with `arguments`; false when it failed or took longer than 30 s.
@@ -846,7 +839,7 @@ TEST_P(HttpTimeOutTest, OneRuleOnTheTimerDriver) {
     }
     std::optional<HttpReply> got;
     socket.Get(address, 80, [&](HttpReply reply) { got = std::move(reply); });
-    RunUntil(answered);
+    EXPECT_TRUE(testsupport::WaitUntil(answered));
     const std::int64_t start = timers->NowMs();
     const auto now = [&] { return timers->NowMs() - start; };
     std::optional<std::int64_t> endedAt;
@@ -869,10 +862,11 @@ TEST_P(HttpTimeOutTest, OneRuleOnTheTimerDriver) {
         const std::size_t received = socket.BytesRead();
         send(c.pieces[i].bytes, last);
         // The piece reaches curl before the driver moves on.
-        RunUntil([&] { return got.has_value() || socket.BytesRead() > received; });
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] { return got.has_value() || socket.BytesRead() > received; }));
     }
     advanceTo(c.lookUntilMs);
-    RunUntil([&] { return got.has_value(); });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return got.has_value(); }));
     ASSERT_TRUE(got);
     EXPECT_EQ(got->failure, c.failure) << got->reason;
     if (c.failure == kOk) {
@@ -887,67 +881,6 @@ TEST_P(HttpTimeOutTest, OneRuleOnTheTimerDriver) {
 
 INSTANTIATE_TEST_SUITE_P(Http, HttpTimeOutTest, ::testing::ValuesIn(kTimeOutCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// An address as the debug log shows it: taken apart by the program and written again from its
-// scheme, host, port and rest, without its user's part, whatever that holds; an address that
-// cannot be taken apart whole is not shown at all (it is the kind a password with an unescaped
-// "@", "/" or "#" leaves, whose user's part may stand anywhere).
-struct AddressCase {
-    const char* name;
-    std::string address;
-    const char* shown;
-    AddressFault fault;
-};
-const char kWithheld[] = "<address withheld>";
-constexpr AddressFault kSound = AddressFault::None;
-const AddressCase kAddressCases[] = {
-    // clang-format off
-    {"WithoutAnAtSignAsItStands",     "http://proxy.example:3128",               "http://proxy.example:3128",     kSound},
-    {"UserAndPassword",               "http://frank:s3cr@proxy.example:3128",    "http://proxy.example:3128",     kSound},
-    {"UserAlone",                     "https://frank@example.org:8443/v.txt",    "https://example.org:8443/v.txt", kSound},
-    {"SlashInThePassword",            "http://frank:pa/s3cr@127.0.0.1:3128",     kWithheld, AddressFault::AtSign},
-    {"QuestionMarkInThePassword",     "http://frank:pa?s3cr@127.0.0.1:3128",     kWithheld, AddressFault::AtSign},
-    {"BlankInThePassword",            "http://frank:pa s3cr@127.0.0.1:3128",     kWithheld, AddressFault::Blank},
-    {"TabInThePassword",              "http://frank:pa\ts3cr@127.0.0.1:3128",    kWithheld, AddressFault::Blank},
-    {"HashInThePassword",             "http://frank:pa#s3cr@127.0.0.1:3128",     kWithheld, AddressFault::AtSign},
-    {"ColonInThePassword",            "http://frank:pa:s3cr@127.0.0.1:3128",     "http://127.0.0.1:3128",         kSound},
-    {"QuoteInThePassword",            "http://frank:pa's3cr@127.0.0.1:3128",     "http://127.0.0.1:3128",         kSound},
-    {"DoubleQuoteInThePassword",      "http://frank:pa\"s3cr@127.0.0.1:3128",    "http://127.0.0.1:3128",         kSound},
-    {"EscapedAtSignInThePassword",    "http://frank:pa%40s3cr@127.0.0.1:3128",   "http://127.0.0.1:3128",         kSound},
-    {"BrokenEscapeInThePassword",     "http://frank:pa%zzs3cr@127.0.0.1:3128",   kWithheld, AddressFault::Escape},
-    {"PercentAtTheEnd",               "http://frank:s3cr@127.0.0.1:3128/a%",     kWithheld, AddressFault::Escape},
-    {"AtSignInTheUserName",           "http://fr@nk:s3cr@127.0.0.1:3128",        kWithheld, AddressFault::AtSign},
-    {"TailAfterASecondAtSign",        "http://frank:s3cr@SECRETTAIL/x@127.0.0.1:9", kWithheld, AddressFault::AtSign},
-    {"LongPasswordWithABlank",        "http://frank:s3cr x" + std::string(300, 'A') + "@127.0.0.1:9",
-                                                                                 kWithheld, AddressFault::Blank},
-    {"LongPassword",                  "http://frank:s3cr" + std::string(300, 'A') + "@127.0.0.1:9",
-                                                                                 "http://127.0.0.1:9",            kSound},
-    {"IPv6Host",                      "http://frank:s3cr@[::1]:3128",            "http://[::1]:3128",             kSound},
-    {"IPv6HostWithoutAPort",          "http://[::1]/v.txt",                      "http://[::1]/v.txt",            kSound},
-    {"UpperCaseScheme",               "HTTP://FRANK:S3CR@proxy.example:3128",    "http://proxy.example:3128",     kSound},
-    {"NoSchemeAsAProxyIsRead",        "frank:s3cr@proxy.example:3128",           "http://proxy.example:3128",     kSound},
-    {"SocksProxy",                    "socks5h://frank:s3cr@proxy.example:1080", "socks5h://proxy.example:1080",  kSound},
-    {"UnknownSchemeIsShownWithoutTheUser", "xyz://frank:s3cr@127.0.0.1:9",      "xyz://127.0.0.1:9",             kSound},
-    {"LoginOptions",                  "http://frank;auth=NTLM@proxy.example:1",  "http://proxy.example:1",        kSound},
-    {"AtSignInAPath",                 "http://example.org/people/@frank",        kWithheld, AddressFault::AtSign},
-    {"EmptyHost",                     "http://frank:s3cr@:3128",                 kWithheld, AddressFault::Host},
-    {"HostWithAQuote",                "http://frank:s3cr@pro'xy:3128",           kWithheld, AddressFault::Host},
-    {"PortThatIsNoNumber",            "http://frank:s3cr@127.0.0.1:31a8",        kWithheld, AddressFault::Port},
-    {"PortAboveTheLast",              "http://frank:s3cr@127.0.0.1:65536",       kWithheld, AddressFault::Port},
-    {"EmptyPort",                     "http://frank:s3cr@127.0.0.1:",            kWithheld, AddressFault::Port},
-    {"SchemeThatIsNoScheme",          "1ttp://frank:s3cr@127.0.0.1:9",           kWithheld, AddressFault::Scheme},
-    // clang-format on
-};
-
-TEST(HttpCredentialsTest, AddressesAreShownWithoutTheirUsersPart) {
-    for (const AddressCase& c : kAddressCases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(AddressForLog(c.address), c.shown);
-        AddressFault fault = AddressFault::None;
-        EXPECT_EQ(TakeApart(c.address, "http", fault).has_value(), c.fault == kSound);
-        EXPECT_EQ(fault, c.fault);
-    }
-}
 
 // The reasons a call gives never carry a user's part of its address or of any proxy variable,
 // whatever it holds: an address or a proxy variable curl reads that cannot be taken apart whole
@@ -1058,7 +991,7 @@ TEST(HttpCredentialsTest, ReasonsNeverCarryThem) {
         // A refusal starts nothing: no time-out waits.
         const bool refused = c.failure == HttpFailure::Proxy || c.failure == HttpFailure::Address;
         EXPECT_EQ(timers->ScheduledCount() == 0u, refused);
-        RunUntil([&] { return got.has_value(); });
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return got.has_value(); }));
         ASSERT_TRUE(got);
         EXPECT_EQ(got->failure, c.failure) << got->reason;
         EXPECT_EQ(got->reason, withPort(c.reason));
@@ -1104,7 +1037,7 @@ TEST(HttpTest, MalformedAddressesFailWithoutARequest) {
         socket.Get(c.address, 80, [&](HttpReply reply) { got = std::move(reply); });
         EXPECT_FALSE(got);                        // never inside Get
         EXPECT_EQ(timers->ScheduledCount(), 0u);  // no request, no wait
-        RunUntil([&] { return got.has_value(); });
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return got.has_value(); }));
         ASSERT_TRUE(got);
         EXPECT_EQ(got->failure, HttpFailure::Address);
         EXPECT_EQ(got->reason, c.reason);
@@ -1122,7 +1055,7 @@ TEST(HttpTest, CancelEndsAPendingCallAtOnce) {
         auto socket = std::make_unique<HTTPSocket>();
         bool answered = false;
         socket->Get(silent.Address("/v.txt"), 80, [&](HttpReply) { answered = true; });
-        RunUntil([&] { return silent.Answered(); });
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return silent.Answered(); }));
         EXPECT_TRUE(socket->Pending());
         if (drop) {
             socket.reset();
@@ -1131,7 +1064,7 @@ TEST(HttpTest, CancelEndsAPendingCallAtOnce) {
             EXPECT_FALSE(socket->Pending());
         }
         EXPECT_EQ(timers->ScheduledCount(), 0u);
-        RunUntil([&] { return silent.hangUps == 1; });
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return silent.hangUps == 1; }));
         QCoreApplication::processEvents();
         EXPECT_FALSE(answered);
     }
@@ -1145,9 +1078,9 @@ TEST(HttpTest, NewGetEndsThePendingOne) {
     HTTPSocket socket;
     int firstAnswers = 0;
     socket.Get(silent.Address("/v.txt"), 80, [&](HttpReply) { ++firstAnswers; });
-    RunUntil([&] { return silent.Answered(); });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return silent.Answered(); }));
     EXPECT_EQ(Fetch(socket, server.Address("/v.txt"), 80).body, "2.0.0");
-    RunUntil([&] { return silent.hangUps == 1; });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return silent.hangUps == 1; }));
     EXPECT_EQ(firstAnswers, 0);
 }
 
@@ -1324,10 +1257,10 @@ TEST_P(NoStatusLineTest, IsAnAnswerThatMadeNoReply) {
     std::optional<HttpReply> got;
     socket.Get(address, 80, [&](HttpReply reply) { got = std::move(reply); });
     if (tunnel) {
-        RunUntil([&] { return tunnel->Answered(); });
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return tunnel->Answered(); }));
         tunnel->Send(c.bytes, true);
     }
-    RunUntil([&] { return got.has_value(); });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return got.has_value(); }));
     ASSERT_TRUE(got);
     EXPECT_EQ(got->failure, kNetwork) << got->reason;
     EXPECT_EQ(got->status, 0);

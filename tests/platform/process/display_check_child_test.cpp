@@ -1,6 +1,7 @@
 // The display check's child process ends with the process that started it, however that one
 // ends, and holds nothing of it but the check's own report.
 #include "platform/process/display_probe.h"
+#include "support/busy_machine.h"
 #include "support/child_processes.h"
 #include "support/socket_server.h"
 #include "support/temp_folder.h"
@@ -16,7 +17,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -24,10 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace std::chrono_literals;
-
-// Bounds made for a machine at four times its cores' load: the states awaited come at once on
-// a quiet one.
-constexpr std::chrono::milliseconds kBound = 60s;
 
 // A stand-in for the program: a process of the test's own that checks the Wayland display
 // `display` with `limit`, its standard output and one more descriptor the write end `out` of a
@@ -78,13 +74,7 @@ protected:
 
     // True once the check has connected: its child is in its handshake then.
     bool AwaitConnection() {
-        const auto deadline = std::chrono::steady_clock::now() + kBound;
-        while (!connected.load()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(10ms);
-        }
-        return true;
+        return testsupport::WaitUntil([this] { return connected.load(); });
     }
 
     testsupport::TempFolder folder;
@@ -124,8 +114,8 @@ TEST_F(DisplayCheckChild, EndsWithAProgramKilledOutrightAndHoldsNoneOfItsOutput)
     ::kill(program, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(program, &status, 0), program);
-    EXPECT_TRUE(testsupport::PipeEnds(pipeFds[0], kBound)) << "the program's output stayed open";
-    EXPECT_TRUE(testsupport::AwaitEnd(checks[0], kBound)) << "the check outlived the program";
+    EXPECT_TRUE(testsupport::PipeEnds(pipeFds[0])) << "the program's output stayed open";
+    EXPECT_TRUE(testsupport::AwaitEnd(checks[0])) << "the check outlived the program";
 }
 
 // A program that is stopped (SIGSTOP, Ctrl+Z) cannot kill its check at the bound: the check
@@ -141,7 +131,7 @@ TEST_F(DisplayCheckChild, EndsAtItsOwnBoundWhileTheProgramIsStopped) {
     // the test looked: then nothing is left to stop.
     if (!checks.empty()) {
         ::kill(program, SIGSTOP);
-        EXPECT_TRUE(testsupport::AwaitEnd(checks[0], kBound))
+        EXPECT_TRUE(testsupport::AwaitEnd(checks[0]))
             << "the check ran on past its bound while the program was stopped";
         ::kill(program, SIGCONT);
     }

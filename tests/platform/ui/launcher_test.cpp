@@ -2,6 +2,7 @@
 
 #include "platform/base/child_environment.h"
 #include "platform/ui/dialogs.h"
+#include "support/busy_machine.h"
 #include "support/core_app.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
@@ -10,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QEventLoop>
 
 #include <algorithm>
 #include <filesystem>
@@ -166,10 +166,10 @@ protected:
                                           (work / "args").string() + "'\n" + body + "\n");
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     }
-    // Serves the event loop until every opener has ended; the signals that tell it wake it.
+    // Serves the event loop until every opener has ended.
     static void AwaitOpeners() {
-        while (platform::RunningOpenerCount() > 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        EXPECT_TRUE(testsupport::WaitUntil([] { return platform::RunningOpenerCount() == 0; }))
+            << "an opener never ended";
         // An ended opener deletes itself later, once the loop goes round; a test's loop of
         // processEvents never does, so its deletions are made here.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -2,6 +2,7 @@
 
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/window.h"
+#include "support/busy_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ TEST(FixedSizeTest, AMaximiseThatComesAnywayEndsAtTheWindowsOwnSize) {
     // What the title bar's button does.
     w->windowHandle()->setWindowStates(Qt::WindowMaximized);
     EXPECT_TRUE(UndoingMaximise(*w));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !UndoingMaximise(*w); }, 5000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !UndoingMaximise(*w); }));
     // Our request, and the platform's report of the state it took.
     EXPECT_GE(maximised, 2);
     EXPECT_EQ(w->windowHandle()->windowStates() & Qt::WindowMaximized, Qt::WindowNoState);
@@ -101,7 +102,7 @@ TEST(FixedSizeTest, AResizeableWindowMaximisesAsAsked) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     w->windowHandle()->setWindowStates(Qt::WindowMaximized);
     EXPECT_FALSE(UndoingMaximise(*w));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->width() > 300; }, 5000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return w->width() > 300; }));
     EXPECT_TRUE(w->windowHandle()->windowStates() & Qt::WindowMaximized);
     w->Close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -121,7 +122,7 @@ TEST(FixedSizeTest, AMessageBoxOffersOnlyItsCloseBoxAndKeepsItsSize) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     const QSize fixed = box.size();
     box.windowHandle()->setWindowStates(Qt::WindowMaximized);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !UndoingMaximise(box); }, 5000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !UndoingMaximise(box); }));
     EXPECT_EQ(box.size(), fixed);
     box.hide();
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/screen.h"
 #include "platform/widgets/box_block.h"
 #include "platform/widgets/window.h"
+#include "support/busy_machine.h"
 #include "support/inspection.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
@@ -1308,8 +1309,8 @@ TEST(QtDialogsTest, AnOfferGivenTheKeyboardAnswersEscapeAndReturn) {
         // Which window has the keyboard is the focus window: Qt calls an owner whose dialog has
         // it active as well.
         const auto keyboardIn = [](QWidget& w) {
-            return QTest::qWaitFor(
-                [&w] { return QGuiApplication::focusWindow() == w.windowHandle(); }, 5000);
+            return testsupport::WaitUntil(
+                [&w] { return QGuiApplication::focusWindow() == w.windowHandle(); });
         };
         QWidget& before = c.overAnotherWindow ? notice : owner;
         before.activateWindow();
@@ -1320,7 +1321,7 @@ TEST(QtDialogsTest, AnOfferGivenTheKeyboardAnswersEscapeAndReturn) {
         EXPECT_TRUE(dialog->TurnedTo());
         EXPECT_EQ(QApplication::focusWidget(), dialog->Button(DialogButton::Action));
         QTest::keyClick(QApplication::focusWidget(), c.key);
-        EXPECT_TRUE(QTest::qWaitFor([&answer] { return answer.has_value(); }, 5000));
+        EXPECT_TRUE(testsupport::WaitUntil([&answer] { return answer.has_value(); }));
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(width->text(), "");
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

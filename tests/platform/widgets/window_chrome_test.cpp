@@ -5,6 +5,7 @@
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/window.h"
 #include "probe.h"
+#include "support/busy_machine.h"
 #include "support/inspection.h"
 
 #include <gtest/gtest.h>
@@ -401,7 +402,7 @@ TEST_F(WindowChromeTest, AFixedWindowHeldLargerShowsItsContentCentred) {
         w->setMinimumSize(0, 0);
         w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         w->resize(600, 400);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->size() == QSize(600, 400); }));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return w->size() == QSize(600, 400); }));
         EXPECT_EQ(w->Width(), 200);
         EXPECT_EQ(w->Height(), 100);
         // (600 - 200) / 2 = 200 across, (400 - 100) / 2 = 150 down.

@@ -13,6 +13,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/launcher.h"
 #include "platform/widgets/label.h"
+#include "support/busy_machine.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 #include "update_server.h"
@@ -64,7 +65,7 @@ protected:
     /// Presses the button and runs the loop until the check it started has answered.
     void Press() {
         ClickCentre(window->PushButton1());
-        infotest::RunUntil([this] { return Closed() || !window->Checking(); });
+        EXPECT_TRUE(testsupport::WaitUntil([this] { return Closed() || !window->Checking(); }));
     }
     static std::string LastCheck() {
         return INI_Read_Write::LastCheck ? INI_Read_Write::LastCheck->SQLDateTime() : "none";
@@ -352,13 +353,13 @@ TEST_F(UpdateWindowTest, SilentServerNeverHoldsTheWindow) {
         server.silent = true;
         Open();
         ClickCentre(window->PushButton1());
-        infotest::RunUntil([&] { return server.requests.size() == 1; });
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return server.requests.size() == 1; }));
         EXPECT_TRUE(window->Checking());
         EXPECT_TRUE(window->ProgressWheel1().Visible());
         ClickCentre(window->PushButton1());  // impatient
         close(*window);
         EXPECT_TRUE(Closed());  // at once, not when the server answers
-        infotest::RunUntil([&] { return server.hangUps == 1; });
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return server.hangUps == 1; }));
         EXPECT_EQ(server.requests, std::vector<std::string>{kRequest});
         EXPECT_EQ(LastCheck(), kEarlierTime);
         EXPECT_TRUE(dialogs->shown.empty());
@@ -482,7 +483,7 @@ TEST_F(UpdateWindowTest, CredentialsAppearNowhereButInTheRequest) {
         window->Close();
         bool over = false;
         updatecheck::Check(nullptr, updatecheck::LocalVersion{3, 9, 5}, [&] { over = true; });
-        infotest::RunUntil([&] { return over; });
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return over; }));
         INI_Read_Write::WriteConfig({}, {});
         const std::string printed =
             ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
@@ -534,23 +535,23 @@ TEST_F(UpdateWindowTest, StartupCheckAndCheckWindowLeaveTheMainWindowLive) {
     main->Show();
     bool startupOver = false;
     updatecheck::Check(main, updatecheck::LocalVersion{3, 9, 5}, [&] { startupOver = true; });
-    infotest::RunUntil([&] { return server.requests.size() == 1; });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return server.requests.size() == 1; }));
     QTest::keyClick(main, Qt::Key_A);
     QTest::keyClick(main, Qt::Key_B);
     EXPECT_EQ(main->keys, (std::vector<std::string>{"a", "b"}));  // handled, not queued
 
     Open();
     ClickCentre(window->PushButton1());
-    infotest::RunUntil([&] { return server.requests.size() == 2; });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return server.requests.size() == 2; }));
     QTest::keyClick(&window->PushButton1(), Qt::Key_Escape);
     EXPECT_TRUE(Closed());
-    infotest::RunUntil([&] { return server.hangUps == 1; });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return server.hangUps == 1; }));
     QTest::keyClick(main, Qt::Key_C);
     EXPECT_EQ(main->keys.back(), "c");
 
     EXPECT_FALSE(startupOver);
     timers->Advance(80'000);
-    infotest::RunUntil([&] { return startupOver; });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return startupOver; }));
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_EQ(LastCheck(), kEarlierTime);
     main->Close();
@@ -564,12 +565,12 @@ TEST_F(UpdateWindowTest, ClosingTheMainWindowEndsItsStartupCheck) {
     main->Show();
     bool startupOver = false;
     updatecheck::Check(main, updatecheck::LocalVersion{3, 9, 5}, [&] { startupOver = true; });
-    infotest::RunUntil([&] { return server.requests.size() == 1; });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return server.requests.size() == 1; }));
     main->Close();
     // The window goes once the loop is back, as the program's main loop takes it.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(!main);
-    infotest::RunUntil([&] { return server.hangUps == 1; });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return server.hangUps == 1; }));
     timers->Advance(80'000);
     QCoreApplication::processEvents();
     EXPECT_FALSE(startupOver);

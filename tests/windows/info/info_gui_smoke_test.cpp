@@ -13,6 +13,7 @@
 #include "platform/widgets/label.h"
 #include "platform/widgets/listbox.h"
 #include "platform/widgets/qt_dialogs.h"
+#include "support/busy_machine.h"
 #include "support/inspection.h"
 #include "support/screenshot.h"
 #include "support/temp_folder.h"
@@ -69,7 +70,7 @@ bool ShowOfferAndEscape(const std::function<void(platform::MessageDialogWindow&)
         new CheckForUpdate_Window(updatecheck::LocalVersion{3, 9, 5});
     w->Show();
     testsupport::ClickCentre(w->PushButton1());
-    infotest::RunUntil([&] { return seen && (!w || w->IsClosed()); });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return seen && (!w || w->IsClosed()); }));
     platform::SetDialogs(std::move(previous));
     // Answered "Later", the check window has closed.
     EXPECT_TRUE(!w || w->IsClosed());
@@ -104,7 +105,7 @@ TEST_F(InfoGuiSmokeTest, UpdateWindowAfterACheck) {
     auto* w = new CheckForUpdate_Window(updatecheck::LocalVersion{3, 9, 5});
     w->Show();
     testsupport::ClickCentre(w->PushButton1());
-    infotest::RunUntil([&] { return !w->Checking(); });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !w->Checking(); }));
     ASSERT_EQ(w->TextMessage().Text(), "Your version is up-to-date");
     Photograph(*w, "info_update_window", 260, 99);
 }

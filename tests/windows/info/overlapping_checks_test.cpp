@@ -8,6 +8,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/launcher.h"
 #include "platform/widgets/qt_dialogs.h"
+#include "support/busy_machine.h"
 #include "support/scoped_env.h"
 #include "update_server.h"
 #include "windows/info/checkforupdate_window.h"
@@ -113,7 +114,7 @@ protected:
                 dialog->close();
                 break;
         }
-        infotest::RunUntil(done);
+        EXPECT_TRUE(testsupport::WaitUntil(done));
     }
 
     ScopedEnv online{"MALVOREN_OFFLINE", std::nullopt};
@@ -129,7 +130,7 @@ TEST_P(OverlappingChecksTest, EachDialogBelongsToItsCheckAndBothCloseCleanly) {
     infotest::UpdateServer server(kOffer);
 
     QPointer<CheckForUpdate_Window> first = OpenAndCheck();
-    infotest::RunUntil([&] { return DialogOf(first) != nullptr; });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return DialogOf(first) != nullptr; }));
 
     // The second check starts while the first one's dialog is up, from a window that is now
     // the active one.
@@ -143,7 +144,7 @@ TEST_P(OverlappingChecksTest, EachDialogBelongsToItsCheckAndBothCloseCleanly) {
     } else {
         second = OpenAndCheck();
     }
-    infotest::RunUntil([&] { return DialogOf(second) != nullptr; });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return DialogOf(second) != nullptr; }));
 
     MessageDialogWindow* firstDialog = DialogOf(first);
     MessageDialogWindow* secondDialog = DialogOf(second);

@@ -18,6 +18,7 @@
 #include "platform/widgets/listbox.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/textfield.h"
+#include "support/busy_machine.h"
 #include "support/inspection.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
@@ -267,7 +268,7 @@ TEST_F(TranslateWindowTest, AfterTheWarningsOfATabTheNextCellIsEditedAndTakesThe
     QTest::keyClicks(focus, "abc");
     QTest::keyClick(focus, Qt::Key_Return);
     // Return ends the editing from the loop's next turn.
-    EXPECT_TRUE(QTest::qWaitFor([this] { return Cell(9, kTranslation) == "abc"; }, 2000));
+    EXPECT_TRUE(testsupport::WaitUntil([this] { return Cell(9, kTranslation) == "abc"; }));
     answer.stop();
 }
 
@@ -341,21 +342,21 @@ TEST_F(TranslateWindowTest, AfterTheEditorsBoxesTheKeyboardIsBackInTheField) {
     typedKeys("Skin Malvoren Tool");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(boxes.size(), 2u) << "the word Skin and the placeholders";
-    EXPECT_TRUE(QTest::qWaitFor([this] { return window->isActiveWindow(); }, 5000))
+    EXPECT_TRUE(testsupport::WaitUntil([this] { return window->isActiveWindow(); }))
         << "the main window took the keyboard";
     ASSERT_TRUE(List().Editing());
     EXPECT_TRUE(List().isAncestorOf(QApplication::focusWidget()));
     typedKeys("abc");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return Cell(9, kTranslation) == "abc"; }, 5000));
+    EXPECT_TRUE(testsupport::WaitUntil([this] { return Cell(9, kTranslation) == "abc"; }));
     // Message(13) holds a "\n" that "abc" lacks: its warning too.
-    EXPECT_TRUE(QTest::qWaitFor([&boxes] { return boxes.size() == 3; }, 5000));
+    EXPECT_TRUE(testsupport::WaitUntil([&boxes] { return boxes.size() == 3; }));
 
     // The language name asked for: the name field has the keys.
     boxes.clear();
     window->SaveLangPushButton_Action();
     EXPECT_EQ(boxes, std::vector<std::string>{"Please enter a language name"});
-    EXPECT_TRUE(QTest::qWaitFor([this] { return window->isActiveWindow(); }, 5000))
+    EXPECT_TRUE(testsupport::WaitUntil([this] { return window->isActiveWindow(); }))
         << "the main window took the keyboard";
     EXPECT_EQ(QApplication::focusWidget(), &window->LangEditField());
     typedKeys("Deutsch");
@@ -374,7 +375,7 @@ TEST_F(TranslateWindowTest, AfterTheEditorsBoxesTheKeyboardIsBackInTheField) {
     QTest::mouseRelease(&window->SaveLangPushButton(), Qt::LeftButton, Qt::NoModifier,
                         QPoint(10, 10));
     EXPECT_TRUE(
-        QTest::qWaitFor([this] { return std::filesystem::exists(folder / "de.lng"); }, 5000));
+        testsupport::WaitUntil([this] { return std::filesystem::exists(folder / "de.lng"); }));
     answer.stop();
     EXPECT_EQ(boxes.size(), 1u) << "the word Skin";
     EXPECT_EQ(real->saveRequests.size(), 1u);

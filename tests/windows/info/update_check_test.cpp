@@ -9,6 +9,7 @@
 #include "platform/network/http_socket.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/launcher.h"
+#include "support/busy_machine.h"
 #include "support/scoped_env.h"
 #include "update_server.h"
 #include "windows/support/window_fixture.h"
@@ -50,7 +51,7 @@ protected:
     static void RunCheck(const updatecheck::LocalVersion& local = kLocal) {
         bool over = false;
         updatecheck::Check(nullptr, local, [&] { over = true; });
-        infotest::RunUntil([&] { return over; });
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return over; }));
     }
 
     ScopedEnv online{"MALVOREN_OFFLINE", std::nullopt};

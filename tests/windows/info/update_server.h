@@ -26,17 +26,6 @@ inline std::string Isolated(const std::string& text) {
     return "\xE2\x81\xA8" + text + "\xE2\x81\xA9";
 }
 
-/// Runs the event loop until `condition` holds; after 20 s (a fault: every check here ends
-/// long before) the test fails instead of waiting on.
-inline void RunUntil(const std::function<bool()>& condition) {
-    QTimer guard;
-    guard.setSingleShot(true);
-    guard.start(20'000);
-    while (!condition() && guard.isActive())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_TRUE(condition()) << "not within 20 s";
-}
-
 /// An update server on 127.0.0.1 that MALVOREN_UPDATE_URL names while it lives. It answers
 /// every request with `body` (status 200 unless `status` says otherwise; or with `raw`, when
 /// set), a proxy's request for a whole address too, or, when told to stay

@@ -50,17 +50,19 @@ bool Near(QRgb a, QRgb b) {
 // agree, the loop served between them so that the window paints. Null after the bound of a busy
 // machine.
 QImage ScreenOnceItShows(const std::function<bool(const QImage&)>& state) {
-    QElapsedTimer clock;
-    clock.start();
     QImage last;
-    while (clock.elapsed() < testsupport::kBusyMachineWaitMs) {
-        QTest::qWait(50);
+    QElapsedTimer sinceRead;
+    sinceRead.start();
+    const bool shows = testsupport::WaitUntil([&] {
+        if (sinceRead.elapsed() < 50)
+            return false;
         QImage screen = testsupport::ScreenFromOutside();
-        if (!screen.isNull() && state(screen) && screen == last)
-            return screen;
+        sinceRead.start();
+        const bool settled = !screen.isNull() && state(screen) && screen == last;
         last = std::move(screen);
-    }
-    return {};
+        return settled;
+    });
+    return shows ? last : QImage();
 }
 
 class BalloonSmoke : public testsupport::MainWindowFixture {

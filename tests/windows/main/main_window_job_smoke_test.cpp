@@ -113,15 +113,17 @@ TEST(MainWindowJobSmoke, TheWindowStaysAliveThroughALongJob) {
     // agree (the grab goes through the window's own connection, after what it has queued).
     {
         QImage last = grab();
-        QElapsedTimer settling;
-        settling.start();
-        bool settled = false;
-        while (!settled && settling.elapsed() < testsupport::kBusyMachineWaitMs) {
-            QTest::qWait(50);
+        QElapsedTimer sinceGrab;
+        sinceGrab.start();
+        const bool settled = testsupport::WaitUntil([&] {
+            if (sinceGrab.elapsed() < 50)
+                return false;
             QImage next = grab();
-            settled = next == last;
+            sinceGrab.start();
+            const bool same = next == last;
             last = std::move(next);
-        }
+            return same;
+        });
         ASSERT_TRUE(settled) << "the window kept changing after the first job";
     }
     // Where a control is in the screenshots of the window.
