@@ -44,10 +44,13 @@ TEST(ProgramSmoke, FirstStartASimpleJobARefusedSmartJobAndQuitting) {
     Program program(temp.Path());
     ASSERT_TRUE(program.WaitForStarted());
 
-    // First start: the language box, then the window, centred, with the start-up notice.
+    // First start: the language box, then the window, centred on the primary monitor, with the
+    // start-up notice over it. The program places the window's content; a window manager may
+    // then move it by the frame's left border (NorthWest gravity).
     const auto main = PassFirstStart(kShots);
     ASSERT_TRUE(main);
-    EXPECT_EQ(main->x, (1280 - 560) / 2);
+    const ScreenBox primary = PrimaryMonitor();
+    EXPECT_NEAR(main->x, primary.x + (primary.width - 560) / 2, main->x - FrameOf(*main).x);
     EXPECT_EQ(main->width, 560);
     MainWindowAt w{*main};
 
@@ -88,8 +91,15 @@ TEST(ProgramSmoke, FirstStartASimpleJobARefusedSmartJobAndQuitting) {
     const auto emptyBox = WaitForWindow("", 0, before);
     ASSERT_TRUE(emptyBox) << "the refused Smart job showed nothing";
     Shot("8_refused_smart_empty_box");
+    ExpectCentredOver(*emptyBox, *main, "the empty box");
+    // Return to the box, once it has the keyboard, with the pointer away from every window: only
+    // the program (or the window manager) can give the keyboard back to the main window.
+    ASSERT_TRUE(WaitForFocus(emptyBox->id)) << "the empty box never took the keyboard";
+    PointerAway();
     Keys({"Return"});
     ASSERT_TRUE(WaitUntilGone(emptyBox->id));
+    EXPECT_TRUE(WaitForFocus(main->id))
+        << "the main window did not get the keyboard back from the empty box";
     const auto bubble = WaitForWindow("", 0, before);
     EXPECT_TRUE(bubble) << "no bubble after the refused Smart job";
     Shot("9_refused_smart_bubble");

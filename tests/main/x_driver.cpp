@@ -49,7 +49,9 @@ std::string Xdo(const QStringList& args) {
 
 std::vector<XWindow> VisibleWindows() {
     std::vector<XWindow> windows;
-    std::istringstream ids(Xdo({"search", "--onlyvisible", "--name", ""}));
+    // Windows with a class, as Qt gives every window of the program: the many pieces of a window
+    // manager's frames, which have none, are no windows of the program's.
+    std::istringstream ids(Xdo({"search", "--onlyvisible", "--classname", "."}));
     for (std::string id; ids >> id;) {
         XWindow w;
         w.id = id;
@@ -147,7 +149,97 @@ void Shot(const std::string& prefix, const std::string& name) {
         if (settled)
             break;
     }
-    testsupport::SaveForInspection(shown, prefix + name);
+    // The same test under a window manager (the openbox runs) keeps shots of its own.
+    testsupport::SaveForInspection(shown, prefix + name + (UnderWindowManager() ? "_openbox" : ""));
+}
+
+namespace {
+
+// "WxH+X+Y" as a box; false when it is not that.
+bool ReadBox(const std::string& text, ScreenBox& box) {
+    int used = 0;
+    return std::sscanf(text.c_str(), "%dx%d%d%d%n", &box.width, &box.height, &box.x, &box.y,
+                       &used) == 4 &&
+           used == static_cast<int>(text.size());
+}
+
+// Runs `program` with `args`; its standard output, empty when it did not finish in time.
+std::string Output(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(testsupport::kBusyMachineWaitMs))
+        return {};
+    return process.readAllStandardOutput().toStdString();
+}
+
+}  // namespace
+
+std::vector<ScreenBox> Monitors() {
+    std::vector<ScreenBox> monitors;
+    const char* told = std::getenv("MALVOREN_SCREENS");
+    std::istringstream items(told ? told : "");
+    for (std::string item; std::getline(items, item, ',');) {
+        ScreenBox box;
+        if (ReadBox(item, box))
+            monitors.push_back(box);
+    }
+    if (monitors.empty())
+        monitors.push_back(ScreenBox{0, 0, 1280, 800});
+    return monitors;
+}
+
+ScreenBox PrimaryMonitor() {
+    return Monitors().front();
+}
+
+ScreenBox FrameOf(const XWindow& w) {
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom", or no such property.
+    const std::string said =
+        Output("xprop", {"-id", QString::fromStdString(w.id), "_NET_FRAME_EXTENTS"});
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const auto eq = said.find('=');
+    if (eq != std::string::npos)
+        std::sscanf(said.c_str() + eq + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom);
+    return ScreenBox{w.x - left, w.y - top, w.width + left + right, w.height + top + bottom};
+}
+
+bool UnderWindowManager() {
+    return Output("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+           std::string::npos;
+}
+
+void ExpectCentredOver(const XWindow& sheet, const XWindow& owner, const std::string& what) {
+    const ScreenBox s = FrameOf(sheet);
+    const ScreenBox o = FrameOf(owner);
+    // Doubled centres, so that odd sizes compare as whole numbers; within 4 pixels of each
+    // other, for a frame that the window manager drew after the program placed the window.
+    const int dx = (2 * s.x + s.width) - (2 * o.x + o.width);
+    const int dy = (2 * s.y + s.height) - (2 * o.y + o.height);
+    EXPECT_LE(std::abs(dx), 8) << what << " at " << s.x << "," << s.y << " (" << s.width << "x"
+                               << s.height << ") is not centred over its owner at " << o.x << ","
+                               << o.y << " (" << o.width << "x" << o.height << ")";
+    EXPECT_LE(std::abs(dy), 8) << what << " at " << s.x << "," << s.y << " (" << s.width << "x"
+                               << s.height << ") is not centred over its owner at " << o.x << ","
+                               << o.y << " (" << o.width << "x" << o.height << ")";
+    const int cx = o.x + o.width / 2;
+    const int cy = o.y + o.height / 2;
+    for (const ScreenBox& m : Monitors()) {
+        if (cx < m.x || cx >= m.x + m.width || cy < m.y || cy >= m.y + m.height)
+            continue;
+        EXPECT_TRUE(s.x >= m.x && s.y >= m.y && s.x + s.width <= m.x + m.width &&
+                    s.y + s.height <= m.y + m.height)
+            << what << " at " << s.x << "," << s.y << " (" << s.width << "x" << s.height
+            << ") is not wholly on its owner's monitor " << m.width << "x" << m.height << "+" << m.x
+            << "+" << m.y;
+        return;
+    }
+}
+
+void PointerAway() {
+    // "WIDTH HEIGHT" of the whole X screen.
+    int width = 0, height = 0;
+    std::istringstream(Xdo({"getdisplaygeometry"})) >> width >> height;
+    Xdo({"mousemove", QString::number(width - 1), QString::number(height - 1)});
 }
 
 int MainWindowAt::Bar() const {
@@ -263,10 +355,17 @@ std::optional<XWindow> PassFirstStart(const std::string& shotPrefix) {
     }
     if (!shotPrefix.empty())
         Shot(shotPrefix, "2_first_start_with_notice");
-    // The notice's "Ok", at its lower right corner.
+    ExpectCentredOver(*notice, *main, "the start-up notice");
+    // The notice's "Ok", at its lower right corner; then the pointer away from every window, so
+    // that only the program (or the window manager) can give the keyboard back to the window.
     ClickIn(*notice, notice->width - 60, notice->height - 35);
     if (!WaitUntilGone(notice->id)) {
         ADD_FAILURE() << "the start-up notice stayed";
+        return std::nullopt;
+    }
+    PointerAway();
+    if (!WaitForFocus(main->id)) {
+        ADD_FAILURE() << "the main window did not get the keyboard back from the start-up notice";
         return std::nullopt;
     }
     return main;
@@ -282,6 +381,11 @@ bool WaitForFocus(const std::string& id) {
             return true;
         QThread::msleep(100);
     }
+    // Who has the keyboard instead, for the failure's reader.
+    std::string at = Xdo({"getwindowfocus", "-f"});
+    std::printf("waited for the keyboard at %s; it is at %s (%s)\n", id.c_str(), at.c_str(),
+                Xdo({"getwindowfocus"}).c_str());
+    std::fflush(stdout);
     return false;
 }
 
