@@ -72,6 +72,34 @@ TEST(ProgramSmoke, FirstStartASimpleJobARefusedSmartJobAndQuitting) {
         QSize(1280, 1500));  // the 1024 × 1200 bitmap, 1.25 times
     EXPECT_TRUE(fs::exists(simple));
 
+    // The option dialogs of the "Options" page, each through its box and its button: each opens
+    // centred over the window, takes the keyboard, and gives it back to the window when its
+    // close box closes it with the pointer away from every window. Each box is unticked again,
+    // so that the job below takes no option.
+    struct OptionDialog {
+        const char* title;
+        int row;  // of the box and its button
+        const char* shot;
+    };
+    w.Click(361, 32);  // "Options"
+    for (const OptionDialog& o : {OptionDialog{"More Options", 147, "6a_more_options"},
+                                  OptionDialog{"Browser Options", 104, "6b_browser_options"}}) {
+        SCOPED_TRACE(o.title);
+        w.Click(35, o.row);   // the box
+        w.Click(285, o.row);  // its button
+        const auto dialog = WaitForWindow(o.title);
+        ASSERT_TRUE(dialog) << "no " << o.title << " window";
+        Shot(o.shot);
+        ExpectCentredOver(*dialog, *main, o.title);
+        ASSERT_TRUE(WaitForFocus(dialog->id)) << o.title << " never took the keyboard";
+        PointerAway();
+        ASSERT_TRUE(CloseBox(dialog->id)) << o.title << " takes no close request";
+        ASSERT_TRUE(WaitUntilGone(dialog->id)) << o.title << " stayed";
+        EXPECT_TRUE(WaitForFocus(main->id))
+            << "the main window did not get the keyboard back from " << o.title;
+        w.Click(35, o.row);
+    }
+
     // "Smart" at 1280 × 720: the browser, 336 × 1.25 = 420 of 960 rows, would keep
     // 420 − 240 = 180 < 245 rows, so the job is refused with 960 − (420 − 245) = 785.
     const std::set<std::string> before = Ids();
