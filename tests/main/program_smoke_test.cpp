@@ -44,13 +44,12 @@ TEST(ProgramSmoke, FirstStartASimpleJobARefusedSmartJobAndQuitting) {
     Program program(temp.Path());
     ASSERT_TRUE(program.WaitForStarted());
 
-    // First start: the language box, then the window, centred on the primary monitor, with the
-    // start-up notice over it. The program places the window's content; a window manager may
-    // then move it by the frame's left border (NorthWest gravity).
+    // First start: the language box, then the window, its content centred on the primary
+    // monitor, with the start-up notice over it.
     const auto main = PassFirstStart(kShots);
     ASSERT_TRUE(main);
     const ScreenBox primary = PrimaryMonitor();
-    EXPECT_NEAR(main->x, primary.x + (primary.width - 560) / 2, main->x - FrameOf(*main).x);
+    EXPECT_EQ(main->x, primary.x + (primary.width - 560) / 2);
     EXPECT_EQ(main->width, 560);
     MainWindowAt w{*main};
 

@@ -37,14 +37,19 @@ using Clock = std::chrono::steady_clock;
 // Polls are bounded: every wait for a state ends after this long at most.
 constexpr auto kPatience = testsupport::kBusyMachineWait;
 
+// Runs `program` with `args`; its standard output, empty when it did not finish in time.
+std::string Output(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(testsupport::kBusyMachineWaitMs))
+        return {};
+    return process.readAllStandardOutput().toStdString();
+}
+
 }  // namespace
 
 std::string Xdo(const QStringList& args) {
-    QProcess xdo;
-    xdo.start("xdotool", args);
-    if (!xdo.waitForFinished(testsupport::kBusyMachineWaitMs))
-        return {};
-    return xdo.readAllStandardOutput().toStdString();
+    return Output("xdotool", args);
 }
 
 std::vector<XWindow> VisibleWindows() {
@@ -58,20 +63,21 @@ std::vector<XWindow> VisibleWindows() {
         w.name = Xdo({"getwindowname", QString::fromStdString(id)});
         if (!w.name.empty() && w.name.back() == '\n')
             w.name.pop_back();
-        std::istringstream shell(Xdo({"getwindowgeometry", "--shell", QString::fromStdString(id)}));
-        for (std::string line; std::getline(shell, line);) {
-            const auto eq = line.find('=');
-            if (eq == std::string::npos)
+        // Where the content is on the screen, as the X server has it: xdotool's own place of a
+        // window that a window manager framed adds the content's offset in the frame twice.
+        std::istringstream info(Output("xwininfo", {"-id", QString::fromStdString(id)}));
+        for (std::string line; std::getline(info, line);) {
+            const auto colon = line.rfind(':');
+            if (colon == std::string::npos)
                 continue;
-            const std::string key = line.substr(0, eq);
-            const int value = std::atoi(line.c_str() + eq + 1);
-            if (key == "X")
+            const int value = std::atoi(line.c_str() + colon + 1);
+            if (line.find("Absolute upper-left X:") != std::string::npos)
                 w.x = value;
-            else if (key == "Y")
+            else if (line.find("Absolute upper-left Y:") != std::string::npos)
                 w.y = value;
-            else if (key == "WIDTH")
+            else if (line.find("  Width:") == 0)
                 w.width = value;
-            else if (key == "HEIGHT")
+            else if (line.find("  Height:") == 0)
                 w.height = value;
         }
         windows.push_back(w);
@@ -161,15 +167,6 @@ bool ReadBox(const std::string& text, ScreenBox& box) {
     return std::sscanf(text.c_str(), "%dx%d%d%d%n", &box.width, &box.height, &box.x, &box.y,
                        &used) == 4 &&
            used == static_cast<int>(text.size());
-}
-
-// Runs `program` with `args`; its standard output, empty when it did not finish in time.
-std::string Output(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(testsupport::kBusyMachineWaitMs))
-        return {};
-    return process.readAllStandardOutput().toStdString();
 }
 
 }  // namespace
