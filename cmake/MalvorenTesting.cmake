@@ -40,8 +40,9 @@ function(malvoren_add_test name)
 endfunction()
 
 # malvoren_add_gui_smoke_test(<name> SOURCES <files...> LIBS <targets...> [SCREEN <W>x<H>]
-#                             [SCALE <factor>])
-# malvoren_add_gui_smoke_test(<name> COMMAND <command...> [SCREEN <W>x<H>] [SCALE <factor>])
+#                             [SCALE <factor>] [WM] [MONITORS <W>x<H>+<X>+<Y>,...])
+# malvoren_add_gui_smoke_test(<name> COMMAND <command...> [SCREEN <W>x<H>] [SCALE <factor>]
+#                             [WM] [MONITORS <W>x<H>+<X>+<Y>,...])
 #   Builds one GoogleTest executable (with the GUI main) whose windows are shown for real on
 #   an X server that xvfb-run starts (-a: a free display number), under the CTest label
 #   gui-smoke; with COMMAND, runs that command on such a server instead. The screen is SCREEN
@@ -54,6 +55,10 @@ endfunction()
 #   display (xvfb-run's), the platform (xcb), the screen, a runtime folder of its own (made
 #   with mode 700 before the run), and none of the variables that would make the run headless
 #   or send it to another display server.
+#   WM runs the test under openbox, a real window manager, started on that server before it
+#   (tests/gui_smoke/run_under_openbox.sh; skipped without openbox). MONITORS tells the tool
+#   of the monitors the screen is cut into, the primary first (MALVOREN_SCREENS: Xvfb shows
+#   one), so that what it places lands on the monitor it chose.
 #   Without xvfb-run (scripts/install-deps.sh installs it) the test reports itself skipped.
 #   With MALVOREN_GUI_SMOKE off, nothing is built or registered.
 find_program(MALVOREN_XVFB_RUN xvfb-run)
@@ -63,7 +68,7 @@ function(malvoren_add_gui_smoke_test name)
     if(NOT MALVOREN_GUI_SMOKE)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "SCREEN;SCALE" "SOURCES;LIBS;COMMAND" ${ARGN})
+    cmake_parse_arguments(ARG "WM" "SCREEN;SCALE;MONITORS" "SOURCES;LIBS;COMMAND" ${ARGN})
     if(NOT ARG_SCREEN)
         set(ARG_SCREEN 1280x800)
     endif()
@@ -77,12 +82,17 @@ function(malvoren_add_gui_smoke_test name)
             MALVOREN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
         set(command $<TARGET_FILE:${name}>)
     endif()
+    if(ARG_WM)
+        set(command sh ${PROJECT_SOURCE_DIR}/tests/gui_smoke/run_under_openbox.sh ${command})
+    endif()
     if(MALVOREN_XVFB_RUN)
         add_test(NAME ${name}
             COMMAND sh -c "mkdir -p -m 700 \"$XDG_RUNTIME_DIR\" && exec \"$@\"" gui-smoke
                 ${MALVOREN_XVFB_RUN} -a -s "-screen 0 ${ARG_SCREEN}x24" ${command})
     else()
         add_test(NAME ${name} COMMAND sh -c "echo 'xvfb-run is missing: not run'; exit 77")
+    endif()
+    if(ARG_WM OR NOT MALVOREN_XVFB_RUN)
         set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
     endif()
     set(unset "")
@@ -90,6 +100,12 @@ function(malvoren_add_gui_smoke_test name)
         list(APPEND unset "${variable}=unset:")
     endforeach()
     set(toolScreen ${ARG_SCREEN})
+    set(monitors "")
+    if(ARG_MONITORS)
+        set(monitors "MALVOREN_SCREENS=${ARG_MONITORS};")
+    else()
+        list(APPEND unset "MALVOREN_SCREENS=unset:")
+    endif()
     if(ARG_SCALE)
         list(APPEND unset "QT_SCALE_FACTOR=set:${ARG_SCALE}")
         # The scale in hundredths, so that 1.25 and 1.5 divide as whole numbers do.
@@ -108,6 +124,6 @@ function(malvoren_add_gui_smoke_test name)
     set_tests_properties(${name} PROPERTIES
         LABELS gui-smoke
         TIMEOUT 600
-        ENVIRONMENT "QT_QPA_PLATFORM=xcb;MALVOREN_SCREEN=${toolScreen};MALVOREN_RESOURCES_DIR=${PROJECT_SOURCE_DIR}/resources;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/gui-smoke-runtime/${name}"
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;MALVOREN_SCREEN=${toolScreen};${monitors}MALVOREN_RESOURCES_DIR=${PROJECT_SOURCE_DIR}/resources;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/gui-smoke-runtime/${name}"
         ENVIRONMENT_MODIFICATION "${unset}")
 endfunction()

@@ -375,6 +375,7 @@ TEST(CloseAfterCheckSmoke, TheStartupOfferTakesNoKeyMeantForTheWindow) {
         return w.width > 0 && w.width != 560 && w.width != 367 && w.width < 1280;
     });
     ASSERT_TRUE(offer) << "no update offer";
+    ExpectCentredOver(*offer, *main, "the update offer");
     Type("80");
     Keys({"Return"});
     // Nothing the program shows marks that it took the Return (the kit's field copies nothing

@@ -131,7 +131,15 @@ TEST(JobSmoke, AnOutputByAnotherPathIsRefusedAndAFullDiskKeepsTheEarlierPair) {
     const auto message = WaitForWindow("", 0, beforeJob);
     ASSERT_TRUE(message) << "no message for the full disk";
     Shot("2_full_disk_at_the_bitmap");
+    ExpectCentredOver(*message, *main, "the message for the full disk");
+    // Return to the message, once it has the keyboard, with the pointer away from every window:
+    // the keyboard then comes back to the main window from the program (or the window manager).
+    ASSERT_TRUE(WaitForFocus(message->id)) << "the message never took the keyboard";
+    PointerAway();
     Keys({"Return"});
+    ASSERT_TRUE(WaitUntilGone(message->id)) << "the message stayed";
+    EXPECT_TRUE(WaitForFocus(main->id))
+        << "the main window did not get the keyboard back from the message";
     ASSERT_TRUE(WaitForText(temp / "app" / "Malvoren log.txt", "Finished in"))
         << "the job did not end";
     const std::string log = testsupport::ReadAll(temp / "app" / "Malvoren log.txt");

@@ -44,10 +44,12 @@ TEST(ProgramSmoke, FirstStartASimpleJobARefusedSmartJobAndQuitting) {
     Program program(temp.Path());
     ASSERT_TRUE(program.WaitForStarted());
 
-    // First start: the language box, then the window, centred, with the start-up notice.
+    // First start: the language box, then the window, its content centred on the primary
+    // monitor, with the start-up notice over it.
     const auto main = PassFirstStart(kShots);
     ASSERT_TRUE(main);
-    EXPECT_EQ(main->x, (1280 - 560) / 2);
+    const ScreenBox primary = PrimaryMonitor();
+    EXPECT_EQ(main->x, primary.x + (primary.width - 560) / 2);
     EXPECT_EQ(main->width, 560);
     MainWindowAt w{*main};
 
@@ -69,6 +71,34 @@ TEST(ProgramSmoke, FirstStartASimpleJobARefusedSmartJobAndQuitting) {
         QSize(1280, 1500));  // the 1024 × 1200 bitmap, 1.25 times
     EXPECT_TRUE(fs::exists(simple));
 
+    // The option dialogs of the "Options" page, each through its box and its button: each opens
+    // centred over the window, takes the keyboard, and gives it back to the window when its
+    // close box closes it with the pointer away from every window. Each box is unticked again,
+    // so that the job below takes no option.
+    struct OptionDialog {
+        const char* title;
+        int row;  // of the box and its button
+        const char* shot;
+    };
+    w.Click(361, 32);  // "Options"
+    for (const OptionDialog& o : {OptionDialog{"More Options", 147, "6a_more_options"},
+                                  OptionDialog{"Browser Options", 104, "6b_browser_options"}}) {
+        SCOPED_TRACE(o.title);
+        w.Click(35, o.row);   // the box
+        w.Click(285, o.row);  // its button
+        const auto dialog = WaitForWindow(o.title);
+        ASSERT_TRUE(dialog) << "no " << o.title << " window";
+        Shot(o.shot);
+        ExpectCentredOver(*dialog, *main, o.title);
+        ASSERT_TRUE(WaitForFocus(dialog->id)) << o.title << " never took the keyboard";
+        PointerAway();
+        ASSERT_TRUE(CloseBox(dialog->id)) << o.title << " takes no close request";
+        ASSERT_TRUE(WaitUntilGone(dialog->id)) << o.title << " stayed";
+        EXPECT_TRUE(WaitForFocus(main->id))
+            << "the main window did not get the keyboard back from " << o.title;
+        w.Click(35, o.row);
+    }
+
     // "Smart" at 1280 × 720: the browser, 336 × 1.25 = 420 of 960 rows, would keep
     // 420 − 240 = 180 < 245 rows, so the job is refused with 960 − (420 − 245) = 785.
     const std::set<std::string> before = Ids();
@@ -88,8 +118,15 @@ TEST(ProgramSmoke, FirstStartASimpleJobARefusedSmartJobAndQuitting) {
     const auto emptyBox = WaitForWindow("", 0, before);
     ASSERT_TRUE(emptyBox) << "the refused Smart job showed nothing";
     Shot("8_refused_smart_empty_box");
+    ExpectCentredOver(*emptyBox, *main, "the empty box");
+    // Return to the box, once it has the keyboard, with the pointer away from every window: only
+    // the program (or the window manager) can give the keyboard back to the main window.
+    ASSERT_TRUE(WaitForFocus(emptyBox->id)) << "the empty box never took the keyboard";
+    PointerAway();
     Keys({"Return"});
     ASSERT_TRUE(WaitUntilGone(emptyBox->id));
+    EXPECT_TRUE(WaitForFocus(main->id))
+        << "the main window did not get the keyboard back from the empty box";
     const auto bubble = WaitForWindow("", 0, before);
     EXPECT_TRUE(bubble) << "no bubble after the refused Smart job";
     Shot("9_refused_smart_bubble");

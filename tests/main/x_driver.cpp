@@ -35,39 +35,47 @@ using Clock = std::chrono::steady_clock;
 // Polls are bounded: every wait for a state ends after this long at most.
 constexpr auto kPatience = testsupport::kBusyMachineWait;
 
+// Runs `program` with `args`; its standard output, empty when it did not finish in time.
+std::string Output(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(testsupport::kBusyMachineWaitMs))
+        return {};
+    return process.readAllStandardOutput().toStdString();
+}
+
 }  // namespace
 
 std::string Xdo(const QStringList& args) {
-    QProcess xdo;
-    xdo.start("xdotool", args);
-    if (!xdo.waitForFinished(testsupport::kBusyMachineWaitMs))
-        return {};
-    return xdo.readAllStandardOutput().toStdString();
+    return Output("xdotool", args);
 }
 
 std::vector<XWindow> VisibleWindows() {
     std::vector<XWindow> windows;
-    std::istringstream ids(Xdo({"search", "--onlyvisible", "--name", ""}));
+    // Windows with a class, as Qt gives every window of the program: the many pieces of a window
+    // manager's frames, which have none, are no windows of the program's.
+    std::istringstream ids(Xdo({"search", "--onlyvisible", "--classname", "."}));
     for (std::string id; ids >> id;) {
         XWindow w;
         w.id = id;
         w.name = Xdo({"getwindowname", QString::fromStdString(id)});
         if (!w.name.empty() && w.name.back() == '\n')
             w.name.pop_back();
-        std::istringstream shell(Xdo({"getwindowgeometry", "--shell", QString::fromStdString(id)}));
-        for (std::string line; std::getline(shell, line);) {
-            const auto eq = line.find('=');
-            if (eq == std::string::npos)
+        // Where the content is on the screen, as the X server has it: xdotool's own place of a
+        // window that a window manager framed adds the content's offset in the frame twice.
+        std::istringstream info(Output("xwininfo", {"-id", QString::fromStdString(id)}));
+        for (std::string line; std::getline(info, line);) {
+            const auto colon = line.rfind(':');
+            if (colon == std::string::npos)
                 continue;
-            const std::string key = line.substr(0, eq);
-            const int value = std::atoi(line.c_str() + eq + 1);
-            if (key == "X")
+            const int value = std::atoi(line.c_str() + colon + 1);
+            if (line.find("Absolute upper-left X:") != std::string::npos)
                 w.x = value;
-            else if (key == "Y")
+            else if (line.find("Absolute upper-left Y:") != std::string::npos)
                 w.y = value;
-            else if (key == "WIDTH")
+            else if (line.find("  Width:") == 0)
                 w.width = value;
-            else if (key == "HEIGHT")
+            else if (line.find("  Height:") == 0)
                 w.height = value;
         }
         windows.push_back(w);
@@ -136,7 +144,88 @@ void Shot(const std::string& prefix, const std::string& name) {
             return settled;
         },
         std::chrono::seconds(2));
-    testsupport::SaveForInspection(shown, prefix + name);
+    // The same test under a window manager (the openbox runs) keeps shots of its own.
+    testsupport::SaveForInspection(shown, prefix + name + (UnderWindowManager() ? "_openbox" : ""));
+}
+
+namespace {
+
+// "WxH+X+Y" as a box; false when it is not that.
+bool ReadBox(const std::string& text, ScreenBox& box) {
+    int used = 0;
+    return std::sscanf(text.c_str(), "%dx%d%d%d%n", &box.width, &box.height, &box.x, &box.y,
+                       &used) == 4 &&
+           used == static_cast<int>(text.size());
+}
+
+}  // namespace
+
+std::vector<ScreenBox> Monitors() {
+    std::vector<ScreenBox> monitors;
+    const char* told = std::getenv("MALVOREN_SCREENS");
+    std::istringstream items(told ? told : "");
+    for (std::string item; std::getline(items, item, ',');) {
+        ScreenBox box;
+        if (ReadBox(item, box))
+            monitors.push_back(box);
+    }
+    if (monitors.empty())
+        monitors.push_back(ScreenBox{0, 0, 1280, 800});
+    return monitors;
+}
+
+ScreenBox PrimaryMonitor() {
+    return Monitors().front();
+}
+
+ScreenBox FrameOf(const XWindow& w) {
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom", or no such property.
+    const std::string said =
+        Output("xprop", {"-id", QString::fromStdString(w.id), "_NET_FRAME_EXTENTS"});
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const auto eq = said.find('=');
+    if (eq != std::string::npos)
+        std::sscanf(said.c_str() + eq + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom);
+    return ScreenBox{w.x - left, w.y - top, w.width + left + right, w.height + top + bottom};
+}
+
+bool UnderWindowManager() {
+    return Output("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+           std::string::npos;
+}
+
+void ExpectCentredOver(const XWindow& sheet, const XWindow& owner, const std::string& what) {
+    const ScreenBox s = FrameOf(sheet);
+    const ScreenBox o = FrameOf(owner);
+    // Doubled centres, so that odd sizes compare as whole numbers; within 4 pixels of each
+    // other, for a frame that the window manager drew after the program placed the window.
+    const int dx = (2 * s.x + s.width) - (2 * o.x + o.width);
+    const int dy = (2 * s.y + s.height) - (2 * o.y + o.height);
+    EXPECT_LE(std::abs(dx), 8) << what << " at " << s.x << "," << s.y << " (" << s.width << "x"
+                               << s.height << ") is not centred over its owner at " << o.x << ","
+                               << o.y << " (" << o.width << "x" << o.height << ")";
+    EXPECT_LE(std::abs(dy), 8) << what << " at " << s.x << "," << s.y << " (" << s.width << "x"
+                               << s.height << ") is not centred over its owner at " << o.x << ","
+                               << o.y << " (" << o.width << "x" << o.height << ")";
+    const int cx = o.x + o.width / 2;
+    const int cy = o.y + o.height / 2;
+    for (const ScreenBox& m : Monitors()) {
+        if (cx < m.x || cx >= m.x + m.width || cy < m.y || cy >= m.y + m.height)
+            continue;
+        EXPECT_TRUE(s.x >= m.x && s.y >= m.y && s.x + s.width <= m.x + m.width &&
+                    s.y + s.height <= m.y + m.height)
+            << what << " at " << s.x << "," << s.y << " (" << s.width << "x" << s.height
+            << ") is not wholly on its owner's monitor " << m.width << "x" << m.height << "+" << m.x
+            << "+" << m.y;
+        return;
+    }
+}
+
+void PointerAway() {
+    // "WIDTH HEIGHT" of the whole X screen.
+    int width = 0, height = 0;
+    std::istringstream(Xdo({"getdisplaygeometry"})) >> width >> height;
+    Xdo({"mousemove", QString::number(width - 1), QString::number(height - 1)});
 }
 
 int MainWindowAt::Bar() const {
@@ -249,22 +338,37 @@ std::optional<XWindow> PassFirstStart(const std::string& shotPrefix) {
     }
     if (!shotPrefix.empty())
         Shot(shotPrefix, "2_first_start_with_notice");
-    // The notice's "Ok", at its lower right corner.
+    ExpectCentredOver(*notice, *main, "the start-up notice");
+    // The notice's "Ok", at its lower right corner; then the pointer away from every window, so
+    // that only the program (or the window manager) can give the keyboard back to the window.
     ClickIn(*notice, notice->width - 60, notice->height - 35);
     if (!WaitUntilGone(notice->id)) {
         ADD_FAILURE() << "the start-up notice stayed";
+        return std::nullopt;
+    }
+    PointerAway();
+    if (!WaitForFocus(main->id)) {
+        ADD_FAILURE() << "the main window did not get the keyboard back from the start-up notice";
         return std::nullopt;
     }
     return main;
 }
 
 bool WaitForFocus(const std::string& id) {
-    return testsupport::WaitUntil([&id] {
+    const bool came = testsupport::WaitUntil([&id] {
         std::string focused = Xdo({"getwindowfocus"});
         if (!focused.empty() && focused.back() == '\n')
             focused.pop_back();
         return focused == id;
     });
+    if (came)
+        return true;
+    // Who has the keyboard instead, for the failure's reader.
+    std::string at = Xdo({"getwindowfocus", "-f"});
+    std::printf("waited for the keyboard at %s; it is at %s (%s)\n", id.c_str(), at.c_str(),
+                Xdo({"getwindowfocus"}).c_str());
+    std::fflush(stdout);
+    return false;
 }
 
 namespace {

@@ -18,14 +18,16 @@ namespace xdriver {
 /// Runs xdotool with `args`; its standard output, empty when it did not finish in time.
 std::string Xdo(const QStringList& args);
 
-/// A window on the X server: its id, its title and its frame.
+/// A window on the X server: its id, its title and its content's place on the screen (inside
+/// a window manager's frame, when one drew one).
 struct XWindow {
     std::string id;
     std::string name;
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-/// Every visible window.
+/// Every visible window of a program's (one with a class); none of the pieces of a window
+/// manager's frames.
 std::vector<XWindow> VisibleWindows();
 /// The first visible window so named (any name when empty; and that wide, when `width` is
 /// given) that is not in `known`, waiting for it at most the bound of a busy machine
@@ -43,11 +45,35 @@ bool WaitForText(const std::filesystem::path& path, const std::string& text);
 /// The ids of the visible windows.
 std::set<std::string> Ids();
 /// The whole screen once it stands still (at most two seconds on), saved for inspection as
-/// `prefix` + `name`. For a person to look at: no check reads it.
+/// `prefix` + `name`, with "_openbox" after it under a window manager. For a person to look at:
+/// no check reads it.
 void Shot(const std::string& prefix, const std::string& name);
 
 /// Clicks at `x`, `y` of the window's frame.
 void ClickIn(const XWindow& w, int x, int y);
+
+/// A rectangle of the screen.
+struct ScreenBox {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+/// The monitor the program opens on, as the test's environment tells it: the first of
+/// MALVOREN_SCREENS ("WxH+X+Y,…") when set, else the 1280 × 800 screen that Program gives.
+ScreenBox PrimaryMonitor();
+/// The monitors of MALVOREN_SCREENS, the primary first; PrimaryMonitor() alone without it.
+std::vector<ScreenBox> Monitors();
+/// The window's frame: its content with what a window manager drew around it
+/// (_NET_FRAME_EXTENTS); the content itself with no window manager.
+ScreenBox FrameOf(const XWindow& w);
+/// Whether a window manager manages the screen (it named itself on the root window).
+bool UnderWindowManager();
+/// Records a failure unless `sheet`'s frame is centred over `owner`'s (a few pixels given for
+/// the frames' rounding) and lies wholly on the monitor that holds the owner's centre.
+void ExpectCentredOver(const XWindow& sheet, const XWindow& owner, const std::string& what);
+/// Moves the pointer to the screen's lower right corner, where no window of the program opens:
+/// with no window manager, the X server gives the keys to the window under the pointer while
+/// no window has been given the keyboard, so a check of the focus there shows only what the
+/// program did.
+void PointerAway();
 
 /// The program's main window: content coordinates are below its menu bar, whose height is
 /// what the window has beyond its 376 rows of content.
@@ -74,7 +100,8 @@ void Keys(const QStringList& keys);
 
 /// The real program (MALVOREN_EXE) on this X server, as on its first start: its settings
 /// ("cfg"), data, runtime and own ("app") folders are new ones in `home`, it stays offline, and
-/// it sees a screen of 1280 × 800 whatever the caller's environment says. `env` adds or
+/// it sees a screen of 1280 × 800 whatever the caller's environment says, unless the test is
+/// run on monitors of its own (MALVOREN_SCREENS, which the program then sees). `env` adds or
 /// replaces variables of its environment (PATH, to give it other programs); `args` are its
 /// arguments (a batch job's command line), none by default. Its standard streams are this
 /// process's, unless `errorFile` names a file for its standard error. `inChild`, when given, runs
@@ -101,9 +128,11 @@ private:
 };
 
 /// Passes the first start: answers the language box with Return, then closes the start-up
-/// notice beside the main window with its "Ok". Unless `shotPrefix` is empty, each is shot while
+/// notice, centred over the main window, with its "Ok", and waits until the main window has the
+/// keyboard back with the pointer away from it. Unless `shotPrefix` is empty, each is shot while
 /// it is shown ("1_press_f8_box", "2_first_start_with_notice"). The main window; none, with the
-/// failure recorded, when a window did not come or did not go.
+/// failure recorded, when a window did not come or did not go, or the keyboard did not come
+/// back.
 std::optional<XWindow> PassFirstStart(const std::string& shotPrefix = "");
 
 /// Chooses `skin` as the input with "..." and the real file dialog, shot once the path is typed

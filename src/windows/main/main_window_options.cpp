@@ -41,7 +41,7 @@ void MainWindow::Options_CheckBox_Action() {
 
 void MainWindow::Options_PushButton_Action() {
     // A second push while the dialog is open brings the same dialog forward.
-    More_Options_Window::Instance().ShowOverMain();
+    More_Options_Window::OpenOverMain();
 }
 
 void MainWindow::Browser_PushButton_Open() {
@@ -53,7 +53,7 @@ void MainWindow::Browser_Options_CheckBox_Open() {
 }
 
 void MainWindow::Browser_PushButton_Action() {
-    Browser_Options_Window::Instance().ShowOverMain();
+    Browser_Options_Window::OpenOverMain();
 }
 
 void MainWindow::Browser_Options_CheckBox_Action() {

@@ -73,6 +73,14 @@ Browser_Options_Window& Browser_Options_Window::Instance() {
     return platform::Instance<Browser_Options_Window>(platform::WhenMade::Shown);
 }
 
+Browser_Options_Window& Browser_Options_Window::OpenOverMain() {
+    // Built, not shown, before it goes over the main window: a window already shown stays where
+    // it came up, at the screen's corner, whatever its owner.
+    auto& dialog = platform::Instance<Browser_Options_Window>(platform::WhenMade::Built);
+    dialog.ShowOverMain();
+    return dialog;
+}
+
 void Browser_Options_Window::Layout() {
     // Until the window's Open event has run, the controls show the choices.
     m_showingChoices = true;

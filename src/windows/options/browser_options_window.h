@@ -31,6 +31,9 @@ public:
 
     /// The open dialog, or a new one built and shown when none is open.
     static Browser_Options_Window& Instance();
+    /// The open dialog brought forward; or a new one opened over the main window (centred over
+    /// it, on its monitor), as the main window's button opens it.
+    static Browser_Options_Window& OpenOverMain();
 
     /// The off-screen picture of the position grid (77 x 77), made when the dialog opens.
     platform::PicturePtr Position_Picture;

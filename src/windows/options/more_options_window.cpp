@@ -51,6 +51,14 @@ More_Options_Window& More_Options_Window::Instance() {
     return platform::Instance<More_Options_Window>(platform::WhenMade::Shown);
 }
 
+More_Options_Window& More_Options_Window::OpenOverMain() {
+    // Built, not shown, before it goes over the main window: a window already shown stays where
+    // it came up, at the screen's corner, whatever its owner.
+    auto& dialog = platform::Instance<More_Options_Window>(platform::WhenMade::Built);
+    dialog.ShowOverMain();
+    return dialog;
+}
+
 void More_Options_Window::Layout() {
     SetTitle("More Options");
     setObjectName("More_Options_Window");

@@ -21,6 +21,9 @@ public:
 
     /// The open dialog, or a new one built and shown when none is open.
     static More_Options_Window& Instance();
+    /// The open dialog brought forward; or a new one opened over the main window (centred over
+    /// it, on its monitor), as the main window's button opens it.
+    static More_Options_Window& OpenOverMain();
 
     UI_Checkbox& No_LogoChange_CheckBox() const { return *m_noLogo; }
     UI_Checkbox& No_FontChange_CheckBox() const { return *m_noFont; }

@@ -21,7 +21,9 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QWindow>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -83,6 +85,8 @@ TEST_F(MainWindowOptionsTest, BrowserOptionsWithABrowserOpenTheOneDialogAndUntic
 
     w->Browser_PushButton_Action();
     w->Browser_PushButton_Action();
+    // The main window is not shown here: the dialog waits a turn of the loop for its owner.
+    QCoreApplication::processEvents();
     const auto dialogs = OpenWindows<Browser_Options_Window>();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_TRUE(dialogs[0]->isVisible());
@@ -104,11 +108,20 @@ TEST_F(MainWindowOptionsTest, BrowserOptionsWithABrowserOpenTheOneDialogAndUntic
 }
 
 TEST_F(MainWindowOptionsTest, MoreOptionsEnablesItsButtonWhichShowsTheOneDialog) {
+    w->Show();
     w->Options_CheckBox().SetValue(true);
     EXPECT_TRUE(w->Options_PushButton().Enabled());
     w->Options_PushButton_Action();
     w->Options_PushButton_Action();
     ASSERT_EQ(OpenWindows<More_Options_Window>().size(), 1u);
+    // Over the main window, as its child for the desktop, and centred over it: (560 − 348) / 2
+    // = 106 pixels in from its left, the middles of the heights within a pixel of each other.
+    // Made shown before it was placed, it would stand at the screen's corner.
+    const More_Options_Window& more = *OpenWindows<More_Options_Window>().front();
+    ASSERT_NE(more.windowHandle(), nullptr);
+    EXPECT_EQ(more.windowHandle()->transientParent(), w->windowHandle());
+    EXPECT_EQ(more.x(), w->x() + 106);
+    EXPECT_LE(std::abs(2 * more.y() + more.height() - (2 * w->y() + w->height())), 2);
 
     w->Options_CheckBox().SetValue(false);
     EXPECT_FALSE(w->Options_PushButton().Enabled());
