@@ -43,7 +43,9 @@ int HeapLimit() noexcept;
 void FitHeapsToAddressLimit() noexcept;
 
 /// What the job's picture work takes beside its pictures: WorkerAddressSpace of the workers it
-/// starts (WorkerCount), and of the thread aside when the calling thread serves a window.
+/// uses (WorkerCount), and of the thread aside when the calling thread serves a window, less the
+/// stacks and guard pages of those the program's pool started already (ProgramPool), which the
+/// address space in use holds.
 std::uint64_t JobWorkersAddressSpace() noexcept;
 
 }  // namespace platform
