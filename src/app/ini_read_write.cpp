@@ -407,7 +407,7 @@ std::optional<ComposedConfig> ComposeConfigFile(const MainWindowFields& window,
 }
 
 /// Writes the composed file; why it could not be, or nothing when it was. Touches nothing but
-/// the file system: it may run on a thread of its own.
+/// the file system: it may run on the pool's upkeep thread.
 std::optional<std::string> WriteComposed(const ComposedConfig& config) noexcept {
     try {
         const platform::FolderItem file{fs::path(config.path)};
