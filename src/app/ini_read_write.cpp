@@ -13,6 +13,7 @@
 #include "platform/files/whole_file.h"
 #include "platform/job/thread.h"
 #include "platform/process/application.h"
+#include "platform/threads/thread_pool.h"
 #include "platform/ui/dialogs.h"
 
 #include <QDate>
@@ -21,9 +22,9 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -406,7 +407,7 @@ std::optional<ComposedConfig> ComposeConfigFile(const MainWindowFields& window,
 }
 
 /// Writes the composed file; why it could not be, or nothing when it was. Touches nothing but
-/// the file system: it may run on a thread of its own.
+/// the file system: it may run on the pool's upkeep thread.
 std::optional<std::string> WriteComposed(const ComposedConfig& config) noexcept {
     try {
         const platform::FolderItem file{fs::path(config.path)};
@@ -430,43 +431,42 @@ void ReportConfigFailure(const std::string& path, const std::string& why) {
     platform::MsgBox("The settings could not be saved in " + path + "." + Variables::RC + why);
 }
 
-/// The write WriteConfigAside left running, which the next write waits for. Should the
-/// program end without a further write, the wait is made on the way out: the file is then
-/// either the earlier one or the new one, whole, and no hidden file of the write is left.
+/// The write WriteConfigAside left running, on the pool's upkeep lane, which the next write
+/// waits for. Should the program end without a further write, the wait is made on the way out:
+/// the file is then either the earlier one or the new one, whole, and no hidden file of the
+/// write is left.
 class PendingConfigWrite {
 public:
     ~PendingConfigWrite() {
-        if (m_thread.joinable())
-            m_thread.join();
+        if (m_failure.valid())
+            m_failure.wait();
     }
 
-    /// Starts the write; false, with nothing started, when no thread can be had.
+    /// Starts the write; false, with nothing started, when the pool cannot take it.
     bool Start(ComposedConfig config) {
         m_path = config.path;
-        m_failure.reset();
-        try {
-            m_thread = std::thread(
-                [this, config = std::move(config)] { m_failure = WriteComposed(config); });
-        } catch (const std::system_error&) {
+        auto write = std::make_shared<std::packaged_task<std::optional<std::string>()>>(
+            [config = std::move(config)] { return WriteComposed(config); });
+        std::future<std::optional<std::string>> failure = write->get_future();
+        if (!platform::ProgramPool().Post(platform::PoolLane::Upkeep, [write] { (*write)(); }))
             return false;
-        }
+        m_failure = std::move(failure);
         return true;
     }
 
     /// Waits for the write under way, if any; where it failed, the file and why.
     std::optional<std::pair<std::string, std::string>> Finish() {
-        if (!m_thread.joinable())
+        if (!m_failure.valid())
             return std::nullopt;
-        m_thread.join();
-        if (!m_failure)
+        const std::optional<std::string> failure = m_failure.get();
+        if (!failure)
             return std::nullopt;
-        return std::make_pair(m_path, *std::exchange(m_failure, std::nullopt));
+        return std::make_pair(m_path, *failure);
     }
 
 private:
-    std::thread m_thread;
     std::string m_path;
-    std::optional<std::string> m_failure;  // written by the thread, read after its join
+    std::future<std::optional<std::string>> m_failure;  // of the write under way, if any
 };
 
 PendingConfigWrite& PendingWrite() {

@@ -131,10 +131,11 @@ std::string ConfigText();
 /// stays a link.
 void WriteConfig(const MainWindowFields& window, const jobrun::Request& choices);
 
-/// WriteConfig, with the file written on a thread of its own while the caller goes on: what a
-/// press of "Do the Job" does, whose job would otherwise wait for the disk's sync. The next
-/// WriteConfig or WriteConfigAside waits for it first, and so does the program's end; a
-/// failure is reported by FinishConfigWrite. Where no thread can be had, it is written here.
+/// WriteConfig, with the file written on the pool's upkeep thread while the caller goes on:
+/// what a press of "Do the Job" does, whose job would otherwise wait for the disk's sync. The
+/// next WriteConfig or WriteConfigAside waits for it first, and so does the program's end; a
+/// failure is reported by FinishConfigWrite. Where the pool has no such thread, it is written
+/// here.
 void WriteConfigAside(const MainWindowFields& window, const jobrun::Request& choices);
 
 /// Waits for the write WriteConfigAside started, if one is under way, and reports its failure

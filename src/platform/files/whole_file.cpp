@@ -130,7 +130,7 @@ int PartsFor(std::size_t count) noexcept {
 }
 
 /// Runs part(first, count, i) over [0, total) split into `parts` runs of whole blocks, each on a
-/// thread of its own.
+/// worker of the pool.
 void SplitOver(std::size_t total, int parts,
                const std::function<void(std::size_t, std::size_t, int)>& part) {
     if (parts <= 1) {

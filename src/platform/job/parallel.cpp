@@ -2,25 +2,15 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/job/signals.h"
-#include "platform/job/thread_memory.h"
-
-#include <pthread.h>
+#include "platform/threads/thread_pool.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdlib>
 #include <exception>
-#include <mutex>
-#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 namespace platform {
 namespace {
@@ -51,208 +41,83 @@ void RunHook(std::exception_ptr& failure) noexcept {
     t_inWaitHook = false;
 }
 
-/// Waits until `done` holds (checked under `mutex`, signalled through `changed`); while it
-/// waits the calling thread runs the wait hook when it is installed for it, about every
-/// kWaitTurn. A failure of the hook is returned, and the hook is not run again after it.
-std::exception_ptr WaitServing(std::mutex& mutex, std::condition_variable& changed,
-                               const std::function<bool()>& done) {
+/// The program's pool, where the work of this file goes.
+ThreadPool& Pool() {
+    return ProgramPool();
+}
+
+/// Waits until every piece of `batch` has ended; while it waits the calling thread runs the
+/// wait hook when it is installed for it, about every kWaitTurn. A failure of the hook is
+/// returned, and the hook is not run again after it.
+std::exception_ptr WaitServing(Batch& batch) {
     std::exception_ptr hookFailure;
-    std::unique_lock<std::mutex> lock(mutex);
     if (!WaitsRunTheHook()) {
-        changed.wait(lock, done);
+        batch.Wait();
         return hookFailure;
     }
     // The wait's start is the loop's best turn, when one is due: the workers go on while the
     // window paints, where a turn taken from the job's own work would hold it up.
-    if (!done()) {
-        lock.unlock();
+    if (!batch.WaitFor(std::chrono::nanoseconds::zero()))
         RunHook(hookFailure);
-        lock.lock();
-    }
-    while (!changed.wait_for(lock, kWaitTurn, done)) {
-        lock.unlock();
+    while (!batch.WaitFor(kWaitTurn))
         RunHook(hookFailure);
-        lock.lock();
-    }
     return hookFailure;
 }
 
-void* RunBody(void* body) {
-    (*static_cast<const std::function<void()>*>(body))();
-    return nullptr;
-}
-
-/// Starts a thread that runs `body`, which must outlive it, on a stack of kWorkerStackBytes
-/// (thread_memory.h counts it so); false when no thread can be had (a process at its limit).
-bool StartThread(const std::function<void()>& body, pthread_t& thread) {
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0)
-        return false;
-    pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
-    const int failed =
-        pthread_create(&thread, &attributes, &RunBody, const_cast<std::function<void()>*>(&body));
-    pthread_attr_destroy(&attributes);
-    return failed == 0;
-}
-
-/// Starts `threads` threads, each running body(t), and waits for them all; while they run
-/// the calling thread runs the wait hook when it is installed for it. Failures of a body are
-/// the body's to catch; a failure of the hook is rethrown once all are done.
-void RunThreads(int threads, const std::function<void(int)>& body) {
-    std::mutex mutex;
-    std::condition_variable finished;
-    int running = threads;
-    std::vector<std::function<void()>> bodies;
-    bodies.reserve(static_cast<std::size_t>(threads));
-    std::vector<pthread_t> pool;
-    pool.reserve(static_cast<std::size_t>(threads));
-    int started = 0;
-    for (; started < threads; ++started) {
-        bodies.emplace_back([&, t = started] {
-            body(t);
-            const std::lock_guard<std::mutex> lock(mutex);
-            if (--running == 0)
-                finished.notify_one();
-        });
-        pthread_t thread;
-        if (!StartThread(bodies.back(), thread))
-            break;
-        pool.push_back(thread);
-    }
-    if (started < threads) {
-        // No thread to be had: the rest of the work runs here.
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            running -= threads - started;
+/// Runs body(t) for every t in [0, pieces) on the pool's workers and waits for them all; while
+/// they run the calling thread runs the wait hook when it is installed for it. Where the pool
+/// has no worker, the calling thread runs them all itself; a worker of the pool takes pieces
+/// itself too, as every worker may be waiting in a loop of its own. Failures of a body are the
+/// body's to catch; a failure of the hook is rethrown once all are done.
+void RunOnWorkers(int pieces, const std::function<void(int)>& body) {
+    Batch batch(Pool(), PoolLane::Workers, pieces, body);
+    if (batch.Offered() == 0 || Pool().OnLane(PoolLane::Workers)) {
+        while (batch.RunNextHere()) {
         }
-        for (int t = started; t < threads; ++t)
-            body(t);
     }
-    const std::exception_ptr hookFailure =
-        WaitServing(mutex, finished, [&] { return running == 0; });
-    for (const pthread_t thread : pool)
-        pthread_join(thread, nullptr);
+    const std::exception_ptr hookFailure = WaitServing(batch);
     if (hookFailure)
         std::rethrow_exception(hookFailure);
 }
 
-/// The thread that takes the pieces of work a window's thread sends aside one at a time
-/// (RunOnWorker: a picture read or written, a file copied). It is started at its first piece
-/// and kept to the process's end, so that a piece costs a hand-over, not a thread's start and
-/// end, which on a small job add up to more than the window's serving does. Only the thread
-/// that serves a window sends it work, and never from inside its hook, so it holds one piece
-/// at most; its state is never destroyed, as the thread outlives static destruction.
-class AsideThread {
-public:
-    static AsideThread& Instance() {
-        static AsideThread* const aside = new AsideThread;
-        return *aside;
-    }
-
-    /// Runs `work` there and waits for it, serving the window meanwhile; rethrows what the
-    /// work threw, then a failure of the hook. False, with nothing run, when the thread cannot
-    /// be had (a process at its thread limit) or holds a piece already.
-    bool Run(const std::function<void()>& work) {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_work)
-                return false;
-            if (!m_started) {
-                pthread_t thread;
-                if (!StartThread(m_serve, thread))
-                    return false;
-                pthread_detach(thread);
-                m_started = true;
-            }
-            m_work = &work;
-            m_done = false;
+/// Runs `work` on the pool's thread aside, which takes the pieces a window's thread sends aside
+/// one at a time (RunOnWorker: a picture read or written, a file copied): a piece costs a
+/// hand-over, not a thread's start and end, which on a small job add up to more than the
+/// window's serving does. Waits for it, serving the window meanwhile; rethrows what the work
+/// threw, then a failure of the hook. False, with nothing run, when the pool has no such thread.
+bool RunAside(const std::function<void()>& work) {
+    std::exception_ptr failure;
+    Batch batch(Pool(), PoolLane::Aside, 1, [&](int) {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
         }
-        m_changed.notify_all();
-        const std::exception_ptr hookFailure =
-            WaitServing(m_mutex, m_changed, [this] { return m_done; });
-        std::exception_ptr failure;
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            failure = std::exchange(m_failure, nullptr);
-            m_work = nullptr;
-        }
-        if (failure)
-            std::rethrow_exception(failure);
-        if (hookFailure)
-            std::rethrow_exception(hookFailure);
-        return true;
-    }
-
-private:
-    AsideThread() = default;
-
-    void Serve() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            m_changed.wait(lock, [this] { return m_work && !m_done; });
-            const std::function<void()>& work = *m_work;
-            lock.unlock();
-            std::exception_ptr failure;
-            try {
-                work();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            lock.lock();
-            m_failure = failure;
-            m_done = true;
-            m_changed.notify_all();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    const std::function<void()>* m_work = nullptr;  // the piece under way, if any
-    bool m_done = false;
-    std::exception_ptr m_failure;
-    bool m_started = false;
-    const std::function<void()> m_serve = [this] { Serve(); };
-};
-
-/// The cores this thread may run on: its affinity where the system tells it, else every core.
-unsigned UsableCores() noexcept {
-#if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-#endif
-    return std::thread::hardware_concurrency();
+    });
+    if (batch.Offered() == 0)
+        return false;
+    const std::exception_ptr hookFailure = WaitServing(batch);
+    if (failure)
+        std::rethrow_exception(failure);
+    if (hookFailure)
+        std::rethrow_exception(hookFailure);
+    return true;
 }
 
 }  // namespace
-
-int WorkerCount() noexcept {
-    const unsigned cores = UsableCores();
-    int count = cores == 0 ? 1 : static_cast<int>(std::min(cores, 64u));
-    // A lower count asked for by the environment: a shared machine, or a fuzzer, where a new
-    // thread for every picture costs more than the work and blurs its coverage.
-    if (const char* asked = std::getenv("MALVOREN_WORKERS")) {
-        char* end = nullptr;
-        const long n = std::strtol(asked, &end, 10);
-        if (end != asked && *end == '\0' && n >= 1 && n < count)
-            count = static_cast<int>(n);
-    }
-    return count;
-}
 
 void ParallelFor(int count, const std::function<void(int)>& work, int threads) {
     if (threads <= 0)
         threads = WorkerCount();
     threads = std::min(threads, count);
     // One piece of work runs here, unless this thread has a window to serve meanwhile: then on
-    // the kept thread aside, or where that cannot be had, on a thread of its own.
+    // the pool's thread aside, or where there is none, on a worker.
     if (threads <= 0 || (threads == 1 && !WaitsRunTheHook())) {
         for (int i = 0; i < count; ++i)
             work(i);
         return;
     }
-    if (threads == 1 && AsideThread::Instance().Run([&] {
+    if (threads == 1 && RunAside([&] {
             for (int i = 0; i < count; ++i)
                 work(i);
         }))
@@ -261,9 +126,9 @@ void ParallelFor(int count, const std::function<void(int)>& work, int threads) {
     std::exception_ptr hookFailure;
     std::atomic<bool> failed{false};
     std::vector<std::exception_ptr> failures(static_cast<std::size_t>(threads));
-    RunThreads(threads, [&](int t) {
-        // The pieces of a thread that could not be started run here: the window is served
-        // between them, as it is while the workers' pieces are waited for.
+    RunOnWorkers(threads, [&](int t) {
+        // The pieces of a stride that no worker took run here: the window is served between
+        // them, as it is while the workers' pieces are waited for.
         const bool here = std::this_thread::get_id() == caller && WaitsRunTheHook();
         try {
             for (int i = t; i < count && !failed.load(std::memory_order_relaxed); i += threads) {

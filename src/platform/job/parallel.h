@@ -1,28 +1,26 @@
 #pragma once
 
+#include "platform/threads/thread_pool.h"
+
 #include <cstdint>
 #include <functional>
 
 namespace platform {
 
-/// The number of threads that pure pixel work may use: one per core this thread may run on
-/// (at most 64), at least 1, or fewer when `MALVOREN_WORKERS` holds a smaller positive
-/// number. A program given two cores of a larger machine (taskset, a container's cpuset) uses
-/// two.
-int WorkerCount() noexcept;
-
-/// Runs work(i) for every i in [0, count) on up to `threads` threads (0: WorkerCount()), and
-/// returns when all are done. The threads are started for this call and end with it, each on
-/// a stack of kWorkerStackBytes (thread_memory.h). The first exception thrown by a piece of work is
-/// rethrown. For pure work only: nothing here may yield or touch the event loop. The calling thread
-/// only waits, and runs the wait hook meanwhile when one is installed for it; where no thread
-/// can be started, it runs the work itself and the hook between the pieces. Once a piece has
-/// failed, no piece starts any more.
+/// Runs work(i) for every i in [0, count) in up to `threads` strides (0: WorkerCount()), each
+/// on a worker of the program's pool (PoolLane::Workers, thread_pool.h), and returns when all
+/// are done. The first exception thrown by a piece of work is rethrown. For pure work only:
+/// nothing here may yield or touch the event loop. The calling thread only waits, and runs the
+/// wait hook meanwhile when one is installed for it; where the pool has no worker, it runs the
+/// work itself and the hook between the pieces. A worker of the pool that calls it takes
+/// strides itself too, so that loops inside loops never wait for a worker none can free. Once
+/// a piece has failed, no piece starts any more.
 void ParallelFor(int count, const std::function<void(int)>& work, int threads = 0);
 
-/// Runs `work` on a worker of its own while the calling thread serves its window (the wait
-/// hook), else right here (batch mode, tests, other threads, a process that cannot start a
-/// thread), and rethrows what it throws. For work that cannot be cut into bands (a file copied,
+/// Runs `work` on the pool's thread aside (PoolLane::Aside) while the calling thread serves its
+/// window (the wait hook), on a worker where there is no such thread, else right here (batch
+/// mode, tests, other threads, a process that could start no thread), and rethrows what it
+/// throws. For work that cannot be cut into bands (a file copied,
 /// a picture file read and checked, a picture encoded): it looks at the stop itself where it
 /// can. As for ParallelFor, nothing in it may yield or touch the event loop or a widget.
 void RunOnWorker(const std::function<void()>& work);

@@ -2,6 +2,7 @@
 
 #include "platform/base/memory_limits.h"
 #include "platform/job/thread_memory.h"
+#include "platform/threads/thread_pool.h"
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -38,6 +39,8 @@ std::atomic<bool> g_qtPoolDeadThreads{false};
 // did not count them), and the services they were shared with. Written once, before any read.
 int g_freeThreads = -1;
 QtServiceThreads g_services;
+// What ThreadsSurelyStart found as Qt's pool was prepared.
+bool g_threadsSurelyStart = false;
 
 /// Threads that wait until it opens, then end. Shared with them, since a task handed to a
 /// thread that never started is never run, and so never lets go of it.
@@ -132,6 +135,7 @@ int StartQtPool(QtPoolStart start, QtPoolRoom room, const QtServiceThreads& serv
         std::max(pool->maxThreadCount(), 1) + (room == QtPoolRoom::PictureWorkAndWindow ? 1 : 0);
     pool->setMaxThreadCount(wanted);
     const bool surely = ThreadsSurelyStart();
+    g_threadsSurelyStart = surely;
     // Nothing keeps a thread from starting: the pool starts its own as work comes, and keeps
     // them, and a job does not wait for them at start-up.
     if (surely && start == QtPoolStart::WhenLimited)
@@ -177,6 +181,18 @@ int StartQtPool(QtPoolStart start, QtPoolRoom room, const QtServiceThreads& serv
     return live;
 }
 
+/// Starts the program's own pool (thread_pool.h), once Qt's pool has its threads: all it asks
+/// for where nothing limits the threads, else what the limit leaves beside Qt's pool and the
+/// places of Qt's `services`, which start their threads later and wait for them as they start.
+void StartOwnPool(bool window, const QtServiceThreads& services) {
+    ThreadPool::Shape shape = ProgramPoolWish(window);
+    if (!g_threadsSurelyStart) {
+        const int free = ThreadsThatCanStart(shape.Total() + services.Total());
+        shape = shape.CutTo(free - services.Total());
+    }
+    StartProgramPool(shape);
+}
+
 }  // namespace
 
 int PoolThreadsOf(int free, int wanted, const QtServiceThreads& services) noexcept {
@@ -196,11 +212,16 @@ std::string SetUpRunThreads(bool window) {
     FitAddressSpaceToMemoryLimit();
     if (!window) {
         PrepareQtPool();
+        StartOwnPool(false, {});
         return {};
     }
-    PrepareQtPool(QtPoolStart::Always, QtPoolRoom::PictureWorkAndWindow,
-                  QtServiceThreadsOf(TheDesktop().kind));
-    return QtServicesShortage();
+    const QtServiceThreads services = QtServiceThreadsOf(TheDesktop().kind);
+    PrepareQtPool(QtPoolStart::Always, QtPoolRoom::PictureWorkAndWindow, services);
+    std::string shortage = QtServicesShortage();
+    // A window that cannot open ends the program at once: no thread of ours is wanted.
+    if (shortage.empty())
+        StartOwnPool(true, services);
+    return shortage;
 }
 
 bool QtPoolHasThreads() noexcept {

@@ -61,8 +61,10 @@ int PrepareQtPool(QtPoolStart start = QtPoolStart::WhenLimited,
 /// on the desktop the run has chosen (TheDesktop), every thread started at once, so that a
 /// limit met later (a group whose tasks run out) finds none left to start, one kept free of the
 /// job's work for the window's painting, and places left for Qt's services on that platform,
-/// which Qt waits for as they start. Gives QtServicesShortage: empty unless the window cannot
-/// open for want of threads.
+/// which Qt waits for as they start. Then the program's own pool (StartProgramPool,
+/// thread_pool.h) is started with what it asks for (ProgramPoolWish), or under a limit with
+/// what is left beside Qt's pool and those places; not for a window that cannot open. Gives
+/// QtServicesShortage: empty unless the window cannot open for want of threads.
 std::string SetUpRunThreads(bool window);
 
 /// False once PrepareQtPool found that no thread can be started, true before it has run.

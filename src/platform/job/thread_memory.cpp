@@ -1,6 +1,7 @@
 #include "platform/job/thread_memory.h"
 
 #include "platform/job/parallel.h"
+#include "platform/threads/thread_pool.h"
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -59,7 +60,15 @@ void FitHeapsToAddressLimit() noexcept {
 }
 
 std::uint64_t JobWorkersAddressSpace() noexcept {
-    return WorkerAddressSpace(WorkerCount() + (ServesWhileWaiting() ? 1 : 0), HeapLimit());
+    const int workers = WorkerCount();
+    const bool aside = ServesWhileWaiting();
+    // The pool's threads were started with the program: their stacks lie in the address space
+    // in use already, beside which the room is measured, and are not counted twice.
+    const ThreadPool& pool = ProgramPool();
+    const int started = std::min(workers, pool.Threads(PoolLane::Workers)) +
+                        (aside ? std::min(1, pool.Threads(PoolLane::Aside)) : 0);
+    return WorkerAddressSpace(workers + (aside ? 1 : 0), HeapLimit()) -
+           static_cast<std::uint64_t>(started) * (kWorkerStackBytes + GuardBytes());
 }
 
 }  // namespace platform

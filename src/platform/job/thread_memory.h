@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/threads/thread_pool.h"
+
 #include <cstdint>
 
 /// The address space the program's own threads take beside the pictures: their stacks, and the
@@ -9,9 +11,8 @@
 namespace platform {
 
 /// The stack of every thread the program starts for picture work (the job's workers, the
-/// thread aside, Qt's pool): none goes deep. The system's default (RLIMIT_STACK, 8 MiB under
-/// `ulimit -s 8192`) would take twice the address space.
-inline constexpr std::uint64_t kWorkerStackBytes = std::uint64_t{4} << 20;
+/// thread aside, Qt's pool): the pool's (kThreadStackBytes).
+inline constexpr std::uint64_t kWorkerStackBytes = kThreadStackBytes;
 
 /// What a worker holds at once for the bands of rows it works on (a band is about 1 MiB of
 /// rows, banded.h): the PNG encoder's filtered rows, their deflated bytes and the copy that waits
@@ -42,7 +43,9 @@ int HeapLimit() noexcept;
 void FitHeapsToAddressLimit() noexcept;
 
 /// What the job's picture work takes beside its pictures: WorkerAddressSpace of the workers it
-/// starts (WorkerCount), and of the thread aside when the calling thread serves a window.
+/// uses (WorkerCount), and of the thread aside when the calling thread serves a window, less the
+/// stacks and guard pages of those the program's pool started already (ProgramPool), which the
+/// address space in use holds.
 std::uint64_t JobWorkersAddressSpace() noexcept;
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include "platform/pictures/picturecheck.h"
 #include "platform/pictures/pngdecoder.h"
 #include "platform/pictures/rgbsurface.h"
+#include "platform/threads/thread_pool.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -20,9 +21,8 @@
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 
 namespace platform {
 
@@ -105,13 +105,15 @@ Picture::Picture(const QImage& image) {
 
 Picture::~Picture() {
     // Giving a large picture's memory back takes tens of milliseconds: a thread with a window
-    // to serve leaves it to a thread of its own. A shared image is only let go here.
+    // to serve leaves it to the pool's upkeep, whatever the job's workers are doing. Where that
+    // lane has no thread (or no memory is left to queue it), the pixels go here. A shared image
+    // is only let go here.
     if (m_image.isDetached() &&
         std::int64_t{m_image.width()} * m_image.height() >= 4 * kWorkerPixels &&
         ServesWhileWaiting()) {
         try {
-            std::thread([pixels = std::move(m_image)] {}).detach();
-        } catch (const std::system_error&) {
+            ProgramPool().Post(PoolLane::Upkeep, [pixels = std::move(m_image)] {});
+        } catch (const std::bad_alloc&) {
         }
     }
 }

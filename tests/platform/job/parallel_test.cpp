@@ -44,6 +44,37 @@ TEST(ParallelFor, RethrowsTheFailureOfAPieceOfWork) {
                  std::runtime_error);
 }
 
+// A loop inside a loop: every worker of the pool may wait in a loop of its own, whose strides
+// no other worker is free to take. The worker takes them itself, and no loop waits for ever.
+TEST(ParallelFor, LoopsInsideLoopsNeverWaitForAWorkerNoneCanFree) {
+    const int workers = platform::ProgramPool().Threads(platform::PoolLane::Workers);
+    ASSERT_GE(workers, 1) << "no thread could be started here";
+    std::atomic<int> inner{0};
+    // Each outer stride holds its worker until every worker holds one, so that none is free.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int holding = 0;
+    std::atomic<bool> allHeld{true};
+    platform::ParallelFor(
+        workers,
+        [&](int) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                ++holding;
+                changed.notify_all();
+                // The deadline only keeps a broken build from hanging: no measure of speed.
+                if (!changed.wait_for(lock, std::chrono::seconds(30),
+                                      [&] { return holding == workers; }))
+                    allHeld = false;
+            }
+            platform::ParallelFor(
+                4, [&](int) { inner++; }, 4);
+        },
+        workers);
+    EXPECT_TRUE(allHeld.load());
+    EXPECT_EQ(inner.load(), 4 * workers);
+}
+
 /// The cores the system lets this thread run on.
 int AffinityCores() {
     cpu_set_t set;

@@ -1,5 +1,7 @@
 #include "platform/job/thread_memory.h"
 
+#include "platform/job/parallel.h"
+#include "platform/threads/thread_pool.h"
 #include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,44 @@ TEST(HeapLimitTest, TheUsersChoiceCounts) {
     for (const Case& c : cases) {
         const ScopedEnv arenas("MALLOC_ARENA_MAX", c.value);
         EXPECT_EQ(platform::HeapLimit(), c.heaps) << c.name;
+    }
+}
+
+// What a job's check of its memory counts for its workers: WorkerAddressSpace of the workers it
+// uses, and of the thread aside while a window is served, less the stack and guard page
+// (4,194,304 + 4,096 = 4,198,400 bytes) of each the program's pool started with the program,
+// which the address space in use holds already. The pool of this test has a worker and a thread
+// aside at least.
+struct JobCase {
+    const char* name;
+    const char* heaps;  ///< MALLOC_ARENA_MAX
+    bool serving;       ///< a window's thread asks, and sends work aside
+    std::uint64_t bytes;
+};
+
+const JobCase kJobCases[] = {
+    // clang-format off
+    // 6,295,552 - 4,198,400: the bands' buffers alone
+    {"OneWorkerOnTheMainHeap",      "1", false,  2'097'152},
+    // 2 x 6,295,552 - 2 x 4,198,400
+    {"AndTheThreadAside",           "1", true,   4'194'304},
+    // 6,295,552 + 67,108,864 - 4,198,400: a heap of its own is no stack the pool holds
+    {"TwoHeapsGiveTheWorkerItsOwn", "2", false, 69'206'016},
+    // clang-format on
+};
+
+TEST(JobWorkersAddressSpaceTest, StacksThePoolHoldsAreNotCountedTwice) {
+    if (::sysconf(_SC_PAGESIZE) != 4096)
+        GTEST_SKIP() << "the rows count guard pages of 4 KiB";
+    const ScopedEnv workers("MALVOREN_WORKERS", "1");
+    ASSERT_GE(platform::ProgramPool().Threads(platform::PoolLane::Workers), 1);
+    ASSERT_EQ(platform::ProgramPool().Threads(platform::PoolLane::Aside), 1);
+    for (const JobCase& c : kJobCases) {
+        const ScopedEnv arenas("MALLOC_ARENA_MAX", c.heaps);
+        if (c.serving)
+            platform::SetWaitHook([] {});
+        EXPECT_EQ(platform::JobWorkersAddressSpace(), c.bytes) << c.name;
+        platform::SetWaitHook({});
     }
 }
 
