@@ -23,6 +23,8 @@ std::optional<std::string> Env(const char* name) {
 // Every variable the start reads or writes is put back, and what it installs is dropped.
 class WindowStartTest : public ::testing::Test {
 protected:
+    // A window start that an earlier test of this process left pending is not this run's.
+    void SetUp() override { App::SetWindowStart(std::nullopt); }
     void TearDown() override {
         App::ResetState();
         App::SetWindowStart(std::nullopt);
