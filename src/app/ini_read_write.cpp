@@ -11,6 +11,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/folderitem.h"
 #include "platform/files/whole_file.h"
+#include "platform/job/signals.h"
 #include "platform/job/thread.h"
 #include "platform/process/application.h"
 #include "platform/threads/thread_pool.h"
@@ -409,6 +410,9 @@ std::optional<ComposedConfig> ComposeConfigFile(const MainWindowFields& window,
 /// Writes the composed file; why it could not be, or nothing when it was. Touches nothing but
 /// the file system: it may run on the pool's upkeep thread.
 std::optional<std::string> WriteComposed(const ComposedConfig& config) noexcept {
+    // The settings of a window closed during its job are written while the job is still being
+    // stopped: that stop is the job's, and must not cost the user their settings.
+    const platform::OutsideTheJob notTheJob;
     try {
         const platform::FolderItem file{fs::path(config.path)};
         const platform::FolderItem folder = file.Parent();
@@ -482,6 +486,7 @@ void FinishConfigWrite() {
 }
 
 void WriteConfig(const MainWindowFields& window, const jobrun::Request& choices) {
+    const platform::OutsideTheJob notTheJob;  // see WriteComposed
     // An earlier write still under way lands first, so that this one is the file that stays.
     FinishConfigWrite();
     const std::optional<ComposedConfig> config = ComposeConfigFile(window, choices);
@@ -492,6 +497,7 @@ void WriteConfig(const MainWindowFields& window, const jobrun::Request& choices)
 }
 
 void WriteConfigAside(const MainWindowFields& window, const jobrun::Request& choices) {
+    const platform::OutsideTheJob notTheJob;  // see WriteComposed
     FinishConfigWrite();
     std::optional<ComposedConfig> config = ComposeConfigFile(window, choices);
     if (!config)

@@ -5,6 +5,7 @@
 #include "messages/line_terminator.h"
 #include "messages/run_once.h"
 #include "platform/base/text.h"
+#include "platform/job/signals.h"
 #include "platform/ui/dialogs.h"
 #include "support/job_state.h"
 #include "support/scoped_env.h"
@@ -336,6 +337,33 @@ TEST_F(WriteConfigTest, AWriteAsideIsWaitedForByTheNextWriteAndReportsOnlyWhenFi
     WriteConfigAside(window, choices);
     FinishConfigWrite();
     EXPECT_EQ(dialogs->shown.size(), 1u);  // once per run, as for WriteConfig
+}
+
+// The window closed during its job writes its settings while the job is still being stopped
+// (the stop is asked, the job's span still open): that stop ends the job's writes, never the
+// settings, whether written in place or aside.
+TEST_F(WriteConfigTest, AJobBeingStoppedCostsNoSettings) {
+    std::string inPlace, aside;
+    {
+        const platform::StoppableSpan job;
+        struct AskedStop {
+            AskedStop() { platform::AskStop(); }
+            ~AskedStop() { platform::ClearStopAsked(); }
+        } const stop;
+        ASSERT_TRUE(platform::StopRequested());
+        Open_directory = "/in place";
+        WriteConfig(window, choices);
+        inPlace = testsupport::ReadAll(ConfigFile());
+        Open_directory = "/aside";
+        WriteConfigAside(window, choices);
+        FinishConfigWrite();
+        aside = testsupport::ReadAll(ConfigFile());
+        // The job itself is still to stop.
+        EXPECT_TRUE(platform::StopRequested());
+    }
+    EXPECT_EQ(GetConfigEntry(inPlace, "Open", "Params"), "/in place");
+    EXPECT_EQ(GetConfigEntry(aside, "Open", "Params"), "/aside");
+    EXPECT_TRUE(dialogs->shown.empty());
 }
 
 // What stands at the settings file's name, as far as the tests compare it: its kind (a link is

@@ -292,6 +292,24 @@ StoppableSpan::~StoppableSpan() {
         g_workFinal.store(false);
 }
 
+namespace {
+
+thread_local int t_outsideTheJob = 0;
+
+}  // namespace
+
+OutsideTheJob::OutsideTheJob() noexcept {
+    ++t_outsideTheJob;
+}
+
+OutsideTheJob::~OutsideTheJob() {
+    --t_outsideTheJob;
+}
+
+bool OutsideTheJobHere() noexcept {
+    return t_outsideTheJob > 0;
+}
+
 void MarkWorkFinal() noexcept {
     if (g_spans > 0)
         g_workFinal.store(true);
@@ -320,6 +338,8 @@ bool StopAsked() noexcept {
 }
 
 bool StopRequested() noexcept {
+    if (t_outsideTheJob > 0)
+        return false;
     return g_spans > 0 && !g_workFinal.load() && (StopSignal() != 0 || g_stopAsked.load());
 }
 

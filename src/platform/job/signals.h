@@ -68,6 +68,19 @@ public:
     StoppableSpan& operator=(const StoppableSpan&) = delete;
 };
 
+/// Work of this thread that is no part of the job, such as the settings written as the window
+/// closes while its job is still being stopped: within this scope, on this thread, no stop ends
+/// it, though a job's span is open on another thread or further down this thread's stack.
+class OutsideTheJob {
+public:
+    OutsideTheJob() noexcept;
+    ~OutsideTheJob();
+    OutsideTheJob(const OutsideTheJob&) = delete;
+    OutsideTheJob& operator=(const OutsideTheJob&) = delete;
+};
+/// True within an `OutsideTheJob` of this thread: no stop ends what it does, at a yield either.
+bool OutsideTheJobHere() noexcept;
+
 /// Asks the work of the open spans to end at its next step exactly as a stop signal does, but
 /// without ending the program: the close of the window whose job runs, a quit during a job.
 /// Lasts until `ClearStopAsked` (the job runner clears it at a job's start and end).
@@ -80,7 +93,8 @@ bool StopAsked() noexcept;
 /// (`MarkWorkFinal`). The next yield throws, and so
 /// do the next band of the long pixel loops and of the PNG encoder, a scaling about to start,
 /// and the next file a job begins, writes to or commits (AtomicFile, PairCommit), so that long
-/// picture work without yields ends within a band. Any thread may ask.
+/// picture work without yields ends within a band. Any thread may ask; false within an
+/// `OutsideTheJob` of the asking thread.
 bool StopRequested() noexcept;
 /// The work of the open spans has made its result final (a job's new pair is in place): from
 /// here to the close of the outermost span no stop, asked for or signalled, before or after,

@@ -30,6 +30,8 @@ namespace {
 // A kill asked for outside a span (none should be) ends the job all the same; nothing ends a
 // job whose work is final.
 bool YieldEnds() noexcept {
+    if (OutsideTheJobHere())
+        return false;
     return (StopAsked() && !WorkFinal()) || StopRequested();
 }
 

@@ -85,6 +85,24 @@ TEST_F(SignalsTest, AStopAskedForByACloseIsTheSameConditionAsASignal) {
 
 // Once the work's result is final (a job's pair in place), neither a signal nor a close, come
 // before or after, ends it; the next job's span starts stoppable again.
+// Work that is no part of the job (the settings written as the window closes) goes on through
+// a stop, on its own thread only: the job's own workers still see it.
+TEST_F(SignalsTest, WorkOutsideTheJobIsNotStopped) {
+    NoteStopSignal(SIGTERM);
+    const StoppableSpan job;
+    {
+        const OutsideTheJob settings;
+        EXPECT_FALSE(StopRequested());
+        EXPECT_NO_THROW(ThrowIfStopped());
+        EXPECT_NO_THROW(Yield());
+        bool workerSees = false;
+        std::thread([&workerSees] { workerSees = StopRequested(); }).join();
+        EXPECT_TRUE(workerSees);
+    }
+    EXPECT_TRUE(StopRequested());
+    EXPECT_THROW(Yield(), ThreadEndException);
+}
+
 TEST_F(SignalsTest, NothingStopsWorkWhoseResultIsFinal) {
     ClearStopAsked();
     {
