@@ -5,6 +5,7 @@
 #include "platform/base/timer.h"
 #include "platform/job/fiber.h"
 #include "platform/job/parallel.h"
+#include "platform/job/signals.h"
 #include "platform/job/thread.h"
 
 #include <xcb/xcb.h>
@@ -120,6 +121,7 @@ void ResumeJob(Fiber& fiber, QTimer& resumer) {
     } back{fiber, resumer};
     SetHandlerDepth(0);
     g_resumeLevel = LoopLevel();
+    const BackInTheJob jobsOwnStack;
     fiber.Resume();
 }
 

@@ -310,6 +310,14 @@ bool OutsideTheJobHere() noexcept {
     return t_outsideTheJob > 0;
 }
 
+BackInTheJob::BackInTheJob() noexcept
+    : m_outside(std::exchange(t_outsideTheJob, 0)) {
+}
+
+BackInTheJob::~BackInTheJob() {
+    t_outsideTheJob = m_outside;
+}
+
 void MarkWorkFinal() noexcept {
     if (g_spans > 0)
         g_workFinal.store(true);

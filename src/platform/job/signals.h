@@ -80,6 +80,18 @@ public:
 };
 /// True within an `OutsideTheJob` of this thread: no stop ends what it does, at a yield either.
 bool OutsideTheJobHere() noexcept;
+/// The job's own stack, switched to on this thread from within an `OutsideTheJob` (a box's loop
+/// resumes the job): the job's stops reach it there, until it switches back.
+class BackInTheJob {
+public:
+    BackInTheJob() noexcept;
+    ~BackInTheJob();
+    BackInTheJob(const BackInTheJob&) = delete;
+    BackInTheJob& operator=(const BackInTheJob&) = delete;
+
+private:
+    int m_outside;
+};
 
 /// Asks the work of the open spans to end at its next step exactly as a stop signal does, but
 /// without ending the program: the close of the window whose job runs, a quit during a job.

@@ -98,6 +98,13 @@ TEST_F(SignalsTest, WorkOutsideTheJobIsNotStopped) {
         bool workerSees = false;
         std::thread([&workerSees] { workerSees = StopRequested(); }).join();
         EXPECT_TRUE(workerSees);
+        {
+            // The job's own stack, switched to from here (a box's loop resumes it).
+            const BackInTheJob resumed;
+            EXPECT_TRUE(StopRequested());
+            EXPECT_THROW(Yield(), ThreadEndException);
+        }
+        EXPECT_FALSE(StopRequested());
     }
     EXPECT_TRUE(StopRequested());
     EXPECT_THROW(Yield(), ThreadEndException);
