@@ -806,25 +806,51 @@ TEST_F(WaylandSmoke, TheProgramLivesOnThroughTheCompositorsOwnRequestAfterTheNot
     }
 }
 
+// Which window the compositor's random requests go to, and the line the program says when that
+// window has its size back: the main window; the start-up notice, left open over it (untitled,
+// it shows the main window's title; 367 pixels of content); About (F2) and Settings (F8),
+// opened from the main window once the notice has closed.
+struct RequestsTarget {
+    const char* name;
+    const char* target;
+    const char* keptItsSize;
+};
+
+// clang-format off
+const RequestsTarget kRequestsTargets[] = {
+    {"MainWindow", "main",     kMainKeptItsSize},
+    {"Notice",     "notice",   "\"Malvoren Tool\" kept its size, 367 x"},
+    {"About",      "about",    "\"About Malvoren Tool\" kept its size,"},
+    {"Settings",   "settings", "\"Settings\" kept its size,"},
+};
+// clang-format on
+
+class CompositorRequests : public WaylandSmoke,
+                           public ::testing::WithParamInterface<RequestsTarget> {};
+
 // The compositor's requests in a random order and at random moments, as Weston's own key
 // bindings send them (maximise, full screen, their undoing, minimise, 0 to 500 ms apart), with
 // the GUI thread now and then busy: the program never asks to leave a state itself, so no
-// request of its crosses them; it lives on, gets its size back once the compositor gives it the
+// request of its crosses them; every configure it acknowledges is committed at a size that
+// matches its state (Weston ends the connection with a protocol error otherwise, and the
+// program with it); it lives on, the window gets its size back once the compositor gives it the
 // normal state, and the stop writes the settings. Each run prints its seed;
 // MALVOREN_TEST_SEED=N repeats it.
-TEST_F(WaylandSmoke, TheProgramLivesOnThroughTheCompositorsRequestsInAnyOrder) {
+TEST_P(CompositorRequests, TheProgramLivesOnThroughThemInAnyOrder) {
+    const RequestsTarget& row = GetParam();
     const unsigned first =
         qEnvironmentVariableIsSet("MALVOREN_TEST_SEED")
             ? static_cast<unsigned>(qEnvironmentVariableIntValue("MALVOREN_TEST_SEED"))
             : std::random_device{}() % 1000000;
     constexpr const char* kOver = "compositor: the sequence is over";
     for (unsigned seed = first; seed < first + 3; ++seed) {
-        std::printf("seed %u\n", seed);
+        std::printf("%s, seed %u\n", row.target, seed);
         std::fflush(stdout);
         SCOPED_TRACE("seed " + std::to_string(seed));
         Program program;
         program.Start({{"LD_PRELOAD", QStringLiteral(MALVOREN_COMPOSITOR_REQUESTS)},
                        {"MALVOREN_SAY_KEPT_SIZE", "1"},
+                       {"MALVOREN_TEST_TARGET", row.target},
                        {"MALVOREN_TEST_SEQUENCE", QString::number(seed)}});
         // One request after the other: a starved machine takes its time over each.
         for (int request = 1; request <= 30; ++request) {
@@ -836,10 +862,13 @@ TEST_F(WaylandSmoke, TheProgramLivesOnThroughTheCompositorsRequestsInAnyOrder) {
             << program.said << program.process.readAllStandardError().toStdString();
         // Its size back after the last request, not an earlier one.
         program.said.erase(0, program.said.find(kOver));
-        EXPECT_TRUE(program.WaitToSay(kMainKeptItsSize)) << program.said;
+        EXPECT_TRUE(program.WaitToSay(row.keptItsSize)) << program.said;
         program.ExpectItEndsInOrder();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, CompositorRequests, ::testing::ValuesIn(kRequestsTargets),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Qt draws the title bar itself under Weston, as qt_measured.h has it from screenshots: its
 // buttons and icon beside the title, its borders and height, which Qt's frame margins must
