@@ -1,5 +1,5 @@
 // Loaded into the real program under a headless Weston (LD_PRELOAD), where no seat can press
-// a title bar: plays the start-up notice's close box and then the compositor's side of the main
+// a title bar: plays the start-up notice's close box and then the compositor's side of a
 // window's maximise (or full-screen) button. The compositor grants such a request and sends its
 // configure before the program's own state has changed, as it does for its own decoration.
 //
@@ -19,6 +19,10 @@
 //                                            ("compositor: request #N sent", N from 1 to 30);
 //                                            then maximise and back to normal, and
 //                                            "compositor: the sequence is over" on stdout
+//   MALVOREN_TEST_TARGET=notice|about|settings  the window the random run plays on, instead of
+//                                            the main window: the start-up notice, left open,
+//                                            or About (F2) or Settings (F8), pressed in the main
+//                                            window once the notice has closed
 //
 // Each request is chosen as Weston's key bindings choose theirs, from the states the window
 // was last configured with: a person's key toggles the state the window shows.
@@ -26,8 +30,12 @@
 #include <unistd.h>
 #include <wayland-client-core.h>
 
+#include <QApplication>
 #include <QByteArray>
+#include <QKeyEvent>
+#include <QMenuBar>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdint>
 #include <cstdio>
@@ -65,6 +73,23 @@ int& Made() {
     return made;
 }
 
+// The window the requests go to, by the order it was made in; 0 while it is still to be made.
+int& Target() {
+    static int target = [] {
+        const QByteArray name = qgetenv("MALVOREN_TEST_TARGET");
+        if (name == "notice")
+            return kNotice;
+        return name == "about" || name == "settings" ? 0 : kMainWindow;
+    }();
+    return target;
+}
+
+// Set once the key that opens the target has been pressed: the next window made is the target.
+bool& KeyPressed() {
+    static bool pressed = false;
+    return pressed;
+}
+
 // The xdg_toplevel requests sent here, in xdg-shell.xml's order of requests.
 constexpr std::uint32_t kSetMaximized = 9;
 constexpr std::uint32_t kUnsetMaximized = 10;
@@ -92,29 +117,29 @@ void Send(wl_proxy* toplevel, std::uint32_t opcode) {
         wl_proxy_marshal_flags(toplevel, opcode, nullptr, wl_proxy_get_version(toplevel), 0);
 }
 
-// Set once the main window has been asked for a large state and is to be brought back.
+// Set once the target has been asked for a large state and is to be brought back.
 bool& Restoring() {
     static bool restoring = false;
     return restoring;
 }
 
-// Set once the main window, to be brought back, has been configured in a large state: a normal
+// Set once the target, to be brought back, has been configured in a large state: a normal
 // configure before it comes from an earlier request.
 bool& SawLarge() {
     static bool saw = false;
     return saw;
 }
 
-// The normal state, asked for again until the main window is configured in it.
+// The normal state, asked for again until the target is configured in it.
 void AskForNormal() {
-    wl_proxy* main = Find(kMainWindow);
-    if (!main || !Restoring())
+    wl_proxy* target = Find(Target());
+    if (!target || !Restoring())
         return;
-    const Toplevel& toplevel = Toplevels()[main];
+    const Toplevel& toplevel = Toplevels()[target];
     if (toplevel.fullscreen)
-        Send(main, kUnsetFullscreen);
+        Send(target, kUnsetFullscreen);
     if (toplevel.maximised)
-        Send(main, kUnsetMaximized);
+        Send(target, kUnsetMaximized);
     QTimer::singleShot(kAskAgainMs, &AskForNormal);
 }
 
@@ -128,7 +153,7 @@ void AskLarge() {
     Send(main, fullscreen ? kSetFullscreen : kSetMaximized);
 }
 
-// Called when the main window is configured in a large state.
+// Called when the target is configured in a large state.
 void LargeConfigured() {
     if (Restoring()) {
         SawLarge() = true;
@@ -168,15 +193,15 @@ int& Done() {
 // One request of the random run, then the next after a gap; the last one maximises, and the
 // window is then brought back to normal.
 void NextInSequence() {
-    wl_proxy* main = Find(kMainWindow);
-    if (!main)
+    wl_proxy* target = Find(Target());
+    if (!target)
         return;
-    const Toplevel& toplevel = Toplevels()[main];
+    const Toplevel& toplevel = Toplevels()[target];
     std::mt19937& random = Random();
     if (Done() >= kRequests) {
         std::fprintf(stderr, "compositor: maximise, then back to normal\n");
         if (!toplevel.maximised)
-            Send(main, kSetMaximized);
+            Send(target, kSetMaximized);
         Restoring() = true;
         SawLarge() = toplevel.maximised || toplevel.fullscreen;
         QTimer::singleShot(kAskAgainMs, &AskForNormal);
@@ -186,12 +211,12 @@ void NextInSequence() {
     const char* name = "minimise";
     if (kind == 0 || kind == 1) {
         name = toplevel.maximised ? "unmaximise" : "maximise";
-        Send(main, toplevel.maximised ? kUnsetMaximized : kSetMaximized);
+        Send(target, toplevel.maximised ? kUnsetMaximized : kSetMaximized);
     } else if (kind == 2 || kind == 3) {
         name = toplevel.fullscreen ? "unfullscreen" : "full screen";
-        Send(main, toplevel.fullscreen ? kUnsetFullscreen : kSetFullscreen);
+        Send(target, toplevel.fullscreen ? kUnsetFullscreen : kSetFullscreen);
     } else {
-        Send(main, kSetMinimized);
+        Send(target, kSetMinimized);
     }
     std::fprintf(stderr, "compositor: %s\n", name);
     // Said on stdout, so that a test on a starved machine waits for each request in turn.
@@ -203,16 +228,50 @@ void NextInSequence() {
     QTimer::singleShot(std::uniform_int_distribution<int>(0, 500)(random), &NextInSequence);
 }
 
-// The notice's close box, once the notice is on the screen; then the main window's request.
+void StartSequence() {
+    std::fprintf(stderr, "compositor: a random sequence on %s, seed %d\n",
+                 qEnvironmentVariableIsSet("MALVOREN_TEST_TARGET")
+                     ? qgetenv("MALVOREN_TEST_TARGET").constData()
+                     : "main",
+                 qEnvironmentVariableIntValue("MALVOREN_TEST_SEQUENCE"));
+    QTimer::singleShot(0, &NextInSequence);
+}
+
+// The key that opens the target, pressed in the main window as a person presses it there: the
+// menu bar matches its shortcuts in an event filter of the application's, before any shortcut
+// of Qt's, so no keyboard focus from a seat is needed.
+void PressTheTargetsKey() {
+    const Qt::Key key = qgetenv("MALVOREN_TEST_TARGET") == "about" ? Qt::Key_F2 : Qt::Key_F8;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || !top->findChild<QMenuBar*>())
+            continue;
+        std::fprintf(stderr, "compositor: pressing %s in the main window\n",
+                     key == Qt::Key_F2 ? "F2" : "F8");
+        KeyPressed() = true;
+        QKeyEvent override(QEvent::ShortcutOverride, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(top, &override);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(top, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(top, &release);
+        return;
+    }
+    QTimer::singleShot(50, &PressTheTargetsKey);
+}
+
+// The notice's close box, once the notice is on the screen; then the main window's request, or
+// the key that opens the target.
 void CloseTheNotice(wl_proxy* proxy) {
     Toplevel& notice = Toplevels()[proxy];
     std::fprintf(stderr, "compositor: closing the notice\n");
     using Close = void (*)(void*, wl_proxy*);
     reinterpret_cast<Close>(notice.qt[1])(notice.data, proxy);
+    if (Target() == 0) {
+        QTimer::singleShot(0, &PressTheTargetsKey);
+        return;
+    }
     if (qEnvironmentVariableIsSet("MALVOREN_TEST_SEQUENCE")) {
-        std::fprintf(stderr, "compositor: a random sequence, seed %d\n",
-                     qEnvironmentVariableIntValue("MALVOREN_TEST_SEQUENCE"));
-        QTimer::singleShot(0, &NextInSequence);
+        StartSequence();
         return;
     }
     QTimer::singleShot(qEnvironmentVariableIntValue("MALVOREN_TEST_LARGE_DELAY"), &AskLarge);
@@ -229,22 +288,33 @@ void PassConfigure(void* data, wl_proxy* proxy, std::int32_t width, std::int32_t
         toplevel.maximised = toplevel.maximised || state[i] == 1;
         toplevel.fullscreen = toplevel.fullscreen || state[i] == 2;
     }
-    if (toplevel.order == kMainWindow)
+    const bool target = toplevel.order == Target();
+    if (target)
         std::fprintf(stderr, "compositor: configured %d x %d%s%s\n", width, height,
                      toplevel.maximised ? ", maximised" : "",
                      toplevel.fullscreen ? ", full screen" : "");
     using Configure = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t, wl_array*);
     reinterpret_cast<Configure>(toplevel.qt[0])(data, proxy, width, height, states);
-    if (toplevel.order == kMainWindow && (toplevel.maximised || toplevel.fullscreen))
+    if (target && (toplevel.maximised || toplevel.fullscreen))
         LargeConfigured();
-    else if (toplevel.order == kMainWindow && !toplevel.maximised && !toplevel.fullscreen)
+    else if (target)
         NormalConfigured();
-    if (toplevel.order == kNotice && !toplevel.configured)
+    const bool first = !toplevel.configured;
+    toplevel.configured = true;
+    // A window opened by a key, once it is configured: the run plays on it.
+    if (first && target && toplevel.order > kNotice &&
+        qEnvironmentVariableIsSet("MALVOREN_TEST_SEQUENCE"))
+        StartSequence();
+    if (first && toplevel.order == kNotice) {
         QTimer::singleShot(0, [proxy] {
-            if (Toplevels().count(proxy))
+            if (!Toplevels().count(proxy))
+                return;
+            if (Target() == kNotice && qEnvironmentVariableIsSet("MALVOREN_TEST_SEQUENCE"))
+                StartSequence();
+            else
                 CloseTheNotice(proxy);
         });
-    toplevel.configured = true;
+    }
 }
 
 }  // namespace
@@ -257,6 +327,8 @@ extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(vo
     Toplevel& toplevel = Toplevels()[proxy];
     toplevel = Toplevel{};
     toplevel.order = ++Made();
+    if (Target() == 0 && KeyPressed())
+        Target() = toplevel.order;
     toplevel.qt = implementation;
     toplevel.data = data;
     toplevel.ours[0] = reinterpret_cast<Event>(&PassConfigure);

@@ -4,7 +4,9 @@
 // error that ends the process; the size the compositor holds each window at is read off the
 // requests Qt sends it. Then the real program, asked the same for its windows, lives on and
 // closes with its settings written.
+#include "engine/picture/pictures.h"
 #include "engine/xml/browser.h"
+#include "engine/xml/variables.h"
 #include "platform/base/qt_measured.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
@@ -15,12 +17,14 @@
 #include "platform/widgets/title_room.h"
 #include "platform/widgets/window.h"
 #include "support/busy_machine.h"
+#include "support/inspection.h"
 #include "support/program_output.h"
 #include "support/temp_folder.h"
 #include "windows/info/checkforupdate_window.h"
 #include "windows/options/browser_options_window.h"
 #include "windows/options/more_options_window.h"
 #include "windows/options/settings_window.h"
+#include "windows/options/skin_preview_window.h"
 #include "windows/support/window_fixture.h"
 
 #include <dlfcn.h>
@@ -31,6 +35,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLayout>
 #include <QProcess>
 #include <QTest>
@@ -39,6 +44,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdarg>
 #include <cstdint>
@@ -804,25 +810,51 @@ TEST_F(WaylandSmoke, TheProgramLivesOnThroughTheCompositorsOwnRequestAfterTheNot
     }
 }
 
+// Which window the compositor's random requests go to, and the line the program says when that
+// window has its size back: the main window; the start-up notice, left open over it (untitled,
+// it shows the main window's title; 367 pixels of content); About (F2) and Settings (F8),
+// opened from the main window once the notice has closed.
+struct RequestsTarget {
+    const char* name;
+    const char* target;
+    const char* keptItsSize;
+};
+
+// clang-format off
+const RequestsTarget kRequestsTargets[] = {
+    {"MainWindow", "main",     kMainKeptItsSize},
+    {"Notice",     "notice",   "\"Malvoren Tool\" kept its size, 367 x"},
+    {"About",      "about",    "\"About Malvoren Tool\" kept its size,"},
+    {"Settings",   "settings", "\"Settings\" kept its size,"},
+};
+// clang-format on
+
+class CompositorRequests : public WaylandSmoke,
+                           public ::testing::WithParamInterface<RequestsTarget> {};
+
 // The compositor's requests in a random order and at random moments, as Weston's own key
 // bindings send them (maximise, full screen, their undoing, minimise, 0 to 500 ms apart), with
 // the GUI thread now and then busy: the program never asks to leave a state itself, so no
-// request of its crosses them; it lives on, gets its size back once the compositor gives it the
+// request of its crosses them; every configure it acknowledges is committed at a size that
+// matches its state (Weston ends the connection with a protocol error otherwise, and the
+// program with it); it lives on, the window gets its size back once the compositor gives it the
 // normal state, and the stop writes the settings. Each run prints its seed;
 // MALVOREN_TEST_SEED=N repeats it.
-TEST_F(WaylandSmoke, TheProgramLivesOnThroughTheCompositorsRequestsInAnyOrder) {
+TEST_P(CompositorRequests, TheProgramLivesOnThroughThemInAnyOrder) {
+    const RequestsTarget& row = GetParam();
     const unsigned first =
         qEnvironmentVariableIsSet("MALVOREN_TEST_SEED")
             ? static_cast<unsigned>(qEnvironmentVariableIntValue("MALVOREN_TEST_SEED"))
             : std::random_device{}() % 1000000;
     constexpr const char* kOver = "compositor: the sequence is over";
     for (unsigned seed = first; seed < first + 3; ++seed) {
-        std::printf("seed %u\n", seed);
+        std::printf("%s, seed %u\n", row.target, seed);
         std::fflush(stdout);
         SCOPED_TRACE("seed " + std::to_string(seed));
         Program program;
         program.Start({{"LD_PRELOAD", QStringLiteral(MALVOREN_COMPOSITOR_REQUESTS)},
                        {"MALVOREN_SAY_KEPT_SIZE", "1"},
+                       {"MALVOREN_TEST_TARGET", row.target},
                        {"MALVOREN_TEST_SEQUENCE", QString::number(seed)}});
         // One request after the other: a starved machine takes its time over each.
         for (int request = 1; request <= 30; ++request) {
@@ -834,10 +866,13 @@ TEST_F(WaylandSmoke, TheProgramLivesOnThroughTheCompositorsRequestsInAnyOrder) {
             << program.said << program.process.readAllStandardError().toStdString();
         // Its size back after the last request, not an earlier one.
         program.said.erase(0, program.said.find(kOver));
-        EXPECT_TRUE(program.WaitToSay(kMainKeptItsSize)) << program.said;
+        EXPECT_TRUE(program.WaitToSay(row.keptItsSize)) << program.said;
         program.ExpectItEndsInOrder();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, CompositorRequests, ::testing::ValuesIn(kRequestsTargets),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Qt draws the title bar itself under Weston, as qt_measured.h has it from screenshots: its
 // buttons and icon beside the title, its borders and height, which Qt's frame margins must
@@ -907,6 +942,85 @@ TEST_F(WaylandSmoke, AWindowOfFixedSizeShowsItsWholeTitleBesideTheTitleBarsButto
     ExpectTheWholeTitle(box, "message box");
     box.hide();
     QApplication::setFont(before);
+}
+
+// A 1600 × 1200 skin, blue with its last column and row red, in the preview, which Wayland
+// never tells its place: the window is made to fit the screen below the rows a panel may take,
+// End scrolls so that the skin's last column and row are the window's last painted ones, and
+// Home back to the start. The picture is the one the window paints (Qt's Wayland plugin has no
+// screen to grab). The screen is 1920 × 1080 of the compositor's pixels; MALVOREN_SCREEN gives
+// it in Qt's (1280 × 720 at 150 %).
+TEST_F(WaylandSmoke, ThePreviewsEndAndHomeStopAtThePicturesEdges) {
+    constexpr QRgb kSkinRed = 0xFF0000;
+    constexpr QRgb kSkinBlue = 0x0000FF;
+    struct Case {
+        int percent;
+        QSize window;  // in Qt's pixels
+        int endX, endY;
+        QSize painted;  // the window in device pixels
+    };
+    // The window keeps 64 rows for panels it cannot see: it starts 64 rows down the screen, and
+    // is at most the screen's height less those.
+    const Case cases[] = {
+        // 1600 × 1200 at 100 %: 1600 fits 1920; 1200 is cut to 1080 − 64 = 1016. End: nothing
+        // across (1920 − 0 ≥ 1600), 1200 − 1016 = 184 down.
+        {100, {1600, 1016}, 0, 184, {1600, 1016}},
+        // At 150 %: 1600 / 1.5 = 1066.7, and 1067 × 1.5 = 1600.5 would round to 1601, so 1066
+        // (1599 device pixels): 1600 − 1599 = 1 across. 1200 / 1.5 = 800 is cut to
+        // 720 − 64 = 656 (984 device rows): 1200 − 984 = 216 down.
+        {150, {1066, 656}, 1, 216, {1599, 984}},
+    };
+    const int percent = static_cast<int>(std::lround(qApp->devicePixelRatio() * 100));
+    const Case* c = nullptr;
+    for (const Case& row : cases)
+        c = row.percent == percent ? &row : c;
+    if (!c)
+        GTEST_SKIP() << "no case at " << percent << " %";
+    Variables::outWidth = 1600;
+    Variables::outHeight = 1200;
+    Variables::Str_Line = {R"(<skin width="1600" height="1200">)"};
+    Variables::New_picture = platform::Picture::New(1600, 1200);
+    platform::Graphics& g = Variables::New_picture->Graphics();
+    g.ForeColor = platform::RGB(0, 0, 0xFF);
+    g.FillRect(0, 0, 1600, 1200);
+    g.ForeColor = platform::RGB(0xFF, 0, 0);
+    g.FillRect(1599, 0, 1, 1200);
+    g.FillRect(0, 1199, 1600, 1);
+    auto& preview = Skin_Preview_Window::OpenNew();
+    preview.Show_Logo = false;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview, testsupport::kBusyMachineWaitMs));
+    EXPECT_EQ(preview.size(), c->window);
+    const auto painted = [&preview](const std::string& name) {
+        const QImage image = preview.grab().toImage();
+        testsupport::SaveForInspection(
+            image,
+            name + std::to_string(static_cast<int>(std::lround(qApp->devicePixelRatio() * 100))));
+        return image;
+    };
+    const auto at = [](const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; };
+
+    QTest::keyClick(&preview, Qt::Key_End);
+    EXPECT_EQ(preview.ScrollX(), c->endX);
+    EXPECT_EQ(preview.ScrollY(), c->endY);
+    const QImage end = painted("wayland_preview_end_");
+    ASSERT_EQ(end.size(), c->painted);
+    // The last column and row are the skin's, red; the ones before them blue.
+    const int lastX = c->painted.width() - 1;
+    const int lastY = c->painted.height() - 1;
+    EXPECT_EQ(at(end, lastX, 500), kSkinRed);
+    EXPECT_EQ(at(end, lastX - 1, 500), kSkinBlue);
+    EXPECT_EQ(at(end, 800, lastY), kSkinRed);
+    EXPECT_EQ(at(end, 800, lastY - 1), kSkinBlue);
+
+    QTest::keyClick(&preview, Qt::Key_Home);
+    EXPECT_EQ(preview.ScrollX(), 0);
+    EXPECT_EQ(preview.ScrollY(), 0);
+    const QImage home = painted("wayland_preview_home_");
+    // The skin's first pixels at the window's top left, and no red at its far edges.
+    EXPECT_EQ(at(home, 0, 0), kSkinBlue);
+    EXPECT_EQ(at(home, lastX, 500), c->endX == 0 ? kSkinRed : kSkinBlue);
+    EXPECT_EQ(at(home, 800, lastY), kSkinBlue);
+    preview.Close();
 }
 
 // On a Qt whose title bar was not measured, a window gets no room for its title beyond its
