@@ -279,10 +279,13 @@ void Batch::Wait() {
 }
 
 ThreadPool& StartProgramPool(ThreadPool::Shape shape) {
-    // Made once, by the first caller; destroyed, and so shut down, with the statics.
-    static ThreadPool pool(shape);
-    g_programPool.store(&pool, std::memory_order_release);
-    return pool;
+    // Made once, by the first caller, and never destroyed: its threads serve until the process
+    // ends. Joined among the statics, a thread to which Qt gave data of its own would free it
+    // after Qt's statics are gone, a crash on the way out; and a write that a static waits for
+    // at the end still finds its thread.
+    static ThreadPool* const pool = new ThreadPool(shape);
+    g_programPool.store(pool, std::memory_order_release);
+    return *pool;
 }
 
 ThreadPool& ProgramPool() {

@@ -123,8 +123,8 @@ private:
 
 /// The program's pool: the one StartProgramPool started, else one started now with
 /// ProgramPoolWish(true) (tests, benchmarks and fuzz targets, which skip the program's
-/// start-up). Shut down with the program's other statics, after those made later than it: a
-/// write that a later static waits for at the end still finds its thread.
+/// start-up). Never shut down: its threads serve until the process ends, so that a write that
+/// a static waits for at the end still finds its thread.
 ThreadPool& ProgramPool();
 
 /// Starts the program's pool with `shape`, unless it was started already: the first call's
