@@ -2,6 +2,7 @@
 
 #include "support/busy_machine.h"
 #include "support/scoped_env.h"
+#include "support/thread_stack.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -217,17 +218,6 @@ TEST_F(WaitHookTest, PiecesSentAsideOneByOneGoToOneKeptThreadThatOutlivesAFailur
     EXPECT_EQ(after, before + 2);
 }
 
-// The stack of the thread that runs this, as the system gave it, in bytes.
-std::size_t StackOfThisThread() {
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
-        return 0;
-    std::size_t size = 0;
-    pthread_attr_getstacksize(&attributes, &size);
-    pthread_attr_destroy(&attributes);
-    return size;
-}
-
 // The workers of a loop and the thread aside run on stacks of 4 MiB (4,194,304 bytes), the
 // size the check of a job's memory counts, whatever the system's default (8 MiB under
 // `ulimit -s 8192`).
@@ -239,7 +229,7 @@ TEST_F(WaitHookTest, WorkersRunOnStacksOfFourMebibytes) {
     platform::ParallelFor(
         4,
         [&](int i) {
-            stacks[static_cast<std::size_t>(i)] = StackOfThisThread();
+            stacks[static_cast<std::size_t>(i)] = testsupport::StackOfThisThread();
             elsewhere += std::this_thread::get_id() != here ? 1 : 0;
         },
         4);
@@ -248,7 +238,7 @@ TEST_F(WaitHookTest, WorkersRunOnStacksOfFourMebibytes) {
         EXPECT_EQ(stack, kFourMiB);
     InstallCountingHook();
     std::size_t aside = 0;
-    platform::RunOnWorker([&] { aside = StackOfThisThread(); });
+    platform::RunOnWorker([&] { aside = testsupport::StackOfThisThread(); });
     EXPECT_EQ(aside, kFourMiB);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/threads/thread_pool.h"
 
 #include "support/scoped_env.h"
+#include "support/thread_stack.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -71,17 +72,6 @@ bool AwaitTasks(int n) {
     return true;
 }
 
-// The stack of the thread that runs this, as the system gave it, in bytes.
-std::size_t StackOfThisThread() {
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
-        return 0;
-    std::size_t size = 0;
-    pthread_attr_getstacksize(&attributes, &size);
-    pthread_attr_destroy(&attributes);
-    return size;
-}
-
 // A budget cut down to what a limit leaves: the workers first, then the thread aside, then the
 // upkeep, whose work a sender can best do itself.
 struct CutCase {
@@ -149,7 +139,7 @@ TEST_P(LaneTest, RunsItsWorkOnItsOwnThreadsAndOthersTakeNone) {
     ASSERT_TRUE(pool.Post(c.lane, [&] {
         ranOn = std::this_thread::get_id();
         onItsLane = pool.OnLane(c.lane);
-        stack = StackOfThisThread();
+        stack = testsupport::StackOfThisThread();
         done.Open();
     }));
     for (const PoolLane lane : lanes)
