@@ -5,6 +5,7 @@
 // Each window is taken from the display and written to the build tree's "rendered" folder.
 #include "engine/picture/pictures.h"
 #include "engine/xml/variables.h"
+#include "gui_smoke/edged_skin.h"
 #include "kit/buttons/ui_button.h"
 #include "kit/buttons/ui_popupmenu.h"
 #include "kit/text/ui_colorpicker.h"
@@ -141,16 +142,7 @@ TEST_F(FractionalSmoke, EveryRimOfAControlIsOnTheScreen) {
 TEST_F(FractionalSmoke, ThePreviewAtEndShowsTheSkinsLastColumnAndRow) {
     constexpr QRgb kSkinRed = 0xFF0000;
     constexpr QRgb kSkinBlue = 0x0000FF;
-    Variables::outWidth = 1600;
-    Variables::outHeight = 1200;
-    Variables::Str_Line = {R"(<skin width="1600" height="1200">)"};
-    Variables::New_picture = platform::Picture::New(1600, 1200);
-    platform::Graphics& g = Variables::New_picture->Graphics();
-    g.ForeColor = platform::RGB(0, 0, 0xFF);
-    g.FillRect(0, 0, 1600, 1200);
-    g.ForeColor = platform::RGB(0xFF, 0, 0);
-    g.FillRect(1599, 0, 1, 1200);
-    g.FillRect(0, 1199, 1600, 1);
+    guismoke::MakeEdgedSkin();
     struct Case {
         const char* percent;
         QSize window;  // in Qt's pixels

@@ -7,6 +7,7 @@
 #include "engine/picture/pictures.h"
 #include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
+#include "gui_smoke/edged_skin.h"
 #include "platform/base/qt_measured.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
@@ -976,16 +977,7 @@ TEST_F(WaylandSmoke, ThePreviewsEndAndHomeStopAtThePicturesEdges) {
         c = row.percent == percent ? &row : c;
     if (!c)
         GTEST_SKIP() << "no case at " << percent << " %";
-    Variables::outWidth = 1600;
-    Variables::outHeight = 1200;
-    Variables::Str_Line = {R"(<skin width="1600" height="1200">)"};
-    Variables::New_picture = platform::Picture::New(1600, 1200);
-    platform::Graphics& g = Variables::New_picture->Graphics();
-    g.ForeColor = platform::RGB(0, 0, 0xFF);
-    g.FillRect(0, 0, 1600, 1200);
-    g.ForeColor = platform::RGB(0xFF, 0, 0);
-    g.FillRect(1599, 0, 1, 1200);
-    g.FillRect(0, 1199, 1600, 1);
+    guismoke::MakeEdgedSkin();
     auto& preview = Skin_Preview_Window::OpenNew();
     preview.Show_Logo = false;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview, testsupport::kBusyMachineWaitMs));
