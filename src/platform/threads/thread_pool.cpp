@@ -27,6 +27,24 @@ thread_local int t_lane = -1;
 
 // The program's pool once it is made.
 std::atomic<ThreadPool*> g_programPool{nullptr};
+// The pool of the process this one was forked from: it has none of its threads here, and stays
+// reachable only so that a leak checker does not count it.
+std::atomic<ThreadPool*> g_parentsPool{nullptr};
+// Held while the program's pool is made, and across a fork, so that a child never finds it
+// held by a thread it does not have.
+std::mutex g_making;
+
+// A child made by fork() has only the thread that forked: work sent to the parent's pool would
+// wait for ever. It makes a pool of its own at its first use.
+void MakeForksStartTheirOwnPool() {
+    static const int registered =
+        pthread_atfork([] { g_making.lock(); }, [] { g_making.unlock(); },
+                       [] {
+                           g_parentsPool.store(g_programPool.exchange(nullptr));
+                           g_making.unlock();
+                       });
+    (void)registered;
+}
 
 /// The cores this thread may run on: its affinity where the system tells it, else every core.
 unsigned UsableCores() noexcept {
@@ -283,7 +301,11 @@ ThreadPool& StartProgramPool(ThreadPool::Shape shape) {
     // ends. Joined among the statics, a thread to which Qt gave data of its own would free it
     // after Qt's statics are gone, a crash on the way out; and a write that a static waits for
     // at the end still finds its thread.
-    static ThreadPool* const pool = new ThreadPool(shape);
+    const std::lock_guard<std::mutex> making(g_making);
+    if (ThreadPool* const made = g_programPool.load(std::memory_order_acquire))
+        return *made;
+    MakeForksStartTheirOwnPool();
+    ThreadPool* const pool = new ThreadPool(shape);
     g_programPool.store(pool, std::memory_order_release);
     return *pool;
 }

@@ -1,15 +1,19 @@
 #include "platform/threads/thread_pool.h"
 
+#include "support/busy_machine.h"
 #include "support/scoped_env.h"
 #include "support/thread_stack.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -316,6 +320,27 @@ TEST(ProgramPoolTest, TheFirstStartHolds) {
     EXPECT_EQ(pool.Threads(PoolLane::Workers), 2);
     EXPECT_EQ(pool.Threads(PoolLane::Aside), 1);
     EXPECT_EQ(pool.Threads(PoolLane::Upkeep), 0);
+}
+
+// A child made by fork() (a death test, a helper process) has none of the parent's threads: work
+// it sends to the program's pool runs on a pool of its own, never waits for threads it lacks.
+TEST(ProgramPoolTest, AForkedChildHasAPoolOfItsOwn) {
+    ThreadPool* const parents = &platform::ProgramPool();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ThreadPool& own = platform::ProgramPool();
+        std::promise<void> ran;
+        std::future<void> done = ran.get_future();
+        const bool posted = own.Post(PoolLane::Workers, [&ran] { ran.set_value(); });
+        const bool came =
+            posted && done.wait_for(testsupport::kBusyMachineWait) == std::future_status::ready;
+        ::_exit(&own != parents && came ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Batch mode sends nothing aside and leaves no upkeep: it asks for workers only.
