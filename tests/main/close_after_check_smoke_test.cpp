@@ -202,11 +202,13 @@ TEST(CloseAfterCheckSmoke, EveryOutcomeOfTheStartupCheckLetsTheCloseBoxQuit) {
             const auto main = WaitForWindow("Malvoren Tool", 560);
             ASSERT_TRUE(main) << "no main window";
             // Offline, nothing is asked; else one request (Qt asks again, once, when a
-            // server hangs up without an answer).
+            // server hangs up without an answer). The window may show before the request goes
+            // out: the close comes once it has, as a close during the check.
             if (outcome.offline)
                 EXPECT_EQ(server.Requests(), 0);
             else
-                EXPECT_GE(server.Requests(), 1);
+                EXPECT_TRUE(testsupport::WaitUntil([&server] { return server.Requests() >= 1; }))
+                    << "the check asked nothing";
 
             // The close box, once: the window is shown and idle by now.
             ASSERT_TRUE(CloseBox(main->id)) << "the main window takes no close request";
