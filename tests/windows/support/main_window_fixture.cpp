@@ -130,6 +130,10 @@ void MainWindowFixture::SetUp() {
 void MainWindowFixture::TearDown() {
     platform::Window::SetModalHook({});
     CloseWindows(w.data());
+    // Hidden first, as the program hides every window before it goes: the control that has the
+    // keyboard then tells the window it lost it while the window is whole.
+    if (w)
+        w->hide();
     delete w.data();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
