@@ -92,8 +92,10 @@ struct ThreadPool::Lane {
     int index = 0;
     std::mutex mutex;
     std::condition_variable posted;
+    std::condition_variable serving;  // a thread of the lane is waiting for work
     std::deque<std::function<void()>> queue;
     bool closing = false;
+    std::size_t waiting = 0;         // threads that have begun to serve
     std::vector<pthread_t> threads;  // written before the first post and at the shutdown only
 };
 
@@ -102,6 +104,8 @@ void* ThreadPool::Serve(void* opaque) {
     t_pool = lane.pool;
     t_lane = lane.index;
     std::unique_lock<std::mutex> lock(lane.mutex);
+    ++lane.waiting;
+    lane.serving.notify_all();
     for (;;) {
         lane.posted.wait(lock, [&lane] { return !lane.queue.empty() || lane.closing; });
         if (lane.queue.empty())
@@ -147,6 +151,13 @@ ThreadPool::ThreadPool(Shape shape, std::size_t stackBytes) noexcept {
     }
     if (attributed)
         pthread_attr_destroy(&attributes);
+    // A thread halfway through its start holds locks of the system's (its memory, its
+    // thread-local data). A process forked then (a death test, a helper) would wait for them
+    // for ever in its child, which has none of the threads that would give them back.
+    for (const auto& lane : m_lanes) {
+        std::unique_lock<std::mutex> lock(lane->mutex);
+        lane->serving.wait(lock, [&lane] { return lane->waiting == lane->threads.size(); });
+    }
 }
 
 ThreadPool::~ThreadPool() {

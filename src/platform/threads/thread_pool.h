@@ -55,7 +55,7 @@ public:
 
     /// Starts the threads `shape` asks for, each on a stack of `stackBytes`. A thread that cannot
     /// be started (a process at its limit) leaves its lane that much shorter: Threads() says
-    /// how many each lane has.
+    /// how many each lane has. Returns once every thread it started waits for work.
     explicit ThreadPool(Shape shape, std::size_t stackBytes = kThreadStackBytes) noexcept;
     /// Shutdown().
     ~ThreadPool();
