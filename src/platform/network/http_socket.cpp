@@ -3,6 +3,7 @@
 #include "platform/base/dispatch.h"
 #include "platform/base/timer.h"
 #include "platform/network/curl_library.h"
+#include "platform/network/tls_records.h"
 
 #include <curl/curl.h>
 #include <sys/socket.h>
@@ -189,6 +190,8 @@ private:
         if (!authorities.empty()) {
             ok = ok && MALVOREN_OPTION(CURLOPT_CAINFO, authorities.c_str());
             ok = ok && MALVOREN_OPTION(CURLOPT_CAPATH, nullptr);
+            ok = ok && MALVOREN_OPTION(CURLOPT_PROXY_CAINFO, authorities.c_str());
+            ok = ok && MALVOREN_OPTION(CURLOPT_PROXY_CAPATH, nullptr);
         }
         // A proxy's answer to the tunnel request is no header of the server's: the header
         // lines read below are the server's own.
@@ -198,8 +201,9 @@ private:
         ok = ok && MALVOREN_OPTION(CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
         ok = ok && MALVOREN_OPTION(CURLOPT_WRITEDATA, this);
         // The debug stream is where curl shows the bytes as they came off the connection, the
-        // framing of chunks included (what the cap around the bodies counts), and the requests
-        // as they went out (which tell a proxy's tunnel from the request to the server).
+        // framing of chunks included (what the cap around the bodies counts), the requests as
+        // they went out (which tell a proxy's tunnel from the request to the server), and over
+        // TLS the records that came (which tell data from the handshake, and TLS from none).
         ok = ok && MALVOREN_OPTION(CURLOPT_DEBUGFUNCTION, &Transfer::OnDebug);
         ok = ok && MALVOREN_OPTION(CURLOPT_DEBUGDATA, this);
         ok = ok && MALVOREN_OPTION(CURLOPT_VERBOSE, 1L);
@@ -239,6 +243,9 @@ private:
         m_tunnel = false;
         m_proxyStatus = 0;
         m_proxyVariable.clear();
+        m_secureProxy = false;
+        m_proxyAnswered = false;
+        m_notTls = NotTlsFrom::Nobody;
         m_secure = IsSecure(address);
         m_answered = false;
         // Over a plain connection the bytes waiting on the socket are the answer's own; over
@@ -310,12 +317,8 @@ private:
     void Act(curl_socket_t socket, int events) {
         if (m_ended)
             return;
-        if (events == CURL_CSELECT_IN && m_phase == Phase::Asked && m_peekable && !m_answered) {
-            // Bytes that the library reads and then refuses without a word to its debug
-            // stream (no valid status line, a head with bare CR line ends) came all the same.
-            char byte = 0;
-            m_answered = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
-        }
+        if (events == CURL_CSELECT_IN)
+            Peek(socket);
         int running = 0;
         m_curl.multi_socket_action(m_multi, socket, events, &running);
         int left = 0;
@@ -325,6 +328,51 @@ private:
                 break;
             if (message->msg == CURLMSG_DONE)
                 Done(message->data.result);
+        }
+    }
+
+    /// Bytes waiting on a plain connection came, though the library may read them and refuse
+    /// them without a word to its debug stream: no valid status line, a head with bare CR line
+    /// ends, a line begun and never ended ("HTTP/1.1 20", "HTT" and a close).
+    void Peek(curl_socket_t socket) {
+        const bool answer = m_phase == Phase::Asked && m_peekable;
+        const bool proxysAnswer = m_phase == Phase::Tunnel && m_proxyStatus == 0 && !m_secureProxy;
+        if (!answer && !proxysAnswer)
+            return;
+        char byte = 0;
+        if (::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)
+            return;
+        if (proxysAnswer) {
+            m_proxyAnswered = true;
+            return;
+        }
+        m_answered = true;
+        Heard();
+    }
+
+    /// A TLS record came, as the library's trace shows it.
+    void Record(TlsRecords::Came came) {
+        if (came == TlsRecords::Came::NotTls) {
+            // Another protocol where the handshake's bytes should be. Before the proxy reached
+            // over TLS has said anything, they are its own; else the server's at the end of
+            // the connection or tunnel.
+            const bool proxys = m_secureProxy && (m_phase == Phase::Connecting ||
+                                                  (m_phase == Phase::Tunnel && m_proxyStatus == 0));
+            if (proxys && m_proxy.empty())
+                m_proxy = Peer();
+            m_notTls = proxys ? NotTlsFrom::Proxy : NotTlsFrom::Server;
+            return;
+        }
+        if (came != TlsRecords::Came::ApplicationData)
+            return;
+        // Inside one layer of TLS the records of data are the answer's, or the proxy's answer
+        // to the tunnel request. Inside two (https by way of an https:// proxy) the outer
+        // layer's data carries the inner one's handshake: no record tells the answer.
+        if (m_phase == Phase::Asked && m_secure != m_secureProxy) {
+            m_answered = true;
+            Heard();
+        } else if (m_phase == Phase::Tunnel && m_proxyStatus == 0 && m_secureProxy) {
+            m_proxyAnswered = true;
         }
     }
 
@@ -341,8 +389,15 @@ private:
             if (m_phase == Phase::Asked) {
                 m_answered = true;
                 Heard();
-            } else if (m_phase == Phase::Tunnel && StartsWithIgnoringCase(data, "HTTP/"))
-                m_proxyStatus = StatusOf(data);
+            } else if (m_phase == Phase::Tunnel) {
+                m_proxyAnswered = true;
+                if (StartsWithIgnoringCase(data, "HTTP/"))
+                    m_proxyStatus = StatusOf(data);
+            }
+        } else if (type == CURLINFO_SSL_DATA_IN) {
+            Record(m_tls.In(data));
+        } else if (type == CURLINFO_SSL_DATA_OUT) {
+            m_tls.Out(data);
         } else if (type == CURLINFO_TEXT) {
             // The library's word that a proxy serves this address, though none answered yet.
             // Only a name of ours is kept: nothing of the library's text reaches the log.
@@ -351,8 +406,10 @@ private:
                 const std::string_view rest = data.substr(kUses.size());
                 const std::string_view name = rest.substr(0, rest.find(' '));
                 for (const char* known : kProxyVariables) {
-                    if (name == known)
+                    if (name == known) {
                         m_proxyVariable = known;
+                        m_secureProxy = NamesSecureProxy(known);
+                    }
                 }
             }
         }
@@ -565,6 +622,8 @@ private:
         reply.tunnel = m_tunnel;
         reply.proxyStatus = m_proxyStatus;
         reply.answered = m_answered;
+        reply.proxyAnswered = m_proxyAnswered;
+        reply.notTls = m_notTls;
         if (failure != HttpFailure::None) {
             const std::string who = AnsweredBy(reply);
             if (!who.empty())
@@ -597,7 +656,11 @@ private:
     std::string m_proxy;  // the proxy of the current hop, "host:port"
     bool m_tunnel = false;
     int m_proxyStatus = 0;
-    std::string m_proxyVariable;  // the variable whose proxy the library named
+    std::string m_proxyVariable;   // the variable whose proxy the library named
+    bool m_secureProxy = false;    // that proxy is reached over TLS
+    bool m_proxyAnswered = false;  // a byte of the proxy's answer to the tunnel request came
+    NotTlsFrom m_notTls = NotTlsFrom::Nobody;
+    TlsRecords m_tls;  // the connection's records, kept over the hops that reuse it
 
     std::string m_address;
     bool m_secure = false;
@@ -618,6 +681,11 @@ private:
     std::string m_abortReason;
     bool m_ended = false;
 };
+
+bool HttpReply::Unreadable() const noexcept {
+    return status == 0 &&
+           (answered || (proxyAnswered && proxyStatus == 0) || notTls != NotTlsFrom::Nobody);
+}
 
 HTTPSocket::HTTPSocket()
     : m_alive(std::make_shared<bool>(true)) {
