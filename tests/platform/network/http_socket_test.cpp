@@ -905,6 +905,7 @@ INSTANTIATE_TEST_SUITE_P(Http, HttpTimeOutTest, ::testing::ValuesIn(kTimeOutCase
 // is refused before any request (nothing reaches the name resolver or the library), named by
 // the variable, and every other reason is formed by the client, never the library's text.
 // Each row sets one variable ("{port}": a port where nobody listens) and asks for an address.
+// The words of each kind of refusal are http_words's, tested beside them.
 struct ProxyVariableCase {
     const char* name;
     const char* variable;  // nullptr: none
@@ -916,31 +917,10 @@ struct ProxyVariableCase {
 const std::string kAtSignWords =
     "it holds an \"@\" outside the user's part (an \"@\", \"/\", \"?\" or \"#\" in a user name or "
     "password is written %40, %2F, %3F or %23); nothing was sent";
-const std::string kBlankWords =
-    "it holds a blank or a control character (a blank in a user name or password is written "
-    "%20); nothing was sent";
 const std::string kRefused = "Couldn't connect to server)";
 const ProxyVariableCase kProxyVariableCases[] = {
     // clang-format off
     {"SlashInHttpProxy",        "http_proxy",  "http://frank:pa/s3cr@127.0.0.1:{port}",
-     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
-     "the proxy that http_proxy names cannot be taken apart whole: " + kAtSignWords},
-    {"BlankInHttpProxy",        "http_proxy",  "http://frank:pa s3cr@127.0.0.1:{port}",
-     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
-     "the proxy that http_proxy names cannot be taken apart whole: " + kBlankWords},
-    // A long password with a blank: the library would cut its own words at 256 bytes.
-    {"LongPasswordWithABlankInHttpProxy", "http_proxy",
-     "http://USRK:PWDQ x" + std::string(300, 'A') + "@127.0.0.1:{port}",
-     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
-     "the proxy that http_proxy names cannot be taken apart whole: " + kBlankWords},
-    {"UnknownSchemeInHttpProxy", "http_proxy", "xyz://USRK:PWDQ@127.0.0.1:{port}",
-     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
-     "the proxy that http_proxy names cannot be taken apart whole: its scheme is none that a "
-     "proxy speaks (http, https, socks4, socks4a, socks5, socks5h); nothing was sent"},
-    {"TailAfterASecondAtSignInHttpProxy", "http_proxy", "http://USRK:PWDQ@SECRETTAIL/x@127.0.0.1:{port}",
-     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
-     "the proxy that http_proxy names cannot be taken apart whole: " + kAtSignWords},
-    {"SlashInTheUserOfHttpProxy", "http_proxy", "http://USRK/a:PWDQ@127.0.0.1:{port}",
      "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
      "the proxy that http_proxy names cannot be taken apart whole: " + kAtSignWords},
     {"QuoteInHttpProxy",        "http_proxy",  "http://frank:pa's3cr@127.0.0.1:{port}",
@@ -952,19 +932,9 @@ const ProxyVariableCase kProxyVariableCases[] = {
     {"UpperCaseHttpsProxy",     "HTTPS_PROXY", "HTTP://FRANK:S3CR@127.0.0.1:{port}",
      "https://updates.malvoren.invalid/v.txt", HttpFailure::Network,
      "curl error 7 (" + kRefused + " (by way of the proxy that HTTPS_PROXY names)"},
-    {"HashInUpperCaseHttpsProxy", "HTTPS_PROXY", "http://frank:pa#s3cr@127.0.0.1:{port}",
-     "https://updates.malvoren.invalid/v.txt", HttpFailure::Proxy,
-     "the proxy that HTTPS_PROXY names cannot be taken apart whole: " + kAtSignWords},
     {"IPv6InAllProxy",          "ALL_PROXY",   "http://frank:s3cr@[::1]:{port}",
      "http://updates.malvoren.invalid/v.txt",  HttpFailure::Network,
      "curl error 7 (" + kRefused + " (by way of the proxy that ALL_PROXY names)"},
-    {"NoSchemeInAllProxy",      "all_proxy",   "frank:pa/s3cr@127.0.0.1:{port}",
-     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
-     "the proxy that all_proxy names cannot be taken apart whole: " + kAtSignWords},
-    {"BrokenEscapeInAllProxy",  "all_proxy",   "http://frank:pa%s3cr@127.0.0.1:{port}",
-     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
-     "the proxy that all_proxy names cannot be taken apart whole: it holds a \"%\" that is no "
-     "%-escape (a \"%\" in a user name or password is written %25); nothing was sent"},
     // curl reads no HTTP_PROXY in upper case (a web server's CGI sets it from a request).
     {"UpperCaseHttpProxyUnread", "HTTP_PROXY", "http://frank:pa/s3cr@127.0.0.1:{port}",
      "http://127.0.0.1:{port}/v.txt",           HttpFailure::Network, "curl error 7 (" + kRefused},
@@ -974,9 +944,6 @@ const ProxyVariableCase kProxyVariableCases[] = {
      "http://frank:pa%20s3cr@127.0.0.1:{port}/v.txt", HttpFailure::Network, "curl error 7 (" + kRefused},
     {"SlashInTheAddresssPassword", nullptr,    "",
      "http://frank:pa/s3cr@127.0.0.1:{port}/v.txt",   HttpFailure::Address,
-     "the address <address withheld> cannot be taken apart whole: " + kAtSignWords},
-    {"TailAfterASecondAtSignInTheAddress", nullptr, "",
-     "http://USRK:PWDQ@SECRETTAIL/x@127.0.0.1:{port}/v.txt", HttpFailure::Address,
      "the address <address withheld> cannot be taken apart whole: " + kAtSignWords},
     {"FtpAddress",              nullptr,       "",
      "ftp://frank:s3cr@127.0.0.1:{port}/v.txt", HttpFailure::Address,
@@ -1029,36 +996,32 @@ TEST(HttpTest, PackingOfTheReplyIsNamed) {
     EXPECT_EQ(reply.body, "packed");
 }
 
+// An address refused is refused before any request, whatever is wrong with it; the refusal's
+// words are http_words's (AddressRefusal), tested beside them.
 TEST(HttpTest, MalformedAddressesFailWithoutARequest) {
-    struct MalformedCase {
-        const char* address;
-        std::string reason;
-    };
-    const std::string cannot = "the address <address withheld> cannot be taken apart whole: ";
-    const std::string noScheme = cannot + "its scheme is missing or no scheme; nothing was sent";
-    const std::string noHost = cannot + "its host is missing or no host name; nothing was sent";
-    const MalformedCase cases[] = {
-        {"", noScheme},
-        {"version.txt", noScheme},
-        {"http//127.0.0.1/v.txt", noScheme},
-        {"http://", noHost},
-        {"ftp://127.0.0.1/v.txt",
-         "not an http or https address: \"ftp://127.0.0.1/v.txt\"; nothing was sent"},
-        {"file:///etc/passwd", noHost},
-        {"http://a b/v", cannot + kBlankWords},
+    const char* const addresses[] = {
+        "",
+        "version.txt",
+        "http//127.0.0.1/v.txt",
+        "http://",
+        "ftp://127.0.0.1/v.txt",
+        "file:///etc/passwd",
+        "http://a b/v",
     };
     ScopedManualTimers timers;
-    for (const MalformedCase& c : cases) {
-        SCOPED_TRACE(c.address);
+    for (const char* address : addresses) {
+        SCOPED_TRACE(address);
+        const std::optional<std::string> refusal = AddressRefusal(address);
+        ASSERT_TRUE(refusal);
         HTTPSocket socket;
         std::optional<HttpReply> got;
-        socket.Get(c.address, 80, [&](HttpReply reply) { got = std::move(reply); });
+        socket.Get(address, 80, [&](HttpReply reply) { got = std::move(reply); });
         EXPECT_FALSE(got);                        // never inside Get
         EXPECT_EQ(timers->ScheduledCount(), 0u);  // no request, no wait
         EXPECT_TRUE(testsupport::WaitUntil([&] { return got.has_value(); }));
         ASSERT_TRUE(got);
         EXPECT_EQ(got->failure, HttpFailure::Address);
-        EXPECT_EQ(got->reason, c.reason);
+        EXPECT_EQ(got->reason, *refusal);
         EXPECT_FALSE(socket.Pending());
     }
 }

@@ -1,8 +1,13 @@
 #include "platform/network/http_words.h"
 
+#include "support/scoped_env.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -66,6 +71,106 @@ TEST(AddressForLog, AddressesAreShownWithoutTheirUsersPart) {
         AddressFault fault = AddressFault::None;
         EXPECT_EQ(TakeApart(c.address, "http", fault).has_value(), c.fault == kSound);
         EXPECT_EQ(fault, c.fault);
+    }
+}
+
+/// No proxy variable of the machine's for the lifetime of the object: each row sets its own.
+class NoProxyVariables {
+public:
+    NoProxyVariables() {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                 "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+            m_cleared.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
+    }
+
+private:
+    std::vector<std::unique_ptr<ScopedEnv>> m_cleared;
+};
+
+const std::string kAtSignWords =
+    "it holds an \"@\" outside the user's part (an \"@\", \"/\", \"?\" or \"#\" in a user name or "
+    "password is written %40, %2F, %3F or %23); nothing was sent";
+const std::string kBlankWords =
+    "it holds a blank or a control character (a blank in a user name or password is written "
+    "%20); nothing was sent";
+// The words a reason may never hold, whatever is refused.
+const char* const kSecrets[] = {"frank", "FRANK", "s3cr",       "S3CR",    "fr@nk",
+                                "USRK",  "PWDQ",  "SECRETTAIL", "AAAAAAAA"};
+
+// A proxy variable curl reads that cannot be taken apart whole is refused before any request,
+// named by the variable with the kind of fault, never any part of its value.
+struct ProxyRefusalCase {
+    const char* name;
+    const char* variable;
+    std::string value;
+    std::string reason;  // the whole reason
+};
+const ProxyRefusalCase kProxyRefusalCases[] = {
+    // clang-format off
+    {"BlankInHttpProxy",        "http_proxy",  "http://frank:pa s3cr@127.0.0.1:9",
+     "the proxy that http_proxy names cannot be taken apart whole: " + kBlankWords},
+    // A long password with a blank: the library would cut its own words at 256 bytes.
+    {"LongPasswordWithABlankInHttpProxy", "http_proxy",
+     "http://USRK:PWDQ x" + std::string(300, 'A') + "@127.0.0.1:9",
+     "the proxy that http_proxy names cannot be taken apart whole: " + kBlankWords},
+    {"UnknownSchemeInHttpProxy", "http_proxy", "xyz://USRK:PWDQ@127.0.0.1:9",
+     "the proxy that http_proxy names cannot be taken apart whole: its scheme is none that a "
+     "proxy speaks (http, https, socks4, socks4a, socks5, socks5h); nothing was sent"},
+    {"TailAfterASecondAtSignInHttpProxy", "http_proxy", "http://USRK:PWDQ@SECRETTAIL/x@127.0.0.1:9",
+     "the proxy that http_proxy names cannot be taken apart whole: " + kAtSignWords},
+    {"SlashInTheUserOfHttpProxy", "http_proxy", "http://USRK/a:PWDQ@127.0.0.1:9",
+     "the proxy that http_proxy names cannot be taken apart whole: " + kAtSignWords},
+    {"HashInUpperCaseHttpsProxy", "HTTPS_PROXY", "http://frank:pa#s3cr@127.0.0.1:9",
+     "the proxy that HTTPS_PROXY names cannot be taken apart whole: " + kAtSignWords},
+    {"NoSchemeInAllProxy",      "all_proxy",   "frank:pa/s3cr@127.0.0.1:9",
+     "the proxy that all_proxy names cannot be taken apart whole: " + kAtSignWords},
+    {"BrokenEscapeInAllProxy",  "all_proxy",   "http://frank:pa%s3cr@127.0.0.1:9",
+     "the proxy that all_proxy names cannot be taken apart whole: it holds a \"%\" that is no "
+     "%-escape (a \"%\" in a user name or password is written %25); nothing was sent"},
+    // clang-format on
+};
+
+TEST(ProxyRefusal, NamesTheVariableNeverItsValue) {
+    for (const ProxyRefusalCase& c : kProxyRefusalCases) {
+        SCOPED_TRACE(c.name);
+        NoProxyVariables none;
+        ScopedEnv variable(c.variable, c.value);
+        const std::optional<std::string> reason = ProxyRefusal();
+        ASSERT_TRUE(reason);
+        EXPECT_EQ(*reason, c.reason);
+        for (const char* secret : kSecrets)
+            EXPECT_EQ(reason->find(secret), std::string::npos) << *reason;
+    }
+}
+
+// An address that cannot be taken apart whole, or that is not http(s), is refused before any
+// request; the words name it only as the log may show it.
+TEST(AddressRefusal, SaysWhatIsWrongWithoutTheUsersPart) {
+    struct RefusalCase {
+        const char* address;
+        std::string reason;
+    };
+    const std::string cannot = "the address <address withheld> cannot be taken apart whole: ";
+    const std::string noScheme = cannot + "its scheme is missing or no scheme; nothing was sent";
+    const std::string noHost = cannot + "its host is missing or no host name; nothing was sent";
+    const RefusalCase cases[] = {
+        {"", noScheme},
+        {"version.txt", noScheme},
+        {"http//127.0.0.1/v.txt", noScheme},
+        {"http://", noHost},
+        {"ftp://127.0.0.1/v.txt",
+         "not an http or https address: \"ftp://127.0.0.1/v.txt\"; nothing was sent"},
+        {"file:///etc/passwd", noHost},
+        {"http://a b/v", cannot + kBlankWords},
+        {"http://USRK:PWDQ@SECRETTAIL/x@127.0.0.1:9/v.txt", cannot + kAtSignWords},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.address);
+        const std::optional<std::string> reason = AddressRefusal(c.address);
+        ASSERT_TRUE(reason);
+        EXPECT_EQ(*reason, c.reason);
+        for (const char* secret : kSecrets)
+            EXPECT_EQ(reason->find(secret), std::string::npos) << *reason;
     }
 }
 
