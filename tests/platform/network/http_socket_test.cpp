@@ -1436,6 +1436,48 @@ TEST(HttpProxyTest, ProxiesComeFromTheEnvironment) {
     }
 }
 
+// A reply is unreadable when something answered and no status came: the server's or a forward
+// proxy's bytes, a proxy's garbled answer to the tunnel request, bytes that are not TLS. An
+// answer with a status, and a proxy's clear answer to the tunnel request, are not.
+TEST(HttpReplyFieldsTest, UnreadableWhenSomethingAnsweredWithoutAStatus) {
+    struct UnreadableCase {
+        const char* name;
+        std::function<void(HttpReply&)> set;
+        bool unreadable;
+    };
+    const UnreadableCase cases[] = {
+        {"nothing came", [](HttpReply&) {}, false},
+        {"no status line", [](HttpReply& r) { r.answered = true; }, true},
+        {"a status",
+         [](HttpReply& r) {
+             r.answered = true;
+             r.status = 500;
+         },
+         false},
+        {"garbled tunnel answer", [](HttpReply& r) { r.proxyAnswered = true; }, true},
+        {"tunnel opened",
+         [](HttpReply& r) {
+             r.proxyAnswered = true;
+             r.proxyStatus = 200;
+         },
+         false},
+        {"tunnel refused",
+         [](HttpReply& r) {
+             r.proxyAnswered = true;
+             r.proxyStatus = 407;
+         },
+         false},
+        {"not TLS from the server", [](HttpReply& r) { r.notTls = NotTlsFrom::Server; }, true},
+        {"not TLS from a proxy", [](HttpReply& r) { r.notTls = NotTlsFrom::Proxy; }, true},
+    };
+    for (const UnreadableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpReply reply;
+        c.set(reply);
+        EXPECT_EQ(reply.Unreadable(), c.unreadable);
+    }
+}
+
 TEST(NetworkTest, OfflineOnlyWhenAskedFor) {
     {
         ScopedEnv offline{"MALVOREN_OFFLINE", "1"};

@@ -1,5 +1,6 @@
 #include "platform/network/http_words.h"
 
+#include "platform/network/http_socket.h"
 #include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,106 @@ TEST(AddressRefusal, SaysWhatIsWrongWithoutTheUsersPart) {
         EXPECT_EQ(*reason, c.reason);
         for (const char* secret : kSecrets)
             EXPECT_EQ(reason->find(secret), std::string::npos) << *reason;
+    }
+}
+
+// Who gave what, for the log: the server, a forward proxy that may answer in its place, a
+// proxy's tunnel, or what the proxy did with the tunnel request; bytes that made no status line
+// and bytes that are not TLS are said as such, never as no answer.
+struct AnsweredByCase {
+    const char* name;
+    int status;
+    const char* proxy;
+    bool tunnel;
+    int proxyStatus;
+    bool answered;
+    bool proxyAnswered;
+    NotTlsFrom notTls;
+    const char* said;
+};
+constexpr NotTlsFrom kNobody = NotTlsFrom::Nobody;
+const AnsweredByCase kAnsweredByCases[] = {
+    // clang-format off
+    {"StatusFromTheServer",        404, "",  false, 0,   true,  false, kNobody,
+     "HTTP status 404 from the server"},
+    {"StatusThroughATunnel",       200, "P", true,  200, true,  true,  kNobody,
+     "HTTP status 200 from the server, through the tunnel of the proxy at P"},
+    {"ProxysOwnCredentialsAsked",  407, "P", false, 0,   true,  false, kNobody,
+     "HTTP status 407 from the proxy at P"},
+    {"StatusByWayOfAForwardProxy", 403, "P", false, 0,   true,  false, kNobody,
+     "HTTP status 403 from the server or the proxy at P that carried the request"},
+    {"NoStatusLine",               0,   "",  false, 0,   true,  false, kNobody,
+     "bytes with no valid HTTP status line from the server"},
+    {"NoStatusLineThroughATunnel", 0,   "P", true,  200, true,  true,  kNobody,
+     "bytes with no valid HTTP status line from the server, through the tunnel of the proxy at P"},
+    {"NoStatusLineByWayOfAForwardProxy", 0, "P", false, 0, true, false, kNobody,
+     "bytes with no valid HTTP status line from the server or the proxy at P that carried the "
+     "request"},
+    {"NotTlsFromTheServer",        0,   "",  false, 0,   false, false, NotTlsFrom::Server,
+     "bytes that are not TLS from the server"},
+    {"NotTlsThroughATunnel",       0,   "P", true,  200, false, true,  NotTlsFrom::Server,
+     "bytes that are not TLS from the server or the proxy at P that opened the tunnel"},
+    {"NotTlsFromAProxy",           0,   "P", false, 0,   false, false, NotTlsFrom::Proxy,
+     "bytes that are not TLS from the proxy at P"},
+    {"NothingFromTheServer",       0,   "",  false, 0,   false, false, kNobody, ""},
+    {"NothingThroughAForwardProxy", 0,  "P", false, 0,   false, false, kNobody,
+     "no answer came through the proxy at P"},
+    {"TunnelRequestUnanswered",    0,   "P", true,  0,   false, false, kNobody,
+     "the proxy at P did not answer the tunnel request"},
+    {"TunnelRequestGarbled",       0,   "P", true,  0,   false, true,  kNobody,
+     "the proxy at P answered the tunnel request with no valid HTTP status line"},
+    {"TunnelOpenedNothingThrough", 0,   "P", true,  200, false, true,  kNobody,
+     "the proxy at P opened its tunnel with HTTP status 200; the server gave no answer to the "
+     "request"},
+    {"TunnelRefused",              0,   "P", true,  407, false, true,  kNobody,
+     "the proxy at P answered the tunnel request with HTTP status 407"},
+    // clang-format on
+};
+
+TEST(AnsweredBy, SaysWhoGaveWhat) {
+    for (const AnsweredByCase& c : kAnsweredByCases) {
+        SCOPED_TRACE(c.name);
+        HttpReply reply;
+        reply.status = c.status;
+        reply.proxy = c.proxy;
+        reply.tunnel = c.tunnel;
+        reply.proxyStatus = c.proxyStatus;
+        reply.answered = c.answered;
+        reply.proxyAnswered = c.proxyAnswered;
+        reply.notTls = c.notTls;
+        EXPECT_EQ(AnsweredBy(reply), c.said);
+    }
+}
+
+TEST(CurlErrorWords, CodeAndFixedNameOnly) {
+    EXPECT_EQ(CurlErrorWords(7, "Couldn't connect to server"),
+              "curl error 7 (Couldn't connect to server)");
+    EXPECT_EQ(CurlErrorWords(52, nullptr), "curl error 52 (no name)");
+}
+
+// Whether the proxy a variable names is reached over TLS, which tells the client where its
+// records come from; one that cannot be taken apart is none.
+TEST(NamesSecureProxy, OnlyAnHttpsSchemeIsSecure) {
+    struct SecureCase {
+        const char* value;  // nullptr: unset
+        bool secure;
+    };
+    const SecureCase cases[] = {
+        {"https://127.0.0.1:3128", true},
+        {"HTTPS://127.0.0.1:3128", true},
+        {"http://127.0.0.1:3128", false},
+        {"127.0.0.1:3128", false},
+        {"socks5h://127.0.0.1:1080", false},
+        {"https://a b", false},
+        {nullptr, false},
+    };
+    for (const SecureCase& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        NoProxyVariables none;
+        std::optional<ScopedEnv> variable;
+        if (c.value)
+            variable.emplace("https_proxy", c.value);
+        EXPECT_EQ(NamesSecureProxy("https_proxy"), c.secure);
     }
 }
 
