@@ -53,6 +53,13 @@ enum class HttpFailure {
     Redirection,  // too many redirections, or one to another scheme or from https to http
 };
 
+/// Who sent bytes that are not TLS where a TLS handshake's were awaited.
+enum class NotTlsFrom {
+    Nobody,
+    Server,  // the server asked for, or what answers at the end of a proxy's tunnel
+    Proxy,   // a proxy reached over TLS (https://), before anything was asked of it
+};
+
 /// The outcome of a Get.
 struct HttpReply {
     HttpFailure failure = HttpFailure::None;
@@ -83,11 +90,25 @@ struct HttpReply {
     int proxyStatus = 0;
     /// True when bytes of an answer to the request came back, from the server or from a
     /// forward proxy in its place, whether or not they made a reply (a valid status line); a
-    /// proxy's answer to its tunnel request is none. Over TLS, only what the library could
-    /// read as HTTP counts.
+    /// proxy's answer to its tunnel request is none. Over TLS every record of data that came
+    /// after the request counts, as the library's OpenSSL build traces its records (its GnuTLS
+    /// build traces none: there only what it could read as HTTP counts); inside two layers of
+    /// TLS (https by way of an https:// proxy) only what it could read as HTTP counts.
     bool answered = false;
+    /// True when bytes came from the proxy in answer to the tunnel request, whether or not they
+    /// made a status line: with `proxyStatus` 0, they made none.
+    bool proxyAnswered = false;
+    /// Who sent bytes that are not TLS where the handshake's were awaited (a plain HTTP
+    /// server's answer, a proxy's error page behind "200 Connection established"). Seen as the
+    /// library's OpenSSL build traces its records, once at least a record header's five bytes
+    /// came.
+    NotTlsFrom notTls = NotTlsFrom::Nobody;
 
     bool Ok() const noexcept { return failure == HttpFailure::None; }
+    /// True when no answer with a status came but something answered all the same, in a way
+    /// that cannot be read: bytes of an answer without a valid status line, a proxy's answer
+    /// to the tunnel request without one, or bytes that are not TLS.
+    bool Unreadable() const noexcept;
 };
 
 /// The framework's HTTP client: one GET at a time on libcurl, run on the main event loop
@@ -128,8 +149,9 @@ public:
     /// its way counted; while it runs, those so far.
     std::uint64_t BytesRead() const noexcept;
 
-    /// Trusts only the authorities in the PEM file `path` instead of the system's store, from
-    /// the next Get on (tests give the one that signed their own server's certificate).
+    /// Trusts only the authorities in the PEM file `path` instead of the system's store, for the
+    /// server and for a proxy reached over TLS, from the next Get on (tests give the one that
+    /// signed their own servers' certificates).
     void SetCertificateAuthorities(std::string path) { m_authorities = std::move(path); }
 
 private:

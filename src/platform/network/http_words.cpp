@@ -262,6 +262,13 @@ bool SecureProxyNamed() {
     return false;
 }
 
+bool NamesSecureProxy(std::string_view name) {
+    AddressFault fault = AddressFault::None;
+    const std::optional<WebAddress> taken =
+        TakeApart(Variable(std::string(name).c_str()), "http", fault);
+    return taken && taken->scheme == "https";
+}
+
 std::string CurlErrorWords(int code, const char* fixedName) {
     return "curl error " + std::to_string(code) + " (" +
            (fixedName ? std::string(fixedName) : std::string("no name")) + ")";
@@ -288,10 +295,21 @@ std::string AnsweredBy(const HttpReply& reply) {
             return bytes + ", through the tunnel of " + proxy;
         return bytes + " or " + proxy + " that carried the request";
     }
+    const std::string notTls = "bytes that are not TLS from ";
+    if (reply.notTls == NotTlsFrom::Proxy)
+        return notTls + proxy;
+    if (reply.notTls == NotTlsFrom::Server) {
+        if (reply.proxy.empty())
+            return notTls + "the server";
+        // What answers at a tunnel's end may be the proxy itself.
+        return notTls + "the server or " + proxy + " that opened the tunnel";
+    }
     if (reply.proxy.empty())
         return {};
     if (!reply.tunnel)
         return "no answer came through " + proxy;
+    if (reply.proxyStatus == 0 && reply.proxyAnswered)
+        return proxy + " answered the tunnel request with no valid HTTP status line";
     if (reply.proxyStatus == 0)
         return proxy + " did not answer the tunnel request";
     const std::string proxyStatus = "HTTP status " + std::to_string(reply.proxyStatus);

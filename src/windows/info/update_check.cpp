@@ -118,8 +118,9 @@ std::optional<NoDescription> WhyNoDescription(const platform::HttpReply& reply) 
         // a forward proxy's refusal over plain http does.
         if (reply.proxyStatus != 0 && reply.proxyStatus / 100 != 2)
             return NoDescription::NotFound;
-        // Bytes came that made no reply (no valid status line): something answered.
-        if (reply.answered)
+        // Bytes came that made no reply (no valid status line, the proxy's as the server's, or
+        // no TLS): something answered.
+        if (reply.Unreadable())
             return NoDescription::Broken;
         return NoDescription::NoContact;
     }

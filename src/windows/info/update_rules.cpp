@@ -18,14 +18,14 @@ std::string Field(std::string_view reply, long long n) {
 // The UTF-8 bytes of the blanks that a text file's editor or a copy from a web page leaves
 // around an address besides the ASCII ones: no-break spaces, the zero-width ones, the
 // typographic spaces, the ideographic space and the byte order mark; and the invisible marks
-// of writing direction (left-to-right and right-to-left marks, embeddings, overrides and
-// isolates), which a copy from a page in Arabic or Hebrew brings along and which would be sent
-// on %-encoded as part of the address. None belongs in an address.
+// of writing direction (left-to-right, right-to-left and Arabic letter marks, embeddings,
+// overrides and isolates), which a copy from a page in Arabic or Hebrew brings along and which
+// would be sent on %-encoded as part of the address. None belongs in an address.
 constexpr std::string_view kUnicodeBlanks[] = {
-    "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
-    "\u2007", "\u2008", "\u2009", "\u200A", "\u200B", "\u200C", "\u200D", "\u200E", "\u200F",
-    "\u2028", "\u2029", "\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\u202F", "\u205F",
-    "\u2060", "\u2066", "\u2067", "\u2068", "\u2069", "\u3000", "\uFEFF",
+    "\u00A0", "\u061C", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005",
+    "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u200B", "\u200C", "\u200D", "\u200E",
+    "\u200F", "\u2028", "\u2029", "\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\u202F",
+    "\u205F", "\u2060", "\u2066", "\u2067", "\u2068", "\u2069", "\u3000", "\uFEFF",
 };
 
 bool IsAsciiBlank(char c) noexcept {

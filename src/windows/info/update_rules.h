@@ -94,7 +94,8 @@ platform::MessageDialogSpec UpdateDialog(const Description& description, std::st
 /// `text` without the blanks at its ends: ASCII spaces, tabs and line ends, and the Unicode
 /// blanks an editor or a web page leaves (no-break, zero-width, typographic and ideographic
 /// spaces, the byte order mark) and the invisible marks of writing direction (U+200E, U+200F,
-/// U+202A to U+202E, U+2066 to U+2069). Blanks inside are kept.
+/// U+061C, U+202A to U+202E, U+2066 to U+2069): the same marks WithoutDirectionControls
+/// drops. Blanks inside are kept.
 std::string TrimAddress(std::string_view text);
 
 /// What "Download" says when it cannot open the offered address: one that is empty (blanks

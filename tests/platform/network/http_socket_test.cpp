@@ -123,7 +123,7 @@ public:
             QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] { ++hangUps; });
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                 m_request += socket->readAll();
-                if (!m_request.contains("\r\n\r\n") || m_answered)
+                if ((!m_request.contains("\r\n\r\n") && !anyBytes) || m_answered)
                     return;
                 m_answered = true;
                 m_socket = socket;
@@ -142,6 +142,9 @@ public:
     void Send(const QByteArray& piece, bool last) { SendPiece(m_socket, piece, last); }
 
     int hangUps = 0;
+    /// Answers the first bytes that come, a request's head or not: a plain server where TLS is
+    /// spoken to it.
+    bool anyBytes = false;
 
 private:
     void Answer(QTcpSocket* socket) {
@@ -775,6 +778,17 @@ const TimeOutCase kTimeOutCases[] = {
         {{10'000, kHead}, {200'000, "2.0.0"}}, 40'000, HttpFailure::TimedOut,
         "the server stopped answering: no byte for 30 seconds once its answer had begun "
         "(HTTP status 200 from the server)", 40'000},
+    // A status line begun and never ended is an answer begun as well, over plain http and
+    // over TLS: the library reads no line of it, and the stall bound ends it all the same.
+    {"StatusLineThatStopsEndsAfterThirtySecondsWithoutAByte",
+        {{10'000, "HTTP/1.1 20"}, {200'000, "0 OK\r\n\r\n"}}, 40'000, HttpFailure::TimedOut,
+        "the server stopped answering: no byte for 30 seconds once its answer had begun "
+        "(bytes with no valid HTTP status line from the server)", 40'000},
+    {"StatusLineThroughATunnelThatStopsEndsAfterThirtySecondsWithoutAByte",
+        {{10'000, "HTTP/1.1 20"}, {200'000, "0 OK\r\n\r\n"}}, 40'000, HttpFailure::TimedOut,
+        "the server stopped answering: no byte for 30 seconds once its answer had begun "
+        "(bytes with no valid HTTP status line from the server, through the tunnel of the proxy "
+        "at {proxy})", 40'000, Route::Tunnel},
     {"AnswerAfterFortySecondsThroughATunnelIsWaitedFor",
         {{40'000, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n2.0.0"}}, 40'000, kOk, "", 0,
         Route::Tunnel},
@@ -860,10 +874,14 @@ TEST_P(HttpTimeOutTest, OneRuleOnTheTimerDriver) {
             break;
         const bool last = i + 1 == c.pieces.size();
         const std::size_t received = socket.BytesRead();
+        const std::size_t scheduled = timers->ScheduledCount();
         send(c.pieces[i].bytes, last);
-        // The piece reaches curl before the driver moves on.
-        EXPECT_TRUE(testsupport::WaitUntil(
-            [&] { return got.has_value() || socket.BytesRead() > received; }));
+        // The piece reaches curl before the driver moves on: it reads it, or the first piece
+        // (a line that has not ended) starts the stall bound.
+        EXPECT_TRUE(testsupport::WaitUntil([&] {
+            return got.has_value() || socket.BytesRead() > received ||
+                   timers->ScheduledCount() > scheduled;
+        }));
     }
     advanceTo(c.lookUntilMs);
     EXPECT_TRUE(testsupport::WaitUntil([&] { return got.has_value(); }));
@@ -887,6 +905,7 @@ INSTANTIATE_TEST_SUITE_P(Http, HttpTimeOutTest, ::testing::ValuesIn(kTimeOutCase
 // is refused before any request (nothing reaches the name resolver or the library), named by
 // the variable, and every other reason is formed by the client, never the library's text.
 // Each row sets one variable ("{port}": a port where nobody listens) and asks for an address.
+// The words of each kind of refusal are http_words's, tested beside them.
 struct ProxyVariableCase {
     const char* name;
     const char* variable;  // nullptr: none
@@ -898,31 +917,10 @@ struct ProxyVariableCase {
 const std::string kAtSignWords =
     "it holds an \"@\" outside the user's part (an \"@\", \"/\", \"?\" or \"#\" in a user name or "
     "password is written %40, %2F, %3F or %23); nothing was sent";
-const std::string kBlankWords =
-    "it holds a blank or a control character (a blank in a user name or password is written "
-    "%20); nothing was sent";
 const std::string kRefused = "Couldn't connect to server)";
 const ProxyVariableCase kProxyVariableCases[] = {
     // clang-format off
     {"SlashInHttpProxy",        "http_proxy",  "http://frank:pa/s3cr@127.0.0.1:{port}",
-     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
-     "the proxy that http_proxy names cannot be taken apart whole: " + kAtSignWords},
-    {"BlankInHttpProxy",        "http_proxy",  "http://frank:pa s3cr@127.0.0.1:{port}",
-     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
-     "the proxy that http_proxy names cannot be taken apart whole: " + kBlankWords},
-    // A long password with a blank: the library would cut its own words at 256 bytes.
-    {"LongPasswordWithABlankInHttpProxy", "http_proxy",
-     "http://USRK:PWDQ x" + std::string(300, 'A') + "@127.0.0.1:{port}",
-     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
-     "the proxy that http_proxy names cannot be taken apart whole: " + kBlankWords},
-    {"UnknownSchemeInHttpProxy", "http_proxy", "xyz://USRK:PWDQ@127.0.0.1:{port}",
-     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
-     "the proxy that http_proxy names cannot be taken apart whole: its scheme is none that a "
-     "proxy speaks (http, https, socks4, socks4a, socks5, socks5h); nothing was sent"},
-    {"TailAfterASecondAtSignInHttpProxy", "http_proxy", "http://USRK:PWDQ@SECRETTAIL/x@127.0.0.1:{port}",
-     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
-     "the proxy that http_proxy names cannot be taken apart whole: " + kAtSignWords},
-    {"SlashInTheUserOfHttpProxy", "http_proxy", "http://USRK/a:PWDQ@127.0.0.1:{port}",
      "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
      "the proxy that http_proxy names cannot be taken apart whole: " + kAtSignWords},
     {"QuoteInHttpProxy",        "http_proxy",  "http://frank:pa's3cr@127.0.0.1:{port}",
@@ -934,19 +932,9 @@ const ProxyVariableCase kProxyVariableCases[] = {
     {"UpperCaseHttpsProxy",     "HTTPS_PROXY", "HTTP://FRANK:S3CR@127.0.0.1:{port}",
      "https://updates.malvoren.invalid/v.txt", HttpFailure::Network,
      "curl error 7 (" + kRefused + " (by way of the proxy that HTTPS_PROXY names)"},
-    {"HashInUpperCaseHttpsProxy", "HTTPS_PROXY", "http://frank:pa#s3cr@127.0.0.1:{port}",
-     "https://updates.malvoren.invalid/v.txt", HttpFailure::Proxy,
-     "the proxy that HTTPS_PROXY names cannot be taken apart whole: " + kAtSignWords},
     {"IPv6InAllProxy",          "ALL_PROXY",   "http://frank:s3cr@[::1]:{port}",
      "http://updates.malvoren.invalid/v.txt",  HttpFailure::Network,
      "curl error 7 (" + kRefused + " (by way of the proxy that ALL_PROXY names)"},
-    {"NoSchemeInAllProxy",      "all_proxy",   "frank:pa/s3cr@127.0.0.1:{port}",
-     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
-     "the proxy that all_proxy names cannot be taken apart whole: " + kAtSignWords},
-    {"BrokenEscapeInAllProxy",  "all_proxy",   "http://frank:pa%s3cr@127.0.0.1:{port}",
-     "http://updates.malvoren.invalid/v.txt",  HttpFailure::Proxy,
-     "the proxy that all_proxy names cannot be taken apart whole: it holds a \"%\" that is no "
-     "%-escape (a \"%\" in a user name or password is written %25); nothing was sent"},
     // curl reads no HTTP_PROXY in upper case (a web server's CGI sets it from a request).
     {"UpperCaseHttpProxyUnread", "HTTP_PROXY", "http://frank:pa/s3cr@127.0.0.1:{port}",
      "http://127.0.0.1:{port}/v.txt",           HttpFailure::Network, "curl error 7 (" + kRefused},
@@ -956,9 +944,6 @@ const ProxyVariableCase kProxyVariableCases[] = {
      "http://frank:pa%20s3cr@127.0.0.1:{port}/v.txt", HttpFailure::Network, "curl error 7 (" + kRefused},
     {"SlashInTheAddresssPassword", nullptr,    "",
      "http://frank:pa/s3cr@127.0.0.1:{port}/v.txt",   HttpFailure::Address,
-     "the address <address withheld> cannot be taken apart whole: " + kAtSignWords},
-    {"TailAfterASecondAtSignInTheAddress", nullptr, "",
-     "http://USRK:PWDQ@SECRETTAIL/x@127.0.0.1:{port}/v.txt", HttpFailure::Address,
      "the address <address withheld> cannot be taken apart whole: " + kAtSignWords},
     {"FtpAddress",              nullptr,       "",
      "ftp://frank:s3cr@127.0.0.1:{port}/v.txt", HttpFailure::Address,
@@ -1011,36 +996,32 @@ TEST(HttpTest, PackingOfTheReplyIsNamed) {
     EXPECT_EQ(reply.body, "packed");
 }
 
+// An address refused is refused before any request, whatever is wrong with it; the refusal's
+// words are http_words's (AddressRefusal), tested beside them.
 TEST(HttpTest, MalformedAddressesFailWithoutARequest) {
-    struct MalformedCase {
-        const char* address;
-        std::string reason;
-    };
-    const std::string cannot = "the address <address withheld> cannot be taken apart whole: ";
-    const std::string noScheme = cannot + "its scheme is missing or no scheme; nothing was sent";
-    const std::string noHost = cannot + "its host is missing or no host name; nothing was sent";
-    const MalformedCase cases[] = {
-        {"", noScheme},
-        {"version.txt", noScheme},
-        {"http//127.0.0.1/v.txt", noScheme},
-        {"http://", noHost},
-        {"ftp://127.0.0.1/v.txt",
-         "not an http or https address: \"ftp://127.0.0.1/v.txt\"; nothing was sent"},
-        {"file:///etc/passwd", noHost},
-        {"http://a b/v", cannot + kBlankWords},
+    const char* const addresses[] = {
+        "",
+        "version.txt",
+        "http//127.0.0.1/v.txt",
+        "http://",
+        "ftp://127.0.0.1/v.txt",
+        "file:///etc/passwd",
+        "http://a b/v",
     };
     ScopedManualTimers timers;
-    for (const MalformedCase& c : cases) {
-        SCOPED_TRACE(c.address);
+    for (const char* address : addresses) {
+        SCOPED_TRACE(address);
+        const std::optional<std::string> refusal = AddressRefusal(address);
+        ASSERT_TRUE(refusal);
         HTTPSocket socket;
         std::optional<HttpReply> got;
-        socket.Get(c.address, 80, [&](HttpReply reply) { got = std::move(reply); });
+        socket.Get(address, 80, [&](HttpReply reply) { got = std::move(reply); });
         EXPECT_FALSE(got);                        // never inside Get
         EXPECT_EQ(timers->ScheduledCount(), 0u);  // no request, no wait
         EXPECT_TRUE(testsupport::WaitUntil([&] { return got.has_value(); }));
         ASSERT_TRUE(got);
         EXPECT_EQ(got->failure, HttpFailure::Address);
-        EXPECT_EQ(got->reason, c.reason);
+        EXPECT_EQ(got->reason, *refusal);
         EXPECT_FALSE(socket.Pending());
     }
 }
@@ -1112,8 +1093,9 @@ public:
         });
     }
     std::string Address(const std::string& path) const {
-        return "https://127.0.0.1:" + std::to_string(m_server.serverPort()) + path;
+        return "https://127.0.0.1:" + std::to_string(Port()) + path;
     }
+    quint16 Port() const { return m_server.serverPort(); }
 
     std::vector<std::string> requests;
 
@@ -1205,8 +1187,10 @@ TEST(HttpsTest, RefusedCertificateAfterARedirectionIsNoAnswer) {
 }
 
 // Bytes that make no valid status line are an answer, unusable, by one rule whatever carries
-// them: over plain http, over TLS, through a proxy's tunnel. The log says they came, and never
-// that the server gave no answer.
+// them and whatever they begin with: over plain http, over TLS, through a proxy's tunnel, by way
+// of a proxy reached over TLS. The log says they came and who sent them, and never that the
+// server gave no answer. Among them are bytes the library reads as the beginning of a line and
+// drops at the close without a word ("HTT", a head whose lines end in bare carriage returns).
 struct NoStatusLineCase {
     const char* name;
     QByteArray bytes;
@@ -1216,9 +1200,16 @@ const NoStatusLineCase kNoStatusLineCases[] = {
     {"OldStyleReplyHoldingADescription", "3.10.0*http://x/dl*Notes"},
     {"SomethingElse",                    "SOMETHING ELSE\r\n\r\n"},
     {"AnotherProtocolsGreeting",         "SSH-2.0-OpenSSH_9.2\r\n\r\n"},
+    {"StatusLineBegunAndCutOff",         "HTT"},
+    {"HeadWithBareCarriageReturns",      "HTTP/1.1 200 OK\rContent-Length: 5\r\r2.0.0"},
     // clang-format on
 };
-enum class Carrier { Http, Https, Tunnel };
+enum class Carrier {
+    Http,
+    Https,
+    Tunnel,    // https through a plain proxy's tunnel (https_proxy=http://...)
+    TlsProxy,  // plain http by way of a proxy reached over TLS (http_proxy=https://...)
+};
 
 class NoStatusLineTest : public ::testing::TestWithParam<std::tuple<NoStatusLineCase, Carrier>> {};
 
@@ -1245,6 +1236,13 @@ TEST_P(NoStatusLineTest, IsAnAnswerThatMadeNoReply) {
         if (carrier == Carrier::Https) {
             secure.emplace(ca, [&](const QByteArray&) { return c.bytes; });
             address = secure->Address("/v.txt");
+        } else if (carrier == Carrier::TlsProxy) {
+            // The proxy carries the request and answers it in the server's place.
+            secure.emplace(ca, [&](const QByteArray&) { return c.bytes; });
+            proxy.emplace("http_proxy", secure->Address(""));
+            address = "http://updates.malvoren.invalid/v.txt";
+            who += " or the proxy at 127.0.0.1:" + std::to_string(secure->Port()) +
+                   " that carried the request";
         } else {
             tunnel.emplace(ca);
             proxy.emplace("https_proxy", tunnel->Root());
@@ -1270,11 +1268,16 @@ TEST_P(NoStatusLineTest, IsAnAnswerThatMadeNoReply) {
     const std::string ending = " (" + who + ")";
     EXPECT_TRUE(got->reason.ends_with(ending)) << got->reason;
     EXPECT_EQ(got->reason.find("no answer"), std::string::npos) << got->reason;
+    EXPECT_TRUE(got->Unreadable());
+    if (secure && carrier == Carrier::TlsProxy) {
+        EXPECT_EQ(secure->requests,
+                  std::vector<std::string>{"GET http://updates.malvoren.invalid/v.txt HTTP/1.1"});
+    }
 }
 
 std::string NoStatusLineName(
     const ::testing::TestParamInfo<std::tuple<NoStatusLineCase, Carrier>>& info) {
-    const char* const carriers[] = {"OverHttp", "OverHttps", "ThroughATunnel"};
+    const char* const carriers[] = {"OverHttp", "OverHttps", "ThroughATunnel", "ByWayOfATlsProxy"};
     return std::string(std::get<0>(info.param).name) +
            carriers[static_cast<int>(std::get<1>(info.param))];
 }
@@ -1282,8 +1285,104 @@ std::string NoStatusLineName(
 INSTANTIATE_TEST_SUITE_P(Carriers, NoStatusLineTest,
                          ::testing::Combine(::testing::ValuesIn(kNoStatusLineCases),
                                             ::testing::Values(Carrier::Http, Carrier::Https,
-                                                              Carrier::Tunnel)),
+                                                              Carrier::Tunnel, Carrier::TlsProxy)),
                          NoStatusLineName);
+
+// Something answered where the tunnel request or the TLS handshake waited, in a way that cannot
+// be read: a proxy's answer to the tunnel request with no valid status line, bytes that are not
+// TLS behind a proxy's "200 Connection established" or where the server's handshake or a
+// proxy's named https:// should be. The reply says something answered unreadably and who sent
+// it; never that nobody answered.
+struct OutOfTurnCase {
+    const char* name;
+    enum class Where {
+        PlainProxy,     // https_proxy=http://...: the bytes answer the tunnel request
+        TlsProxy,       // https_proxy=https://...: the same inside the proxy's TLS
+        Server,         // https straight to a server that speaks plain HTTP
+        ProxyNamedTls,  // http_proxy=https://... naming a proxy that speaks plain HTTP
+    } where;
+    QByteArray bytes;
+    const char* who;  // "{proxy}": the proxy's address and port
+    int proxyStatus;
+};
+using Where = OutOfTurnCase::Where;
+const char kGarbledTunnel[] =
+    "the proxy at {proxy} answered the tunnel request with no valid HTTP status line";
+const char kNotTlsThroughTheTunnel[] =
+    "bytes that are not TLS from the server or the proxy at {proxy} that opened the tunnel";
+const QByteArray kOpened = "HTTP/1.1 200 Connection established\r\n\r\n";
+const QByteArray kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
+const OutOfTurnCase kOutOfTurnCases[] = {
+    // clang-format off
+    {"GarbageForTheTunnelRequest",        Where::PlainProxy, "SOMETHING ELSE\r\n\r\n", kGarbledTunnel, 0},
+    {"TunnelAnswerBegunAndCutOff",        Where::PlainProxy, "HTT",                      kGarbledTunnel, 0},
+    {"GarbageForTheTunnelRequestOverTls", Where::TlsProxy,   "SOMETHING ELSE\r\n\r\n", kGarbledTunnel, 0},
+    {"TunnelAnswerBegunAndCutOffOverTls", Where::TlsProxy,   "HTT",                      kGarbledTunnel, 0},
+    {"TunnelOpenedThenAnotherProtocol",   Where::PlainProxy, kOpened + "SSH-2.0-OpenSSH_9.2\r\n", kNotTlsThroughTheTunnel, 200},
+    {"TunnelOpenedThenPlainHttp",         Where::PlainProxy, kOpened + kForbidden,       kNotTlsThroughTheTunnel, 200},
+    {"TunnelOpenedThenPlainHttpOverTls",  Where::TlsProxy,   kOpened + kForbidden,       kNotTlsThroughTheTunnel, 200},
+    {"PlainServerWhereHttpsIsAsked",      Where::Server,     kForbidden,                 "bytes that are not TLS from the server", 0},
+    {"PlainProxyNamedHttps",              Where::ProxyNamedTls, kForbidden,              "bytes that are not TLS from the proxy at {proxy}", 0},
+    // clang-format on
+};
+
+class OutOfTurnTest : public ::testing::TestWithParam<OutOfTurnCase> {};
+
+TEST_P(OutOfTurnTest, IsAnAnswerThatCannotBeRead) {
+    const OutOfTurnCase& c = GetParam();
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "Qt has no TLS backend for the test's server";
+    ScopedManualTimers timers;  // the 80 s time-out never passes here
+    TestAuthority ca;
+    ASSERT_TRUE(ca.Make());
+    HTTPSocket socket;
+    socket.SetCertificateAuthorities(ca.authority);
+    std::optional<LocalServer> plain;
+    std::optional<TlsServer> secure;
+    quint16 port = 0;
+    if (c.where == Where::TlsProxy) {
+        secure.emplace(ca, [&](const QByteArray&) { return c.bytes; });
+        port = secure->Port();
+    } else {
+        plain.emplace(c.bytes, Pace::Close);
+        plain->anyBytes = c.where != Where::PlainProxy;
+        port = plain->Port();
+    }
+    const std::string at = "127.0.0.1:" + std::to_string(port);
+    std::optional<ScopedEnv> proxy;
+    // The port asked for is the proxy's to open.
+    std::string address = "https://127.0.0.1:443/v.txt";
+    if (c.where == Where::PlainProxy)
+        proxy.emplace("https_proxy", "http://" + at);
+    else if (c.where == Where::TlsProxy)
+        proxy.emplace("https_proxy", "https://" + at);
+    else if (c.where == Where::Server)
+        address = "https://" + at + "/v.txt";
+    else
+        proxy.emplace("http_proxy", "https://" + at);
+    if (c.where == Where::ProxyNamedTls)
+        address = "http://updates.malvoren.invalid/v.txt";
+    std::string who = c.who;
+    if (const std::size_t brace = who.find("{proxy}"); brace != std::string::npos)
+        who.replace(brace, 7, at);
+
+    const HttpReply reply = Fetch(socket, address, 80);
+    EXPECT_EQ(reply.failure, kNetwork) << reply.reason;
+    EXPECT_EQ(reply.status, 0);
+    EXPECT_EQ(reply.proxyStatus, c.proxyStatus);
+    EXPECT_FALSE(reply.answered);  // no request went out
+    EXPECT_TRUE(reply.Unreadable()) << reply.reason;
+    EXPECT_EQ(AnsweredBy(reply), who);
+    EXPECT_TRUE(reply.reason.ends_with(" (" + who + ")")) << reply.reason;
+    EXPECT_EQ(reply.reason.find("no answer"), std::string::npos) << reply.reason;
+    EXPECT_EQ(reply.reason.find("did not answer"), std::string::npos) << reply.reason;
+    if (secure) {
+        EXPECT_EQ(secure->requests, std::vector<std::string>{"CONNECT 127.0.0.1:443 HTTP/1.1"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Http, OutOfTurnTest, ::testing::ValuesIn(kOutOfTurnCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Behind a forward proxy (http_proxy), a plain address is asked of the proxy as a whole
 // address, never as a tunnel; https_proxy alone carries secure addresses through a tunnel;
@@ -1334,6 +1433,48 @@ TEST(HttpProxyTest, ProxiesComeFromTheEnvironment) {
         EXPECT_EQ(reply.proxy, "");
         EXPECT_EQ(AnsweredBy(reply), "HTTP status 200 from the server");
         EXPECT_TRUE(unused.Request().isEmpty());
+    }
+}
+
+// A reply is unreadable when something answered and no status came: the server's or a forward
+// proxy's bytes, a proxy's garbled answer to the tunnel request, bytes that are not TLS. An
+// answer with a status, and a proxy's clear answer to the tunnel request, are not.
+TEST(HttpReplyFieldsTest, UnreadableWhenSomethingAnsweredWithoutAStatus) {
+    struct UnreadableCase {
+        const char* name;
+        std::function<void(HttpReply&)> set;
+        bool unreadable;
+    };
+    const UnreadableCase cases[] = {
+        {"nothing came", [](HttpReply&) {}, false},
+        {"no status line", [](HttpReply& r) { r.answered = true; }, true},
+        {"a status",
+         [](HttpReply& r) {
+             r.answered = true;
+             r.status = 500;
+         },
+         false},
+        {"garbled tunnel answer", [](HttpReply& r) { r.proxyAnswered = true; }, true},
+        {"tunnel opened",
+         [](HttpReply& r) {
+             r.proxyAnswered = true;
+             r.proxyStatus = 200;
+         },
+         false},
+        {"tunnel refused",
+         [](HttpReply& r) {
+             r.proxyAnswered = true;
+             r.proxyStatus = 407;
+         },
+         false},
+        {"not TLS from the server", [](HttpReply& r) { r.notTls = NotTlsFrom::Server; }, true},
+        {"not TLS from a proxy", [](HttpReply& r) { r.notTls = NotTlsFrom::Proxy; }, true},
+    };
+    for (const UnreadableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpReply reply;
+        c.set(reply);
+        EXPECT_EQ(reply.Unreadable(), c.unreadable);
     }
 }
 

@@ -1,8 +1,14 @@
 #include "platform/network/http_words.h"
 
+#include "platform/network/http_socket.h"
+#include "support/scoped_env.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -66,6 +72,206 @@ TEST(AddressForLog, AddressesAreShownWithoutTheirUsersPart) {
         AddressFault fault = AddressFault::None;
         EXPECT_EQ(TakeApart(c.address, "http", fault).has_value(), c.fault == kSound);
         EXPECT_EQ(fault, c.fault);
+    }
+}
+
+/// No proxy variable of the machine's for the lifetime of the object: each row sets its own.
+class NoProxyVariables {
+public:
+    NoProxyVariables() {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                 "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+            m_cleared.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
+    }
+
+private:
+    std::vector<std::unique_ptr<ScopedEnv>> m_cleared;
+};
+
+const std::string kAtSignWords =
+    "it holds an \"@\" outside the user's part (an \"@\", \"/\", \"?\" or \"#\" in a user name or "
+    "password is written %40, %2F, %3F or %23); nothing was sent";
+const std::string kBlankWords =
+    "it holds a blank or a control character (a blank in a user name or password is written "
+    "%20); nothing was sent";
+// The words a reason may never hold, whatever is refused.
+const char* const kSecrets[] = {"frank", "FRANK", "s3cr",       "S3CR",    "fr@nk",
+                                "USRK",  "PWDQ",  "SECRETTAIL", "AAAAAAAA"};
+
+// A proxy variable curl reads that cannot be taken apart whole is refused before any request,
+// named by the variable with the kind of fault, never any part of its value.
+struct ProxyRefusalCase {
+    const char* name;
+    const char* variable;
+    std::string value;
+    std::string reason;  // the whole reason
+};
+const ProxyRefusalCase kProxyRefusalCases[] = {
+    // clang-format off
+    {"BlankInHttpProxy",        "http_proxy",  "http://frank:pa s3cr@127.0.0.1:9",
+     "the proxy that http_proxy names cannot be taken apart whole: " + kBlankWords},
+    // A long password with a blank: the library would cut its own words at 256 bytes.
+    {"LongPasswordWithABlankInHttpProxy", "http_proxy",
+     "http://USRK:PWDQ x" + std::string(300, 'A') + "@127.0.0.1:9",
+     "the proxy that http_proxy names cannot be taken apart whole: " + kBlankWords},
+    {"UnknownSchemeInHttpProxy", "http_proxy", "xyz://USRK:PWDQ@127.0.0.1:9",
+     "the proxy that http_proxy names cannot be taken apart whole: its scheme is none that a "
+     "proxy speaks (http, https, socks4, socks4a, socks5, socks5h); nothing was sent"},
+    {"TailAfterASecondAtSignInHttpProxy", "http_proxy", "http://USRK:PWDQ@SECRETTAIL/x@127.0.0.1:9",
+     "the proxy that http_proxy names cannot be taken apart whole: " + kAtSignWords},
+    {"SlashInTheUserOfHttpProxy", "http_proxy", "http://USRK/a:PWDQ@127.0.0.1:9",
+     "the proxy that http_proxy names cannot be taken apart whole: " + kAtSignWords},
+    {"HashInUpperCaseHttpsProxy", "HTTPS_PROXY", "http://frank:pa#s3cr@127.0.0.1:9",
+     "the proxy that HTTPS_PROXY names cannot be taken apart whole: " + kAtSignWords},
+    {"NoSchemeInAllProxy",      "all_proxy",   "frank:pa/s3cr@127.0.0.1:9",
+     "the proxy that all_proxy names cannot be taken apart whole: " + kAtSignWords},
+    {"BrokenEscapeInAllProxy",  "all_proxy",   "http://frank:pa%s3cr@127.0.0.1:9",
+     "the proxy that all_proxy names cannot be taken apart whole: it holds a \"%\" that is no "
+     "%-escape (a \"%\" in a user name or password is written %25); nothing was sent"},
+    // clang-format on
+};
+
+TEST(ProxyRefusal, NamesTheVariableNeverItsValue) {
+    for (const ProxyRefusalCase& c : kProxyRefusalCases) {
+        SCOPED_TRACE(c.name);
+        NoProxyVariables none;
+        ScopedEnv variable(c.variable, c.value);
+        const std::optional<std::string> reason = ProxyRefusal();
+        ASSERT_TRUE(reason);
+        EXPECT_EQ(*reason, c.reason);
+        for (const char* secret : kSecrets)
+            EXPECT_EQ(reason->find(secret), std::string::npos) << *reason;
+    }
+}
+
+// An address that cannot be taken apart whole, or that is not http(s), is refused before any
+// request; the words name it only as the log may show it.
+TEST(AddressRefusal, SaysWhatIsWrongWithoutTheUsersPart) {
+    struct RefusalCase {
+        const char* address;
+        std::string reason;
+    };
+    const std::string cannot = "the address <address withheld> cannot be taken apart whole: ";
+    const std::string noScheme = cannot + "its scheme is missing or no scheme; nothing was sent";
+    const std::string noHost = cannot + "its host is missing or no host name; nothing was sent";
+    const RefusalCase cases[] = {
+        {"", noScheme},
+        {"version.txt", noScheme},
+        {"http//127.0.0.1/v.txt", noScheme},
+        {"http://", noHost},
+        {"ftp://127.0.0.1/v.txt",
+         "not an http or https address: \"ftp://127.0.0.1/v.txt\"; nothing was sent"},
+        {"file:///etc/passwd", noHost},
+        {"http://a b/v", cannot + kBlankWords},
+        {"http://USRK:PWDQ@SECRETTAIL/x@127.0.0.1:9/v.txt", cannot + kAtSignWords},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.address);
+        const std::optional<std::string> reason = AddressRefusal(c.address);
+        ASSERT_TRUE(reason);
+        EXPECT_EQ(*reason, c.reason);
+        for (const char* secret : kSecrets)
+            EXPECT_EQ(reason->find(secret), std::string::npos) << *reason;
+    }
+}
+
+// Who gave what, for the log: the server, a forward proxy that may answer in its place, a
+// proxy's tunnel, or what the proxy did with the tunnel request; bytes that made no status line
+// and bytes that are not TLS are said as such, never as no answer.
+struct AnsweredByCase {
+    const char* name;
+    int status;
+    const char* proxy;
+    bool tunnel;
+    int proxyStatus;
+    bool answered;
+    bool proxyAnswered;
+    NotTlsFrom notTls;
+    const char* said;
+};
+constexpr NotTlsFrom kNobody = NotTlsFrom::Nobody;
+const AnsweredByCase kAnsweredByCases[] = {
+    // clang-format off
+    {"StatusFromTheServer",        404, "",  false, 0,   true,  false, kNobody,
+     "HTTP status 404 from the server"},
+    {"StatusThroughATunnel",       200, "P", true,  200, true,  true,  kNobody,
+     "HTTP status 200 from the server, through the tunnel of the proxy at P"},
+    {"ProxysOwnCredentialsAsked",  407, "P", false, 0,   true,  false, kNobody,
+     "HTTP status 407 from the proxy at P"},
+    {"StatusByWayOfAForwardProxy", 403, "P", false, 0,   true,  false, kNobody,
+     "HTTP status 403 from the server or the proxy at P that carried the request"},
+    {"NoStatusLine",               0,   "",  false, 0,   true,  false, kNobody,
+     "bytes with no valid HTTP status line from the server"},
+    {"NoStatusLineThroughATunnel", 0,   "P", true,  200, true,  true,  kNobody,
+     "bytes with no valid HTTP status line from the server, through the tunnel of the proxy at P"},
+    {"NoStatusLineByWayOfAForwardProxy", 0, "P", false, 0, true, false, kNobody,
+     "bytes with no valid HTTP status line from the server or the proxy at P that carried the "
+     "request"},
+    {"NotTlsFromTheServer",        0,   "",  false, 0,   false, false, NotTlsFrom::Server,
+     "bytes that are not TLS from the server"},
+    {"NotTlsThroughATunnel",       0,   "P", true,  200, false, true,  NotTlsFrom::Server,
+     "bytes that are not TLS from the server or the proxy at P that opened the tunnel"},
+    {"NotTlsFromAProxy",           0,   "P", false, 0,   false, false, NotTlsFrom::Proxy,
+     "bytes that are not TLS from the proxy at P"},
+    {"NothingFromTheServer",       0,   "",  false, 0,   false, false, kNobody, ""},
+    {"NothingThroughAForwardProxy", 0,  "P", false, 0,   false, false, kNobody,
+     "no answer came through the proxy at P"},
+    {"TunnelRequestUnanswered",    0,   "P", true,  0,   false, false, kNobody,
+     "the proxy at P did not answer the tunnel request"},
+    {"TunnelRequestGarbled",       0,   "P", true,  0,   false, true,  kNobody,
+     "the proxy at P answered the tunnel request with no valid HTTP status line"},
+    {"TunnelOpenedNothingThrough", 0,   "P", true,  200, false, true,  kNobody,
+     "the proxy at P opened its tunnel with HTTP status 200; the server gave no answer to the "
+     "request"},
+    {"TunnelRefused",              0,   "P", true,  407, false, true,  kNobody,
+     "the proxy at P answered the tunnel request with HTTP status 407"},
+    // clang-format on
+};
+
+TEST(AnsweredBy, SaysWhoGaveWhat) {
+    for (const AnsweredByCase& c : kAnsweredByCases) {
+        SCOPED_TRACE(c.name);
+        HttpReply reply;
+        reply.status = c.status;
+        reply.proxy = c.proxy;
+        reply.tunnel = c.tunnel;
+        reply.proxyStatus = c.proxyStatus;
+        reply.answered = c.answered;
+        reply.proxyAnswered = c.proxyAnswered;
+        reply.notTls = c.notTls;
+        EXPECT_EQ(AnsweredBy(reply), c.said);
+    }
+}
+
+TEST(CurlErrorWords, CodeAndFixedNameOnly) {
+    EXPECT_EQ(CurlErrorWords(7, "Couldn't connect to server"),
+              "curl error 7 (Couldn't connect to server)");
+    EXPECT_EQ(CurlErrorWords(52, nullptr), "curl error 52 (no name)");
+}
+
+// Whether the proxy a variable names is reached over TLS, which tells the client where its
+// records come from; one that cannot be taken apart is none.
+TEST(NamesSecureProxy, OnlyAnHttpsSchemeIsSecure) {
+    struct SecureCase {
+        const char* value;  // nullptr: unset
+        bool secure;
+    };
+    const SecureCase cases[] = {
+        {"https://127.0.0.1:3128", true},
+        {"HTTPS://127.0.0.1:3128", true},
+        {"http://127.0.0.1:3128", false},
+        {"127.0.0.1:3128", false},
+        {"socks5h://127.0.0.1:1080", false},
+        {"https://a b", false},
+        {nullptr, false},
+    };
+    for (const SecureCase& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        NoProxyVariables none;
+        std::optional<ScopedEnv> variable;
+        if (c.value)
+            variable.emplace("https_proxy", c.value);
+        EXPECT_EQ(NamesSecureProxy("https_proxy"), c.secure);
     }
 }
 

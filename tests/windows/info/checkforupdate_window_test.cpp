@@ -227,6 +227,15 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
         ::setenv("MALVOREN_UPDATE_URL", address.c_str(), 1);
         return address;
     };
+    // A proxy for https (a tunnel) that answers the tunnel request with `bytes`.
+    const auto behindRawProxy = [&](std::string bytes) {
+        const std::string proxyAddress = servingRaw(std::move(bytes));
+        proxy = std::make_unique<ScopedEnv>("https_proxy", proxyAddress);
+        proxyAt = proxyAddress.substr(7);
+        const std::string address = "https://updates.malvoren.invalid";
+        ::setenv("MALVOREN_UPDATE_URL", address.c_str(), 1);
+        return address;
+    };
     const Case cases[] = {
         {"nobody listens",
          [&] {
@@ -265,6 +274,21 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
          kUnreadable,
          "curl error 56 (Failure when receiving data from the peer) (the proxy at {proxy} "
          "answered the tunnel request with HTTP status 407)"},
+        // The proxy's answer to the tunnel request cannot be read, or what comes through the
+        // tunnel it opened is not TLS: something answered, unusably, and the log says who.
+        {"proxy garbles its answer to the tunnel request",
+         [&] { return behindRawProxy("SOMETHING ELSE\r\n\r\n"); }, kUnreadable,
+         "curl error 56 (Failure when receiving data from the peer) (the proxy at {proxy} "
+         "answered the tunnel request with no valid HTTP status line)"},
+        {"proxy opens its tunnel to something that is not TLS",
+         [&] {
+             return behindRawProxy(
+                 "HTTP/1.1 200 Connection established\r\n\r\n"
+                 "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+         },
+         kUnreadable,
+         "curl error 35 (SSL connect error) (bytes that are not TLS from the server or the proxy "
+         "at {proxy} that opened the tunnel)"},
         {"password with a slash in a proxy",
          [&] {
              server.reset();
@@ -440,9 +464,10 @@ TEST_F(UpdateWindowTest, CredentialsAppearNowhereButInTheRequest) {
          kInvalid, kUpToDate, nullptr},
         {"NoSchemeInHttpProxy", "http_proxy", "USRK:PWDQ'SECRETTAIL@{server}", kInvalid, kUpToDate,
          nullptr},
-        // The tunnel opens at the local server, which speaks no TLS: no byte of an answer.
+        // The tunnel opens at the local server, which goes on in plain HTTP where TLS should
+        // come: an answer that cannot be read.
         {"QuotesInHttpsProxy", "https_proxy", "http://USRK:PWDQ\"SECRETTAIL@{server}",
-         "https://updates.malvoren.invalid", kNoReply, nullptr},
+         "https://updates.malvoren.invalid", kUnreadable, nullptr},
         // Never read by curl, so never refused, and never written either.
         {"UpperCaseHttpProxyIsNotRead", "HTTP_PROXY", "http://USRK:PWDQ@SECRETTAIL/x@{server}",
          "{server}", kUpToDate, nullptr},

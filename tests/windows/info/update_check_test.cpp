@@ -70,7 +70,10 @@ struct ReplyMeaningCase {
     int proxyStatus;
     const char* body;
     std::optional<updatecheck::NoDescription> meaning;
-    bool answered = true;  // whether bytes of an answer to the request came
+    bool answered = true;        // whether bytes of an answer to the request came
+    bool garbledTunnel = false;  // whether the proxy's answer to the tunnel request had no
+                                 // valid status line
+    platform::NotTlsFrom notTls = platform::NotTlsFrom::Nobody;
 };
 using updatecheck::NoDescription;
 const ReplyMeaningCase kReplyMeaningCases[] = {
@@ -83,6 +86,12 @@ const ReplyMeaningCase kReplyMeaningCases[] = {
     {"CertificateRefusedInTheTunnel",  platform::HttpFailure::Network,     0,   200, "", NoDescription::NoContact, false},
     {"TunnelRefused",                  platform::HttpFailure::Network,     0,   407, "", NoDescription::NotFound, false},
     {"ForwardProxyRefused",            platform::HttpFailure::None,        407, 0,   "denied", NoDescription::NotFound},
+    // Something answered where the tunnel request or the handshake waited, unreadably: a
+    // proxy's answer with no valid status line, bytes that are not TLS.
+    {"GarbledAnswerToTheTunnelRequest", platform::HttpFailure::Network,   0,   0,   "", NoDescription::Broken, false, true},
+    {"NotTlsBehindAnOpenedTunnel",     platform::HttpFailure::Network,     0,   200, "", NoDescription::Broken, false, false, platform::NotTlsFrom::Server},
+    {"NotTlsFromTheServer",            platform::HttpFailure::Network,     0,   0,   "", NoDescription::Broken, false, false, platform::NotTlsFrom::Server},
+    {"NotTlsFromAProxyNamedHttps",     platform::HttpFailure::Network,     0,   0,   "", NoDescription::Broken, false, false, platform::NotTlsFrom::Proxy},
     {"RefusedAddress",                 platform::HttpFailure::Address,     0,   0,   "", NoDescription::NoContact, false},
     {"RefusedProxyVariable",           platform::HttpFailure::Proxy,       0,   0,   "", NoDescription::NoContact, false},
     // Bytes came, but made no reply: no valid status line, a head with bare carriage returns.
@@ -109,6 +118,10 @@ TEST(UpdateReplyMeaningTest, OneRuleWhoeverAnswered) {
         reply.proxy = c.proxyStatus != 0 ? "127.0.0.1:3128" : "";
         reply.body = c.body;
         reply.answered = c.answered;
+        // A proxy that gave a status answered the tunnel request.
+        reply.proxyAnswered = c.proxyStatus != 0 || c.garbledTunnel;
+        reply.tunnel = reply.tunnel || c.garbledTunnel;
+        reply.notTls = c.notTls;
         EXPECT_EQ(updatecheck::WhyNoDescription(reply), c.meaning);
     }
 }

@@ -93,12 +93,15 @@ const ReadAddressCase kReadAddressCases[] = {
     // Invisible marks of writing direction a copy from a right-to-left page brings: a
     // right-to-left mark (E2 80 8F) after the address, a left-to-right mark (E2 80 8E) before
     // it, an embedding (E2 80 AB) and its end (E2 80 AC) around it, an isolate (E2 81 A7) and
-    // its end (E2 81 A9) with a byte order mark, and an override (E2 80 AE) with blanks.
+    // its end (E2 81 A9) with a byte order mark, and an override (E2 80 AE) with blanks; an
+    // Arabic letter mark (D8 9C) on either end, the one mark of two bytes.
     {"RightToLeftMarkAfter", "3.10*http://example.org/dl\u200F*n",   "http://example.org/dl",  true},
     {"LeftToRightMarkBefore","3.10*\u200Ehttp://example.org/dl*n",   "http://example.org/dl",  true},
     {"EmbeddingAround",      "3.10*\u202Bhttp://e.org/dl\u202C*n",   "http://e.org/dl",        true},
     {"IsolateAndMarkAround", "3.10*\uFEFF\u2067http://e.org/dl\u2069\u200F\r\n*n", "http://e.org/dl", true},
     {"OverrideAmongBlanks",  "3.10* \u202E\u00A0http://e.org/dl \u202D\u2066\u2068 *n", "http://e.org/dl", true},
+    {"ArabicLetterMarkAfter","3.10*http://example.org/dl\u061C*n",   "http://example.org/dl",  true},
+    {"ArabicLetterMarksAround","3.10*\u061C\u00A0http://e.org/dl\u061C\u200F*n", "http://e.org/dl", true},
     // Only the ends are trimmed: a mark inside the path is the server's to mean.
     {"InnerMarkKept",        "3.10*http://e.org/\u200Fdl*n",         "http://e.org/\u200Fdl",  true},
     {"UnicodeBlanksOnly",    "3.10*\u3000\u00A0*n",                  "",                       false},
