@@ -16,7 +16,8 @@ inline constexpr int kTooltipScreenMargin = 8;
 int TooltipWidthOn(const QScreen* screen);
 
 /// `text` broken into lines no wider than `width` pixels in `font`: at blanks where it can, else
-/// within a word; line breaks of the text stay, and the blanks at a break are dropped.
+/// within a word; line breaks of the text stay, each CR, LF or CR LF one break given as LF, and
+/// the blanks at a break are dropped.
 QString WrapText(const QString& text, const QFont& font, int width);
 
 /// Makes `widget` show its help tag (Qt's tooltip) wrapped to fit the screen it shows on,
