@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFont>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 class QScreen;
@@ -19,6 +21,10 @@ int TooltipWidthOn(const QScreen* screen);
 /// within a word; line breaks of the text stay, each CR, LF or CR LF one break given as LF, and
 /// the blanks at a break are dropped.
 QString WrapText(const QString& text, const QFont& font, int width);
+
+/// Shows `tag` as a help tag at the screen point `at`, wrapped to the screen there, for
+/// `widget` (hidden once the pointer leaves `rect`, in `widget`'s coordinates, when given).
+void ShowHelpTag(QWidget& widget, const QString& tag, const QPoint& at, const QRect& rect = {});
 
 /// Makes `widget` show its help tag (Qt's tooltip) wrapped to fit the screen it shows on,
 /// instead of one line of any length. Once per widget is enough; more does no harm.
