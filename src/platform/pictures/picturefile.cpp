@@ -8,7 +8,7 @@
 #include "platform/job/parallel.h"
 #include "platform/job/signals.h"
 #include "platform/pictures/banded.h"
-#include "platform/pictures/bmpcolours.h"
+#include "platform/pictures/bmp_bitfields.h"
 #include "platform/pictures/jpegdecoder.h"
 #include "platform/pictures/picturecheck.h"
 #include "platform/pictures/pngdecoder.h"
