@@ -9,6 +9,7 @@
 #include "platform/job/signals.h"
 #include "platform/pictures/banded.h"
 #include "platform/pictures/bmp_bitfields.h"
+#include "platform/pictures/bmp_palette.h"
 #include "platform/pictures/jpegdecoder.h"
 #include "platform/pictures/picturecheck.h"
 #include "platform/pictures/pngdecoder.h"
