@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -111,10 +112,6 @@ struct BmpHeader {
     std::uintmax_t End() const { return 14 + std::uintmax_t{size}; }
 };
 
-/// A step of a BMP's check: the check's answer when the step settles it (a fault, or the end
-/// of the bytes seen), nothing when the next step goes on.
-using BmpStep = std::optional<PictureCheck>;
-
 std::string Colours(std::uintmax_t n) {
     return std::to_string(n) + (n == 1 ? " colour" : " colours");
 }
@@ -128,14 +125,22 @@ std::string MaskText(std::uint32_t v) {
     return out;
 }
 
+/// What reading a BMP's header came to: the check so far (the picture's size, a fault, or
+/// nothing more when the bytes seen end first), and the header, when the bytes hold it whole and
+/// it holds no fault: what the next steps read.
+struct HeaderRead {
+    PictureCheck check;
+    std::optional<BmpHeader> header = std::nullopt;
+};
+
 /// The header's kind and its fields: its size, its pixels' size and its colour planes.
-BmpStep ReadBmpHeader(PictureCheck& check, std::string_view bytes, std::uintmax_t fileSize,
-                      BmpHeader& header) {
+HeaderRead ReadBmpHeader(PictureCheck check, std::string_view bytes, std::uintmax_t fileSize) {
+    BmpHeader header;
     const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
     if (fileSize < 18)
-        return Found(check, Fault::CutShort, "it ends inside its header");
+        return {Found(check, Fault::CutShort, "it ends inside its header")};
     if (bytes.size() < 18)
-        return check;
+        return {check};
     // The header kinds Qt's reader takes field by field: the core header of OS/2 1.x and
     // Windows 2, the Windows info header, OS/2 2.x's of 64 bytes, and Windows' 4th and 5th. It
     // reads any other size as a core header, whose fields do not stand where such a header has
@@ -155,16 +160,17 @@ BmpStep ReadBmpHeader(PictureCheck& check, std::string_view bytes, std::uintmax_
             break;
         case 52:
         case 56:
-            return Found(check, Fault::Unsupported,
-                         "its header is of Adobe's " + std::to_string(header.size) + "-byte kind");
+            return {
+                Found(check, Fault::Unsupported,
+                      "its header is of Adobe's " + std::to_string(header.size) + "-byte kind")};
         default:
-            return Found(check, Fault::Damaged,
-                         "its header of " + Bytes(header.size) + " is of no known kind");
+            return {Found(check, Fault::Damaged,
+                          "its header of " + Bytes(header.size) + " is of no known kind")};
     }
     if (header.End() > fileSize)
-        return Found(check, Fault::CutShort, "it ends inside its header");
+        return {Found(check, Fault::CutShort, "it ends inside its header")};
     if (header.End() > bytes.size())
-        return check;
+        return {check};
     std::int64_t width = 0;
     std::int64_t height = 0;
     std::uint32_t planes = 0;
@@ -186,14 +192,14 @@ BmpStep ReadBmpHeader(PictureCheck& check, std::string_view bytes, std::uintmax_
     if (height < 0)
         height = -height;
     if (width <= 0 || height <= 0 || height > std::numeric_limits<std::int32_t>::max())
-        return Found(check, Fault::Damaged, "its header gives a size of " + Size(width, height));
+        return {Found(check, Fault::Damaged, "its header gives a size of " + Size(width, height))};
     if (planes != 1)
-        return Found(
+        return {Found(
             check, Fault::Damaged,
-            "its header gives " + std::to_string(planes) + " colour planes, where a BMP has one");
+            "its header gives " + std::to_string(planes) + " colour planes, where a BMP has one")};
     check.width = width;
     check.height = height;
-    return std::nullopt;
+    return {check, header};
 }
 
 /// A colour mask's fault: a channel is one run of bits inside the pixel's.
@@ -211,30 +217,38 @@ std::optional<std::string> BmpMaskFault(const char* channel, std::uint32_t mask,
     return std::nullopt;
 }
 
+/// What the check of a BMP's coding came to: the check so far (its run-length or bit-field
+/// part, a fault, or nothing more when the bytes seen end in its colour masks), and where its
+/// colour table starts, past the header and the masks, when the next step goes on.
+struct CodingRead {
+    PictureCheck check;
+    std::optional<std::uintmax_t> tableStart = std::nullopt;
+};
+
 /// How the pixels are coded: the bits a pixel, the compression, and the colour masks that cut
-/// a pixel into channels. Sets the run-length and bit-field parts of the check; `maskBytes` is
-/// what the masks take between the header and the colour table.
-BmpStep CheckBmpCoding(PictureCheck& check, std::string_view bytes, std::uintmax_t fileSize,
-                       const BmpHeader& header, std::uintmax_t& maskBytes) {
+/// a pixel into channels.
+CodingRead CheckBmpCoding(PictureCheck check, std::string_view bytes, std::uintmax_t fileSize,
+                          const BmpHeader& header) {
+    std::uintmax_t maskBytes = 0;
     const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::uint32_t bits = header.bits;
     const std::uint32_t compression = header.compression;
     // OS/2 numbers its own methods from 3 on.
     if (header.size == 64 && compression >= 3)
-        return Found(check, Fault::Unsupported, "its pixels are coded by one of OS/2's methods");
+        return {Found(check, Fault::Unsupported, "its pixels are coded by one of OS/2's methods")};
     // The header of a JPEG or PNG picture inside gives 0 bits a pixel, or what the picture has.
     if (compression == 4 || compression == 5)
-        return Found(check, Fault::Unsupported,
-                     std::string("its pixels are a ") + (compression == 4 ? "JPEG" : "PNG") +
-                         " picture inside it");
+        return {Found(check, Fault::Unsupported,
+                      std::string("its pixels are a ") + (compression == 4 ? "JPEG" : "PNG") +
+                          " picture inside it")};
     // 2 bits a pixel are Windows CE's, 64 the wide-gamut pixels of Windows' imaging: both well
     // formed, neither read here.
     if (bits == 2 || bits == 64)
-        return Found(check, Fault::Unsupported,
-                     "its pixels have " + std::to_string(bits) + " bits each");
+        return {Found(check, Fault::Unsupported,
+                      "its pixels have " + std::to_string(bits) + " bits each")};
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return Found(check, Fault::Damaged,
-                     "its header gives " + std::to_string(bits) + " bits a pixel");
+        return {Found(check, Fault::Damaged,
+                      "its header gives " + std::to_string(bits) + " bits a pixel")};
     switch (compression) {
         case 0:  // plain rows
             break;
@@ -242,34 +256,34 @@ BmpStep CheckBmpCoding(PictureCheck& check, std::string_view bytes, std::uintmax
         case 2: {
             const std::uint32_t runBits = compression == 1 ? 8 : 4;
             if (bits != runBits)
-                return Found(check, Fault::Damaged,
-                             "its run-length data is for " + std::to_string(runBits) +
-                                 " bits a pixel, and its pixels have " + std::to_string(bits));
+                return {Found(check, Fault::Damaged,
+                              "its run-length data is for " + std::to_string(runBits) +
+                                  " bits a pixel, and its pixels have " + std::to_string(bits))};
             // Run-length data codes the bottom row first and moves up: it has no other way.
             if (header.topDown)
-                return Found(check, Fault::Damaged,
-                             "its header has its rows stored top row first, which run-length "
-                             "data cannot be");
+                return {Found(check, Fault::Damaged,
+                              "its header has its rows stored top row first, which run-length "
+                              "data cannot be")};
             check.runLengths = true;
-            return std::nullopt;
+            return {check, header.End() + maskBytes};
         }
         case 3:  // plain rows, colour masks
             if (bits != 16 && bits != 32)
-                return Found(
-                    check, Fault::Damaged,
-                    "its colour masks are for 16 or 32 bits a pixel, and its pixels have " +
-                        std::to_string(bits));
+                return {
+                    Found(check, Fault::Damaged,
+                          "its colour masks are for 16 or 32 bits a pixel, and its pixels have " +
+                              std::to_string(bits))};
             maskBytes = header.masksInside ? 0 : 12;
             break;
         case 6:
-            return Found(check, Fault::Unsupported, "its pixels have an alpha mask of their own");
+            return {Found(check, Fault::Unsupported, "its pixels have an alpha mask of their own")};
         default:
-            return Found(check, Fault::Damaged,
-                         "its header gives compression " + std::to_string(compression) +
-                             ", which no BMP has");
+            return {Found(check, Fault::Damaged,
+                          "its header gives compression " + std::to_string(compression) +
+                              ", which no BMP has")};
     }
     if (bits != 16 && compression != 3)
-        return std::nullopt;
+        return {check, header.End() + maskBytes};
     // Plain 16-bit pixels hold 5 bits of red, green and blue; colour masks stand right after
     // a 40-byte header, or inside a larger one, which adds one for alpha.
     BmpBitFields& fields = check.bitFields;
@@ -277,29 +291,29 @@ BmpStep CheckBmpCoding(PictureCheck& check, std::string_view bytes, std::uintmax
     fields.topDown = header.topDown;
     fields.masks = {0x7C00, 0x03E0, 0x001F, 0};
     if (compression != 3)
-        return std::nullopt;
+        return {check, header.End() + maskBytes};
     const std::uintmax_t masksEnd = std::uintmax_t{54} + (header.masksInside ? 16 : 12);
     if (masksEnd > fileSize)
-        return Found(check, Fault::CutShort, "it ends inside its colour masks");
+        return {Found(check, Fault::CutShort, "it ends inside its colour masks")};
     if (masksEnd > bytes.size()) {
         fields.bits = 0;
-        return check;
+        return {check};
     }
     static const char* const kChannels[4] = {"red", "green", "blue", "alpha"};
     for (std::size_t c = 0; c < 4; ++c) {
         fields.masks[c] = c < 3 || header.masksInside ? Little32(d + 54 + 4 * c) : 0;
         if (const auto fault = BmpMaskFault(kChannels[c], fields.masks[c], bits)) {
             fields.bits = 0;
-            return Found(check, Fault::Damaged, *fault);
+            return {Found(check, Fault::Damaged, *fault)};
         }
     }
-    return std::nullopt;
+    return {check, header.End() + maskBytes};
 }
 
 /// Where the pixels stand, after the header, its masks and its colour table, and whether the
 /// file holds them: plain rows whole, run-length data to its end code.
 PictureCheck CheckBmpLayout(PictureCheck check, std::string_view bytes, std::uintmax_t fileSize,
-                            const BmpHeader& header, std::uintmax_t maskBytes) {
+                            const BmpHeader& header, std::uintmax_t tableStart) {
     const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::uint32_t bits = header.bits;
     // Pictures of 1 to 8 bits a pixel name colours of their table, which holds as many as the
@@ -314,7 +328,6 @@ PictureCheck CheckBmpLayout(PictureCheck check, std::string_view bytes, std::uin
                          "its header gives a colour table of " + Colours(colours) +
                              ", more than the 256 a BMP may hold");
     }
-    const std::uintmax_t tableStart = header.End() + maskBytes;
     const std::uintmax_t tableEnd = tableStart + colours * header.entryBytes;
     // The pixels stand where the file's header says (Qt's reader goes on after the table when
     // the offset lies before its end, ImageMagick goes to the offset): a header whose offset
@@ -365,15 +378,16 @@ PictureCheck CheckBmpLayout(PictureCheck check, std::string_view bytes, std::uin
 }  // namespace
 
 PictureCheck CheckBmp(std::string_view bytes, std::uintmax_t fileSize) {
-    PictureCheck check;
-    check.kind = PictureKind::BMP;
-    BmpHeader header;
-    if (auto settled = ReadBmpHeader(check, bytes, fileSize, header))
-        return std::move(*settled);
-    std::uintmax_t maskBytes = 0;
-    if (auto settled = CheckBmpCoding(check, bytes, fileSize, header, maskBytes))
-        return std::move(*settled);
-    PictureCheck laid = CheckBmpLayout(check, bytes, fileSize, header, maskBytes);
+    PictureCheck start;
+    start.kind = PictureKind::BMP;
+    const HeaderRead read = ReadBmpHeader(std::move(start), bytes, fileSize);
+    if (!read.header)
+        return read.check;
+    const CodingRead coding = CheckBmpCoding(read.check, bytes, fileSize, *read.header);
+    if (!coding.tableStart)
+        return coding.check;
+    PictureCheck laid =
+        CheckBmpLayout(coding.check, bytes, fileSize, *read.header, *coding.tableStart);
     // Bit fields are for a decoder: only a file that passed carries them.
     if (laid.fault != Fault::None)
         laid.bitFields = {};
