@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -41,7 +42,13 @@ JpegFrame ReadFrame(unsigned marker, const unsigned char* body, std::uint32_t le
     return frame;
 }
 
-/// The fewest bytes of entropy-coded data that can fill `frame`: 0 when no bound is known.
+/// The blocks of a JPEG's frame, and the fewest bytes of entropy-coded data that can fill them.
+struct JpegLeastData {
+    std::uint64_t blocks = 0;
+    std::uint64_t bytes = 0;  ///< 0 when no bound is known
+};
+
+/// The fewest bytes of entropy-coded data that can fill `frame`, with the blocks counted.
 ///
 /// Every 8 x 8 block of every component has its DC coefficient coded in some scan, and a
 /// Huffman code takes at least one bit, even for a difference of 0 (the code of category 0
@@ -54,15 +61,15 @@ JpegFrame ReadFrame(unsigned marker, const unsigned char* body, std::uint32_t le
 /// file. A flat picture coded with the shortest codes meets the bound and passes. Arithmetic
 /// coding may take less than a bit a block, and the other processes are not decoded: no
 /// bound for them.
-std::uint64_t LeastJpegDataBytes(const JpegFrame& frame, std::uint64_t& blocks) {
-    blocks = 0;
+JpegLeastData LeastJpegData(const JpegFrame& frame) {
+    JpegLeastData least;
     int bitsPerBlock = 0;
     if (frame.marker == 0xC0 || frame.marker == 0xC1)
         bitsPerBlock = 2;
     else if (frame.marker == 0xC2)
         bitsPerBlock = 1;
     if (bitsPerBlock == 0 || frame.components == 0)
-        return 0;
+        return least;
     int hMax = 1;
     int vMax = 1;
     for (int c = 0; c < frame.components; ++c) {
@@ -73,22 +80,20 @@ std::uint64_t LeastJpegDataBytes(const JpegFrame& frame, std::uint64_t& blocks) 
     for (int c = 0; c < frame.components; ++c) {
         const std::int64_t across = up(up(frame.width * frame.h[c], hMax), 8);
         const std::int64_t down = up(up(frame.height * frame.v[c], vMax), 8);
-        blocks += static_cast<std::uint64_t>(across * down);
+        least.blocks += static_cast<std::uint64_t>(across * down);
     }
-    return (blocks * static_cast<std::uint64_t>(bitsPerBlock) + 7) / 8;
+    least.bytes = (least.blocks * static_cast<std::uint64_t>(bitsPerBlock) + 7) / 8;
+    return least;
 }
 
-/// The refusal of a file whose scans hold fewer bytes than its frame needs, if it is one.
-bool JpegDataTooSmall(PictureCheck& check, const JpegFrame& frame, std::uintmax_t dataBytes) {
-    std::uint64_t blocks = 0;
-    const std::uint64_t least = LeastJpegDataBytes(frame, blocks);
-    if (dataBytes >= least)
-        return false;
-    check.fault = Fault::Damaged;
-    check.reason = "its " + Bytes(dataBytes) + " of pixel data cannot fill its " +
-                   Size(frame.width, frame.height) + ", whose " + std::to_string(blocks) +
-                   " blocks need at least " + Bytes(least);
-    return true;
+/// Why a file whose scans hold fewer bytes than its frame needs is damaged, if it is one.
+std::optional<std::string> JpegDataTooSmall(const JpegFrame& frame, std::uintmax_t dataBytes) {
+    const JpegLeastData least = LeastJpegData(frame);
+    if (dataBytes >= least.bytes)
+        return std::nullopt;
+    return "its " + Bytes(dataBytes) + " of pixel data cannot fill its " +
+           Size(frame.width, frame.height) + ", whose " + std::to_string(least.blocks) +
+           " blocks need at least " + Bytes(least.bytes);
 }
 
 }  // namespace
@@ -115,8 +120,8 @@ PictureCheck CheckJpeg(std::string_view bytes, std::uintmax_t fileSize) {
                     return check;
                 if (inScan)
                     dataBytes += seen - scanStart;
-                if (JpegDataTooSmall(check, frame, dataBytes))
-                    return check;
+                if (const auto tooSmall = JpegDataTooSmall(frame, dataBytes))
+                    return Found(check, Fault::Damaged, *tooSmall);
                 check.endsInPixelData = inScan;
                 return Found(check, Fault::CutShort,
                              frame.marker == 0 ? "it ends before its frame header"
@@ -145,7 +150,8 @@ PictureCheck CheckJpeg(std::string_view bytes, std::uintmax_t fileSize) {
         if (marker == 0xD9) {
             if (scans == 0)
                 return Found(check, Fault::Damaged, "it ends before its pixel data");
-            JpegDataTooSmall(check, frame, dataBytes);
+            if (const auto tooSmall = JpegDataTooSmall(frame, dataBytes))
+                return Found(check, Fault::Damaged, *tooSmall);
             return check;
         }
         if (marker == 0xD8)
