@@ -2,6 +2,7 @@
 
 #include "platform/job/parallel.h"
 #include "platform/pictures/banded.h"
+#include "platform/pictures/format_check.h"
 
 #include <array>
 #include <bit>
@@ -13,9 +14,7 @@ namespace platform {
 
 namespace {
 
-std::uint32_t Little16(const unsigned char* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8;
-}
+using formatcheck::Little16;
 
 /// One channel of a pixel: where its mask takes it from, and its levels. Channels of up to 16
 /// bits look their level up (at most 64 KiB); wider ones, rare, work it out.

@@ -1,6 +1,7 @@
 #pragma once
-// What every format's check is made of: the file's numbers read in either byte order, and the
-// words its reasons are built from. For the checks of this folder only.
+// What every format's check is made of: the file's numbers read in either byte order (which the
+// BMP bit-field decoder reads too), and the words its reasons are built from. For the picture
+// files' code of this folder only.
 #include "platform/pictures/picturecheck.h"
 
 #include <cstdint>
