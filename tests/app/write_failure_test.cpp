@@ -345,6 +345,9 @@ const OnceJob kOnceJobs[] = {
     {"SmartShrinks",                 "smart",   "640",  "480"},
     {"SmartGrowsOutOfProportion",    "smart",   "1024", "700"},
     {"SmartShrinksOutOfProportion",  "smart",   "760",  "540"},
+    // At the input's size the bitmap is copied (by the window's "Simple" and by "Smart").
+    {"SimpleKeepsTheSize",           "simple",  "800",  "600"},
+    {"SmartKeepsTheSize",            "smart",   "800",  "600"},
     // clang-format on
 };
 
