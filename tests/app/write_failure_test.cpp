@@ -1,10 +1,12 @@
 // Every file the tool writes, failing at each stage of the atomic writer through its test seam
 // (no real full disk needed): what the user is told, the exit status, that no temporary file is
-// left and that an earlier file of the target's name survives whole.
+// left and that an earlier file of the target's name survives whole; and that each failure is
+// said once, whatever the method, the direction and the failing write.
 #include "app/app.h"
 #include "app/ini_read_write.h"
 #include "app/job_run.h"
 #include "app/language.h"
+#include "engine/xml/analysis.h"
 #include "engine/xml/variables.h"
 #include "messages/line_terminator.h"
 #include "messages/messages.h"
@@ -25,6 +27,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -304,5 +307,189 @@ TEST_F(WriterFixture, OutputFolderThatVanishesDuringTheJob) {
     EXPECT_EQ(after.count("skin.xml") + after.count("skin.png"), 2u);
     EXPECT_EQ(after.count("out.png") + after.count("out.xml"), 0u);
 }
+
+// ---- Each failure said once: every method, growing and shrinking, whatever write fails. ----
+
+// 800 x 600 with a browser of 300 rows: "Browser" and "Smart" at other proportions need one.
+const char* const kBrowserSkin =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<skin name=\"Once\" version=\"8\" width=\"800\" height=\"600\" author=\"malvoren tests\">\n"
+    "<browser>\n"
+    "  <size width=\"400\" height=\"300\"/>\n"
+    "  <pos x=\"200\" y=\"250\"/>\n"
+    "</browser>\n"
+    "<button action=\"play\">\n"
+    "  <pos x=\"10\" y=\"580\"/>\n"
+    "  <size width=\"50\" height=\"20\"/>\n"
+    "</button>\n"
+    "</skin>\n";
+
+struct OnceJob {
+    const char* name;
+    const char* method;
+    const char* width;
+    const char* height;
+};
+
+// A shrinking "Border" is refused before anything is written: no row. A shrinking "Simple" and
+// a "Smart" that shrinks in proportion write the skin twice (the icon strip's stage, then the
+// skin itself); a "Smart" at other proportions writes it through its browser step.
+const OnceJob kOnceJobs[] = {
+    // clang-format off
+    {"SimpleGrows",                  "simple",  "1024", "768"},
+    {"SimpleShrinks",                "simple",  "640",  "480"},
+    {"BorderGrows",                  "border",  "1024", "768"},
+    {"BrowserGrows",                 "browser", "800",  "700"},
+    {"BrowserShrinks",               "browser", "800",  "500"},
+    {"SmartGrows",                   "smart",   "1024", "768"},
+    {"SmartShrinks",                 "smart",   "640",  "480"},
+    {"SmartGrowsOutOfProportion",    "smart",   "1024", "700"},
+    {"SmartShrinksOutOfProportion",  "smart",   "760",  "540"},
+    // At the input's size the bitmap is copied (by the window's "Simple" and by "Smart").
+    {"SimpleKeepsTheSize",           "simple",  "800",  "600"},
+    {"SmartKeepsTheSize",            "smart",   "800",  "600"},
+    // clang-format on
+};
+
+struct OnceStep {
+    const char* name;
+    platform::WriteFault fault;
+    const char* nameEnd;  // which files the fault counts ("" every file)
+    const char* file;     // the file whose failure is said
+    const char* reason;
+};
+
+platform::WriteFault EveryFrom(int nth, platform::WriteFaultStage stage, int errorNumber) {
+    platform::WriteFault fault{nth, stage, errorNumber, {}};
+    fault.everyLater = true;
+    return fault;
+}
+
+const OnceStep kOnceSteps[] = {
+    // clang-format off
+    // The case: nothing can be written in the output folder, again and again.
+    {"ReadOnlyFolder",     EveryFrom(1, platform::WriteFaultStage::Open,   EROFS),  "",     "out.xml", "Read-only file system"},
+    {"EverySkinWrite",     EveryFrom(1, platform::WriteFaultStage::Write,  ENOSPC), ".xml", "out.xml", "No space left on device"},
+    // Only the jobs that write the skin twice meet it; the others succeed without a word.
+    {"SecondSkinWrite",    {2, platform::WriteFaultStage::Write, ENOSPC, {}},       ".xml", "out.xml", "No space left on device"},
+    {"Bitmap",             EveryFrom(1, platform::WriteFaultStage::Write,  ENOSPC), ".png", "out.png", "No space left on device"},
+    {"SkinTakingItsName",  EveryFrom(1, platform::WriteFaultStage::Rename, EACCES), ".xml", "out.xml", "Permission denied"},
+    // clang-format on
+};
+
+void PrintTo(const OnceJob& c, std::ostream* os) {
+    *os << c.name;
+}
+void PrintTo(const OnceStep& c, std::ostream* os) {
+    *os << c.name;
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// Standard error as the headless run writes it, for the lifetime of the object.
+class CapturedStderr {
+public:
+    CapturedStderr()
+        : m_previous(std::cerr.rdbuf(m_text.rdbuf())) {}
+    ~CapturedStderr() { std::cerr.rdbuf(m_previous); }
+    CapturedStderr(const CapturedStderr&) = delete;
+    CapturedStderr& operator=(const CapturedStderr&) = delete;
+    std::string Text() const { return m_text.str(); }
+
+private:
+    std::ostringstream m_text;
+    std::streambuf* m_previous;
+};
+
+class SaidOnceTest : public WriterFixture,
+                     public ::testing::WithParamInterface<std::tuple<OnceJob, OnceStep>> {
+protected:
+    void SetUp() override {
+        WriterFixture::SetUp();
+        platform::WriteFileReplacing(folder / "skin.xml", kBrowserSkin);
+        WriteBitmap("skin.png");
+    }
+    std::string Failure() const {
+        const OnceStep& step = std::get<1>(GetParam());
+        return "Unable to write " + (folder / step.file).string() + ": " + step.reason + ".";
+    }
+};
+
+// The window: one box names the failure, and no other box is shown.
+TEST_P(SaidOnceTest, InOneBoxOfTheWindow) {
+    const auto& [job, step] = GetParam();
+    Language::SetMessages();
+    const std::optional<Variables::Analysis> analysis =
+        Variables::Lecture((folder / "skin.xml").string(), Variables::BrowserStyle::Read);
+    ASSERT_TRUE(analysis.has_value());
+    jobrun::Request request;
+    jobrun::UseAnalysis(request, *analysis);
+    request.inputXml = (folder / "skin.xml").string();
+    request.outputXml = (folder / "out.xml").string();
+    request.inputName = "skin.xml";
+    request.outWidth = std::stoi(job.width);
+    request.outHeight = std::stoi(job.height);
+    request.method = job.method;
+    jobrun::Mode mode;
+    mode.kind = jobrun::Mode::Kind::Window;
+
+    platform::ScopedWriteFault fault(step.fault, step.nameEnd);
+    const jobrun::Outcome outcome = jobrun::RunJob(request, mode);
+
+    if (!fault.Fired()) {
+        EXPECT_TRUE(outcome.ok);
+        EXPECT_EQ(dialogs->shown, std::vector<std::string>{});
+        return;
+    }
+    EXPECT_FALSE(outcome.ok);
+    ASSERT_EQ(dialogs->shown.size(), 1u) << ::testing::PrintToString(dialogs->shown);
+    EXPECT_EQ(Occurrences(dialogs->shown[0], Failure()), 1) << dialogs->shown[0];
+}
+
+// Batch mode without a display: the failure is one line of standard error, followed by the
+// batch's own words once.
+TEST_P(SaidOnceTest, OnceOnStandardErrorOfABatchJob) {
+    const auto& [job, step] = GetParam();
+    std::unique_ptr<platform::Dialogs> scripted =
+        platform::SetDialogs(std::make_unique<platform::HeadlessDialogs>());
+    int status = 0;
+    std::string said;
+    bool fired = false;
+    {
+        const CapturedStderr captured;
+        platform::ScopedWriteFault fault(step.fault, step.nameEnd);
+        status =
+            App::Run({"/opt/malvoren/malvoren", "-w", job.width, "-h", job.height, "-r", job.method,
+                      (folder / "skin.xml").string(), (folder / "out.xml").string()},
+                     out, err);
+        fired = fault.Fired();
+        said = captured.Text() + err.str();
+    }
+    platform::SetDialogs(std::move(scripted));
+
+    if (!fired) {
+        EXPECT_EQ(status, 0) << said;
+        EXPECT_EQ(said, "");
+        return;
+    }
+    EXPECT_EQ(status, App::kExitNoWindow) << said;
+    EXPECT_EQ(Occurrences(said, Failure()), 1) << said;
+    EXPECT_EQ(Occurrences(said, "Unable to write"), 1) << said;
+    EXPECT_EQ(Occurrences(said, "Failed resizing " + (folder / "skin.xml").string() + "\n"), 1)
+        << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(MethodsAndSteps, SaidOnceTest,
+                         ::testing::Combine(::testing::ValuesIn(kOnceJobs),
+                                            ::testing::ValuesIn(kOnceSteps)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    std::get<1>(info.param).name;
+                         });
 
 }  // namespace

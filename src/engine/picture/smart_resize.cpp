@@ -206,11 +206,19 @@ void Smart_Resize(const SkinSnapshot* skin, std::optional<CheckedBitmap> bitmap)
                            !Browser::Browser_Change && !OutdoorPicture && !differ;
     const bool composed = !unchanged;
     if (composed) {
-        if (Open_Picture("", std::move(bitmap)))
+        if (Open_Picture("", std::move(bitmap))) {
             Scale_Picture();
-        else
+            // The bitmap step has reported its failure (a shrink's first-stage skin that could
+            // not be written among them): the job has failed, and writing its skin again
+            // would only say the same failure a second time.
+            if (ComposeFailed) {
+                AbandonOutputXML();
+                return;
+            }
+        } else {
             platform::MsgBox("Unable to open the graphics file." + RC +
                              "The graphics won't be resized.");
+        }
     }
 
     inHeight = outHeight;

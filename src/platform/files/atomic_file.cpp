@@ -137,7 +137,9 @@ AtomicFile::AtomicFile(fs::path target)
     : m_target(std::move(target)) {
     std::optional<FaultPlan>& plan = Plan();
     if (plan && (plan->nameEnd.empty() || m_target.filename().string().ends_with(plan->nameEnd))) {
-        if (++plan->seen == plan->fault.nth) {
+        ++plan->seen;
+        if (plan->seen == plan->fault.nth ||
+            (plan->fault.everyLater && plan->seen > plan->fault.nth)) {
             plan->fired = true;
             if (plan->fault.beforeOpen)
                 plan->fault.beforeOpen(m_target);

@@ -124,6 +124,10 @@ struct WriteFault {
     /// Runs when the planned failure strikes, just before it is thrown, with the file's target
     /// (a test makes a second fault happen while the first is handled).
     std::function<void(const std::filesystem::path& target)> onFail = {};
+    /// True: every file counted after the n-th fails the same way, as in a folder that became
+    /// read-only or a disk that stays full (a job that writes again after a failure meets it
+    /// again).
+    bool everyLater = false;
 };
 
 /// Test seam: makes the n-th write fail as a full disk, a read-only folder or a failed rename

@@ -33,17 +33,7 @@ protected:
         if (tag.isEmpty())
             return false;
         const QPoint at = static_cast<QHelpEvent*>(event)->globalPos();
-        Dispatch([&] {
-            // The label Qt shows the text in adds its frame and margin at both sides.
-            const int frame =
-                2 * (2 + widget->style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth));
-            const int width = std::max(1, TooltipWidthOn(QGuiApplication::screenAt(at)) - frame);
-            QString shown = WrapText(tag, QToolTip::font(), width);
-            // A tag that reads as rich text would take the breaks as blanks.
-            if (Qt::mightBeRichText(shown))
-                shown = Qt::convertFromPlainText(shown, Qt::WhiteSpacePre);
-            QToolTip::showText(at, shown, widget, QRect(), widget->toolTipDuration());
-        });
+        Dispatch([&] { ShowHelpTag(*widget, tag, at); });
         return true;
     }
 };
@@ -62,7 +52,12 @@ QString WrapText(const QString& text, const QFont& font, int width) {
     QStringList lines;
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    // The hints come from texts joined with CR, LF or CR LF: each is one break, so that
+    // Qt, which breaks at LF only, shows every line.
+    QString unified = text;
+    unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    unified.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (const QString& paragraph : unified.split(QLatin1Char('\n'))) {
         QTextLayout layout(paragraph, font);
         layout.setTextOption(option);
         layout.beginLayout();
@@ -81,6 +76,17 @@ QString WrapText(const QString& text, const QFont& font, int width) {
             lines << QString();
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+void ShowHelpTag(QWidget& widget, const QString& tag, const QPoint& at, const QRect& rect) {
+    // The label Qt shows the text in adds its frame and margin at both sides.
+    const int frame = 2 * (2 + widget.style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth));
+    const int width = std::max(1, TooltipWidthOn(QGuiApplication::screenAt(at)) - frame);
+    QString shown = WrapText(tag, QToolTip::font(), width);
+    // A tag that reads as rich text would take the breaks as blanks.
+    if (Qt::mightBeRichText(shown))
+        shown = Qt::convertFromPlainText(shown, Qt::WhiteSpacePre);
+    QToolTip::showText(at, shown, &widget, rect, widget.toolTipDuration());
 }
 
 void WrapHelpTag(QWidget& widget) {

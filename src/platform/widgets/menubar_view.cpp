@@ -2,17 +2,25 @@
 
 #include "platform/base/dispatch.h"
 #include "platform/pictures/picture.h"
+#include "platform/widgets/button_row.h"
+#include "platform/widgets/help_tag.h"
 #include "platform/widgets/window.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
+
+#include <algorithm>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -32,6 +40,17 @@ void CopyState(QAction& action, const MenuItem& item) {
     } else {
         action.setIcon(QIcon());
     }
+}
+
+// A title as it reads: the "&" that marks its key letter is not shown, "&&" shows one "&".
+QString WithoutMnemonic(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
 }
 
 }  // namespace
@@ -98,6 +117,65 @@ void MenuBarView::AddItems(QMenu& menu, MenuItem& parent) {
 void MenuBarView::Sync() {
     for (auto& [action, item] : m_actions)
         CopyState(*action, *item);
+    FitTitles();
+}
+
+int MenuBarView::TitleWidth(const QString& text) const {
+    // As the bar measures its items: the text with its key letter's mark, then the style's
+    // room around it.
+    QStyleOptionMenuItem option;
+    option.initFrom(&m_bar);
+    option.menuItemType = QStyleOptionMenuItem::Normal;
+    option.checkType = QStyleOptionMenuItem::NotCheckable;
+    option.text = text;
+    const QSize contents = m_bar.fontMetrics().size(Qt::TextShowMnemonic, text);
+    return m_bar.style()
+        ->sizeFromContents(QStyle::CT_MenuBarItem, &option, contents, &m_bar)
+        .width();
+}
+
+void MenuBarView::FitTitles() {
+    if (m_fitting)
+        return;
+    m_fitting = true;
+    m_cutTitles.clear();
+    std::vector<QAction*> titles;
+    std::vector<QString> whole;
+    std::vector<int> needs;
+    for (QAction* action : m_bar.actions()) {
+        const auto found = m_actions.find(action);
+        if (found == m_actions.end() || !action->isVisible() || action->isSeparator())
+            continue;
+        // A title with an icon shows the icon only: nothing to cut.
+        if (!action->icon().isNull())
+            continue;
+        titles.push_back(action);
+        whole.push_back(MenuText(*found->second));
+        needs.push_back(TitleWidth(whole.back()));
+    }
+    const QStyle& style = *m_bar.style();
+    const int spacing = style.pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, &m_bar);
+    const int margin = style.pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, &m_bar);
+    const int panel = style.pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, &m_bar);
+    // The bar lays its items out from its panel's edge, margin and one spacing on, and keeps
+    // in the row only those that end within the panel.
+    const int room = m_bar.width() - 2 * panel - margin - std::max(0, spacing);
+    const QFontMetrics metrics = m_bar.fontMetrics();
+    std::vector<QString> shown = whole;
+    ShareButtonRow(needs, spacing, room, [&](std::size_t index, int share) {
+        const int text = metrics.size(Qt::TextShowMnemonic, whole[index]).width();
+        const int around = needs[index] - text;
+        shown[index] = metrics.elidedText(whole[index], Qt::ElideRight, std::max(0, share - around),
+                                          Qt::TextShowMnemonic);
+        return TitleWidth(shown[index]);
+    });
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        if (titles[i]->text() != shown[i])
+            titles[i]->setText(shown[i]);
+        if (shown[i] != whole[i])
+            m_cutTitles[titles[i]] = WithoutMnemonic(whole[i]);
+    }
+    m_fitting = false;
 }
 
 void MenuBarView::RunEnabling() {
@@ -144,6 +222,24 @@ MenuItem* MenuBarView::ShortcutItem(const QKeyEvent& key, MenuItem& parent) cons
 
 bool MenuBarView::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
+    if (watched == &m_bar) {
+        if (type == QEvent::Resize) {
+            Dispatch([this] { FitTitles(); });
+        } else if (type == QEvent::ToolTip) {
+            // The bar shows no help tag of its own: a cut title's comes from here.
+            const auto& help = static_cast<const QHelpEvent&>(*event);
+            QAction* action = m_bar.actionAt(help.pos());
+            const auto cut = m_cutTitles.find(action);
+            if (cut != m_cutTitles.end()) {
+                const QString tag = cut->second;
+                Dispatch([&] {
+                    ShowHelpTag(m_bar, tag, help.globalPos(), m_bar.actionGeometry(action));
+                });
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     // Only keys that reach a window of ours: Qt's own dialogs and the window system's

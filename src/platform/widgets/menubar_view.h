@@ -28,6 +28,11 @@ class Window;
 ///
 /// A command goes to the frontmost window's handler for the item's name, else to the item's
 /// own Action, else, for the quit item, to the quit request.
+///
+/// The titles follow the rule of every caption: when they do not fit the bar side by side, the
+/// narrow ones stay whole and the wide ones share what is left, each cut with "…" and shown
+/// whole in its help tag, so that every title stays on the bar (Qt would move the titles that
+/// do not fit into its "»" menu, all of them when the first is too wide).
 class MenuBarView : public QObject {
 public:
     /// Mirrors `tree`, which must outlive the view, into `bar`; `owner` is the window that
@@ -53,12 +58,19 @@ private:
     /// The item below `parent` whose shortcut is the pressed key, or nullptr.
     MenuItem* ShortcutItem(const QKeyEvent& key, MenuItem& parent) const;
     void Sync();
+    /// Cuts the titles to the bar's width (see the class comment), from their whole texts.
+    void FitTitles();
+    /// The width the bar gives a title showing `text`, in pixels.
+    int TitleWidth(const QString& text) const;
 
     MenuItem& m_tree;
     QMenuBar& m_bar;
     Window* m_owner;
     std::map<QAction*, MenuItem*> m_actions;
     bool m_enabling = false;
+    bool m_fitting = false;
+    /// The titles shown cut, with their whole texts as their help tags show them.
+    std::map<QAction*, QString> m_cutTitles;
 };
 
 /// The shortcut text of the framework ("Cmd+Q", "Cmd+F8", "F1") in Qt's form ("Ctrl+Q").

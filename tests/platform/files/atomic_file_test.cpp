@@ -112,6 +112,19 @@ TEST(AtomicFileTest, OnlyTheNthFileFails) {
     EXPECT_EQ(FolderNames(dir.Path()), (std::set<std::string>{"first", "third"}));
 }
 
+// A folder that became read-only: the n-th file and every one after it fail.
+TEST(AtomicFileTest, EveryFileFromTheNthFails) {
+    TempFolder dir;
+    WriteFault plan{2, WriteFaultStage::Open, EROFS, {}};
+    plan.everyLater = true;
+    ScopedWriteFault fault(plan);
+    WriteFileAtomic(dir / "first", "1");
+    EXPECT_THROW(WriteFileAtomic(dir / "second", "2"), FileWriteException);
+    EXPECT_THROW(WriteFileAtomic(dir / "third", "3"), FileWriteException);
+    EXPECT_EQ(fault.FilesSeen(), 3);
+    EXPECT_EQ(FolderNames(dir.Path()), (std::set<std::string>{"first"}));
+}
+
 // Real failures, no seam: the system's own reasons come through.
 TEST(AtomicFileTest, RealFailuresCarryTheSystemsReason) {
     TempFolder dir;

@@ -2,6 +2,8 @@
 
 #include "platform/base/color.h"
 #include "platform/pictures/picture.h"
+#include "platform/pictures/picturecheck.h"
+#include "platform/pictures/picturefile.h"
 #include "platform/pictures/rgbsurface.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,9 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -56,6 +60,35 @@ inline std::string DetailedJpeg(bool progressive) {
     writer.setProgressiveScanWrite(progressive);
     writer.write(image);
     return bytes.toStdString();
+}
+
+/// A picture file's bytes and what its check finds in them: the fault, a part of its reason
+/// ("" for none), and the size its header gives (0 x 0 when unseen).
+struct CheckCase {
+    const char* name;
+    std::function<std::string()> bytes;
+    platform::PictureCheck::Fault fault;
+    const char* reasonHas;  // a part of the reason; "" for none
+    std::int64_t width;     // the size the header gives, 0 when unseen
+    std::int64_t height;
+};
+
+/// Checks `c`'s bytes as a whole file: what the check finds is what `c` says.
+inline void ExpectCheckFinds(const CheckCase& c) {
+    using Fault = platform::PictureCheck::Fault;
+    const std::string bytes = c.bytes();
+    const platform::PictureCheck check = platform::CheckPictureBytes(bytes, bytes.size());
+    EXPECT_EQ(check.fault, c.fault) << check.reason;
+    EXPECT_NE(check.reason.find(c.reasonHas), std::string::npos) << check.reason;
+    EXPECT_EQ(check.fault == Fault::None, check.reason.empty()) << check.reason;
+    EXPECT_EQ(check.width, c.width);
+    EXPECT_EQ(check.height, c.height);
+}
+
+/// A picture of 4 x 3 pixels as our writer writes it in `format`.
+inline std::string Encoded(platform::PictureFormat format) {
+    auto picture = platform::Picture::New(4, 3);
+    return platform::EncodePicture(*picture, format);
 }
 
 }  // namespace picturetest

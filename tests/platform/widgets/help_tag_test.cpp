@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 #include <QToolTip>
@@ -69,6 +70,41 @@ const WrapCase kWrapCases[] = {
 INSTANTIATE_TEST_SUITE_P(Texts, WrapTextTest, ::testing::ValuesIn(kWrapCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct BreakCase {
+    const char* name;
+    QString text;
+    QString lines;  // as the tag shows them, one LF between two
+};
+
+// clang-format off
+const BreakCase kBreakCases[] = {
+    {"LineFeedsBreak",                  QStringLiteral("one\ntwo"),             QStringLiteral("one\ntwo")},
+    {"CarriageReturnsBreak",            QStringLiteral("one\rtwo\rthree"),      QStringLiteral("one\ntwo\nthree")},
+    {"CrLfIsOneBreak",                  QStringLiteral("one\r\ntwo"),           QStringLiteral("one\ntwo")},
+    {"MixedBreaksEachCountOnce",        QStringLiteral("a\rb\nc\r\nd"),         QStringLiteral("a\nb\nc\nd")},
+    // LF then CR are two breaks: an empty line between, as two CRs give.
+    {"LfCrIsTwoBreaks",                 QStringLiteral("a\n\rb"),               QStringLiteral("a\n\nb")},
+    {"TwoCrsLeaveAnEmptyLine",          QStringLiteral("a\r\rb"),               QStringLiteral("a\n\nb")},
+    {"ACrAtTheEndEndsWithAnEmptyLine",  QStringLiteral("a\r"),                  QStringLiteral("a\n")},
+};
+// clang-format on
+
+void PrintTo(const BreakCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HelpTagBreakTest : public ::testing::TestWithParam<BreakCase> {};
+
+// The hints are texts of several lines joined with CR (the font help, the renderer help):
+// shown as one line, the font help was 870 pixels wide.
+TEST_P(HelpTagBreakTest, EveryKindOfLineBreakBreaks) {
+    const BreakCase& c = GetParam();
+    EXPECT_EQ(WrapText(c.text, QToolTip::font(), 400).toStdString(), c.lines.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, HelpTagBreakTest, ::testing::ValuesIn(kBreakCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class TagWindow : public Window {
 public:
     Label* label = nullptr;
@@ -111,6 +147,30 @@ TEST(HelpTagTest, ALongHelpTagShowsWrappedWithinTheScreen) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE(tip->width(), screen.width() - 2 * kTooltipScreenMargin);
     EXPECT_GT(tip->height(), 3 * QFontMetrics(QToolTip::font()).height()) << "several lines";
+    QToolTip::hideText();
+    w->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A control's hint joined with CR, as the option windows' hints are, shows as its lines.
+TEST(HelpTagTest, AHintOfSeveralLinesShowsThemAsLines) {
+    auto* w = new TagWindow;
+    w->Build();
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->label->SetHelpTag("Font size in percent.\rA value of 100% keeps it.\r\n50% halves it.");
+    const QPoint at = w->label->mapToGlobal(QPoint(5, 5));
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), at);
+    QApplication::sendEvent(w->label, &help);
+    auto* tip = qobject_cast<QLabel*>(ShownTooltip());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->text().toStdString(),
+              "Font size in percent.\nA value of 100% keeps it.\n50% halves it.");
+    // Three lines high: more than two lines of the font, and narrower than the one line was.
+    const QFontMetrics metrics(QToolTip::font());
+    EXPECT_GT(tip->height(), 2 * metrics.height());
+    EXPECT_LT(tip->width(), metrics.horizontalAdvance(
+                                "Font size in percent. A value of 100% keeps it. 50% halves it."));
     QToolTip::hideText();
     w->Close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -8,11 +8,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -29,6 +33,14 @@ std::unique_ptr<MenuItem> Item(const char* text, const char* name, bool autoEnab
     item->AutoEnable = autoEnable;
     item->KeyboardShortcut = shortcut;
     return item;
+}
+
+QWidget* ShownTooltip() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->inherits("QTipLabel"))
+            return w;
+    }
+    return nullptr;
 }
 
 /// A window holding the menu bar, enabling "Settings" in its enabling event, as the main
@@ -131,6 +143,97 @@ TEST(MenuBarViewTest, ShowingAMenuRunsTheEnablingFirst) {
     EXPECT_FALSE(w.ActionOf("Reload Last Created Skin")->isEnabled());
     w.hide();
 }
+
+const std::string kHundred = "&" + std::string(99, 'W');  // some 1,100 pixels: no bar holds it
+
+struct TitlesCase {
+    const char* name;
+    std::vector<std::string> titles;
+    std::vector<bool> cut;  // worked out from the widths: a title of a few letters stays whole
+};
+
+// clang-format off
+const TitlesCase kTitles[] = {
+    {"ShortTitlesStayWhole",             {"&File", "Options", "&?"},                    {false, false, false}},
+    {"OneLongTitleLeavesTheOthersWhole", {"&File", kHundred, "&?"},                     {false, true,  false}},
+    {"LongTitlesShareWhatTheShortLeave", {kHundred, kHundred, "&?"},                    {true,  true,  false}},
+    {"EveryTitleLong",                   {kHundred, kHundred, kHundred},                {true,  true,  true}},
+    {"ATitleOf2000Characters",           {std::string(2000, 'M'), "Options", "&?"},     {true,  false, false}},
+};
+// clang-format on
+
+void PrintTo(const TitlesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A 560-pixel window whose bar holds `titles`, each with one item.
+class TitlesWindow : public Window {
+public:
+    explicit TitlesWindow(const std::vector<std::string>& titles) {
+        auto* layout = new QVBoxLayout(this);
+        menuBar = new QMenuBar(this);
+        layout->setMenuBar(menuBar);
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            const std::string name = "Menu" + std::to_string(i);
+            tree.Append(Item(titles[i].c_str(), name.c_str(), true))
+                .Append(Item("Item", (name + "Item").c_str(), true));
+        }
+        view = std::make_unique<MenuBarView>(tree, *menuBar);
+        setFixedSize(560, 120);
+    }
+
+    MenuItem tree;
+    QMenuBar* menuBar;
+    std::unique_ptr<MenuBarView> view;
+};
+
+class MenuTitlesTest : public ::testing::TestWithParam<TitlesCase> {};
+
+// Qt moves the titles that do not fit the bar into its "»" menu: one title too wide took them
+// all. Every title stays on the bar, a long one cut with "…" and whole in its help tag.
+TEST_P(MenuTitlesTest, EveryTitleStaysOnTheBarALongOneCutAndWholeInItsHelpTag) {
+    const TitlesCase& c = GetParam();
+    auto* w = new TitlesWindow(c.titles);
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QMenuBar& bar = *w->menuBar;
+    ASSERT_EQ(bar.width(), 560);
+    const QList<QAction*> titles = bar.actions();
+    ASSERT_EQ(titles.size(), static_cast<qsizetype>(c.titles.size()));
+
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        QAction* title = titles[i];
+        const QString whole = QString::fromStdString(c.titles[static_cast<std::size_t>(i)]);
+        const QString shown = title->text();
+        SCOPED_TRACE(shown.toStdString());
+        const QRect at = bar.actionGeometry(title);
+        EXPECT_FALSE(at.isEmpty());
+        EXPECT_TRUE(bar.rect().contains(at))
+            << at.left() << " to " << at.right() << " in " << bar.width();
+        if (!c.cut[static_cast<std::size_t>(i)]) {
+            EXPECT_EQ(shown, whole);
+            continue;
+        }
+        ASSERT_TRUE(shown.endsWith(QChar(0x2026)));
+        EXPECT_GT(shown.size(), 1) << "some of the title shows";
+        EXPECT_TRUE(whole.startsWith(shown.chopped(1)));
+        // Its help tag shows it whole, as the bar reads it: the key letter's "&" is no text.
+        QHelpEvent help(QEvent::ToolTip, at.center(), bar.mapToGlobal(at.center()));
+        QApplication::sendEvent(&bar, &help);
+        auto* tip = qobject_cast<QLabel*>(ShownTooltip());
+        ASSERT_NE(tip, nullptr);
+        QString read = whole;
+        EXPECT_EQ(tip->text().remove(QLatin1Char('\n')), read.remove(QLatin1Char('&')));
+        QToolTip::hideText();
+    }
+    // No title went into Qt's "»" menu: its button stays hidden.
+    for (const QToolButton* button : bar.findChildren<QToolButton*>())
+        EXPECT_FALSE(button->isVisible()) << button->objectName().toStdString();
+    w->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, MenuTitlesTest, ::testing::ValuesIn(kTitles),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MenuBarViewTest, TheQuitItemQuitsWhenNoHandlerTakesIt) {
     MenuWindow w;

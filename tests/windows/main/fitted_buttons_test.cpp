@@ -17,9 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenuBar>
 #include <QRect>
 #include <QTest>
+#include <QToolButton>
 
 #include <fstream>
 #include <functional>
@@ -202,6 +205,47 @@ TEST_F(FittedButtonsFixture, EveryVisitOfTheLastStepPaintsWithoutAReport) {
     }
     EXPECT_TRUE(reported.empty()) << reported.front();
 }
+
+class MenuTitlesTest : public FittedButtonsFixture,
+                       public ::testing::WithParamInterface<LengthCase> {};
+
+// The menu titles follow the captions' rule: 100 letters each collapsed the whole bar into Qt's
+// "»" menu. "File" and "Options" take the language's text; the help menu's "&?" stays.
+TEST_P(MenuTitlesTest, EveryTitleStaysOnTheBarCutWithAnEllipsis) {
+    const LengthCase& length = GetParam();
+    OpenWithLongLanguage(length.letters);
+    auto* bar = w->findChild<QMenuBar*>("menuBar");
+    ASSERT_NE(bar, nullptr);
+    QCoreApplication::processEvents();
+    testsupport::SaveForInspection(w->grab().toImage(), std::string("menu_titles_") + length.name,
+                                   1);
+
+    const QList<QAction*> titles = bar->actions();
+    ASSERT_EQ(titles.size(), 3);
+    EXPECT_EQ(titles[2]->text(), "&?");
+    for (QAction* title : titles) {
+        const QRect at = bar->actionGeometry(title);
+        EXPECT_FALSE(at.isEmpty()) << title->text().toStdString();
+        EXPECT_TRUE(bar->rect().contains(at)) << title->text().toStdString();
+    }
+    for (QAction* title : {titles[0], titles[1]}) {
+        const std::string shown = title->text().toStdString();
+        // Ten wide letters (some 110 pixels) fit twice beside "&?" in 560; 107 do not.
+        if (length.letters == 10) {
+            EXPECT_EQ(shown, caption);
+            continue;
+        }
+        ASSERT_GT(shown.size(), kEllipsis.size());
+        EXPECT_EQ(shown.substr(shown.size() - kEllipsis.size()), kEllipsis) << shown;
+        EXPECT_EQ(shown.find_first_not_of('W'), shown.size() - kEllipsis.size()) << shown;
+    }
+    for (const QToolButton* button : bar->findChildren<QToolButton*>())
+        EXPECT_FALSE(button->isVisible()) << "Qt's \"»\" menu shows";
+    EXPECT_TRUE(reported.empty()) << reported.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Captions, MenuTitlesTest, ::testing::ValuesIn(kLengths),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(WindowsAndCaptions, FittedButtonsTest,
                          ::testing::Combine(::testing::ValuesIn(kWindows),

@@ -5,17 +5,9 @@
 #include <QImage>
 
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace platform {
-
-/// Why a picture that Qt's BMP reader decoded from a file with a palette (1, 4 or 8 bits a
-/// pixel, run-length coded or not) is damaged: a pixel names a colour past the end of the
-/// palette the file gives, which the reader would show black. Nothing when every pixel names
-/// one of its colours, or the picture has no palette.
-std::optional<std::string> BmpPaletteFault(const QImage& image);
 
 /// The 8-bit level of the value `v` of a channel of `bits` bits (1 to 32): v * 255 / (2^n - 1)
 /// to the nearest level, so that a channel's top value is 255 at any width and 0 stays 0

@@ -1,7 +1,8 @@
-#include "platform/pictures/bmpcolours.h"
+#include "platform/pictures/bmp_bitfields.h"
 
 #include "platform/job/parallel.h"
 #include "platform/pictures/banded.h"
+#include "platform/pictures/format_check.h"
 
 #include <array>
 #include <bit>
@@ -13,9 +14,7 @@ namespace platform {
 
 namespace {
 
-std::uint32_t Little16(const unsigned char* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8;
-}
+using formatcheck::Little16;
 
 /// One channel of a pixel: where its mask takes it from, and its levels. Channels of up to 16
 /// bits look their level up (at most 64 KiB); wider ones, rare, work it out.
@@ -48,35 +47,6 @@ private:
 };
 
 }  // namespace
-
-std::optional<std::string> BmpPaletteFault(const QImage& image) {
-    const int count = image.colorCount();
-    const int width = image.width();
-    if (image.format() == QImage::Format_Indexed8) {
-        if (count >= 256)
-            return std::nullopt;
-        for (int y = 0; y < image.height(); ++y) {
-            const uchar* row = image.constScanLine(y);
-            for (int x = 0; x < width; ++x) {
-                if (row[x] >= count)
-                    return PaletteIndexReason(x, y, row[x], count);
-            }
-        }
-        return std::nullopt;
-    }
-    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
-        if (count >= 2)
-            return std::nullopt;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < width; ++x) {
-                const int index = image.pixelIndex(x, y);
-                if (index >= count)
-                    return PaletteIndexReason(x, y, index, count);
-            }
-        }
-    }
-    return std::nullopt;
-}
 
 std::uint8_t BmpChannelLevel(std::uint32_t v, int bits) noexcept {
     const std::uint64_t top = (std::uint64_t{1} << bits) - 1;

@@ -1,4 +1,4 @@
-#include "platform/pictures/bmpcolours.h"
+#include "platform/pictures/bmp_bitfields.h"
 
 #include "platform/pictures/picturecheck.h"
 #include "platform/pictures/picturefile.h"
