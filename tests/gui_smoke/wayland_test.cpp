@@ -8,7 +8,7 @@
 #include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
 #include "gui_smoke/edged_skin.h"
-#include "platform/base/qt_measured.h"
+#include "platform/desktop/qt_measured.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
 #include "platform/ui/dialogs.h"

@@ -1,9 +1,9 @@
 # cmake -DSOURCE_DIR=<src> -P check_desktop_fact.cmake
 # Fails, naming file and line, where a source other than the desktop fact's own
-# (platform/base/desktop.{h,cpp}) reads Qt's platform name or the switch of Qt's Wayland title
+# (platform/desktop/desktop.{h,cpp}) reads Qt's platform name or the switch of Qt's Wayland title
 # bars: every other place asks platform::TheDesktop().
 cmake_minimum_required(VERSION 3.25)
-set(owners ${SOURCE_DIR}/platform/base/desktop.h ${SOURCE_DIR}/platform/base/desktop.cpp)
+set(owners ${SOURCE_DIR}/platform/desktop/desktop.h ${SOURCE_DIR}/platform/desktop/desktop.cpp)
 set(readers "")
 file(GLOB_RECURSE sources ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 foreach(source IN LISTS sources)

@@ -1,7 +1,7 @@
 #include "platform/widgets/box_block.h"
 
-#include "platform/base/desktop.h"
-#include "platform/base/qt_measured.h"
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/qt_measured.h"
 #include "platform/widgets/fixed_size.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "platform/widgets/fixed_size.h"
 
-#include "platform/base/desktop.h"
+#include "platform/desktop/desktop.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

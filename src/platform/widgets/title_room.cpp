@@ -1,7 +1,7 @@
 #include "platform/widgets/title_room.h"
 
-#include "platform/base/desktop.h"
-#include "platform/base/qt_measured.h"
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/qt_measured.h"
 #include "platform/ui/screen.h"
 
 #include <QFontMetricsF>

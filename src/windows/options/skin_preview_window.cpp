@@ -2,8 +2,8 @@
 
 #include "engine/picture/pictures.h"
 #include "engine/xml/variables.h"
-#include "platform/base/desktop.h"
 #include "platform/base/dispatch.h"
+#include "platform/desktop/desktop.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
 #include "platform/ui/keys.h"

@@ -9,9 +9,9 @@
 // one, and the window keeps the state it had until then.
 //
 // Qt 6.4 has no public way to a window's configures: the program's own wl_proxy_add_listener,
-// exported (src/main/CMakeLists.txt), comes first for Qt's Wayland plugin, and passes every other
-// listener on as it is. libwayland is reached through the dynamic linker: the program does not
-// link it, and a program on X never loads it, nor calls this.
+// exported (src/platform/desktop/CMakeLists.txt), comes first for Qt's Wayland plugin, and passes
+// every other listener on as it is. libwayland is reached through the dynamic linker: the program
+// does not link it, and a program on X never loads it, nor calls this.
 #include <dlfcn.h>
 #include <wayland-util.h>
 

@@ -1,4 +1,4 @@
-#include "platform/base/desktop.h"
+#include "platform/desktop/desktop.h"
 
 #include "support/scoped_env.h"
 

@@ -1,4 +1,4 @@
-#include "platform/base/qt_measured.h"
+#include "platform/desktop/qt_measured.h"
 
 #include <QCoreApplication>
 #include <QDir>

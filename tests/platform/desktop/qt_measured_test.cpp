@@ -1,4 +1,4 @@
-#include "platform/base/qt_measured.h"
+#include "platform/desktop/qt_measured.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ using platform::ScopedPlainQtPath;
 TEST(QtMeasuredTest, WhatIsMeasuredFromQtWasMeasuredOnTheQtBuiltAgainst) {
     EXPECT_TRUE(platform::kBuiltOnMeasuredQt && platform::IsMeasuredQtVersion(qVersion()))
         << "built against Qt " QT_VERSION_STR ", running on Qt " << qVersion()
-        << ", while src/platform/base/qt_measured.h was read "
+        << ", while src/platform/desktop/qt_measured.h was read "
            "from Qt 6.4; the program takes its plain paths until these are measured again:\n"
            "- kQtSplitMeasured: the rows from which qdrawhelper.cpp splits a fill or blend, the "
            "pixels from which qimage_conversions.cpp and qimagescale.cpp split their work;\n"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/base/desktop.h"
+#include "platform/desktop/desktop.h"
 
 #include <QEvent>
 #include <QStringList>
@@ -14,7 +14,7 @@
 /// it, each with where it comes from. It holds for the Qt it was read from, Debian 12's 6.4.2,
 /// and its patch releases. A program built against another Qt, or run on another (Qt's
 /// libraries may be newer than the headers the program was built with), takes a plain path that
-/// uses none of it (each entry says which), and tests/platform/base/qt_measured_test.cpp fails
+/// uses none of it (each entry says which), and tests/platform/desktop/qt_measured_test.cpp fails
 /// there, naming what must be measured again; the program itself builds and runs.
 namespace platform {
 
