@@ -1,54 +1,46 @@
-// Under Wayland, a configure that asks for a maximised or full-screen window of 0 x 0 after the
-// window has been on the screen is never passed to Qt, nor its xdg_surface configure, so Qt never
-// acknowledges it. Weston 10's desktop shell sends one when a person's keys (or a client's
-// requests) toggle the states faster than the window commits: its key bindings toggle the state
-// the window has committed, and a state left while the other one is still only configured gets
-// the size 0 x 0. Weston then disconnects a window whose next commit after acknowledging it is
-// not 0 x 0 (a maximised window must match the size exactly, a full-screen one must not be
-// larger), which no window can be; left unacknowledged, the configure is overtaken by the next
-// one, and the window keeps the state it had until then.
-//
-// Qt 6.4 has no public way to a window's configures: the program's own wl_proxy_add_listener,
-// exported (src/platform/desktop/CMakeLists.txt), comes first for Qt's Wayland plugin, and passes
-// every other listener on as it is. libwayland is reached through the dynamic linker: the program
-// does not link it, and a program on X never loads it, nor calls this.
+// The configure filter (wayland_configures.h). Qt has no public way to a window's configures:
+// the filter sits between Qt's Wayland plugin and libwayland, where the plugin gives each proxy
+// its table of event handlers. libwayland's functions are reached through the dynamic linker, as
+// that plugin found them; on X nothing calls this.
+#include "platform/desktop/wayland_configures.h"
+
 #include <dlfcn.h>
 #include <wayland-util.h>
 
-#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <utility>
 
-struct wl_proxy;
-
+namespace platform {
 namespace {
 
-using Event = void (*)();
-using AddListener = int (*)(wl_proxy*, Event*, void*);
 using ProxyClass = const char* (*)(wl_proxy*);
 using ProxyVersion = std::uint32_t (*)(wl_proxy*);
-using ToplevelConfigure = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t, wl_array*);
-using SurfaceConfigure = void (*)(void*, wl_proxy*, std::uint32_t);
+using ToplevelConfigureEvent = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t, wl_array*);
+using SurfaceConfigureEvent = void (*)(void*, wl_proxy*, std::uint32_t);
 
 // xdg-shell.xml's states of a toplevel.
 constexpr std::uint32_t kMaximized = 1;
 constexpr std::uint32_t kFullscreen = 2;
 
+// The most events of a table the filter knows (an xdg_toplevel of version 5).
+constexpr int kMostEvents = 4;
+
 struct Listener {
-    Event* theirs = nullptr;
-    // xdg_toplevel has at most 4 events (version 5), xdg_surface 1.
-    Event ours[4] = {};
+    WaylandEvent* theirs = nullptr;
+    WaylandEvent ours[kMostEvents] = {};
+    // A toplevel: it has had its first configure; the xdg_surface it was made from, or none.
     bool configured = false;
+    wl_proxy* surface = nullptr;
+    // An xdg_surface: its next configure completes a toplevel configure that was left out.
+    bool dropNext = false;
 };
 
 struct Watch {
     std::mutex lock;
     std::map<wl_proxy*, Listener> listeners;
-    // A toplevel's configure comes right before its xdg_surface's, in one batch from the
-    // compositor and in order on Qt's queue: the one to leave out with it.
-    bool dropSurfaceConfigure = false;
+    // The xdg_surface whose listener came last, while no toplevel has taken it.
+    wl_proxy* unpairedSurface = nullptr;
 };
 
 Watch& Watched() {
@@ -61,78 +53,115 @@ Function Libwayland(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
 }
 
-bool Large(const wl_array* states) {
-    const auto* state = static_cast<const std::uint32_t*>(states->data);
-    for (std::size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i) {
-        if (state[i] == kMaximized || state[i] == kFullscreen)
-            return true;
-    }
-    return false;
-}
-
 void OnToplevelConfigure(void* data, wl_proxy* toplevel, std::int32_t width, std::int32_t height,
                          wl_array* states) {
     Watch& watch = Watched();
-    Event theirs = nullptr;
-    bool drop = false;
+    WaylandEvent theirs = nullptr;
+    ConfigureAnswer answer = ConfigureAnswer::Pass;
     {
         const std::lock_guard lock(watch.lock);
         Listener& listener = watch.listeners[toplevel];
         theirs = listener.theirs ? listener.theirs[0] : nullptr;
-        // The first configure is answered whatever it says: the window is not mapped before.
-        drop = listener.configured && (width <= 0 || height <= 0) && Large(states);
+        const auto found =
+            listener.surface ? watch.listeners.find(listener.surface) : watch.listeners.end();
+        ToplevelConfigure configure;
+        configure.first = !listener.configured;
+        configure.paired = found != watch.listeners.end();
+        configure.width = width;
+        configure.height = height;
+        configure.large = HasLargeState(static_cast<const std::uint32_t*>(states->data),
+                                        states->size / sizeof(std::uint32_t));
+        answer = AnswerToplevelConfigure(configure);
         listener.configured = true;
-        watch.dropSurfaceConfigure = drop;
+        if (configure.paired)
+            found->second.dropNext = answer == ConfigureAnswer::Drop;
     }
-    if (!drop && theirs)
-        reinterpret_cast<ToplevelConfigure>(theirs)(data, toplevel, width, height, states);
+    if (answer == ConfigureAnswer::Pass && theirs)
+        reinterpret_cast<ToplevelConfigureEvent>(theirs)(data, toplevel, width, height, states);
 }
 
 void OnSurfaceConfigure(void* data, wl_proxy* surface, std::uint32_t serial) {
     Watch& watch = Watched();
-    Event theirs = nullptr;
+    WaylandEvent theirs = nullptr;
     bool drop = false;
     {
         const std::lock_guard lock(watch.lock);
         Listener& listener = watch.listeners[surface];
         theirs = listener.theirs ? listener.theirs[0] : nullptr;
-        drop = std::exchange(watch.dropSurfaceConfigure, false);
+        drop = listener.dropNext;
+        listener.dropNext = false;
     }
     if (!drop && theirs)
-        reinterpret_cast<SurfaceConfigure>(theirs)(data, surface, serial);
+        reinterpret_cast<SurfaceConfigureEvent>(theirs)(data, surface, serial);
 }
 
 }  // namespace
 
-extern "C" int wl_proxy_add_listener(wl_proxy* proxy, Event* implementation, void* data) {
-    static const auto real =
-        reinterpret_cast<AddListener>(dlsym(RTLD_NEXT, "wl_proxy_add_listener"));
+std::optional<int> KnownToplevelEvents(std::uint32_t version) noexcept {
+    if (version >= 1 && version <= 3)
+        return 2;
+    if (version == 4)
+        return 3;
+    if (version == 5)
+        return 4;
+    return std::nullopt;
+}
+
+ConfigureAnswer AnswerToplevelConfigure(const ToplevelConfigure& configure) noexcept {
+    const bool sizeless = configure.width <= 0 || configure.height <= 0;
+    return !configure.first && configure.paired && configure.large && sizeless
+               ? ConfigureAnswer::Drop
+               : ConfigureAnswer::Pass;
+}
+
+bool HasLargeState(const std::uint32_t* states, std::size_t count) noexcept {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (states[i] == kMaximized || states[i] == kFullscreen)
+            return true;
+    }
+    return false;
+}
+
+int AddFilteredListener(wl_proxy* proxy, WaylandEvent* implementation, void* data,
+                        AddListener next) {
     static const auto proxyClass = Libwayland<ProxyClass>("wl_proxy_get_class");
     static const auto proxyVersion = Libwayland<ProxyVersion>("wl_proxy_get_version");
     const char* kind = proxyClass ? proxyClass(proxy) : "";
     const bool toplevel = std::strcmp(kind, "xdg_toplevel") == 0;
     const bool surface = std::strcmp(kind, "xdg_surface") == 0;
     if (!toplevel && !surface)
-        return real(proxy, implementation, data);
+        return next(proxy, implementation, data);
+    // A toplevel is made from its surface and has its version: a version the filter does not
+    // know leaves both to Qt's own tables.
+    const std::optional<int> events = KnownToplevelEvents(proxyVersion ? proxyVersion(proxy) : 0);
     Watch& watch = Watched();
-    Event* ours = nullptr;
+    WaylandEvent* ours = nullptr;
     {
         const std::lock_guard lock(watch.lock);
+        if (!events) {
+            // A proxy at the address of one that was watched is another one now.
+            watch.listeners.erase(proxy);
+            if (watch.unpairedSurface == proxy)
+                watch.unpairedSurface = nullptr;
+            return next(proxy, implementation, data);
+        }
         Listener& listener = watch.listeners[proxy];
         listener = Listener{};
         listener.theirs = implementation;
         if (toplevel) {
-            listener.ours[0] = reinterpret_cast<Event>(&OnToplevelConfigure);
-            // close, then configure_bounds (version 4) and wm_capabilities (version 5): Qt's
-            // table has the events of the version it bound.
-            const std::uint32_t version = proxyVersion ? proxyVersion(proxy) : 1;
-            const int events = version >= 5 ? 4 : version >= 4 ? 3 : 2;
-            for (int i = 1; i < events; ++i)
+            listener.ours[0] = reinterpret_cast<WaylandEvent>(&OnToplevelConfigure);
+            // Qt's table has the events of the version it bound.
+            for (int i = 1; i < *events; ++i)
                 listener.ours[i] = implementation[i];
+            listener.surface = watch.unpairedSurface;
+            watch.unpairedSurface = nullptr;
         } else {
-            listener.ours[0] = reinterpret_cast<Event>(&OnSurfaceConfigure);
+            listener.ours[0] = reinterpret_cast<WaylandEvent>(&OnSurfaceConfigure);
+            watch.unpairedSurface = proxy;
         }
         ours = listener.ours;
     }
-    return real(proxy, ours, data);
+    return next(proxy, ours, data);
 }
+
+}  // namespace platform
