@@ -19,8 +19,8 @@ enum class DesktopKind {
 
 /// The Qt that runs the windows, as far as the room's answers go.
 enum class QtRelease {
-    Measured,  ///< the one what qt_measured.h holds was read from: built against and running on it
-    Other,     ///< any other, or a test's choice of the plain paths: no measured value is used
+    Measured,  ///< the Qt qt_measured.h was read from, built against and running alike
+    Other,     ///< any other, or a test's choice of the plain paths: nothing measured is used
 };
 
 struct Desktop {
