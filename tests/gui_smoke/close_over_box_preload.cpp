@@ -4,9 +4,10 @@
 //
 // The presses go in through Qt's own input path for a window (QTest's mouse events on the
 // QWindow), as a seat's would after the compositor. The close is the compositor's
-// xdg_toplevel.close, given to Qt's own handler of it: each xdg_toplevel is seen as Qt's
-// xdg-shell gives it its listener (the library's wl_proxy_add_listener comes first for Qt's
-// plugin). The main window is the first one Qt makes when no start-up notice shows.
+// xdg_toplevel.close, given to the handler of it in the table each xdg_toplevel is given: the
+// program's own wl_proxy_add_listener (its configure filter) comes first for Qt's plugin and
+// hands each listener on to the next definition, this library's, with a table whose close is
+// Qt's own. The main window is the first one Qt makes when no start-up notice shows.
 //
 //   MALVOREN_TEST_MOVE_AWAY=path   renamed to path.away once the window is up, before the press
 //                                  (the skin's bitmap: the job then asks for one with its open

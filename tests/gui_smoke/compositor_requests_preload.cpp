@@ -3,10 +3,13 @@
 // window's maximise (or full-screen) button. The compositor grants such a request and sends its
 // configure before the program's own state has changed, as it does for its own decoration.
 //
-// Qt 6.4 has no public way to a window's xdg_toplevel: each one is seen as Qt's xdg-shell gives
-// it its listener (the library's wl_proxy_add_listener comes first for Qt's plugin), in the
-// order Qt makes them: the main window, then the start-up notice, which waits for the main
-// window to be on the screen so that it is made as its child.
+// Qt has no public way to a window's xdg_toplevel: each one is seen as its listener is given,
+// in the order Qt makes them: the main window, then the start-up notice, which waits for the
+// main window to be on the screen so that it is made as its child. The program's own
+// wl_proxy_add_listener (its configure filter) comes first for Qt's plugin and hands each
+// listener on to the next definition, this library's, which hands it to libwayland's: the
+// table seen here is the filter's, so the configures sent here pass the filter after, as the
+// compositor's own do.
 //
 //   MALVOREN_TEST_LARGE=maximise|fullscreen  what the main window is asked for; once the
 //                                            window is in that state the normal state is asked
@@ -322,7 +325,8 @@ void PassConfigure(void* data, wl_proxy* proxy, std::int32_t width, std::int32_t
 extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(void), void* data) {
     using Real = int (*)(wl_proxy*, void (**)(void), void*);
     static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "wl_proxy_add_listener"));
-    if (std::strcmp(wl_proxy_get_class(proxy), "xdg_toplevel") != 0)
+    const std::uint32_t version = wl_proxy_get_version(proxy);
+    if (std::strcmp(wl_proxy_get_class(proxy), "xdg_toplevel") != 0 || version < 1 || version > 5)
         return real(proxy, implementation, data);
     Toplevel& toplevel = Toplevels()[proxy];
     toplevel = Toplevel{};
@@ -332,9 +336,9 @@ extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(vo
     toplevel.qt = implementation;
     toplevel.data = data;
     toplevel.ours[0] = reinterpret_cast<Event>(&PassConfigure);
-    // close, then configure_bounds (version 4) and wm_capabilities (version 5): Qt's table has
-    // the events of the version it bound.
-    const std::uint32_t version = wl_proxy_get_version(proxy);
+    // close, then configure_bounds (version 4) and wm_capabilities (version 5): the table has
+    // the events of the version bound. A later version, which may have more than a table of
+    // four holds, is left alone above, and the run plays on none.
     const int events = version >= 5 ? 4 : version >= 4 ? 3 : 2;
     for (int i = 1; i < events; ++i)
         toplevel.ours[i] = implementation[i];

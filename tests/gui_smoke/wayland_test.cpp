@@ -8,7 +8,8 @@
 #include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
 #include "gui_smoke/edged_skin.h"
-#include "platform/base/qt_measured.h"
+#include "platform/desktop/qt_measured.h"
+#include "platform/desktop/wayland_configures.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
 #include "platform/ui/dialogs.h"
@@ -55,6 +56,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -66,14 +68,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The compositor's side of a title bar's maximise button, reached without a seat: Qt 6.4 has
-// no public way to the xdg_toplevel of a window, so the test sees each one as Qt's xdg-shell
+// The compositor's side of a title bar's maximise button, reached without a seat: Qt has no
+// public way to the xdg_toplevel of a window, so the test sees each one as Qt's xdg-shell
 // gives it its listener (wl_proxy_add_listener below, which the executable exports and Qt's
 // plugin therefore calls), and sends requests on it as the compositor's own decoration would.
 struct Toplevel {
     using Event = void (*)();
-    // Qt's listener, and ours in its place: ours passes every event on, changing the size of
-    // a configure when the test asks it to.
+    // The listener handed on (the program's configure filter's, which passes on to Qt's), and
+    // ours in its place: ours passes every event on, changing the size of a configure when the
+    // test asks it to.
     Event* qt = nullptr;
     Event ours[4] = {};
     // The size of the next configure in the normal state, to stand for a compositor that
@@ -303,7 +306,12 @@ extern "C" wl_proxy* wl_proxy_marshal_flags(wl_proxy* proxy, std::uint32_t opcod
     return made;
 }
 
-extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(void), void* data) {
+namespace {
+
+// What the test does with a listener, behind the program's configure filter: as in the program
+// under a preload of the compositor's side, the events reach the test first, then the filter,
+// then Qt.
+int RecordListener(wl_proxy* proxy, void (**implementation)(void), void* data) {
     using Real = int (*)(wl_proxy*, void (**)(void), void*);
     static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "wl_proxy_add_listener"));
     if (std::strcmp(wl_proxy_get_class(proxy), "wl_callback") == 0) {
@@ -319,19 +327,27 @@ extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(vo
     }
     if (std::strcmp(wl_proxy_get_class(proxy), "xdg_toplevel") != 0)
         return real(proxy, implementation, data);
+    LastToplevel() = proxy;
     Toplevel& toplevel = Toplevels()[proxy];
     toplevel = Toplevel{};
     toplevel.qt = implementation;
+    // The table handed on has the events of the version bound: one the filter does not know is
+    // left as it is, and its configures then go unchanged.
+    const std::optional<int> events = platform::KnownToplevelEvents(wl_proxy_get_version(proxy));
+    if (!events)
+        return real(proxy, implementation, data);
     toplevel.ours[0] = reinterpret_cast<Toplevel::Event>(&PassConfigure);
-    // close, then configure_bounds (version 4) and wm_capabilities (version 5): Qt's table has
-    // the events of the version it bound.
-    const int events = wl_proxy_get_version(proxy) >= 5   ? 4
-                       : wl_proxy_get_version(proxy) >= 4 ? 3
-                                                          : 2;
-    for (int i = 1; i < events; ++i)
+    for (int i = 1; i < *events; ++i)
         toplevel.ours[i] = implementation[i];
-    LastToplevel() = proxy;
     return real(proxy, toplevel.ours, data);
+}
+
+}  // namespace
+
+// The executable's own wl_proxy_add_listener, exported so that Qt's plugin calls it: the
+// program's configure filter, as it ships, with the test's recorder after it.
+extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(void), void* data) {
+    return platform::AddFilteredListener(proxy, implementation, data, &RecordListener);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/base/desktop.h"
-#include "platform/base/qt_measured.h"
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/qt_measured.h"
 
 #include <string>
 

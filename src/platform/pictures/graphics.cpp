@@ -2,7 +2,7 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/base/out_of_memory.h"
-#include "platform/base/qt_measured.h"
+#include "platform/desktop/qt_measured.h"
 #include "platform/job/parallel.h"
 #include "platform/pictures/banded.h"
 #include "platform/pictures/picture.h"

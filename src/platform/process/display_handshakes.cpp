@@ -1,11 +1,11 @@
 #include "platform/process/display_handshakes.h"
 
+#include "platform/desktop/wayland_handshake.h"
 #include "platform/process/display_check_child.h"
 #include "platform/process/x_display_socket.h"
 #include "platform/process/x_library_check.h"
 #include "platform/process/x_setup_reply.h"
 
-#include <wayland-client-core.h>
 #include <xcb/xcb.h>
 
 #include <cerrno>
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -124,17 +125,17 @@ Finding XHandshake(const std::string& name) {
 }
 
 Finding WaylandHandshake(const std::string& name) {
-    wl_display* display = wl_display_connect(name.c_str());
-    if (!display)
-        return {DisplayVerdict::Unreachable,
-                std::string("wl_display_connect failed: ") + std::strerror(errno)};
-    const int answered = wl_display_roundtrip(display);
-    const int error = wl_display_get_error(display);
-    wl_display_disconnect(display);
-    if (answered < 0)
-        return {DisplayVerdict::Refused,
-                std::string("the first round trip failed: ") + std::strerror(error)};
-    return {DisplayVerdict::Usable, "the first round trip was answered"};
+    using Outcome = WaylandHandshakeResult::Outcome;
+    WaylandHandshakeResult result = WaylandFirstRoundTrip(name);
+    switch (result.outcome) {
+        case Outcome::Unreachable:
+            return {DisplayVerdict::Unreachable, std::move(result.detail)};
+        case Outcome::Refused:
+            return {DisplayVerdict::Refused, std::move(result.detail)};
+        case Outcome::Answered:
+            break;
+    }
+    return {DisplayVerdict::Usable, std::move(result.detail)};
 }
 
 }  // namespace platform

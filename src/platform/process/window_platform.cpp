@@ -1,8 +1,8 @@
 #include "platform/process/window_platform.h"
 
+#include "platform/desktop/qt_measured.h"
 #include "platform/process/qt_platform_plugins.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -97,11 +97,7 @@ WindowPlatform ChooseWindowPlatform(
         return chosen;
     } else {
         // Qt's own preference, made explicit, so that it never meets a display left out here.
-        std::string desktop = env.desktop;
-        for (char& c : desktop)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        const bool waylandFirst =
-            env.sessionType == "wayland" && desktop.find("gnome") == std::string::npos;
+        const bool waylandFirst = QtTriesWaylandFirst(env.sessionType, env.desktop);
         if (waylandFirst)
             order.push_back("wayland");
         if (!env.x11.empty())

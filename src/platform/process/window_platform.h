@@ -53,9 +53,9 @@ struct WindowPlatform {
 /// (empty: every platform has one). A display that refuses or answers unusably is tried once more
 /// before it counts as refusing: a busy server may turn a client away for a moment.
 /// QT_QPA_PLATFORM, when set, gives the order (a list "a;b" is tried in turn) and a platform that
-/// needs no display is taken as it is; unset, a Wayland session (XDG_SESSION_TYPE=wayland, except
-/// on GNOME, where Qt takes X) tries Wayland first, every other session X first. No display named
-/// and no platform asked for: "offscreen".
+/// needs no display is taken as it is; unset, a Wayland session (XDG_SESSION_TYPE=wayland) tries
+/// Wayland first where Qt would (QtTriesWaylandFirst: not on a desktop where Qt takes X), every
+/// other session X first. No display named and no platform asked for: "offscreen".
 WindowPlatform ChooseWindowPlatform(
     const DisplayEnvironment& env,
     const std::function<DisplayCheck(DisplayKind, const std::string&)>& check,

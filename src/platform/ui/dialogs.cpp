@@ -1,7 +1,7 @@
 #include "platform/ui/dialogs.h"
 
-#include "platform/base/desktop.h"
 #include "platform/base/timer.h"
+#include "platform/desktop/desktop.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #include "platform/widgets/box_block.h"
 
-#include "platform/base/desktop.h"
-#include "platform/base/qt_measured.h"
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/qt_measured.h"
 #include "platform/widgets/fixed_size.h"
 
 #include <QApplication>
@@ -132,8 +132,8 @@ void BringBack(QWidget& window) {
 }
 
 // On Wayland, where a program can neither raise nor place its own windows: a click on a window
-// that a box or modal window blocks gives the blocked window the keyboard and the top (Weston's
-// kiosk shell does), and would leave the user with a window that answers nothing over one that
+// that a box or modal window blocks gives the blocked window the keyboard and the top (a kiosk
+// shell does), and would leave the user with a window that answers nothing over one that
 // no one sees; the blocking window is brought back over it. And a compositor that gives a
 // window shown over its owner a larger size once it is on the screen (the kiosk shell gives it
 // the output's) leaves it where it placed it for its first size, partly off the output: such a

@@ -1,6 +1,7 @@
 #include "platform/widgets/fixed_size.h"
 
-#include "platform/base/desktop.h"
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/window_answers.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 namespace platform {
@@ -28,7 +30,7 @@ constexpr int kAnswerWait = 10000;
 
 // How often the test's stand-in for a person (MALVOREN_ASK_MAXIMISE) asks again for the
 // normal state, in milliseconds. A request that reaches the compositor before the surface
-// committed at the large size finds the state not yet current and goes unanswered (Weston).
+// committed at the large size may find the state not yet current and go unanswered.
 constexpr int kAskAgain = 250;
 
 // MALVOREN_ASK_MAXIMISE=1 (tests under a real desktop, where nothing can click the title
@@ -48,24 +50,16 @@ bool SayKeptSize() {
     return say && *say && std::string_view(say) != "0";
 }
 
-// How late, in milliseconds, a compositor's frame callback may come before Qt takes the window
-// for hidden. Qt's own limit is 0.1 s, and a window it takes for hidden gets no window geometry
-// from it: the geometry of a maximised configure that Qt acknowledges then, or of the normal
-// configure after it, never reaches the compositor, which keeps the window at the large size
-// (Weston after a large commit on a busy machine), or ends the program when the next commit
-// does not match the maximised size. A day: a frame callback is never that late from a
-// compositor that shows the window, and our windows paint without OpenGL, so nothing ever
-// waits for one.
-constexpr int kFrameCallbackLimitMs = 24 * 60 * 60 * 1000;
-
 // Read by Qt as it makes each platform window: set before the first of ours is made, for all.
 // The programs the tool opens get the user's own environment, without it.
 void LetFrameCallbacksComeLate() {
     static const bool set = [] {
         bool known = false;
         const int limit = qEnvironmentVariableIntValue("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT", &known);
-        if (!known || limit < kFrameCallbackLimitMs)
-            qputenv("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT", QByteArray::number(kFrameCallbackLimitMs));
+        const std::optional<int> wanted = QtFrameCallbackLimitToSet(
+            TheDesktop(), known ? std::optional<int>(limit) : std::nullopt);
+        if (wanted)
+            qputenv("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT", QByteArray::number(*wanted));
         return true;
     }();
     static_cast<void>(set);
@@ -76,7 +70,7 @@ public:
     explicit FixedSizeGuard(QWidget& window)
         : QObject(&window)
         , m_window(window)
-        , m_wayland(TheDesktop().kind == DesktopKind::Wayland) {
+        , m_wayland(FixedSizeWayOf(TheDesktop()) == FixedSizeWay::TakeTheGivenSize) {
         setObjectName(kGuardName);
         m_unanswered.setSingleShot(true);
         m_unanswered.setInterval(kAnswerWait);
@@ -184,8 +178,8 @@ private:
     // Wayland: the compositor's configure has been applied by the time its state is reported,
     // at the size it asked for, and the surface must be committed at that size while the
     // state lasts. So the window takes it, its content keeps the fixed size inside, and it
-    // waits for the compositor to give it the normal state: it never asks for it. Weston's
-    // desktop shell sizes a state left at a client's request from the state it has applied,
+    // waits for the compositor to give it the normal state: it never asks for it. A desktop
+    // shell may size a state left at a client's request from the state it has applied,
     // not from the one it has just configured for its own key or button, so a request that
     // crosses a person's presses ends in a maximised or full-screen configure of 0 x 0 that no
     // window geometry matches, and the connection with a protocol error. No wait for a quiet
@@ -220,7 +214,7 @@ private:
     // Wayland, before the window commits a size of its own: Qt acknowledges a configure at once
     // but reports its state as an event delivered later, so a maximised or full-screen
     // configure acknowledged since the normal one may not be known yet, and a commit at the
-    // fixed size then ends the connection (Weston). Delivered now. True when the window is
+    // fixed size then may end the connection. Delivered now. True when the window is
     // large after all, or was closed meanwhile: nothing of the guard may be touched then.
     bool StaysOrGone() {
         QPointer<FixedSizeGuard> self(this);
@@ -301,9 +295,9 @@ private:
             m_relaxed = true;
             m_window.setMinimumSize(0, 0);
             m_window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-            // A desktop that knows the window cannot resize (GNOME, KDE Plasma) ignores the
-            // request and never reports a state: the size is fixed again after a while
-            // longer than any answer takes.
+            // A desktop that knows the window cannot resize may ignore the request and
+            // never report a state: the size is fixed again after a while longer than any
+            // answer takes.
             m_unanswered.start();
         }
         // Later, not inside Qt's handling of the state: from the desktop's report on, the

@@ -24,7 +24,7 @@ Qt::WindowFlags WithTitleButtons(Qt::WindowFlags flags, TitleButtons buttons);
 /// bar, a compositor's shortcuts) is answered on X by asking for the normal state again, and the
 /// fixed size comes back once the desktop reports it. On Wayland the window never asks: a
 /// request of the client's that crosses the compositor's own state changes can leave the
-/// compositor configuring a large state that no size matches (Weston), which ends the program;
+/// compositor configuring a large state that no size matches, which ends the program;
 /// the window stays in the state until the compositor ends it (the person presses the key or
 /// the button again). Meanwhile the window takes the size the desktop gives, its content at the
 /// fixed size inside, because a Wayland client that commits another size in a maximised or

@@ -1,7 +1,7 @@
 #include "platform/widgets/overlay.h"
 
-#include "platform/base/desktop.h"
 #include "platform/base/dispatch.h"
+#include "platform/desktop/desktop.h"
 #include "platform/widgets/window.h"
 
 #include <xcb/shape.h>

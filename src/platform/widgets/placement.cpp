@@ -1,6 +1,6 @@
 #include "platform/widgets/placement.h"
 
-#include "platform/base/desktop.h"
+#include "platform/desktop/desktop.h"
 #include "platform/ui/screen.h"
 
 #include <xcb/xcb.h>

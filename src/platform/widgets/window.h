@@ -84,7 +84,7 @@ public:
     bool CloseBox() const;
     void SetCloseBox(bool has);
     /// A window that is not resizeable keeps the content size its setters give it, and never
-    /// maximises: its title bar offers no maximise (where the desktop draws it: Qt 6.4's own
+    /// maximises: its title bar offers no maximise (where the desktop draws it: Qt's own
     /// Wayland title bar draws one on every window), and a maximise that comes anyway is
     /// undone (KeepFixedSize). Only a document window offers minimise; only a resizeable one
     /// maximise.

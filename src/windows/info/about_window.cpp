@@ -4,9 +4,9 @@
 #include "app/resources.h"
 #include "kit/buttons/ui_button.h"
 #include "messages/line_terminator.h"
-#include "platform/base/desktop.h"
 #include "platform/base/text.h"
 #include "platform/base/version.h"
+#include "platform/desktop/desktop.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/launcher.h"
 #include "platform/widgets/label.h"
@@ -73,7 +73,7 @@ std::string SiteText(std::string_view softwareVersion) {
 namespace {
 
 // A Wayland compositor stacks the windows itself, and a program cannot raise one of its own
-// again: Weston's kiosk shell, at a click on the full-screen main window, puts the About window
+// again: a kiosk shell, at a click on the full-screen main window, may put the About window
 // below it, and a modal About would leave the main window blocked by a window no one sees, its
 // menus and Ctrl+Q dead. About changes nothing, so there it is the main window's child without
 // modality, as the start-up notice is.

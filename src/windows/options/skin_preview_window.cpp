@@ -2,8 +2,8 @@
 
 #include "engine/picture/pictures.h"
 #include "engine/xml/variables.h"
-#include "platform/base/desktop.h"
 #include "platform/base/dispatch.h"
+#include "platform/desktop/desktop.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
 #include "platform/ui/keys.h"
@@ -26,7 +26,7 @@ constexpr int kScrollStep = 40;
 
 // Rows that a compositor which never tells a window its place (Wayland) may keep for its panels
 // above or below it: the scroll range counts them, so that the skin's last row can be brought
-// into view below a panel the program cannot see (GNOME's and Weston's are 32 rows, KDE's 44).
+// into view below a panel the program cannot see (the usual panels are 32 to 44 rows).
 constexpr int kUnreportedPanelRows = 64;
 
 bool PlaceIsReported() {

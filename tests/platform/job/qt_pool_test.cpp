@@ -1,6 +1,6 @@
 #include "platform/job/qt_pool.h"
 
-#include "platform/base/qt_measured.h"
+#include "platform/desktop/qt_measured.h"
 #include "support/busy_machine.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ using platform::QtServiceThreads;
 // The threads Qt's services take on each desktop, as the real program showed them under
 // xvfb-run and a headless Weston (/proc/<pid>/task/*/comm): "QXcbEventQueue"; two
 // "WaylandEventThr"; one "QDBusConnection" for the accessibility bridge's bus on both. Which
-// platform names make which desktop: tests/platform/base/desktop_test.cpp.
+// platform names make which desktop: tests/platform/desktop/desktop_test.cpp.
 struct PlatformCase {
     const char* name;
     DesktopKind desktop;

@@ -1,7 +1,7 @@
 #include "platform/pictures/banded.h"
 
 #include "platform/base/exceptions.h"
-#include "platform/base/qt_measured.h"
+#include "platform/desktop/qt_measured.h"
 #include "platform/job/parallel.h"
 #include "platform/job/signals.h"
 #include "platform/pictures/picturefile.h"

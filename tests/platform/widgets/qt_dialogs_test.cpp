@@ -1,7 +1,7 @@
 #include "platform/widgets/qt_dialogs.h"
 
-#include "platform/base/qt_measured.h"
 #include "platform/base/timer.h"
+#include "platform/desktop/qt_measured.h"
 #include "platform/job/event_yield.h"
 #include "platform/job/signals.h"
 #include "platform/job/thread.h"

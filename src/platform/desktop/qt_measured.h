@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/base/desktop.h"
+#include "platform/desktop/desktop.h"
 
 #include <QEvent>
 #include <QStringList>
@@ -14,7 +14,7 @@
 /// it, each with where it comes from. It holds for the Qt it was read from, Debian 12's 6.4.2,
 /// and its patch releases. A program built against another Qt, or run on another (Qt's
 /// libraries may be newer than the headers the program was built with), takes a plain path that
-/// uses none of it (each entry says which), and tests/platform/base/qt_measured_test.cpp fails
+/// uses none of it (each entry says which), and tests/platform/desktop/qt_measured_test.cpp fails
 /// there, naming what must be measured again; the program itself builds and runs.
 namespace platform {
 
@@ -58,7 +58,8 @@ inline constexpr QtSplit kQtSplitMeasured{96, 2 * 65536};
 /// splits somewhat smaller work still does each band whole; the bands are more, and each costs
 /// a little more to set up.
 inline constexpr QtSplit kQtSplitPlain{16, 16384};
-/// kQtSplitMeasured, or kQtSplitPlain on the plain path.
+/// kQtSplitMeasured, or kQtSplitPlain on the plain path. May go once the pictures' work no longer
+/// runs in Qt's image code from the job's own threads.
 QtSplit QtSplitSizes() noexcept;
 
 /// The threads that Qt's own services start beside its pool, each waited for as it starts.
@@ -80,7 +81,8 @@ struct QtServiceThreads {
 /// Wayland (the most a platform of Qt's starts here), two readers ("WaylandEventThr") and the
 /// bus. On the plain path every desktop with a display counts as Wayland, and one without as
 /// one reader and the bus: another Qt may start a thread where 6.4 starts none, and a thread
-/// counted too many only leaves the pool one thread fewer where the threads are short.
+/// counted too many only leaves the pool one thread fewer where the threads are short. May go
+/// once the thread budget no longer counts the threads of the process.
 QtServiceThreads QtServiceThreadsOf(DesktopKind desktop) noexcept;
 
 /// Qt 6.4's own Wayland title bar (its "bradient" decoration), as screenshots under Weston's
@@ -108,20 +110,24 @@ inline constexpr QtTitleBar kQtWaylandTitleBar{77, 35, 3, 30, 14};
 /// kQtWaylandTitleBar measures: QT_WAYLAND_DECORATION names none or that one, and no other
 /// decoration plugin lies in the folders Qt loads plugins from (`pluginFolders`, Qt's library
 /// paths, a qt.conf's included), where Qt could take another. A desktop's own decoration
-/// (GNOME's "adwaita", say) draws other buttons at other places.
+/// (GNOME's "adwaita", say) draws other buttons at other places. May go with TitleBarOf
+/// (window_answers.h).
 bool QtDrawsItsOwnDecoration(const QStringList& pluginFolders);
 
-/// kQtWaylandTitleBar, or none on the plain path and where Qt draws another decoration than
-/// its own (QtDrawsItsOwnDecoration over Qt's library paths): a window then gets no room for
-/// its title beyond its content.
-std::optional<QtTitleBar> QtWaylandTitleBarRoom();
+/// Qt's own choice of platform where none is asked for (qguiapplication.cpp,
+/// QGuiApplicationPrivate::createPlatformIntegration): a Wayland session (`sessionType`, as
+/// XDG_SESSION_TYPE says it) tries Wayland first, unless its desktop (`desktops`, as
+/// XDG_CURRENT_DESKTOP and XDG_SESSION_DESKTOP say it, in any case) is GNOME's, where Qt 6.4
+/// takes X first. The program makes the choice itself and gives it to Qt, so the rule holds on
+/// any Qt: the plain path takes it as well. May go once the program leaves the choice to Qt.
+bool QtTriesWaylandFirst(std::string_view sessionType, std::string_view desktops);
 
 /// Qt's rule for a window-modal box (qguiapplication.cpp, QGuiApplicationPrivate::
 /// isWindowBlocked): blocked are the windows that the box hangs from, each the one above the
 /// last, and every window that hangs from one of them; `above(w)` is the window `w` is a child
 /// of, else the one it is transient for. The box's own windows are the caller's to let
 /// through. On the plain path a window-modal box blocks as an application-modal one: every
-/// window.
+/// window. May go once the boxes that block by themselves block through Qt's own modality.
 template <class Window, class Above>
 bool WindowModalBoxBlocks(const Window* window, const Window* box, Above above) {
     if (!UsesQtMeasured())
@@ -173,7 +179,8 @@ inline constexpr QEvent::Type kQtBlockedInput[] = {
 /// kQtBlockedInput. On the plain path: every event that Qt classes as the user's input
 /// (QEvent::isInputEvent, which Qt's documentation promises and a new kind of input joins) but
 /// the end of a hover, and the requests of the user that Qt does not class so: a shortcut, the
-/// input method's, a drag's and drop's, a tool tip's and What's This's.
+/// input method's, a drag's and drop's, a tool tip's and What's This's. May go with
+/// WindowModalBoxBlocks.
 bool IsBlockedInput(const QEvent& event) noexcept;
 
 }  // namespace platform

@@ -1,4 +1,6 @@
-#include "platform/base/desktop.h"
+#include "platform/desktop/desktop.h"
+
+#include "platform/desktop/qt_measured.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -14,9 +16,10 @@ bool DecorationsOff() {
 
 }  // namespace
 
-Desktop DesktopOf(std::string_view name, bool decorationsOff) noexcept {
+Desktop DesktopOf(std::string_view name, bool decorationsOff, QtRelease qt) noexcept {
     const std::string_view plugin = name.substr(0, name.find(':'));
     Desktop desktop;
+    desktop.qt = qt;
     if (plugin == "xcb") {
         desktop.kind = DesktopKind::X;
         desktop.setsWindowOpacity = true;
@@ -30,15 +33,19 @@ Desktop DesktopOf(std::string_view name, bool decorationsOff) noexcept {
 }
 
 Desktop TheDesktop() {
+    // A test's ScopedPlainQtPath changes the Qt half while it lives.
+    const QtRelease qt = UsesQtMeasured() ? QtRelease::Measured : QtRelease::Other;
     // Only a GUI application has a platform: before one exists (main's choice, batch tools on a
     // core application, tests) the platform goes by what Qt will be given.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         static const Desktop started =
             DesktopOf(QGuiApplication::platformName().toStdString(), DecorationsOff());
-        return started;
+        Desktop desktop = started;
+        desktop.qt = qt;
+        return desktop;
     }
     const char* qpa = std::getenv("QT_QPA_PLATFORM");
-    return DesktopOf(qpa ? qpa : "", DecorationsOff());
+    return DesktopOf(qpa ? qpa : "", DecorationsOff(), qt);
 }
 
 }  // namespace platform

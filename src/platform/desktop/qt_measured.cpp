@@ -1,4 +1,4 @@
-#include "platform/base/qt_measured.h"
+#include "platform/desktop/qt_measured.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <iterator>
+#include <string>
 
 namespace platform {
 namespace {
@@ -94,14 +96,13 @@ bool QtDrawsItsOwnDecoration(const QStringList& pluginFolders) {
     return true;
 }
 
-std::optional<QtTitleBar> QtWaylandTitleBarRoom() {
-    if (!UsesQtMeasured())
-        return std::nullopt;
-    // The folders do not change once Qt has looked at them for the platform.
-    static const bool own = QtDrawsItsOwnDecoration(QCoreApplication::libraryPaths());
-    if (!own)
-        return std::nullopt;
-    return kQtWaylandTitleBar;
+bool QtTriesWaylandFirst(std::string_view sessionType, std::string_view desktops) {
+    if (sessionType != "wayland")
+        return false;
+    std::string lower(desktops);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("gnome") == std::string::npos;
 }
 
 bool IsBlockedInput(const QEvent& event) noexcept {

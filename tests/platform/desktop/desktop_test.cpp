@@ -1,5 +1,6 @@
-#include "platform/base/desktop.h"
+#include "platform/desktop/desktop.h"
 
+#include "platform/desktop/qt_measured.h"
 #include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,20 @@ TEST_P(DesktopOfTest, NamesTheDesktopAndWhatItOffers) {
 
 INSTANTIATE_TEST_SUITE_P(Platforms, DesktopOfTest, ::testing::ValuesIn(kDesktops),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The Qt half of the value is the Qt given, whatever the platform; the run's own is the one
+// that runs (UsesQtMeasured), and a test's plain path makes it another.
+TEST(TheDesktopTest, TheQtThatRunsIsHalfTheValue) {
+    for (const platform::QtRelease qt : {platform::QtRelease::Measured, platform::QtRelease::Other})
+        for (const char* name : {"xcb", "wayland", "offscreen", ""})
+            EXPECT_EQ(platform::DesktopOf(name, false, qt).qt, qt) << name;
+    EXPECT_EQ(platform::DesktopOf("wayland", false).qt, platform::QtRelease::Other);
+    const platform::QtRelease running =
+        platform::UsesQtMeasured() ? platform::QtRelease::Measured : platform::QtRelease::Other;
+    EXPECT_EQ(platform::TheDesktop().qt, running);
+    const platform::ScopedPlainQtPath plain;
+    EXPECT_EQ(platform::TheDesktop().qt, platform::QtRelease::Other);
+}
 
 // Before a GUI application exists (main choosing the platform, the pool's start), the desktop is
 // the one Qt will be given, read at each ask, and the decoration switch with it.

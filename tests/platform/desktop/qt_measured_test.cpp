@@ -1,4 +1,6 @@
-#include "platform/base/qt_measured.h"
+#include "platform/desktop/qt_measured.h"
+
+#include "platform/desktop/window_answers.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,7 @@ using platform::ScopedPlainQtPath;
 TEST(QtMeasuredTest, WhatIsMeasuredFromQtWasMeasuredOnTheQtBuiltAgainst) {
     EXPECT_TRUE(platform::kBuiltOnMeasuredQt && platform::IsMeasuredQtVersion(qVersion()))
         << "built against Qt " QT_VERSION_STR ", running on Qt " << qVersion()
-        << ", while src/platform/base/qt_measured.h was read "
+        << ", while src/platform/desktop/qt_measured.h was read "
            "from Qt 6.4; the program takes its plain paths until these are measured again:\n"
            "- kQtSplitMeasured: the rows from which qdrawhelper.cpp splits a fill or blend, the "
            "pixels from which qimage_conversions.cpp and qimagescale.cpp split their work;\n"
@@ -36,6 +38,7 @@ TEST(QtMeasuredTest, WhatIsMeasuredFromQtWasMeasuredOnTheQtBuiltAgainst) {
            "- kQtBlockedInput: the input that Qt's event handlers keep from a window under a "
            "modal box;\n"
            "- QtServiceThreadsOf: the threads Qt's services start on each platform;\n"
+           "- QtTriesWaylandFirst: the platform Qt chooses where none is asked for;\n"
            "then widen kBuiltOnMeasuredQt and IsMeasuredQtVersion to that version.";
 }
 
@@ -79,14 +82,15 @@ TEST(QtMeasuredTest, ThePlainPathUsesNoneOfWhatWasMeasured) {
         EXPECT_FALSE(platform::UsesQtMeasured());
         EXPECT_EQ(platform::QtSplitSizes().rows, 16);
         EXPECT_EQ(platform::QtSplitSizes().pixels, 16384);
-        EXPECT_EQ(platform::QtWaylandTitleBarRoom(), std::nullopt);
+        EXPECT_EQ(platform::TitleBarOf(platform::TheDesktop(), true), std::nullopt);
     }
     if (!platform::kBuiltOnMeasuredQt)
         GTEST_SKIP() << "the measured values serve only the Qt they were measured on";
     EXPECT_TRUE(platform::UsesQtMeasured());
     EXPECT_EQ(platform::QtSplitSizes().rows, 96);
     EXPECT_EQ(platform::QtSplitSizes().pixels, 131072);
-    const std::optional<platform::QtTitleBar> bar = platform::QtWaylandTitleBarRoom();
+    const std::optional<platform::QtTitleBar> bar = platform::TitleBarOf(
+        platform::DesktopOf("wayland", false, platform::TheDesktop().qt), true);
     ASSERT_TRUE(bar.has_value());
     EXPECT_EQ(bar->rightOfTheTitle, 77);
 }
@@ -102,6 +106,29 @@ TEST(QtMeasuredTest, ThePlainPathCountsQtsServiceThreadsGenerously) {
         EXPECT_EQ(platform::QtServiceThreadsOf(kind).bus, 1);
     }
     EXPECT_EQ(platform::QtServiceThreadsOf(platform::DesktopKind::NoDisplay).Total(), 2);
+}
+
+// Qt's own choice of platform, which the program makes for it (XDG_SESSION_TYPE, and
+// XDG_CURRENT_DESKTOP and XDG_SESSION_DESKTOP joined by ':').
+TEST(QtMeasuredTest, AWaylandSessionTriesWaylandFirstButWhereQtTakesX) {
+    struct Case {
+        const char* name;
+        const char* sessionType;
+        const char* desktops;
+        bool waylandFirst;
+    };
+    const Case cases[] = {
+        {"a Wayland session", "wayland", "KDE:plasma", true},
+        {"no desktop named", "wayland", ":", true},
+        {"GNOME's, where Qt takes X", "wayland", "GNOME:gnome", false},
+        {"GNOME's among others, in any case", "wayland", "ubuntu:GnOmE:", false},
+        {"an X session", "x11", "KDE:plasma", false},
+        {"no session named", "", "", false},
+        {"the session type in capitals", "Wayland", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::QtTriesWaylandFirst(c.sessionType, c.desktops), c.waylandFirst)
+            << c.name;
 }
 
 // Qt's own title bar is the one measured; a decoration plugin of a desktop's (GNOME's

@@ -1,0 +1,167 @@
+// The configure filter (wayland_configures.h). Qt has no public way to a window's configures:
+// the filter sits between Qt's Wayland plugin and libwayland, where the plugin gives each proxy
+// its table of event handlers. libwayland's functions are reached through the dynamic linker, as
+// that plugin found them; on X nothing calls this.
+#include "platform/desktop/wayland_configures.h"
+
+#include <dlfcn.h>
+#include <wayland-util.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+using ProxyClass = const char* (*)(wl_proxy*);
+using ProxyVersion = std::uint32_t (*)(wl_proxy*);
+using ToplevelConfigureEvent = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t, wl_array*);
+using SurfaceConfigureEvent = void (*)(void*, wl_proxy*, std::uint32_t);
+
+// xdg-shell.xml's states of a toplevel.
+constexpr std::uint32_t kMaximized = 1;
+constexpr std::uint32_t kFullscreen = 2;
+
+// The most events of a table the filter knows (an xdg_toplevel of version 5).
+constexpr int kMostEvents = 4;
+
+struct Listener {
+    WaylandEvent* theirs = nullptr;
+    WaylandEvent ours[kMostEvents] = {};
+    // A toplevel: it has had its first configure; the xdg_surface it was made from, or none.
+    bool configured = false;
+    wl_proxy* surface = nullptr;
+    // An xdg_surface: its next configure completes a toplevel configure that was left out.
+    bool dropNext = false;
+};
+
+struct Watch {
+    std::mutex lock;
+    std::map<wl_proxy*, Listener> listeners;
+    // The xdg_surface whose listener came last, while no toplevel has taken it.
+    wl_proxy* unpairedSurface = nullptr;
+};
+
+Watch& Watched() {
+    static Watch watch;
+    return watch;
+}
+
+template <typename Function>
+Function Libwayland(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+}
+
+void OnToplevelConfigure(void* data, wl_proxy* toplevel, std::int32_t width, std::int32_t height,
+                         wl_array* states) {
+    Watch& watch = Watched();
+    WaylandEvent theirs = nullptr;
+    ConfigureAnswer answer = ConfigureAnswer::Pass;
+    {
+        const std::lock_guard lock(watch.lock);
+        Listener& listener = watch.listeners[toplevel];
+        theirs = listener.theirs ? listener.theirs[0] : nullptr;
+        const auto found =
+            listener.surface ? watch.listeners.find(listener.surface) : watch.listeners.end();
+        ToplevelConfigure configure;
+        configure.first = !listener.configured;
+        configure.paired = found != watch.listeners.end();
+        configure.width = width;
+        configure.height = height;
+        configure.large = HasLargeState(static_cast<const std::uint32_t*>(states->data),
+                                        states->size / sizeof(std::uint32_t));
+        answer = AnswerToplevelConfigure(configure);
+        listener.configured = true;
+        if (configure.paired)
+            found->second.dropNext = answer == ConfigureAnswer::Drop;
+    }
+    if (answer == ConfigureAnswer::Pass && theirs)
+        reinterpret_cast<ToplevelConfigureEvent>(theirs)(data, toplevel, width, height, states);
+}
+
+void OnSurfaceConfigure(void* data, wl_proxy* surface, std::uint32_t serial) {
+    Watch& watch = Watched();
+    WaylandEvent theirs = nullptr;
+    bool drop = false;
+    {
+        const std::lock_guard lock(watch.lock);
+        Listener& listener = watch.listeners[surface];
+        theirs = listener.theirs ? listener.theirs[0] : nullptr;
+        drop = listener.dropNext;
+        listener.dropNext = false;
+    }
+    if (!drop && theirs)
+        reinterpret_cast<SurfaceConfigureEvent>(theirs)(data, surface, serial);
+}
+
+}  // namespace
+
+std::optional<int> KnownToplevelEvents(std::uint32_t version) noexcept {
+    if (version >= 1 && version <= 3)
+        return 2;
+    if (version == 4)
+        return 3;
+    if (version == 5)
+        return 4;
+    return std::nullopt;
+}
+
+ConfigureAnswer AnswerToplevelConfigure(const ToplevelConfigure& configure) noexcept {
+    const bool sizeless = configure.width <= 0 || configure.height <= 0;
+    return !configure.first && configure.paired && configure.large && sizeless
+               ? ConfigureAnswer::Drop
+               : ConfigureAnswer::Pass;
+}
+
+bool HasLargeState(const std::uint32_t* states, std::size_t count) noexcept {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (states[i] == kMaximized || states[i] == kFullscreen)
+            return true;
+    }
+    return false;
+}
+
+int AddFilteredListener(wl_proxy* proxy, WaylandEvent* implementation, void* data,
+                        AddListener next) {
+    static const auto proxyClass = Libwayland<ProxyClass>("wl_proxy_get_class");
+    static const auto proxyVersion = Libwayland<ProxyVersion>("wl_proxy_get_version");
+    const char* kind = proxyClass ? proxyClass(proxy) : "";
+    const bool toplevel = std::strcmp(kind, "xdg_toplevel") == 0;
+    const bool surface = std::strcmp(kind, "xdg_surface") == 0;
+    if (!toplevel && !surface)
+        return next(proxy, implementation, data);
+    // A toplevel is made from its surface and has its version: a version the filter does not
+    // know leaves both to Qt's own tables.
+    const std::optional<int> events = KnownToplevelEvents(proxyVersion ? proxyVersion(proxy) : 0);
+    Watch& watch = Watched();
+    WaylandEvent* ours = nullptr;
+    {
+        const std::lock_guard lock(watch.lock);
+        if (!events) {
+            // A proxy at the address of one that was watched is another one now.
+            watch.listeners.erase(proxy);
+            if (watch.unpairedSurface == proxy)
+                watch.unpairedSurface = nullptr;
+            return next(proxy, implementation, data);
+        }
+        Listener& listener = watch.listeners[proxy];
+        listener = Listener{};
+        listener.theirs = implementation;
+        if (toplevel) {
+            listener.ours[0] = reinterpret_cast<WaylandEvent>(&OnToplevelConfigure);
+            // Qt's table has the events of the version it bound.
+            for (int i = 1; i < *events; ++i)
+                listener.ours[i] = implementation[i];
+            listener.surface = watch.unpairedSurface;
+            watch.unpairedSurface = nullptr;
+        } else {
+            listener.ours[0] = reinterpret_cast<WaylandEvent>(&OnSurfaceConfigure);
+            watch.unpairedSurface = proxy;
+        }
+        ours = listener.ours;
+    }
+    return next(proxy, ours, data);
+}
+
+}  // namespace platform

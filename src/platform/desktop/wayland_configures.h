@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+struct wl_proxy;
+
+/// The configure filter: under Wayland, a configure that asks for a maximised or full-screen
+/// window of 0 x 0 after the window has been on the screen is never passed to Qt, nor the
+/// configure of the window's own xdg_surface that completes it, so Qt never acknowledges it.
+///
+/// One compositor's desktop shell (Weston 10's) sends one when a person's keys (or a client's
+/// requests) toggle the states faster than the window commits: its key bindings toggle the
+/// state the window has committed, and a state left while the other one is still only
+/// configured gets the size 0 x 0. It then disconnects a window whose next commit after
+/// acknowledging it is not 0 x 0 (a maximised window must match the size exactly, a
+/// full-screen one must not be larger), which no window can be; left unacknowledged, the
+/// configure is overtaken by the next one, and the window keeps the state it had until then.
+///
+/// May go once the program no longer meets a compositor that configures a large state of 0 x 0
+/// for a state a window is leaving (Weston 10's desktop shell does).
+namespace platform {
+
+/// How many events the listener table that Qt's xdg-shell gives an xdg_toplevel of `version`
+/// holds: configure and close (versions 1 to 3), configure_bounds (4), wm_capabilities (5).
+/// None for any other version (0 from a libwayland that keeps none, 6 and later): the filter
+/// leaves such a toplevel, and its xdg_surface, to Qt's own table untouched.
+std::optional<int> KnownToplevelEvents(std::uint32_t version) noexcept;
+
+/// What the filter does with an event.
+enum class ConfigureAnswer {
+    Pass,  ///< Qt's own handler has it
+    Drop,  ///< nobody has it, and the xdg_surface configure that completes it neither
+};
+
+/// One xdg_toplevel configure, as the filter sees it.
+struct ToplevelConfigure {
+    /// The toplevel's first configure: answered whatever it says, the window is not mapped
+    /// before it.
+    bool first = false;
+    /// The toplevel's own xdg_surface is known, so that its configure can be left out with
+    /// this one: a toplevel configure left out while its surface's is answered would leave Qt
+    /// acknowledging a state it never heard of.
+    bool paired = false;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    /// Maximised or full screen among its states.
+    bool large = false;
+};
+
+/// The filter's rule: Drop a configure of a large state without a size (width or height 0 or
+/// less) after the first one, for a toplevel whose surface is known; Pass everything else.
+ConfigureAnswer AnswerToplevelConfigure(const ToplevelConfigure& configure) noexcept;
+
+/// True when `states` (an xdg_toplevel configure's array of states, `count` of them) holds
+/// maximised or full screen.
+bool HasLargeState(const std::uint32_t* states, std::size_t count) noexcept;
+
+using WaylandEvent = void (*)();
+using AddListener = int (*)(wl_proxy*, WaylandEvent*, void*);
+
+/// libwayland's wl_proxy_add_listener with the filter: an xdg_toplevel and an xdg_surface of a
+/// version it knows get a table of its own, which passes every event on to Qt's `implementation`
+/// but the configures the rule leaves out; every other proxy goes to `next` as it is. A
+/// toplevel is paired with the xdg_surface whose listener came last before its own and has no
+/// toplevel yet: Qt's xdg-shell makes each toplevel from its surface right after the surface
+/// (xdg_surface.get_toplevel), and gives both their listeners then, on the thread that makes
+/// the window. The program's own wl_proxy_add_listener (wayland_listener.cpp) calls this with
+/// libwayland's; the in-process Wayland smokes with their own recorder after it.
+int AddFilteredListener(wl_proxy* proxy, WaylandEvent* implementation, void* data,
+                        AddListener next);
+
+}  // namespace platform

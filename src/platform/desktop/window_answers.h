@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/qt_measured.h"
+
+#include <QString>
+
+#include <optional>
+
+/// How a window answers the desktop it is shown on and the Qt that shows it, each answer a
+/// function of the one value (Desktop: the desktop × the Qt that runs), so that a table says
+/// what each desktop and each Qt gets. The widgets carry them out; they do not ask which
+/// desktop it is themselves.
+namespace platform {
+
+/// How a window of fixed size keeps its size when the desktop maximises it or makes it full
+/// screen anyway (a title bar's button, a desktop's shortcut).
+enum class FixedSizeWay {
+    /// Its minimum and maximum sizes are its size; a maximise that comes anyway lifts them, the
+    /// window asks for the normal state at once, and the limits come back once the desktop
+    /// reports it. A window manager sizes a window within its limits, and grants the request.
+    Limits,
+    /// No size limits at all: the window takes whatever size a configure gives, its content at
+    /// the fixed size inside, and never asks to leave the large state; it goes back to its size
+    /// once the compositor gives it the normal state. A Wayland compositor disconnects a client
+    /// whose maximised or full-screen surface has another size than it configured, Qt clamps a
+    /// configured size to the limits before the program hears of the state, and a client's
+    /// request that crosses a person's key may be configured at a size no window matches.
+    TakeTheGivenSize,
+};
+
+/// TakeTheGivenSize on Wayland, Limits everywhere else (on any Qt). May go: never while windows
+/// of fixed size show on Wayland (xdg-shell holds a large surface to the configured size).
+FixedSizeWay FixedSizeWayOf(const Desktop& desktop) noexcept;
+
+/// How late, in milliseconds, a compositor's frame callback may come before Qt's Wayland
+/// platform takes the window for hidden (its QT_WAYLAND_FRAME_CALLBACK_TIMEOUT): a day. Qt's own
+/// limit is 0.1 s, and a window it takes for hidden gets no window geometry from it: the
+/// geometry of a maximised configure that Qt acknowledges then, or of the normal configure after
+/// it, never reaches the compositor, which keeps the window at the large size (as one does after
+/// a large commit on a busy machine), or ends the program when the next commit does not match
+/// the maximised size. A frame callback is never a day late from a compositor that shows the
+/// window, and the windows paint without OpenGL, so nothing ever waits for one.
+inline constexpr int kQtFrameCallbackLimitMs = 24 * 60 * 60 * 1000;
+
+/// The limit to give Qt before the first window of fixed size is made, where the one it has
+/// (`current`, none when unset or unreadable) is shorter than kQtFrameCallbackLimitMs; none to
+/// leave it. Only on Wayland, on any Qt (the variable is read by every Qt that has the limit).
+/// May go once Qt sends the window geometry of a window it takes for hidden.
+std::optional<int> QtFrameCallbackLimitToSet(const Desktop& desktop,
+                                             std::optional<int> current) noexcept;
+
+/// The title bar that Qt draws for a window on `desktop`, whose room a window of fixed size
+/// keeps for its title: kQtWaylandTitleBar where Qt's Wayland platform draws its own title bars
+/// (Desktop::qtDrawsTitleBars), on the Qt it was measured on, with its own decoration
+/// (`ownDecoration`, QtDrawsItsOwnDecoration); none elsewhere (X, where the window manager draws
+/// it; another Qt; another decoration), and a window then gets no room beyond its content.
+/// May go once Qt tells a window where its decoration draws the title.
+std::optional<QtTitleBar> TitleBarOf(const Desktop& desktop, bool ownDecoration) noexcept;
+
+/// The narrowest frame width, in the compositor's pixels, at which `bar` shows a title whole
+/// that measures `placed` pixels in the font it is centred by and `drawn` in the font it is
+/// drawn in: its left edge lies at (frame - placed) / 2 and it runs on for `drawn`, which must
+/// end `rightOfTheTitle` before the frame's right edge and start `leftOfTheTitle` after its left.
+double TitleFrameWidth(const QtTitleBar& bar, double placed, double drawn) noexcept;
+
+/// The narrowest content width at which a window of fixed size shows `title` whole in the title
+/// bar Qt draws on this run's desktop (TitleBarOf over TheDesktop()), beside the buttons it draws
+/// there; 0 where it draws none that was measured. At most `availableWidth` (the available
+/// screen's) less the frame's borders: a longer title is cut.
+int ContentWidthForTitle(const QString& title, int availableWidth);
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+# cmake -DCHECK=<check_desktop_fact.cmake> -DFIXTURE=<folder> -P check_desktop_fact_test.cmake
+# Runs the desktop-fact check on the fixture's sources and fails unless it refuses, naming
+# every line of refused.h and none of kept.h or of the room's own file.
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${FIXTURE} -P ${CHECK}
+    RESULT_VARIABLE result ERROR_VARIABLE said OUTPUT_VARIABLE out)
+string(APPEND said "${out}")
+# CMake wraps a long message: its lines are read as one.
+string(REGEX REPLACE "[ \n]+" " " said "${said}")
+if(result EQUAL 0)
+    message(FATAL_ERROR "the check let the fixture pass: ${said}")
+endif()
+# Its lines after the first, which says what the file is.
+file(STRINGS ${FIXTURE}/platform/widgets/refused.h refused REGEX "^// ")
+list(REMOVE_AT refused 0)
+set(missing "")
+foreach(line IN LISTS refused)
+    string(FIND "${said}" "src/platform/widgets/refused.h: ${line}" at)
+    if(at EQUAL -1)
+        string(APPEND missing "  ${line}\n")
+    endif()
+endforeach()
+list(LENGTH refused count)
+if(count LESS 8)
+    message(FATAL_ERROR "the fixture's refused.h lost its lines (${count})")
+endif()
+if(missing)
+    message(FATAL_ERROR "the check did not name:\n${missing}It said: ${said}")
+endif()
+foreach(kept IN ITEMS kept.h room.h)
+    string(FIND "${said}" "${kept}" at)
+    if(NOT at EQUAL -1)
+        message(FATAL_ERROR "the check named ${kept}, which it must let be: ${said}")
+    endif()
+endforeach()

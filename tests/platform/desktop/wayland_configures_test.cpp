@@ -1,0 +1,280 @@
+#include "platform/desktop/wayland_configures.h"
+
+#include <gtest/gtest.h>
+#include <wayland-util.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Stand-ins for libwayland's proxies: the filter asks for a proxy's class and version through
+// the dynamic linker, and finds these, which the test executable exports.
+namespace {
+
+struct FakeProxy {
+    const char* kind;
+    std::uint32_t version;
+};
+
+wl_proxy* AsProxy(FakeProxy& fake) {
+    return reinterpret_cast<wl_proxy*>(&fake);
+}
+
+}  // namespace
+
+extern "C" const char* wl_proxy_get_class(wl_proxy* proxy) {
+    return reinterpret_cast<FakeProxy*>(proxy)->kind;
+}
+
+extern "C" std::uint32_t wl_proxy_get_version(wl_proxy* proxy) {
+    return reinterpret_cast<FakeProxy*>(proxy)->version;
+}
+
+namespace {
+
+using platform::AnswerToplevelConfigure;
+using platform::ConfigureAnswer;
+using platform::ToplevelConfigure;
+using platform::WaylandEvent;
+
+// xdg-shell.xml's states: maximized 1, fullscreen 2, resizing 3, activated 4.
+constexpr std::uint32_t kMaximized = 1;
+constexpr std::uint32_t kFullscreen = 2;
+constexpr std::uint32_t kResizing = 3;
+constexpr std::uint32_t kActivated = 4;
+
+TEST(WaylandConfiguresTest, OnlyTheVersionsWhoseEventsAreKnownGetATableOfTheFilters) {
+    struct Case {
+        const char* name;
+        std::uint32_t version;
+        std::optional<int> events;
+    };
+    const Case cases[] = {
+        {"none kept by libwayland", 0, std::nullopt},
+        {"first", 1, 2},  // configure, close
+        {"third", 3, 2},
+        {"fourth adds configure_bounds", 4, 3},
+        {"fifth adds wm_capabilities", 5, 4},
+        // A newer one may add an event that a table of four would not hold.
+        {"sixth", 6, std::nullopt},
+        {"far later", 40, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::KnownToplevelEvents(c.version), c.events) << c.name;
+}
+
+TEST(WaylandConfiguresTest, OnlyALargeStateWithoutASizeAfterTheFirstIsLeftOut) {
+    struct Case {
+        const char* name;
+        ToplevelConfigure configure;
+        ConfigureAnswer answer;
+    };
+    // {first, paired, width, height, large}
+    const Case cases[] = {
+        {"maximised 0 x 0 on the screen", {false, true, 0, 0, true}, ConfigureAnswer::Drop},
+        {"width alone 0", {false, true, 0, 968, true}, ConfigureAnswer::Drop},
+        {"height alone 0", {false, true, 1600, 0, true}, ConfigureAnswer::Drop},
+        {"a negative size", {false, true, -1, -1, true}, ConfigureAnswer::Drop},
+        {"the first configure", {true, true, 0, 0, true}, ConfigureAnswer::Pass},
+        {"its surface unknown", {false, false, 0, 0, true}, ConfigureAnswer::Pass},
+        {"maximised with a size", {false, true, 1600, 968, true}, ConfigureAnswer::Pass},
+        {"normal 0 x 0: the window chooses", {false, true, 0, 0, false}, ConfigureAnswer::Pass},
+        {"normal with a size", {false, true, 640, 480, false}, ConfigureAnswer::Pass},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AnswerToplevelConfigure(c.configure), c.answer) << c.name;
+}
+
+TEST(WaylandConfiguresTest, MaximisedOrFullScreenAmongTheStatesIsLarge) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> states;
+        bool large;
+    };
+    const Case cases[] = {
+        {"none", {}, false},
+        {"activated", {kActivated}, false},
+        {"resizing and activated", {kResizing, kActivated}, false},
+        {"maximised", {kMaximized}, true},
+        {"full screen after others", {kActivated, kResizing, kFullscreen}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::HasLargeState(c.states.data(), c.states.size()), c.large) << c.name;
+}
+
+// Qt's side: its handlers say which proxy's event they had, and the filter's next step
+// (libwayland's wl_proxy_add_listener) keeps the table each proxy was given.
+std::vector<std::string>& Heard() {
+    static std::vector<std::string> heard;
+    return heard;
+}
+
+std::vector<std::pair<wl_proxy*, WaylandEvent*>>& Given() {
+    static std::vector<std::pair<wl_proxy*, WaylandEvent*>> given;
+    return given;
+}
+
+int Next(wl_proxy* proxy, WaylandEvent* implementation, void*) {
+    Given().emplace_back(proxy, implementation);
+    return 0;
+}
+
+WaylandEvent* TableOf(wl_proxy* proxy) {
+    for (auto it = Given().rbegin(); it != Given().rend(); ++it) {
+        if (it->first == proxy)
+            return it->second;
+    }
+    return nullptr;
+}
+
+// The data Qt gives with a listener is its own object: here the window's name.
+void QtToplevelConfigure(void* data, wl_proxy*, std::int32_t width, std::int32_t height,
+                         wl_array*) {
+    Heard().push_back(std::string(static_cast<const char*>(data)) + " toplevel " +
+                      std::to_string(width) + "x" + std::to_string(height));
+}
+
+void QtClose(void* data, wl_proxy*) {
+    Heard().push_back(std::string(static_cast<const char*>(data)) + " close");
+}
+
+void QtBounds(void*, wl_proxy*, std::int32_t, std::int32_t) {
+}
+
+void QtCapabilities(void*, wl_proxy*, wl_array*) {
+}
+
+void QtSurfaceConfigure(void* data, wl_proxy*, std::uint32_t serial) {
+    Heard().push_back(std::string(static_cast<const char*>(data)) + " surface " +
+                      std::to_string(serial));
+}
+
+WaylandEvent g_qtToplevel[] = {
+    reinterpret_cast<WaylandEvent>(&QtToplevelConfigure),
+    reinterpret_cast<WaylandEvent>(&QtClose),
+    reinterpret_cast<WaylandEvent>(&QtBounds),
+    reinterpret_cast<WaylandEvent>(&QtCapabilities),
+};
+WaylandEvent g_qtSurface[] = {reinterpret_cast<WaylandEvent>(&QtSurfaceConfigure)};
+
+// The compositor's side: the events through the table the filter gave libwayland.
+void SendToplevelConfigure(wl_proxy* toplevel, const char* data, std::int32_t width,
+                           std::int32_t height, std::vector<std::uint32_t> states) {
+    wl_array array{states.size() * sizeof(std::uint32_t), states.size() * sizeof(std::uint32_t),
+                   states.data()};
+    using Configure = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t, wl_array*);
+    reinterpret_cast<Configure>(TableOf(toplevel)[0])(const_cast<char*>(data), toplevel, width,
+                                                      height, &array);
+}
+
+void SendSurfaceConfigure(wl_proxy* surface, const char* data, std::uint32_t serial) {
+    using Configure = void (*)(void*, wl_proxy*, std::uint32_t);
+    reinterpret_cast<Configure>(TableOf(surface)[0])(const_cast<char*>(data), surface, serial);
+}
+
+void SendClose(wl_proxy* toplevel, const char* data) {
+    using Close = void (*)(void*, wl_proxy*);
+    reinterpret_cast<Close>(TableOf(toplevel)[1])(const_cast<char*>(data), toplevel);
+}
+
+void Add(wl_proxy* proxy, WaylandEvent* table, const char* data) {
+    platform::AddFilteredListener(proxy, table, const_cast<char*>(data), &Next);
+}
+
+TEST(WaylandConfiguresTest, AnotherProxyOrAnUnknownVersionKeepsQtsOwnTable) {
+    struct Case {
+        const char* name;
+        FakeProxy proxy;
+    };
+    Case cases[] = {
+        {"a frame callback", {"wl_callback", 1}},
+        {"a seat's pointer", {"wl_pointer", 7}},
+        {"a popup", {"xdg_popup", 3}},
+        {"a toplevel of the sixth version", {"xdg_toplevel", 6}},
+        {"a surface of the sixth version", {"xdg_surface", 6}},
+        {"a toplevel of no version", {"xdg_toplevel", 0}},
+        {"a surface of no version", {"xdg_surface", 0}},
+    };
+    for (Case& c : cases) {
+        Add(AsProxy(c.proxy), g_qtToplevel, "window");
+        EXPECT_EQ(TableOf(AsProxy(c.proxy)), g_qtToplevel) << c.name;
+    }
+}
+
+TEST(WaylandConfiguresTest, AKnownToplevelKeepsQtsHandlersOfItsVersionButTheConfigure) {
+    struct Case {
+        const char* name;
+        FakeProxy proxy;
+        int events;
+    };
+    Case cases[] = {
+        {"first", {"xdg_toplevel", 1}, 2},
+        {"fourth", {"xdg_toplevel", 4}, 3},
+        {"fifth", {"xdg_toplevel", 5}, 4},
+    };
+    for (Case& c : cases) {
+        Add(AsProxy(c.proxy), g_qtToplevel, "window");
+        WaylandEvent* table = TableOf(AsProxy(c.proxy));
+        ASSERT_NE(table, g_qtToplevel) << c.name;
+        EXPECT_NE(table[0], g_qtToplevel[0]) << c.name;
+        for (int i = 1; i < c.events; ++i)
+            EXPECT_EQ(table[i], g_qtToplevel[i]) << c.name << ", event " << i;
+    }
+}
+
+TEST(WaylandConfiguresTest, EachSurfacesConfigureIsLeftOutWithItsOwnToplevels) {
+    // Two windows, each made as Qt's xdg-shell makes it: the surface, then its toplevel.
+    FakeProxy surfaceA{"xdg_surface", 4};
+    FakeProxy toplevelA{"xdg_toplevel", 4};
+    FakeProxy surfaceB{"xdg_surface", 4};
+    FakeProxy toplevelB{"xdg_toplevel", 4};
+    Add(AsProxy(surfaceA), g_qtSurface, "A");
+    Add(AsProxy(toplevelA), g_qtToplevel, "A");
+    Add(AsProxy(surfaceB), g_qtSurface, "B");
+    Add(AsProxy(toplevelB), g_qtToplevel, "B");
+    Heard().clear();
+
+    // Each window's first configure, maximised without a size as it may be, is answered.
+    SendToplevelConfigure(AsProxy(toplevelA), "A", 0, 0, {kMaximized});
+    SendSurfaceConfigure(AsProxy(surfaceA), "A", 1);
+    SendToplevelConfigure(AsProxy(toplevelB), "B", 640, 480, {});
+    SendSurfaceConfigure(AsProxy(surfaceB), "B", 2);
+    // A's large configure without a size is left out with A's surface configure, even while B's
+    // surface configure comes between them; B's is answered.
+    SendToplevelConfigure(AsProxy(toplevelA), "A", 0, 0, {kFullscreen, kActivated});
+    SendSurfaceConfigure(AsProxy(surfaceB), "B", 3);
+    SendSurfaceConfigure(AsProxy(surfaceA), "A", 4);
+    // The next configure of A is answered whole, and a close goes through as it is.
+    SendToplevelConfigure(AsProxy(toplevelA), "A", 800, 600, {kActivated});
+    SendSurfaceConfigure(AsProxy(surfaceA), "A", 5);
+    SendClose(AsProxy(toplevelA), "A");
+
+    const std::vector<std::string> expected = {
+        "A toplevel 0x0", "A surface 1",        "B toplevel 640x480", "B surface 2",
+        "B surface 3",    "A toplevel 800x600", "A surface 5",        "A close",
+    };
+    EXPECT_EQ(Heard(), expected);
+}
+
+TEST(WaylandConfiguresTest, AToplevelWhoseSurfaceIsUnknownHasEveryConfigure) {
+    // A surface that took its toplevel already: the next toplevel has none to pair with, so its
+    // configures are all answered rather than one half of a pair left out.
+    FakeProxy surface{"xdg_surface", 5};
+    FakeProxy first{"xdg_toplevel", 5};
+    FakeProxy second{"xdg_toplevel", 5};
+    Add(AsProxy(surface), g_qtSurface, "S");
+    Add(AsProxy(first), g_qtToplevel, "first");
+    Add(AsProxy(second), g_qtToplevel, "second");
+    Heard().clear();
+
+    SendToplevelConfigure(AsProxy(second), "second", 320, 200, {});
+    SendToplevelConfigure(AsProxy(second), "second", 0, 0, {kMaximized});
+    SendSurfaceConfigure(AsProxy(surface), "S", 7);
+
+    const std::vector<std::string> expected = {"second toplevel 320x200", "second toplevel 0x0",
+                                               "S surface 7"};
+    EXPECT_EQ(Heard(), expected);
+}
+
+}  // namespace

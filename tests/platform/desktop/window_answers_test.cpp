@@ -1,0 +1,104 @@
+#include "platform/desktop/window_answers.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using platform::Desktop;
+using platform::DesktopKind;
+using platform::DesktopOf;
+using platform::FixedSizeWay;
+using platform::QtRelease;
+
+TEST(WindowAnswersTest, AWindowOfFixedSizeTakesTheGivenSizeOnWaylandAlone) {
+    struct Case {
+        const char* name;
+        Desktop desktop;
+        FixedSizeWay way;
+    };
+    const Case cases[] = {
+        {"X", DesktopOf("xcb", false, QtRelease::Measured), FixedSizeWay::Limits},
+        {"X on another Qt", DesktopOf("xcb", false, QtRelease::Other), FixedSizeWay::Limits},
+        {"Wayland", DesktopOf("wayland", false, QtRelease::Measured),
+         FixedSizeWay::TakeTheGivenSize},
+        {"Wayland on another Qt", DesktopOf("wayland", true, QtRelease::Other),
+         FixedSizeWay::TakeTheGivenSize},
+        {"no display", DesktopOf("offscreen", false, QtRelease::Measured), FixedSizeWay::Limits},
+        {"another platform", DesktopOf("vnc", false, QtRelease::Measured), FixedSizeWay::Limits},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::FixedSizeWayOf(c.desktop), c.way) << c.name;
+}
+
+TEST(WindowAnswersTest, QtsFrameCallbackLimitIsRaisedToADayOnWaylandAlone) {
+    constexpr int kDay = 86400000;  // 24 × 60 × 60 × 1000 ms
+    struct Case {
+        const char* name;
+        Desktop desktop;
+        std::optional<int> current;
+        std::optional<int> set;
+    };
+    const Case cases[] = {
+        {"unset on Wayland", DesktopOf("wayland", false), std::nullopt, kDay},
+        {"Qt's own 100 ms", DesktopOf("wayland", false), 100, kDay},
+        {"a minute short of a day", DesktopOf("wayland", false), kDay - 60000, kDay},
+        {"a day already", DesktopOf("wayland", false), kDay, std::nullopt},
+        {"longer, the user's", DesktopOf("wayland", false), kDay + 1, std::nullopt},
+        {"X", DesktopOf("xcb", false), std::nullopt, std::nullopt},
+        {"no display", DesktopOf("offscreen", false), 100, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::QtFrameCallbackLimitToSet(c.desktop, c.current), c.set) << c.name;
+}
+
+TEST(WindowAnswersTest, QtsTitleBarIsMeasuredOnlyWhereQtDrawsItsOwnOnTheMeasuredQt) {
+    struct Case {
+        const char* name;
+        Desktop desktop;
+        bool ownDecoration;
+        bool bar;
+    };
+    const Case cases[] = {
+        {"Wayland, Qt's own", DesktopOf("wayland", false, QtRelease::Measured), true, true},
+        {"Wayland, another decoration", DesktopOf("wayland", false, QtRelease::Measured), false,
+         false},
+        {"Wayland, decorations off", DesktopOf("wayland", true, QtRelease::Measured), true, false},
+        {"Wayland, another Qt", DesktopOf("wayland", false, QtRelease::Other), true, false},
+        {"X: the window manager's", DesktopOf("xcb", false, QtRelease::Measured), true, false},
+        {"no display", DesktopOf("offscreen", false, QtRelease::Measured), true, false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<platform::QtTitleBar> bar =
+            platform::TitleBarOf(c.desktop, c.ownDecoration);
+        ASSERT_EQ(bar.has_value(), c.bar) << c.name;
+        if (bar) {
+            EXPECT_EQ(bar->rightOfTheTitle, 77) << c.name;
+        }
+    }
+}
+
+TEST(WindowAnswersTest, TheFrameHoldsTheTitleBetweenTheIconAndTheButtons) {
+    // The measured bar: 77 right of the title, 35 left of it.
+    const platform::QtTitleBar bar = platform::kQtWaylandTitleBar;
+    struct Case {
+        const char* name;
+        double placed;
+        double drawn;
+        double frame;
+    };
+    const Case cases[] = {
+        // "Check for update": 96 placed, 112 drawn: right 2 × 112 - 96 + 2 × 77 = 282; left
+        // 96 + 2 × 35 = 166.
+        {"drawn wider than placed: the right side", 96, 112, 282},
+        // Placed 300, drawn 200: right 2 × 200 - 300 + 154 = 254; left 300 + 70 = 370.
+        {"placed wider than drawn: the left side", 300, 200, 370},
+        // No title: right 154, left 70.
+        {"no title: the buttons", 0, 0, 154},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(platform::TitleFrameWidth(bar, c.placed, c.drawn), c.frame) << c.name;
+}
+
+}  // namespace

@@ -1,0 +1,9 @@
+// What platform.desktop_fact refuses outside the desktop's room, one a line (never compiled).
+// under Weston
+// a KDE panel
+// as gnome does
+// int wl_hook;
+// xdg_toplevel
+// QT_VERSION
+// Qt 6.4 does
+// as 6.4.2 did
