@@ -29,8 +29,7 @@ void GiveSizeBack(QWidget& window) {
     const double ratio = window.property(kRatioBeforeProperty).toDouble();
     window.setProperty(kSizeBeforeProperty, QVariant());
     window.setProperty(kRatioBeforeProperty, QVariant());
-    const Qt::WindowStates large =
-        Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized;
+    const Qt::WindowStates large = Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized;
     if (!before.isValid() || (window.windowState() & large))
         return;
     if (OnlyConverted(SizeOf(before), ratio, window.devicePixelRatioF(), SizeOf(window.size())))
