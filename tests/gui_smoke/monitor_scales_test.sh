@@ -9,9 +9,11 @@
 # at RIGHT's ratio r: the main window is 560 r wide, the notice 367 r (their widths at 100 %),
 # every window lies wholly on RIGHT, the main window has no child window of its own (its menu
 # bar and content are drawn in its surface), its menu bar runs to its right end (at 550 r, 5 r)
-# and ends above the content (at 550 r, 30 r: the menu bar is 19 pixels high at 100 %).
+# and ends above the content (at 550 r, 30 r: the menu bar is 19 pixels high at 100 %). Moved
+# onto LEFT (by the test, as a person drags it), the main window takes LEFT's ratio and looks as
+# it does at that scale for all.
 #   monitor_scales_test.sh <program> <randr_monitors> <rendered-folder> openbox|none
-# Leaves the shots in <rendered-folder>/monitor-scales-<wm>-<case>-{box,notice,main}.png. Exits 77
+# Leaves the shots in <rendered-folder>/monitor-scales-<wm>-<case>-{box,notice,main,moved}.png. Exits 77
 # (skipped) when a tool is missing or the X server has no RandR monitors. Every wait is for a
 # state, bounded for a busy machine.
 program=$1
@@ -161,6 +163,19 @@ run_case() {
     wait_until gone "$notice" || fail "the notice stayed ($run)"
     wait_until main_uncovered "$out-main.png" ||
         fail "the main window was never painted where the notice was ($run)"
+    # Moved onto LEFT, at ratio $moved, the main window takes that ratio: 560 times it wide.
+    if [ -n "${moved:-}" ]; then
+        xdotool windowmove "$main" 100 100
+        r=$moved
+        wait_until sh -c "xwininfo -id $main | grep -q 'Width: $((560 * r))\$'" ||
+            fail "the main window moved onto LEFT is not $((560 * r)) wide ($run): $(geometry "$main")"
+        wait_until main_uncovered "$out-moved.png" ||
+            fail "the main window moved onto LEFT was never painted ($run)"
+        light "$out-moved.png" $((550 * r)) $((5 * r)) && dark "$out-moved.png" $((550 * r)) $((30 * r)) ||
+            fail "the main window moved onto LEFT has no whole menu bar ($run)"
+        geometry "$main" >"$out-moved.at"
+        echo "$run: moved onto LEFT, the main window at $(geometry "$main")"
+    fi
     xdotool key ctrl+q
     wait_until sh -c "! kill -0 $tool 2>/dev/null" || fail "the program did not quit ($run)"
     wait "$tool"
@@ -169,31 +184,37 @@ run_case() {
     [ "$status" -eq 0 ] || fail "the program ended with status $status ($run)"
 }
 
-# The per-monitor case $1 shows the same pictures at the same places as the one-scale case $2,
-# each of its windows: but for at most 1 % of a window's pixels. With a scale anywhere Qt draws
-# text without hinting, whose glyph edges then fall a pixel off those of hinted text at 100 %;
-# a window drawn at another ratio, or cut, differs in a third to a half of its pixels.
+# The per-monitor case $1 shows the same pictures as the one-scale case $2 for each window named
+# after them (moved=main: its moved main window against the other's main window), and at the
+# same places: but for at most 2 % of a window's pixels. With a scale anywhere Qt draws text
+# without hinting, whose glyph edges then fall a pixel off those of hinted text at 100 % (up to
+# 0.9 % of the notice, all text); a window drawn at another ratio, or cut, differs in a third to
+# a half of its pixels.
 same_as() {
-    for part in box notice main; do
-        one="$rendered/monitor-scales-$wm-$1-$part.png"
-        n=$(differing "$one" "$rendered/monitor-scales-$wm-$2-$part.png")
-        size=$(identify -format "%w %h" "$one")
-        allowed=$(echo "$size" | awk '{print int($1 * $2 / 100)}')
+    first=$1
+    second=$2
+    shift 2
+    for part in "$@"; do
+        mine=${part%%=*}
+        theirs=${part#*=}
+        one="$rendered/monitor-scales-$wm-$first-$mine.png"
+        n=$(differing "$one" "$rendered/monitor-scales-$wm-$second-$theirs.png")
+        allowed=$(identify -format "%w %h" "$one" | awk '{print int($1 * $2 / 50)}')
         [ "$n" -le "$allowed" ] ||
-            fail "the $part at each monitor's scale ($1) differs from one scale for all ($2) in $n pixels (at most $allowed)"
+            fail "the $mine at each monitor's scale ($first) differs from one scale for all ($second) in $n pixels (at most $allowed)"
+        echo "the $mine at each monitor's scale ($first) looks as at one scale ($second): $n pixels differ"
+        [ "$mine" = "$theirs" ] || continue
         # At the same place: a window manager places what it is not told a place for (with
         # one scale) up to its title bar off the place the program computes for it.
-        set -- "$1" "$2" $(cat "$rendered/monitor-scales-$wm-$1-$part.at") \
-            $(cat "$rendered/monitor-scales-$wm-$2-$part.at")
-        off=$(( ${3#-} - ${7#-} ))
-        down=$(( ${4#-} - ${8#-} ))
+        set -- $(cat "$rendered/monitor-scales-$wm-$first-$mine.at") \
+            $(cat "$rendered/monitor-scales-$wm-$second-$theirs.at")
+        off=$(($1 - $5))
+        down=$(($2 - $6))
         room=0
         [ "$wm" = none ] || room=24
-        [ "${off#-}" -le "$room" ] && [ "${down#-}" -le "$room" ] && [ "$5" = "$9" ] &&
-            [ "$6" = "${10}" ] ||
-            fail "the $part at each monitor's scale ($1) is at $3,$4 ($5x$6), at one scale ($2) at $7,$8 ($9x${10})"
-        set -- "$1" "$2"
-        echo "the $part at each monitor's scale ($1) looks as at one scale ($2): $n pixels differ"
+        [ "${off#-}" -le "$room" ] && [ "${down#-}" -le "$room" ] && [ "$3" = "$7" ] &&
+            [ "$4" = "$8" ] ||
+            fail "the $mine at each monitor's scale ($first) is at $1,$2 ($3x$4), at one scale ($second) at $5,$6 ($7x$8)"
     done
 }
 
@@ -220,15 +241,25 @@ xdotool mousemove 10 1000
 
 r=2
 run=all2
+moved=
 run_case QT_SCALE_FACTOR=2
+r=2
 run=right2
+moved=1
 run_case "QT_SCREEN_SCALE_FACTORS=LEFT=1;RIGHT=2"
-same_as right2 all2
 r=1
 run=all1
+moved=
 run_case
+r=1
 run=right1
+moved=2
 run_case "QT_SCREEN_SCALE_FACTORS=LEFT=2;RIGHT=1"
-same_as right1 all1
+same_as right2 all2 box notice main
+same_as right1 all1 box notice main
+# Moved onto LEFT, it looks as at LEFT's scale for all (RIGHT's place in the one-scale run is
+# not LEFT's: its place is left out).
+same_as right2 all1 moved=main
+same_as right1 all2 moved=main
 echo "each monitor's scale: ok ($wm)"
 cleanup

@@ -5,13 +5,11 @@
 //   randr_monitors NAME=WxH+X+Y [NAME=WxH+X+Y...]
 // Prints "monitors set" once the server has them all, then waits until it is ended (SIGTERM).
 // Exits 77 when the server has no RandR 1.5, 1 on any other failure.
+#include <sys/uio.h>
+#include <unistd.h>
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
-
-#include <sys/uio.h>
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,8 +72,7 @@ int main(int argc, char** argv) {
     }
     xcb_randr_get_screen_resources_current_reply_t* resources =
         xcb_randr_get_screen_resources_current_reply(
-            connection, xcb_randr_get_screen_resources_current(connection, screen->root),
-            nullptr);
+            connection, xcb_randr_get_screen_resources_current(connection, screen->root), nullptr);
     if (!resources || xcb_randr_get_screen_resources_current_outputs_length(resources) < 1)
         return Fail("the screen has no output");
     xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(resources)[0];
