@@ -70,8 +70,8 @@ ScreenRect DeviceRect(const ScreenRect& rect, const ScaledScreen& screen);
 /// since moved to a screen of `newRatio`, is only Qt's conversion of it: on X a window keeps
 /// its device pixels when it changes screen, so Qt shows it at before × oldRatio / newRatio,
 /// give or take a pixel of rounding. Such a window is to be given its size back; a size the
-/// program chose for the new ratio itself (the preview's) is not Qt's conversion. False when
-/// the ratios are the same.
+/// program chose for the new ratio itself is not Qt's conversion. False when the ratios are the
+/// same.
 bool OnlyConverted(ScreenSize before, double oldRatio, double newRatio, ScreenSize now);
 
 /// The monitor a window whose frame is `frame` stands on: the one that holds the frame's centre,

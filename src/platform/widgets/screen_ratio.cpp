@@ -19,6 +19,7 @@ namespace {
 constexpr const char* kRatioProperty = "malvorenScreenRatio";
 constexpr const char* kSizeBeforeProperty = "malvorenSizeBeforeRatio";
 constexpr const char* kRatioBeforeProperty = "malvorenRatioBeforeMove";
+constexpr const char* kDevicePixelsProperty = "malvorenKeepsDevicePixels";
 
 ScreenSize SizeOf(const QSize& size) {
     return ScreenSize{size.width(), size.height()};
@@ -47,7 +48,7 @@ protected:
             !object->isWidgetType())
             return false;
         auto* window = static_cast<QWidget*>(object);
-        if (!window->isWindow())
+        if (!window->isWindow() || window->property(kDevicePixelsProperty).toBool())
             return false;
         const double ratio = window->devicePixelRatioF();
         const QVariant seen = window->property(kRatioProperty);
@@ -88,6 +89,10 @@ void FollowScreenRatios() {
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     watch = new RatioWatch(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(watch);
+}
+
+void KeepDevicePixels(QWidget& window) {
+    window.setProperty(kDevicePixelsProperty, true);
 }
 
 }  // namespace platform
