@@ -10,7 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
     libdeflate-dev libpng-dev libjpeg62-turbo-dev
-    libxcb1-dev libxcb-shape0-dev libx11-dev libwayland-dev
+    libxcb1-dev libxcb-shape0-dev libxcb-randr0-dev libx11-dev libwayland-dev
     libcurl4-openssl-dev libcurl4 openssl
     xvfb xauth xdotool imagemagick x11-utils openbox
     desktop-file-utils libglib2.0-bin

@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -114,6 +115,50 @@ ScreenPoint CentredOver(const ScreenRect& ownerFrame, int width, int height, con
     left = std::max(area.left, std::min(left, area.left + area.width - frameWidth));
     top = std::max(area.top, std::min(top, area.top + area.height - frameHeight));
     return ScreenPoint{left + room.left, top + room.top};
+}
+
+ScreenRect DeviceRect(const ScreenRect& rect, const ScaledScreen& screen) {
+    const auto times = [&](int value) {
+        return static_cast<int>(std::lround(value * screen.ratio));
+    };
+    return ScreenRect{screen.area.left + times(rect.left - screen.area.left),
+                      screen.area.top + times(rect.top - screen.area.top), times(rect.width),
+                      times(rect.height)};
+}
+
+bool OnlyConverted(ScreenSize before, double oldRatio, double newRatio, ScreenSize now) {
+    if (oldRatio <= 0 || newRatio <= 0 || std::abs(oldRatio - newRatio) < 1e-6)
+        return false;
+    const auto near = [&](int was, int is) {
+        return std::abs(was * oldRatio / newRatio - is) <= 1.0;
+    };
+    return near(before.width, now.width) && near(before.height, now.height);
+}
+
+QScreen* ScreenOf(const ScreenRect& frame) {
+    if (!QGuiApplication::instance())
+        return nullptr;
+    // The primary first, as in Monitors(): MonitorOf falls back to the first.
+    std::vector<QScreen*> screens;
+    std::vector<Monitor> areas;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        screens.push_back(primary);
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            screens.push_back(screen);
+    }
+    if (screens.empty())
+        return nullptr;
+    for (const QScreen* screen : screens) {
+        const ScreenRect area = RectOf(screen->geometry());
+        areas.push_back(Monitor{area, area});
+    }
+    return screens[static_cast<std::size_t>(&MonitorOf(frame, areas) - areas.data())];
+}
+
+ScaledScreen Scaled(const QScreen& screen) {
+    return ScaledScreen{RectOf(screen.geometry()), screen.devicePixelRatio()};
 }
 
 ScreenArea MainScreen() {

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+class QScreen;
+
 namespace platform {
 
 struct ScreenSize {
@@ -50,6 +52,28 @@ struct FrameRoom {
     int bottom = 0;
 };
 
+/// A screen as Qt shows it: its area in Qt's pixels and the device pixels each of them holds.
+/// Qt keeps a screen's origin where the display has it and divides only its size by the ratio,
+/// so that with a ratio per monitor (QT_SCREEN_SCALE_FACTORS) the screens' areas in Qt's pixels
+/// may leave gaps between them.
+struct ScaledScreen {
+    ScreenRect area;
+    double ratio = 1.0;
+};
+
+/// Where `rect`, in Qt's pixels on `screen`, lies in the display's own pixels: its corner at the
+/// screen's origin plus the corner's offset from it times the ratio, its size times the ratio,
+/// each rounded to the nearest pixel (as Qt converts a window's geometry).
+ScreenRect DeviceRect(const ScreenRect& rect, const ScaledScreen& screen);
+
+/// Whether `now`, the size in Qt's pixels of a window that was `before` at `oldRatio` and has
+/// since moved to a screen of `newRatio`, is only Qt's conversion of it: on X a window keeps
+/// its device pixels when it changes screen, so Qt shows it at before × oldRatio / newRatio,
+/// give or take a pixel of rounding. Such a window is to be given its size back; a size the
+/// program chose for the new ratio itself is not Qt's conversion. False when the ratios are the
+/// same.
+bool OnlyConverted(ScreenSize before, double oldRatio, double newRatio, ScreenSize now);
+
 /// The monitor a window whose frame is `frame` stands on: the one that holds the frame's centre,
 /// else the one it overlaps most, else the first (the primary). `monitors` must not be empty.
 const Monitor& MonitorOf(const ScreenRect& frame, const std::vector<Monitor>& monitors);
@@ -68,6 +92,14 @@ ScreenPoint CentredOver(const ScreenRect& ownerFrame, int width, int height, con
 /// MALVOREN_SCREEN=WxH, one monitor at 0, 0; else the desktop's screens; else one of
 /// 1280 x 800.
 std::vector<Monitor> Monitors();
+
+/// The screen of the desktop (Qt's) that a window whose frame is `frame` (in Qt's pixels) stands
+/// on, chosen as MonitorOf chooses; the primary screen when the frame touches none. Null
+/// without an application or a screen.
+QScreen* ScreenOf(const ScreenRect& frame);
+
+/// The screen `screen` as a ScaledScreen: its geometry and its device pixel ratio.
+ScaledScreen Scaled(const QScreen& screen);
 
 /// The main screen's sizes: those of the first of Monitors().
 ScreenArea MainScreen();

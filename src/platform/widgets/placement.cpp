@@ -6,9 +6,11 @@
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <cmath>
 #include <cstdint>
 
 namespace platform {
@@ -37,11 +39,26 @@ bool PlaceUnshownOnX(QWidget& window, QPoint at) {
     // the widget forgets its move before its native window is made (which then takes the size
     // alone), and the server moves the window before it is mapped; Qt learns the place from
     // the server, as it learns a window manager's.
+    // With a scale per monitor (QT_SCREEN_SCALE_FACTORS) a window Qt makes without a position
+    // is made at the origin, at the ratio of the monitor there, and a window manager takes it
+    // at that size: where the window's own monitor has another ratio, Qt is told the place, and
+    // makes the window on its screen at its ratio (a window manager then keeps it where it is
+    // put here, centred over its owner).
+    const ScreenRect logical{at.x(), at.y(), window.width(), window.height()};
+    QScreen* screen = ScreenOf(logical);
+    const QScreen* origin = ScreenOf(ScreenRect{0, 0, window.width(), window.height()});
+    const bool originsRatio =
+        !screen || !origin ||
+        std::abs(screen->devicePixelRatio() - origin->devicePixelRatio()) < 1e-6;
     if (!window.testAttribute(Qt::WA_WState_Created)) {
         window.setGeometry(QRect(at, window.size()));
-        window.setAttribute(Qt::WA_Moved, false);
+        if (originsRatio)
+            window.setAttribute(Qt::WA_Moved, false);
     }
-    const std::int32_t values[] = {at.x(), at.y()};
+    // The server counts in the display's own pixels, Qt in its own: they differ from monitor to
+    // monitor when each has its scale.
+    const ScreenRect device = screen ? DeviceRect(logical, Scaled(*screen)) : logical;
+    const std::int32_t values[] = {device.left, device.top};
     xcb_configure_window(connection, static_cast<xcb_window_t>(window.winId()),
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
                          reinterpret_cast<const std::uint32_t*>(values));

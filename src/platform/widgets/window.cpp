@@ -14,6 +14,7 @@
 #include "platform/widgets/paint_backing.h"
 #include "platform/widgets/placement.h"
 #include "platform/widgets/quit_request.h"
+#include "platform/widgets/screen_ratio.h"
 #include "platform/widgets/title_room.h"
 
 #include <QContextMenuEvent>
@@ -100,6 +101,7 @@ private:
 Window::Window(Frame frame)
     : QWidget(nullptr, FlagsFor(frame))
     , m_frame(frame) {
+    FollowScreenRatios();
     OpenWindows().push_back(this);
     SetTitle({});
     ApplyTitleButtons();

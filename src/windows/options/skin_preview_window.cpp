@@ -10,6 +10,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/screen.h"
 #include "platform/widgets/paint_backing.h"
+#include "platform/widgets/screen_ratio.h"
 #include "windows/options/option_rules.h"
 
 #include <QEvent>
@@ -37,6 +38,8 @@ bool PlaceIsReported() {
 
 Skin_Preview_Window::Skin_Preview_Window()
     : platform::Window(Frame::Borderless) {
+    // Its size follows the screen's ratio by its own rule (FollowScreen): the skin's pixels.
+    platform::KeepDevicePixels(*this);
 }
 
 Skin_Preview_Window& Skin_Preview_Window::OpenNew() {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace platform;
 
 TEST(ScreenTest, MalvorenScreenSetsTheFullAndTheAvailableSize) {
@@ -120,3 +122,85 @@ TEST_P(CentredOverTest, OpensWhereExpected) {
 
 INSTANTIATE_TEST_SUITE_P(Sheets, CentredOverTest, ::testing::ValuesIn(kCentredCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A rectangle in Qt's pixels on a screen, and where it lies in the display's own pixels. The
+// screens are those of a desktop with LEFT 1280 x 1024 at the origin and RIGHT 1920 x 1080 to
+// its right, as Qt shows them at each ratio: a screen keeps its origin, its size is divided.
+struct DeviceRectCase {
+    const char* name;
+    ScreenRect rect;
+    ScaledScreen screen;
+    ScreenRect expected;
+};
+
+class DeviceRectTest : public ::testing::TestWithParam<DeviceRectCase> {};
+
+TEST_P(DeviceRectTest, IsTheScreensOriginPlusTheScaledOffset) {
+    const DeviceRectCase& c = GetParam();
+    EXPECT_EQ(DeviceRect(c.rect, c.screen), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, DeviceRectTest,
+    ::testing::Values(
+        // Ratio 1: the same pixels.
+        DeviceRectCase{
+            "AtRatioOne", {100, 50, 292, 80}, {{0, 0, 1280, 1024}, 1.0}, {100, 50, 292, 80}},
+        // RIGHT at 2 is 960 x 540 from (1280, 0): (1613, 229) is 333 and 229 in, so
+        // 1280 + 666 = 1946 and 458; the size doubles to 584 x 160.
+        DeviceRectCase{"RightOfTheOriginAtTwo",
+                       {1613, 229, 292, 80},
+                       {{1280, 0, 960, 540}, 2.0},
+                       {1946, 458, 584, 160}},
+        // LEFT at 2 is 640 x 512 from (0, 0): everything doubles.
+        DeviceRectCase{
+            "AtTheOriginAtTwo", {140, 58, 367, 314}, {{0, 0, 640, 512}, 2.0}, {280, 116, 734, 628}},
+        // At 1.5 from (1280, 0): 1481 is 201 in, 301.5 rounds to 302, so 1582; 59 × 1.5 =
+        // 88.5 rounds to 89; 367 × 1.5 = 550.5 rounds to 551, 314 × 1.5 = 471.
+        DeviceRectCase{"FractionalRatioRoundsToTheNearest",
+                       {1481, 59, 367, 314},
+                       {{1280, 0, 1280, 720}, 1.5},
+                       {1582, 89, 551, 471}},
+        // A screen left of the origin: (-700, 10) is 100 and 10 in from (-800, 0), doubled
+        // 200 and 20, so -600 and 20.
+        DeviceRectCase{"LeftOfTheOrigin",
+                       {-700, 10, 50, 40},
+                       {{-800, 0, 400, 300}, 2.0},
+                       {-600, 20, 100, 80}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Whether a window's size after a move to a screen of another ratio is only Qt's conversion
+// of its size before (its device pixels kept), to be given back.
+struct ConvertedCase {
+    const char* name;
+    ScreenSize before;
+    double oldRatio;
+    double newRatio;
+    ScreenSize now;
+    bool expected;
+};
+
+class OnlyConvertedTest : public ::testing::TestWithParam<ConvertedCase> {};
+
+TEST_P(OnlyConvertedTest, TellsQtsConversionFromTheProgramsOwnSize) {
+    const ConvertedCase& c = GetParam();
+    EXPECT_EQ(OnlyConverted(c.before, c.oldRatio, c.newRatio, c.now), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, OnlyConvertedTest,
+    ::testing::Values(
+        // 367 x 314 at 1 is 367 x 314 device pixels, at 2 shown as 183.5 x 157.
+        ConvertedCase{"ToTwiceTheRatio", {367, 314}, 1.0, 2.0, {184, 157}, true},
+        ConvertedCase{"ToTwiceTheRatioRoundedDown", {367, 314}, 1.0, 2.0, {183, 157}, true},
+        // 560 x 395 at 2 is 1120 x 790 device pixels, at 1 shown as such.
+        ConvertedCase{"ToHalfTheRatio", {560, 395}, 2.0, 1.0, {1120, 790}, true},
+        // 560 × 1.5 / 2 = 420, 395 × 1.5 / 2 = 296.25.
+        ConvertedCase{"BetweenFractionalRatios", {560, 395}, 1.5, 2.0, {420, 296}, true},
+        // The same ratio: nothing to give back, even at the same size.
+        ConvertedCase{"SameRatio", {560, 395}, 2.0, 2.0, {560, 395}, false},
+        // The preview sized itself for the new ratio: 600 x 400 is not 300 x 200 × 1 / 2.
+        ConvertedCase{"ASizeOfTheProgramsOwn", {300, 200}, 1.0, 2.0, {600, 400}, false},
+        // 2 pixels off Qt's 150: not its rounding.
+        ConvertedCase{"TwoPixelsOff", {300, 200}, 1.0, 2.0, {152, 100}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
