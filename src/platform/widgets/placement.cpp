@@ -55,4 +55,18 @@ void PlaceUnshown(QWidget& window, QPoint at) {
         window.setGeometry(QRect(at, window.size()));
 }
 
+Qt::WindowFlags OwnedWindowFlags(Qt::WindowFlags flags) {
+    if ((flags & Qt::WindowType_Mask) != Qt::Window)
+        return flags;
+    return (flags & ~Qt::WindowFlags(Qt::WindowType_Mask)) | Qt::Dialog;
+}
+
+KeyboardHeir KeyboardHeirAtClose(KeyboardAt at, bool ownerOpen, bool mainOpen) {
+    if (at == KeyboardAt::OtherWindow)
+        return KeyboardHeir::Nobody;
+    if (ownerOpen)
+        return KeyboardHeir::Owner;
+    return mainOpen ? KeyboardHeir::MainWindow : KeyboardHeir::Nobody;
+}
+
 }  // namespace platform
