@@ -628,17 +628,30 @@ DialogButton MessageDialogWindow::Run() {
     m_default->setFocus();
     const DialogButton gone = NoAnswer();
     const QPointer<MessageDialogWindow> self(this);
+    m_keyboardBefore = QGuiApplication::focusWindow();
     const int code = RunBox(*this);
     // Deleted while it waited (its owner went): answered as its close box would.
     if (!self)
         return gone;
-    // Answered with the keyboard, it hands the keyboard back to the window it belongs to, whose
-    // control that had the focus then has it again: a desktop (and Qt's offscreen platform) may
-    // leave it to no window, or to another. Not when the user had gone to another window.
-    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
-    if (m_hasKeyboard && window && window->isVisible())
-        window->activateWindow();
+    HandTheKeyboardBack();
     return AnswerFor(code);
+}
+
+void MessageDialogWindow::HandTheKeyboardBack() {
+    // Answered with the keyboard, it hands the keyboard back to the window that had it before
+    // (another window over its owner, the start-up notice), else to the window it belongs to,
+    // whose control that had the focus then has it again: a desktop (and Qt's offscreen
+    // platform) may leave it to no window, or to another. Not when the user had gone to another
+    // window.
+    if (!m_hasKeyboard)
+        return;
+    if (m_keyboardBefore && m_keyboardBefore != windowHandle() && m_keyboardBefore->isVisible()) {
+        m_keyboardBefore->requestActivate();
+        return;
+    }
+    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    if (window && window->isVisible())
+        window->activateWindow();
 }
 
 void MessageDialogWindow::Open(Dialogs::Answered answered) {
@@ -651,6 +664,8 @@ void MessageDialogWindow::Open(Dialogs::Answered answered) {
         setWindowModality(Qt::NonModal);
     }
     connect(this, &QDialog::finished, this, [this, answered = std::move(answered)](int code) {
+        // As a box that Run shows: the keyboard goes back to the window it belongs to.
+        HandTheKeyboardBack();
         if (!answered)
             return;
         // From the main loop, never from inside this dialog's end: what the answer does (a
@@ -659,7 +674,12 @@ void MessageDialogWindow::Open(Dialogs::Answered answered) {
             QCoreApplication::instance(),
             [answered, pressed = AnswerFor(code)] { answered(pressed); }, Qt::QueuedConnection);
     });
+    m_keyboardBefore = QGuiApplication::focusWindow();
     show();
+    // Modal within its window, it has that window's keys: with no window manager nothing else
+    // would hand it the keyboard, and the keys would go on to the window it blocks.
+    if (m_turnedTo)
+        activateWindow();
 }
 
 void QtDialogs::EndAll() {
@@ -771,6 +791,7 @@ void SetUpWindowMode() {
     SetBeepSound([] { QApplication::beep(); });
     InstallEventYield();
     WatchClosesOverBoxes();
+    KeepTheKeyboardOffBlockedWindows();
 }
 
 }  // namespace platform
