@@ -10,6 +10,7 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace platform {
 
@@ -47,6 +48,21 @@ bool PlaceUnshownOnX(QWidget& window, QPoint at) {
                          reinterpret_cast<const std::uint32_t*>(values));
     xcb_flush(connection);
     return true;
+}
+
+std::optional<unsigned long> KeyboardWindowOnX() {
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (TheDesktop().kind != DesktopKind::X || !connection)
+        return std::nullopt;
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (!reply)
+        return 0UL;
+    const unsigned long focus = reply->focus;
+    std::free(reply);
+    return focus;
 }
 
 void PlaceUnshown(QWidget& window, QPoint at) {

@@ -3,6 +3,8 @@
 #include <QPoint>
 #include <Qt>
 
+#include <optional>
+
 class QWidget;
 
 namespace platform {
@@ -28,6 +30,12 @@ void PlaceUnshown(QWidget& window, QPoint at);
 /// for dialogs and not for plain windows; a window without it is placed and stacked as a window
 /// of its own (a click on the owner raises the owner over it). Other kinds stay as they are.
 Qt::WindowFlags OwnedWindowFlags(Qt::WindowFlags flags);
+
+/// On X, the window that has the keyboard as the X server has it now (0 for none, or the
+/// screen's root); nullopt elsewhere. Qt hears of a move of the keyboard later than the server
+/// makes it: a press on a window of ours moves it there at once (Qt asks for it, a window
+/// manager gives it), and the release that closes the window may come before Qt knows.
+std::optional<unsigned long> KeyboardWindowOnX();
 
 /// Where the keyboard is as a window of ours closes.
 enum class KeyboardAt {

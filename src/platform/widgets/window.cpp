@@ -602,8 +602,19 @@ void Window::LeaveTheOpenWindows() noexcept {
 }
 
 KeyboardAt Window::WhereTheKeyboardIs() const {
+    // On X as the server has it (KeyboardWindowOnX): a press on the button that closes this
+    // window gave it the keyboard, which Qt may not know yet.
     const QWidget* active = QApplication::activeWindow();
-    if (QGuiApplication::focusWindow() == nullptr || active == nullptr)
+    if (const std::optional<unsigned long> focus = KeyboardWindowOnX()) {
+        active = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (*focus != 0 && top->internalWinId() == *focus)
+                active = top;
+        }
+    } else if (QGuiApplication::focusWindow() == nullptr) {
+        active = nullptr;
+    }
+    if (active == nullptr)
         return KeyboardAt::NoWindow;
     if (active == this)
         return KeyboardAt::ClosingWindow;

@@ -53,11 +53,11 @@ bool Window::Close(bool appQuitting) {
     Dispatch([this] { Event_Close(); });
     m_closed = true;
     LeaveTheOpenWindows();
-    const bool shown = isVisible();
-    const KeyboardAt keys = WhereTheKeyboardIs();
+    // The keyboard goes back before the window leaves the screen: a window manager that saw
+    // the window with the keyboard go would hand it to a window of its own choosing first.
+    if (isVisible())
+        GiveTheKeyboardBack(WhereTheKeyboardIs());
     hide();
-    if (shown)
-        GiveTheKeyboardBack(keys);
     if (m_modalLoop) {
         m_modalLoop->quit();
         m_modalLoop = nullptr;
