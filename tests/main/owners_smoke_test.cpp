@@ -179,3 +179,38 @@ TEST(OwnersSmoke, TheTranslationEditorStaysOverTheMainWindow) {
     ASSERT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs));
     EXPECT_EQ(program.Process().exitCode(), 0);
 }
+
+// Under a window manager that draws a minimise button on every dialog (openbox) and minimises a
+// dialog with its owner: More Options, minimised while it has the keyboard, comes back at once
+// and so does the main window. (Minimised on a bare X server and under openbox before, both
+// stayed off the screen.)
+TEST(OwnersSmoke, MinimisingMoreOptionsLeavesTheMainWindowOnTheScreen) {
+    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
+    if (!UnderWindowManager())
+        GTEST_SKIP() << "only a window manager minimises a window";
+    testsupport::TempFolder temp;
+    Program program(temp.Path());
+    const std::optional<XWindow> main = Start(program);
+    ASSERT_TRUE(main);
+    const MainWindowAt window{*main};
+
+    window.Click(361, 32);   // the "Options" step
+    window.Click(31, 148);   // "More Options"
+    window.Click(284, 148);  // its "Options" button
+    const auto more = WaitForWindow("More Options");
+    ASSERT_TRUE(more) << "no More Options";
+    ASSERT_TRUE(WaitForFocus(more->id)) << "More Options never took the keyboard";
+    PointerAway();
+    Xdo({"windowminimize", QString::fromStdString(more->id)});
+    const auto shown = [](const std::string& id) {
+        return WaitForWindowWhere([&id](const XWindow& w) { return w.id == id; }).has_value();
+    };
+    EXPECT_TRUE(shown(main->id)) << "the main window stayed minimised";
+    EXPECT_TRUE(shown(more->id)) << "More Options stayed minimised";
+    EXPECT_TRUE(IsAbove(more->id, main->id)) << Scene();
+    Shot("owners_", "after_minimise");
+
+    Keys({"ctrl+q"});
+    ASSERT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs));
+    EXPECT_EQ(program.Process().exitCode(), 0);
+}

@@ -77,6 +77,10 @@ Qt::WindowFlags OwnedWindowFlags(Qt::WindowFlags flags) {
     return (flags & ~Qt::WindowFlags(Qt::WindowType_Mask)) | Qt::Dialog;
 }
 
+bool UndoesMinimise(bool offersMinimise, bool hasOwner, bool lastWithKeyboard) {
+    return !offersMinimise && hasOwner && lastWithKeyboard;
+}
+
 KeyboardHeir KeyboardHeirAtClose(KeyboardAt at, bool ownerOpen, bool mainOpen) {
     if (at == KeyboardAt::OtherWindow)
         return KeyboardHeir::Nobody;

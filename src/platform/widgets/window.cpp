@@ -712,10 +712,28 @@ bool Window::event(QEvent* event) {
         case QEvent::Show:
             Dispatch([this] { WatchFocus(); });
             break;
+        case QEvent::WindowStateChange:
+            if (event->spontaneous() && (windowState() & Qt::WindowMinimized) &&
+                UndoesMinimise(windowFlags().testFlag(Qt::WindowMinimizeButtonHint),
+                               Owner() != nullptr,
+                               !OpenWindows().empty() && OpenWindows().front() == this))
+                Dispatch([this] { UndoMinimise(); });
+            break;
         default:
             break;
     }
     return QWidget::event(event);
+}
+
+void Window::UndoMinimise() {
+    // Later, not inside Qt's handling of the state: asked back to the normal state, the window
+    // is mapped again, and the desktop brings back with it the owner it minimised along.
+    QTimer::singleShot(0, this, [this] {
+        if (m_closed || !(windowState() & Qt::WindowMinimized))
+            return;
+        showNormal();
+        activateWindow();
+    });
 }
 
 void Window::keyPressEvent(QKeyEvent* event) {

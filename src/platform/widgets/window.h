@@ -322,6 +322,8 @@ private:
     KeyboardAt WhereTheKeyboardIs() const;
     /// After the close: the keyboard goes where KeyboardHeirAtClose says, never raising a window.
     void GiveTheKeyboardBack(KeyboardAt keys);
+    /// A minimise that UndoesMinimise refuses: the window asks for the normal state again.
+    void UndoMinimise();
 
     Frame m_frame;
     std::string m_title;

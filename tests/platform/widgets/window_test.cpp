@@ -608,3 +608,38 @@ TEST_P(KeyboardHeirTest, AClosingWindowGivesTheKeyboardBackToWhomItBelongs) {
 
 INSTANTIATE_TEST_SUITE_P(Closes, KeyboardHeirTest, ::testing::ValuesIn(kHeirCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct MinimiseCase {
+    const char* name;
+    bool offersMinimise;
+    bool hasOwner;
+    bool lastWithKeyboard;
+    bool undone;
+};
+
+const MinimiseCase kMinimiseCases[] = {
+    // clang-format off
+    // More Options minimised by the button openbox draws anyway: back, and its owner with it.
+    {"ADialogsOwnMinimiseIsUndone", false, true, true, true},
+    // The main window minimised with More Options open: More Options goes with it.
+    {"ADialogMinimisedWithItsOwnerStaysSo", false, true, false, false},
+    // The translation editor offers minimise: the desktop's way stands.
+    {"AWindowThatOffersMinimiseIsLeftAlone", true, true, true, false},
+    // A window of its own (the preview) has no owner to take along.
+    {"AWindowWithoutAnOwnerIsLeftAlone", false, false, true, false},
+    // clang-format on
+};
+
+class MinimiseTest : public ::testing::TestWithParam<MinimiseCase> {};
+
+}  // namespace
+
+TEST_P(MinimiseTest, OnlyADialogsOwnMinimiseIsUndone) {
+    const MinimiseCase& c = GetParam();
+    EXPECT_EQ(UndoesMinimise(c.offersMinimise, c.hasOwner, c.lastWithKeyboard), c.undone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Minimises, MinimiseTest, ::testing::ValuesIn(kMinimiseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
