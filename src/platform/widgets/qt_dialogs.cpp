@@ -130,6 +130,19 @@ QPoint PlaceFor(const QWidget& dialog, const ScreenRect& area, int width, int he
                   std::max(room.top, std::min(at.y(), bottom)));
 }
 
+// Qt's own dialog (a file dialog, the colour chooser), not yet shown, with its content at `at`
+// (PlaceFor): on X with no position a window manager keeps as the user's (PlaceUnshownOnX), so
+// that it places the dialog over its owner as its own, and kept there: QDialog's first show
+// would move a dialog whose position Qt does not know to its own centre, through Qt, as the
+// user's. Elsewhere the frame goes to `at`, as the room PlaceFor leaves for it says.
+void PlaceQtDialog(QDialog& dialog, QPoint at) {
+    if (!PlaceUnshownOnX(dialog, at)) {
+        dialog.move(at);
+        return;
+    }
+    dialog.setAttribute(Qt::WA_Moved, true);
+}
+
 // Cuts `text` with "…" to what `widget` shows in `width` pixels of its font.
 QString Elided(const QWidget& widget, const QString& text, int width) {
     return widget.fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, width));
@@ -290,6 +303,7 @@ std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, QFileDialog
     if (!spec.cancelCaption.empty())
         dialog->setLabelText(QFileDialog::Reject, Q(spec.cancelCaption));
     FitFileDialogIntoScreen(*dialog);
+    PlaceQtDialog(*dialog, dialog->pos());
     const int code = RunBox(*dialog);
     // Gone with its owner while it waited: cancelled, as its close box would.
     if (!dialog)
@@ -749,6 +763,9 @@ std::optional<Color> QtDialogs::SelectColor(const std::string& prompt, Color ini
     dialog->setOption(QColorDialog::DontUseNativeDialog, true);
     dialog->setWindowTitle(Q(prompt));
     dialog->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->ensurePolished();
+    const QSize size = dialog->sizeHint();
+    PlaceQtDialog(*dialog, PlaceFor(*dialog, AvailableArea(), size.width(), size.height()));
     const int code = RunBox(*dialog);
     if (!dialog)
         return std::nullopt;
