@@ -10,7 +10,6 @@
 
 #include <QGuiApplication>
 #include <QProcess>
-#include <QThread>
 
 #ifdef MALVOREN_HAVE_XCB
 #include <xcb/xcb.h>
@@ -338,11 +337,12 @@ TEST(CloseAfterCheckSmoke, CloseRequestMadeDuringTheCheckIsServedWhenTheAnswerCo
     EXPECT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs));
 }
 
-// The start-up offer comes while the user types into the main window: the keys typed as it
-// appears land in the field that has the focus, Return does not press its "Download", and it
-// stays until it is answered. A close of the main window then ends the program, the offer
-// unanswered (no check recorded).
-TEST(CloseAfterCheckSmoke, TheStartupOfferTakesNoKeyMeantForTheWindow) {
+// The start-up offer comes while the user types into the main window: it is modal within the
+// main window, transient for it, and takes the keyboard; a click on the main window leaves it
+// above, and keys then reach neither the main window's field nor "Download". Escape answers
+// "Later", and the keyboard is back in the main window, whose field takes the next keys. A
+// close of the main window then ends the program with the answer recorded.
+TEST(CloseAfterCheckSmoke, TheStartupOfferIsModalWithinTheMainWindow) {
     ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
 #ifndef MALVOREN_HAVE_XCB
     GTEST_SKIP() << "no xcb headers: the close box cannot be pressed";
@@ -378,25 +378,32 @@ TEST(CloseAfterCheckSmoke, TheStartupOfferTakesNoKeyMeantForTheWindow) {
     });
     ASSERT_TRUE(offer) << "no update offer";
     ExpectCentredOver(*offer, *main, "the update offer");
+    EXPECT_EQ(TransientFor(offer->id), main->id) << "the offer belongs to no window";
+    ASSERT_TRUE(WaitForFocus(offer->id)) << "the offer never took the keyboard";
+    // A click on the blocked main window: the offer stays above it, with the keyboard.
+    window.Click(159, 299);
+    PointerAway();
+    ASSERT_TRUE(WaitForFocus(offer->id)) << "the click took the keyboard from the offer";
+    EXPECT_TRUE(IsAbove(offer->id, main->id)) << "the click raised the main window over the offer";
+    Shot("close_after_check_", "offer_over_main");
+    // Keys that reach the blocked main window would land in the field: the offer drops them.
+    Type("55");
+    Keys({"Escape"});
+    ASSERT_TRUE(WaitUntilGone(offer->id)) << "Escape did not answer the offer";
+    ASSERT_TRUE(WaitForFocus(main->id)) << "the keyboard did not come back to the main window";
+    // The field has the focus again, its text selected as at every return to it.
+    Keys({"End"});
     Type("80");
-    Keys({"Return"});
-    // Nothing the program shows marks that it took the Return (the kit's field copies nothing
-    // to the clipboard): the offer is looked at half a second on.
-    QThread::msleep(500);
-    Shot("close_after_check_", "offer_while_typing");
-    bool stillShown = false;
-    for (const XWindow& w : VisibleWindows())
-        stillShown = stillShown || w.id == offer->id;
-    EXPECT_TRUE(stillShown) << "Return answered the offer";
 
     ASSERT_TRUE(CloseBox(main->id)) << "the main window takes no close request";
     ASSERT_TRUE(program.Process().waitForFinished(kEndAfterCloseMs));
     EXPECT_EQ(program.Process().exitCode(), 0);
     const std::string config = testsupport::ReadAll(temp / "cfg" / "Malvoren Tool" / "Config.ini");
+    // "12" typed before the offer, "80" after it; "55" went to the offer.
     EXPECT_EQ(Setting(config, "OutputW"), "1280") << config;
-    // Neither "Download" nor "Later": the check's time stays as it was.
-    EXPECT_EQ(Setting(config, "LastUpdate"), "2000-01-01") << config;
-    EXPECT_EQ(Setting(config, "Later"), "0") << config;
+    // "Later": the check's time and the answer are recorded.
+    EXPECT_NE(Setting(config, "LastUpdate"), "2000-01-01") << config;
+    EXPECT_EQ(Setting(config, "Later"), "1") << config;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace xdriver {
 namespace {
@@ -192,6 +193,50 @@ ScreenBox FrameOf(const XWindow& w) {
 bool UnderWindowManager() {
     return Output("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
            std::string::npos;
+}
+
+namespace {
+
+// The window ids that `text` names in hexadecimal ("0x600006"), in its order, as xdotool names
+// windows (in decimal).
+std::vector<std::string> HexIds(const std::string& text) {
+    std::vector<std::string> ids;
+    for (std::size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2))
+        ids.push_back(std::to_string(std::strtoul(text.c_str() + at, nullptr, 16)));
+    return ids;
+}
+
+}  // namespace
+
+std::string TransientFor(const std::string& id) {
+    // "WM_TRANSIENT_FOR(WINDOW): window id # 0x600006", or "not found".
+    const std::vector<std::string> ids =
+        HexIds(Output("xprop", {"-id", QString::fromStdString(id), "WM_TRANSIENT_FOR"}));
+    return ids.empty() ? std::string() : ids.front();
+}
+
+std::vector<std::string> StackingBottomToTop() {
+    // A window manager lists its clients bottom to top; with none, the X server lists the
+    // root's children top to bottom.
+    if (UnderWindowManager())
+        return HexIds(Output("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}));
+    std::vector<std::string> ids;
+    std::istringstream lines(Output("xwininfo", {"-root", "-children"}));
+    for (std::string line; std::getline(lines, line);) {
+        // "     0x400006 "Malvoren Tool": (...)": one child a line, after the header's lines.
+        const auto first = line.find_first_not_of(' ');
+        if (first != std::string::npos && line.compare(first, 2, "0x") == 0)
+            ids.push_back(HexIds(line.substr(first)).front());
+    }
+    std::reverse(ids.begin(), ids.end());
+    return ids;
+}
+
+bool IsAbove(const std::string& upper, const std::string& lower) {
+    const std::vector<std::string> order = StackingBottomToTop();
+    const auto u = std::find(order.begin(), order.end(), upper);
+    const auto l = std::find(order.begin(), order.end(), lower);
+    return u != order.end() && l != order.end() && u > l;
 }
 
 void ExpectCentredOver(const XWindow& sheet, const XWindow& owner, const std::string& what) {

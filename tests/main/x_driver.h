@@ -66,6 +66,13 @@ std::vector<ScreenBox> Monitors();
 ScreenBox FrameOf(const XWindow& w);
 /// Whether a window manager manages the screen (it named itself on the root window).
 bool UnderWindowManager();
+/// The window `id` is transient for (WM_TRANSIENT_FOR), as xdotool names it; empty for none.
+std::string TransientFor(const std::string& id);
+/// The program's windows as they are stacked, the lowest first: a window manager's list of its
+/// clients (_NET_CLIENT_LIST_STACKING), else the X server's order of the root's children.
+std::vector<std::string> StackingBottomToTop();
+/// Whether the window `upper` lies above the window `lower` (both on the screen).
+bool IsAbove(const std::string& upper, const std::string& lower);
 /// Records a failure unless `sheet`'s frame is centred over `owner`'s (a few pixels given for
 /// the frames' rounding) and lies wholly on the monitor that holds the owner's centre.
 void ExpectCentredOver(const XWindow& sheet, const XWindow& owner, const std::string& what);

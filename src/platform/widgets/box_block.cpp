@@ -197,7 +197,38 @@ private:
     }
 };
 
+// On X: the keyboard that lands on a window a box or modal window blocks goes on to the window
+// that blocks it. Qt itself hands it there when a blocked window loses it, but takes a window
+// transient for the blocked one (the start-up notice over the main window, which an update offer
+// modal within the main window blocks) for blocked by that window rather than by the offer, and
+// so hands the keyboard to the blocked main window: every key is then dropped until the user
+// clicks the offer.
+class KeyboardToBlocker : public QObject {
+public:
+    KeyboardToBlocker() {
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+            QWidget* blocker = BlockerOf(focus);
+            if (!blocker)
+                return;
+            QTimer::singleShot(0, this, [blocker = QPointer<QWidget>(blocker)] {
+                if (blocker && blocker->isVisible() && !blocker->isActiveWindow())
+                    blocker->activateWindow();
+            });
+        });
+    }
+};
+
 }  // namespace
+
+void KeepTheKeyboardOffBlockedWindows() {
+    if (TheDesktop().kind != DesktopKind::X)
+        return;
+    static QPointer<KeyboardToBlocker> watch;
+    if (watch || !qApp)
+        return;
+    watch = new KeyboardToBlocker;
+    watch->setParent(QCoreApplication::instance());
+}
 
 void BringBackBlockingWindows() {
     if (TheDesktop().kind != DesktopKind::Wayland)

@@ -34,5 +34,9 @@ void ResetBoxBlocking();
 /// is shown anew at that size, so that the compositor places it whole on the output. Nothing
 /// elsewhere; safe to call more than once.
 void BringBackBlockingWindows();
+/// On X, from now on: the keyboard that lands on a window a box or modal window blocks goes on
+/// to the window that blocks it, so that keys never go to a window that drops them. Nothing
+/// elsewhere; safe to call more than once.
+void KeepTheKeyboardOffBlockedWindows();
 
 }  // namespace platform

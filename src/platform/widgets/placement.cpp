@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace platform {
 
@@ -66,10 +67,43 @@ bool PlaceUnshownOnX(QWidget& window, QPoint at) {
     return true;
 }
 
+std::optional<unsigned long> KeyboardWindowOnX() {
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (TheDesktop().kind != DesktopKind::X || !connection)
+        return std::nullopt;
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (!reply)
+        return 0UL;
+    const unsigned long focus = reply->focus;
+    std::free(reply);
+    return focus;
+}
+
 void PlaceUnshown(QWidget& window, QPoint at) {
     // setGeometry, not move: a move before the first show places the frame, not the content.
     if (!PlaceUnshownOnX(window, at))
         window.setGeometry(QRect(at, window.size()));
+}
+
+Qt::WindowFlags OwnedWindowFlags(Qt::WindowFlags flags) {
+    if ((flags & Qt::WindowType_Mask) != Qt::Window)
+        return flags;
+    return (flags & ~Qt::WindowFlags(Qt::WindowType_Mask)) | Qt::Dialog;
+}
+
+bool UndoesMinimise(bool offersMinimise, bool hasOwner, bool lastWithKeyboard) {
+    return !offersMinimise && hasOwner && lastWithKeyboard;
+}
+
+KeyboardHeir KeyboardHeirAtClose(KeyboardAt at, bool ownerOpen, bool mainOpen) {
+    if (at == KeyboardAt::OtherWindow)
+        return KeyboardHeir::Nobody;
+    if (ownerOpen)
+        return KeyboardHeir::Owner;
+    return mainOpen ? KeyboardHeir::MainWindow : KeyboardHeir::Nobody;
 }
 
 }  // namespace platform

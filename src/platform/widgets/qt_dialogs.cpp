@@ -130,6 +130,19 @@ QPoint PlaceFor(const QWidget& dialog, const ScreenRect& area, int width, int he
                   std::max(room.top, std::min(at.y(), bottom)));
 }
 
+// Qt's own dialog (a file dialog, the colour chooser), not yet shown, with its content at `at`
+// (PlaceFor): on X with no position a window manager keeps as the user's (PlaceUnshownOnX), so
+// that it places the dialog over its owner as its own, and kept there: QDialog's first show
+// would move a dialog whose position Qt does not know to its own centre, through Qt, as the
+// user's. Elsewhere the frame goes to `at`, as the room PlaceFor leaves for it says.
+void PlaceQtDialog(QDialog& dialog, QPoint at) {
+    if (!PlaceUnshownOnX(dialog, at)) {
+        dialog.move(at);
+        return;
+    }
+    dialog.setAttribute(Qt::WA_Moved, true);
+}
+
 // Cuts `text` with "…" to what `widget` shows in `width` pixels of its font.
 QString Elided(const QWidget& widget, const QString& text, int width) {
     return widget.fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, width));
@@ -290,6 +303,7 @@ std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, QFileDialog
     if (!spec.cancelCaption.empty())
         dialog->setLabelText(QFileDialog::Reject, Q(spec.cancelCaption));
     FitFileDialogIntoScreen(*dialog);
+    PlaceQtDialog(*dialog, dialog->pos());
     const int code = RunBox(*dialog);
     // Gone with its owner while it waited: cancelled, as its close box would.
     if (!dialog)
@@ -628,17 +642,30 @@ DialogButton MessageDialogWindow::Run() {
     m_default->setFocus();
     const DialogButton gone = NoAnswer();
     const QPointer<MessageDialogWindow> self(this);
+    m_keyboardBefore = QGuiApplication::focusWindow();
     const int code = RunBox(*this);
     // Deleted while it waited (its owner went): answered as its close box would.
     if (!self)
         return gone;
-    // Answered with the keyboard, it hands the keyboard back to the window it belongs to, whose
-    // control that had the focus then has it again: a desktop (and Qt's offscreen platform) may
-    // leave it to no window, or to another. Not when the user had gone to another window.
-    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
-    if (m_hasKeyboard && window && window->isVisible())
-        window->activateWindow();
+    HandTheKeyboardBack();
     return AnswerFor(code);
+}
+
+void MessageDialogWindow::HandTheKeyboardBack() {
+    // Answered with the keyboard, it hands the keyboard back to the window that had it before
+    // (another window over its owner, the start-up notice), else to the window it belongs to,
+    // whose control that had the focus then has it again: a desktop (and Qt's offscreen
+    // platform) may leave it to no window, or to another. Not when the user had gone to another
+    // window.
+    if (!m_hasKeyboard)
+        return;
+    if (m_keyboardBefore && m_keyboardBefore != windowHandle() && m_keyboardBefore->isVisible()) {
+        m_keyboardBefore->requestActivate();
+        return;
+    }
+    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    if (window && window->isVisible())
+        window->activateWindow();
 }
 
 void MessageDialogWindow::Open(Dialogs::Answered answered) {
@@ -651,6 +678,8 @@ void MessageDialogWindow::Open(Dialogs::Answered answered) {
         setWindowModality(Qt::NonModal);
     }
     connect(this, &QDialog::finished, this, [this, answered = std::move(answered)](int code) {
+        // As a box that Run shows: the keyboard goes back to the window it belongs to.
+        HandTheKeyboardBack();
         if (!answered)
             return;
         // From the main loop, never from inside this dialog's end: what the answer does (a
@@ -659,7 +688,12 @@ void MessageDialogWindow::Open(Dialogs::Answered answered) {
             QCoreApplication::instance(),
             [answered, pressed = AnswerFor(code)] { answered(pressed); }, Qt::QueuedConnection);
     });
+    m_keyboardBefore = QGuiApplication::focusWindow();
     show();
+    // Modal within its window, it has that window's keys: with no window manager nothing else
+    // would hand it the keyboard, and the keys would go on to the window it blocks.
+    if (m_turnedTo)
+        activateWindow();
 }
 
 void QtDialogs::EndAll() {
@@ -729,6 +763,9 @@ std::optional<Color> QtDialogs::SelectColor(const std::string& prompt, Color ini
     dialog->setOption(QColorDialog::DontUseNativeDialog, true);
     dialog->setWindowTitle(Q(prompt));
     dialog->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->ensurePolished();
+    const QSize size = dialog->sizeHint();
+    PlaceQtDialog(*dialog, PlaceFor(*dialog, AvailableArea(), size.width(), size.height()));
     const int code = RunBox(*dialog);
     if (!dialog)
         return std::nullopt;
@@ -771,6 +808,7 @@ void SetUpWindowMode() {
     SetBeepSound([] { QApplication::beep(); });
     InstallEventYield();
     WatchClosesOverBoxes();
+    KeepTheKeyboardOffBlockedWindows();
 }
 
 }  // namespace platform

@@ -17,9 +17,12 @@
 #include "platform/widgets/screen_ratio.h"
 #include "platform/widgets/title_room.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -477,6 +480,9 @@ void Window::OpenOver(Window& owner) {
     m_owner = &owner;
     if (isVisible())
         return;
+    // Known to the desktop as the owner's from its first show: placed over it, kept above it.
+    if (const Qt::WindowFlags owned = OwnedWindowFlags(windowFlags()); owned != windowFlags())
+        setWindowFlags(owned);
     // The width the title asks for first: the window is centred at the size it opens with.
     WidenForTitle();
     if (owner.isVisible())
@@ -597,6 +603,54 @@ void Window::LeaveTheOpenWindows() noexcept {
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
 }
 
+KeyboardAt Window::WhereTheKeyboardIs() const {
+    // On X as the server has it (KeyboardWindowOnX): a press on the button that closes this
+    // window gave it the keyboard, which Qt may not know yet.
+    const QWidget* active = QApplication::activeWindow();
+    if (const std::optional<unsigned long> focus = KeyboardWindowOnX()) {
+        active = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (*focus != 0 && top->internalWinId() == *focus)
+                active = top;
+        }
+    } else if (QGuiApplication::focusWindow() == nullptr) {
+        active = nullptr;
+    }
+    if (active == nullptr)
+        return KeyboardAt::NoWindow;
+    if (active == this)
+        return KeyboardAt::ClosingWindow;
+    // A box or dialog of this window's own (a Qt dialog, its child) goes with it.
+    const auto* dialog = qobject_cast<const QDialog*>(active);
+    if (dialog && dialog->parentWidget() && dialog->parentWidget()->window() == this)
+        return KeyboardAt::ClosingWindow;
+    return KeyboardAt::OtherWindow;
+}
+
+void Window::GiveTheKeyboardBack(KeyboardAt keys) {
+    // With no window manager the keyboard goes to the screen's root when the window that has it
+    // goes, and the keys reach no window of ours until the pointer is over one; a desktop may
+    // leave it to no window either (a kiosk). The window this one was shown over or within, else
+    // the main window, takes it back, as a window manager gives it (the main window itself has
+    // neither, and hands it to no one): only the keyboard. Raised, it
+    // would come over its other open windows (another Settings, a dialog it opened), which a
+    // window manager keeps above it anyway and which without one would lie hidden under it.
+    const bool ownerOpen =
+        m_owner && m_owner != this && !m_owner->IsClosed() && m_owner->isVisible();
+    Window* main = Main();
+    const bool mainOpen = main && main != this && main->isVisible();
+    switch (KeyboardHeirAtClose(keys, ownerOpen, mainOpen)) {
+        case KeyboardHeir::Owner:
+            m_owner->activateWindow();
+            break;
+        case KeyboardHeir::MainWindow:
+            main->activateWindow();
+            break;
+        case KeyboardHeir::Nobody:
+            break;
+    }
+}
+
 void Window::SetMenuHandler(const std::string& itemName, std::function<bool()> handler) {
     m_menuHandlers[itemName] = std::move(handler);
 }
@@ -660,10 +714,28 @@ bool Window::event(QEvent* event) {
         case QEvent::Show:
             Dispatch([this] { WatchFocus(); });
             break;
+        case QEvent::WindowStateChange:
+            if (event->spontaneous() && (windowState() & Qt::WindowMinimized) &&
+                UndoesMinimise(windowFlags().testFlag(Qt::WindowMinimizeButtonHint),
+                               Owner() != nullptr,
+                               !OpenWindows().empty() && OpenWindows().front() == this))
+                Dispatch([this] { UndoMinimise(); });
+            break;
         default:
             break;
     }
     return QWidget::event(event);
+}
+
+void Window::UndoMinimise() {
+    // Later, not inside Qt's handling of the state: asked back to the normal state, the window
+    // is mapped again, and the desktop brings back with it the owner it minimised along.
+    QTimer::singleShot(0, this, [this] {
+        if (m_closed || !(windowState() & Qt::WindowMinimized))
+            return;
+        showNormal();
+        activateWindow();
+    });
 }
 
 void Window::keyPressEvent(QKeyEvent* event) {

@@ -4,6 +4,7 @@
 #include "platform/base/event.h"
 #include "platform/base/exceptions.h"
 #include "platform/widgets/control.h"
+#include "platform/widgets/placement.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -138,6 +139,10 @@ public:
     void ShowOver(Window& owner);
     /// ShowOver the main window when one is open (and is not this one), else Show.
     void ShowOverMain();
+    /// The window this one was last shown over or within, while it is open; else nullptr.
+    Window* Owner() const noexcept {
+        return m_owner && !m_owner->IsClosed() ? m_owner.data() : nullptr;
+    }
     /// Builds and shows the window modal to `parent` (window-modal), centred over it as ShowOver
     /// opens a window, returning at once. Closing the window gives `parent` the keyboard back.
     void ShowWithin(Window& parent);
@@ -313,6 +318,12 @@ private:
     void OpenOver(Window& owner);
     /// Takes the window off the open windows (and off the main window's place) as it closes.
     void LeaveTheOpenWindows() noexcept;
+    /// Where the keyboard is as the window closes, before it hides.
+    KeyboardAt WhereTheKeyboardIs() const;
+    /// After the close: the keyboard goes where KeyboardHeirAtClose says, never raising a window.
+    void GiveTheKeyboardBack(KeyboardAt keys);
+    /// A minimise that UndoesMinimise refuses: the window asks for the normal state again.
+    void UndoMinimise();
 
     Frame m_frame;
     std::string m_title;

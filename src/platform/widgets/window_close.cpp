@@ -53,17 +53,11 @@ bool Window::Close(bool appQuitting) {
     Dispatch([this] { Event_Close(); });
     m_closed = true;
     LeaveTheOpenWindows();
-    // With no window manager the keyboard goes to the screen's root when the window that has it
-    // goes, and the keys reach no window of ours until the pointer is over one: the window this
-    // one was opened over (else the main window) takes the keyboard back, as a window manager
-    // would give it.
-    const bool hadKeys = isActiveWindow();
+    // The keyboard goes back before the window leaves the screen: a window manager that saw
+    // the window with the keyboard go would hand it to a window of its own choosing first.
+    if (isVisible())
+        GiveTheKeyboardBack(WhereTheKeyboardIs());
     hide();
-    if (Window* next = m_owner ? m_owner.data() : Main();
-        hadKeys && next && next != this && !next->IsClosed() && next->isVisible()) {
-        next->raise();
-        next->activateWindow();
-    }
     if (m_modalLoop) {
         m_modalLoop->quit();
         m_modalLoop = nullptr;

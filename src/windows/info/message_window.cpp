@@ -176,10 +176,20 @@ void Message_Window::Disp(const std::string& text, std::int32_t id, platform::Wi
     m_scrollBar->SetValue(0);
     m_scrollBar->SetVisible(m_overflow > 0);
     m_messageCanvas->Refresh();
-    if (parent)
+    if (parent) {
         ShowModalWithin(parent);
-    else if (platform::Window* main = platform::Window::Main(); main && main != this)
-        ShowOver(*main);
+        return;
+    }
+    // It belongs to the window in front, whose work gave it (a box ticked in More Options),
+    // and stands over that one; else to the main window (the start-up notice, a job's). On
+    // the screen already, it stays with the window it belongs to.
+    platform::Window* owner = isVisible() ? Owner() : nullptr;
+    if (owner == nullptr)
+        owner = platform::Window::Frontmost();
+    if (owner == this || owner == nullptr)
+        owner = platform::Window::Main();
+    if (owner && owner != this)
+        ShowOver(*owner);
     else
         Show();
 }

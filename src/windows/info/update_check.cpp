@@ -76,9 +76,9 @@ void Decide(const platform::HttpReply& reply, const LocalVersion& local, platfor
         // Recorded before the dialog, so that a failure in it leaves the offer known.
         INI_Read_Write::Latest_Version = false;
         platform::MessageDialogSpec spec = UpdateDialog(description, "New Version");
-        // The main window's, and unasked for: it comes while the user may be typing there.
+        // Modal within the main window, whose keys it takes: Escape says "Later", Return its
+        // default.
         spec.owner = owner;
-        spec.takesKeyboard = false;
         const QPointer<platform::Window> alive(owner);
         platform::CurrentDialogs().OpenMessageDialog(
             spec, [description, before, verdict, alive, hadOwner = owner != nullptr,

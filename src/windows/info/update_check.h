@@ -62,8 +62,9 @@ void StoreSettings(const Settings& settings);
 /// reading the update description and returns at once, so that the main window opens and
 /// stays the user's while the request runs. When the answer comes and the release is newer
 /// than `local` or its notes hold the "Downgrade" marker, it asks "Download" or "Later" in the
-/// update dialog (key "New Version"), which belongs to `parent` and, coming unasked, takes no
-/// key meant for it (see MessageDialogSpec::takesKeyboard); the address opens for "Download".
+/// update dialog (key "New Version"), modal within `parent`, whose keyboard it takes (Escape
+/// answers "Later", Return its default) and gives back once answered; the address opens for
+/// "Download".
 /// Once answered it records the settings: no release offered, or not, "Later", and the time
 /// of the check; an offer left unanswered when `parent` goes records nothing more. Every failure
 /// ends it quietly where it happens, keeping what was set before (a reply that cannot be compared

@@ -501,3 +501,145 @@ TEST_P(SheetPlacementTest, OpensCentredOverItsOwner) {
 
 INSTANTIATE_TEST_SUITE_P(Sheets, SheetPlacementTest, ::testing::ValuesIn(kSheetCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct OwnedFlagsCase {
+    const char* name;
+    Qt::WindowFlags flags;     // the window's own
+    Qt::WindowFlags expected;  // shown over or within another window
+};
+
+const OwnedFlagsCase kOwnedFlagsCases[] = {
+    // clang-format off
+    // A document window (the translation editor) keeps its title bar's buttons.
+    {"ADocumentWindowBecomesADialog",
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint},
+    {"ABorderlessWindowStaysBorderless", Qt::Window | Qt::FramelessWindowHint,
+        Qt::Dialog | Qt::FramelessWindowHint},
+    {"ADialogStaysADialog", Qt::Dialog | Qt::WindowCloseButtonHint,
+        Qt::Dialog | Qt::WindowCloseButtonHint},
+    // Qt writes WM_TRANSIENT_FOR for a tool window as for a dialog.
+    {"AFloatingWindowStaysATool", Qt::Tool, Qt::Tool},
+    // clang-format on
+};
+
+class OwnedFlagsTest : public ::testing::TestWithParam<OwnedFlagsCase> {};
+
+}  // namespace
+
+TEST_P(OwnedFlagsTest, AWindowOverAnotherIsOfAKindTheDesktopKnowsAsOwned) {
+    const OwnedFlagsCase& c = GetParam();
+    EXPECT_EQ(OwnedWindowFlags(c.flags), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OwnedFlagsTest, ::testing::ValuesIn(kOwnedFlagsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The translation editor is a document window, shown modal within the main window: shown
+// within or over another window, it is a dialog from its first show, transient for that window.
+TEST(OwnedWindow, ADocumentWindowShownOverAnotherIsADialogTransientForIt) {
+    for (const bool modal : {false, true}) {
+        SCOPED_TRACE(modal ? "ShowWithin" : "ShowOver");
+        auto* owner = new PlacedWindow(Window::Frame::Document, QRect(200, 100, 400, 300));
+        owner->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(owner));
+        auto* editor = new PlacedWindow(Window::Frame::Document, QRect(0, 0, 200, 100));
+        editor->SetResizeable(true);
+        if (modal)
+            editor->ShowWithin(*owner);
+        else
+            editor->ShowOver(*owner);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+        EXPECT_EQ(editor->windowType(), Qt::Dialog);
+        EXPECT_EQ(editor->windowHandle()->transientParent(), owner->windowHandle());
+        EXPECT_EQ(editor->Owner(), owner);
+        // Its title bar's buttons stay a document window's.
+        EXPECT_TRUE(editor->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_TRUE(editor->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        editor->Close();
+        owner->Close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+namespace {
+
+struct HeirCase {
+    const char* name;
+    KeyboardAt at;
+    bool ownerOpen;
+    bool mainOpen;
+    KeyboardHeir expected;
+};
+
+const HeirCase kHeirCases[] = {
+    // clang-format off
+    // The second Settings applied: back to the main window it was shown over, the first
+    // Settings left where it is.
+    {"TheClosingWindowsKeysGoToItsOwner", KeyboardAt::ClosingWindow, true, true,
+        KeyboardHeir::Owner},
+    // The logo notice over More Options: back to More Options, not to the main window.
+    {"AnOwnerThatIsNotTheMainWindowHasThemFirst", KeyboardAt::ClosingWindow, true, false,
+        KeyboardHeir::Owner},
+    // A box of the closing window's own had them (the check window's offer answered).
+    {"NoWindowHasThemAndTheOwnerTakesThem", KeyboardAt::NoWindow, true, true,
+        KeyboardHeir::Owner},
+    {"AnOwnerGoneLeavesThemToTheMainWindow", KeyboardAt::ClosingWindow, false, true,
+        KeyboardHeir::MainWindow},
+    // The user went to another window of ours: they stay there.
+    {"KeysTheUserTookElsewhereStayThere", KeyboardAt::OtherWindow, true, true,
+        KeyboardHeir::Nobody},
+    // The main window itself closes (it has no owner, and no main window stays).
+    {"TheLastWindowHandsThemToNoOne", KeyboardAt::ClosingWindow, false, false,
+        KeyboardHeir::Nobody},
+    // clang-format on
+};
+
+class KeyboardHeirTest : public ::testing::TestWithParam<HeirCase> {};
+
+}  // namespace
+
+TEST_P(KeyboardHeirTest, AClosingWindowGivesTheKeyboardBackToWhomItBelongs) {
+    const HeirCase& c = GetParam();
+    EXPECT_EQ(KeyboardHeirAtClose(c.at, c.ownerOpen, c.mainOpen), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, KeyboardHeirTest, ::testing::ValuesIn(kHeirCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct MinimiseCase {
+    const char* name;
+    bool offersMinimise;
+    bool hasOwner;
+    bool lastWithKeyboard;
+    bool undone;
+};
+
+const MinimiseCase kMinimiseCases[] = {
+    // clang-format off
+    // More Options minimised by the button openbox draws anyway: back, and its owner with it.
+    {"ADialogsOwnMinimiseIsUndone", false, true, true, true},
+    // The main window minimised with More Options open: More Options goes with it.
+    {"ADialogMinimisedWithItsOwnerStaysSo", false, true, false, false},
+    // The translation editor offers minimise: the desktop's way stands.
+    {"AWindowThatOffersMinimiseIsLeftAlone", true, true, true, false},
+    // A window of its own (the preview) has no owner to take along.
+    {"AWindowWithoutAnOwnerIsLeftAlone", false, false, true, false},
+    // clang-format on
+};
+
+class MinimiseTest : public ::testing::TestWithParam<MinimiseCase> {};
+
+}  // namespace
+
+TEST_P(MinimiseTest, OnlyADialogsOwnMinimiseIsUndone) {
+    const MinimiseCase& c = GetParam();
+    EXPECT_EQ(UndoesMinimise(c.offersMinimise, c.hasOwner, c.lastWithKeyboard), c.undone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Minimises, MinimiseTest, ::testing::ValuesIn(kMinimiseCases),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -1,0 +1,216 @@
+// The real program's windows that belong to another window, on an X server with no window
+// manager and under openbox: each is transient for the window it belongs to, opens centred over
+// it, stays above it after a click on that window, and, once closed, leaves the keyboard with
+// that window without burying the windows that stay open.
+
+#include "main/x_driver.h"
+#include "support/busy_machine.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace xdriver;
+
+// The place of every window of the program, its stacking and who has the keyboard, for the
+// failure's reader.
+std::string Scene() {
+    std::string said = "stacking, lowest first:";
+    for (const std::string& id : StackingBottomToTop()) {
+        for (const XWindow& w : VisibleWindows()) {
+            if (w.id == id)
+                said += " " + id + " \"" + w.name + "\"";
+        }
+    }
+    return said + "; keyboard at " + Xdo({"getwindowfocus"});
+}
+
+// A click on the main window where no window of the program stands over it (its lower right
+// corner, below More Options, Settings and the editor), then the pointer away.
+void ClickTheMainWindow(const MainWindowAt& main) {
+    main.Click(540, 370);
+    PointerAway();
+}
+
+std::optional<XWindow> Start(Program& program) {
+    if (!program.WaitForStarted())
+        return std::nullopt;
+    return PassFirstStart();
+}
+
+}  // namespace
+
+// F8 twice opens two Settings over the main window. A click on the main window leaves both
+// above it; Apply in the second closes it, and the keyboard goes back to the main window while
+// the first Settings stays above it.
+TEST(OwnersSmoke, ASecondSettingsClosesWithoutBuryingTheFirst) {
+    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
+    testsupport::TempFolder temp;
+    Program program(temp.Path());
+    const std::optional<XWindow> main = Start(program);
+    ASSERT_TRUE(main);
+    const MainWindowAt window{*main};
+
+    Keys({"F8"});
+    const auto first = WaitForWindow("Settings");
+    ASSERT_TRUE(first) << "F8 opened no Settings";
+    ASSERT_TRUE(WaitForFocus(first->id)) << "Settings never took the keyboard";
+    Keys({"F8"});
+    const auto second = WaitForWindow("Settings", 0, {first->id});
+    ASSERT_TRUE(second) << "F8 over Settings opened no second Settings";
+    for (const XWindow* settings : {&*first, &*second}) {
+        EXPECT_EQ(TransientFor(settings->id), main->id) << "a Settings belongs to no window";
+        ExpectCentredOver(*settings, *main, "Settings");
+    }
+
+    ClickTheMainWindow(window);
+    EXPECT_TRUE(IsAbove(first->id, main->id)) << Scene();
+    EXPECT_TRUE(IsAbove(second->id, main->id)) << Scene();
+    Shot("owners_", "two_settings");
+
+    // "Apply", at the lower right of the second Settings' content (380 x 204).
+    ClickIn(*second, 319, 169);
+    ASSERT_TRUE(WaitUntilGone(second->id)) << "Apply left the second Settings open";
+    PointerAway();
+    EXPECT_TRUE(WaitForFocus(main->id)) << "the keyboard did not come back to the main window";
+    EXPECT_TRUE(IsAbove(first->id, main->id)) << "the first Settings went under: " << Scene();
+    Shot("owners_", "first_settings_left");
+
+    Keys({"ctrl+q"});
+    ASSERT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs));
+    EXPECT_EQ(program.Process().exitCode(), 0);
+}
+
+// A skin made smaller: ticking "Do not change logo size" in More Options gives the logo-size
+// notice, which belongs to More Options: transient for it, centred over it, above it and the
+// main window after a click there. Its "Ok" gives the keyboard back to More Options, which
+// stays above the main window.
+TEST(OwnersSmoke, TheLogoNoticeBelongsToMoreOptions) {
+    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
+    testsupport::TempFolder temp;
+    fs::create_directories(temp / "skins");
+    for (const char* name : {"tidewater.xml", "tidewater.png"})
+        fs::copy_file(fs::path(MALVOREN_SOURCE_DIR) / "examples" / name, temp / "skins" / name);
+    // A "Border" job that cannot make the skin smaller fails, and the window opens with its
+    // values: 1024 x 768 made 640 x 480.
+    Program program(temp.Path(), {},
+                    {"-w", "640", "-r", "border",
+                     QString::fromStdString((temp / "skins" / "tidewater.xml").string()),
+                     QString::fromStdString((temp / "skins" / "small.xml").string())});
+    const std::optional<XWindow> main = Start(program);
+    ASSERT_TRUE(main);
+    const MainWindowAt window{*main};
+
+    window.Click(361, 32);   // the "Options" step
+    window.Click(31, 148);   // "More Options"
+    window.Click(284, 148);  // its "Options" button
+    const auto more = WaitForWindow("More Options");
+    ASSERT_TRUE(more) << "no More Options";
+    EXPECT_EQ(TransientFor(more->id), main->id) << "More Options belongs to no window";
+    ASSERT_TRUE(WaitForFocus(more->id)) << "More Options never took the keyboard";
+    // "Do not change logo size" has the focus.
+    Keys({"space"});
+    const auto notice = WaitForWindow("Malvoren Tool", 367);
+    ASSERT_TRUE(notice) << "no logo-size notice";
+    EXPECT_EQ(TransientFor(notice->id), more->id) << "the notice does not belong to More Options";
+    ExpectCentredOver(*notice, *more, "the logo-size notice");
+
+    ClickTheMainWindow(window);
+    EXPECT_TRUE(IsAbove(notice->id, more->id)) << Scene();
+    EXPECT_TRUE(IsAbove(more->id, main->id)) << Scene();
+    Shot("owners_", "logo_notice");
+
+    // The notice's "Ok", at its lower right.
+    ClickIn(*notice, notice->width - 60, notice->height - 35);
+    ASSERT_TRUE(WaitUntilGone(notice->id)) << "Ok left the notice open";
+    PointerAway();
+    EXPECT_TRUE(WaitForFocus(more->id)) << "the keyboard did not come back to More Options";
+    EXPECT_TRUE(IsAbove(more->id, main->id)) << "More Options went under: " << Scene();
+    Shot("owners_", "more_options_left");
+
+    Keys({"ctrl+q"});
+    ASSERT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs));
+    EXPECT_EQ(program.Process().exitCode(), 0);
+}
+
+// "?" > "Translate" opens the translation editor, modal within the main window: transient for
+// it, centred over it, above it with the keyboard after a click on the main window; closed, it
+// leaves the keyboard with the main window.
+TEST(OwnersSmoke, TheTranslationEditorStaysOverTheMainWindow) {
+    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
+    testsupport::TempFolder temp;
+    Program program(temp.Path());
+    const std::optional<XWindow> main = Start(program);
+    ASSERT_TRUE(main);
+    const MainWindowAt window{*main};
+
+    // "?", the menu bar's third title; its menu's first item.
+    const std::set<std::string> before = Ids();
+    window.Click(102, 8 - window.Bar());
+    ASSERT_TRUE(WaitForWindowWhere([&before](const XWindow& w) { return !before.count(w.id); }))
+        << "the \"?\" menu did not open";
+    Keys({"Down", "Return"});
+    const auto editor = WaitForWindow("Translate");
+    ASSERT_TRUE(editor) << "no translation editor";
+    EXPECT_EQ(TransientFor(editor->id), main->id) << "the editor belongs to no window";
+    ExpectCentredOver(*editor, *main, "the translation editor");
+    ASSERT_TRUE(WaitForFocus(editor->id)) << "the editor never took the keyboard";
+
+    ClickTheMainWindow(window);
+    EXPECT_TRUE(IsAbove(editor->id, main->id)) << Scene();
+    EXPECT_TRUE(WaitForFocus(editor->id)) << "the blocked main window took the keyboard";
+    Shot("owners_", "editor");
+
+    ASSERT_TRUE(CloseBox(editor->id)) << "the editor takes no close request";
+    ASSERT_TRUE(WaitUntilGone(editor->id)) << "the editor stayed";
+    PointerAway();
+    EXPECT_TRUE(WaitForFocus(main->id)) << "the keyboard did not come back to the main window";
+
+    Keys({"ctrl+q"});
+    ASSERT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs));
+    EXPECT_EQ(program.Process().exitCode(), 0);
+}
+
+// Under a window manager that draws a minimise button on every dialog (openbox) and minimises a
+// dialog with its owner: More Options, minimised while it has the keyboard, comes back at once
+// and so does the main window. (Minimised on a bare X server and under openbox before, both
+// stayed off the screen.)
+TEST(OwnersSmoke, MinimisingMoreOptionsLeavesTheMainWindowOnTheScreen) {
+    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
+    if (!UnderWindowManager())
+        GTEST_SKIP() << "only a window manager minimises a window";
+    testsupport::TempFolder temp;
+    Program program(temp.Path());
+    const std::optional<XWindow> main = Start(program);
+    ASSERT_TRUE(main);
+    const MainWindowAt window{*main};
+
+    window.Click(361, 32);   // the "Options" step
+    window.Click(31, 148);   // "More Options"
+    window.Click(284, 148);  // its "Options" button
+    const auto more = WaitForWindow("More Options");
+    ASSERT_TRUE(more) << "no More Options";
+    ASSERT_TRUE(WaitForFocus(more->id)) << "More Options never took the keyboard";
+    PointerAway();
+    Xdo({"windowminimize", QString::fromStdString(more->id)});
+    const auto shown = [](const std::string& id) {
+        return WaitForWindowWhere([&id](const XWindow& w) { return w.id == id; }).has_value();
+    };
+    EXPECT_TRUE(shown(main->id)) << "the main window stayed minimised";
+    EXPECT_TRUE(shown(more->id)) << "More Options stayed minimised";
+    EXPECT_TRUE(IsAbove(more->id, main->id)) << Scene();
+    Shot("owners_", "after_minimise");
+
+    Keys({"ctrl+q"});
+    ASSERT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs));
+    EXPECT_EQ(program.Process().exitCode(), 0);
+}
