@@ -749,6 +749,76 @@ QImage PaintedMaximised(QWidget& dialog, const std::string& name) {
     return painted;
 }
 
+// The preview maximised by the compositor: it paints the whole area it is given, the skin once,
+// pixel for pixel at its own size in the middle (as the preview shows it in the normal state),
+// and the window's grey around it. A 400 × 300 skin, blue with its last column and row red.
+TEST_F(WaylandSmoke, AMaximisedPreviewPaintsItsMarginsAndTheSkinOnce) {
+    constexpr QRgb kSkinRed = 0xFF0000;
+    constexpr QRgb kSkinBlue = 0x0000FF;
+    struct Case {
+        int percent;
+        QSize shown;  // of the skin, in the screen's own pixels
+        QRgb lastColumn;
+    };
+    const Case cases[] = {
+        // The whole skin: a window of 400 × 300 of Qt's pixels.
+        {100, {400, 300}, kSkinRed},
+        // 200 × 150 of Qt's pixels: 400 × 300 of the screen's.
+        {200, {400, 300}, kSkinRed},
+        // 400 / 1.5 = 266.7: a window of 266 × 200 (267 × 1.5 = 400.5 would round to 401), so
+        // 266 × 1.5 = 399 columns, the skin's last one (red) cut off, as in the normal state.
+        {150, {399, 300}, kSkinBlue},
+    };
+    const int percent = static_cast<int>(std::lround(qApp->devicePixelRatio() * 100));
+    const Case* c = nullptr;
+    for (const Case& row : cases)
+        c = row.percent == percent ? &row : c;
+    if (!c)
+        GTEST_SKIP() << "no case at " << percent << " %";
+    Variables::outWidth = 400;
+    Variables::outHeight = 300;
+    Variables::Str_Line = {R"(<skin width="400" height="300">)"};
+    Variables::New_picture = platform::Picture::New(400, 300);
+    platform::Graphics& g = Variables::New_picture->Graphics();
+    g.ForeColor = platform::RGB(0, 0, 0xFF);
+    g.FillRect(0, 0, 400, 300);
+    g.ForeColor = platform::RGB(0xFF, 0, 0);
+    g.FillRect(399, 0, 1, 300);
+    g.FillRect(0, 299, 400, 1);
+    auto& preview = Skin_Preview_Window::OpenNew();
+    preview.Show_Logo = false;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview, testsupport::kBusyMachineWaitMs));
+    const QImage painted =
+        PaintedMaximised(preview, "wayland_preview_maximised_" + std::to_string(percent));
+    ASSERT_FALSE(painted.isNull());
+    const QRgb grey = preview.palette().color(QPalette::Window).rgb() & 0xFFFFFF;
+    // Where anything but the window's grey is painted, and how much of it.
+    QRect skin;
+    long notGrey = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+            if ((painted.pixel(x, y) & 0xFFFFFF) != grey) {
+                skin |= QRect(x, y, 1, 1);
+                ++notGrey;
+            }
+        }
+    }
+    // The skin, whole and once, none of it grey.
+    EXPECT_EQ(skin.size(), c->shown)
+        << skin.x() << "," << skin.y() << " in " << painted.width() << " x " << painted.height();
+    EXPECT_EQ(notGrey, static_cast<long>(c->shown.width()) * c->shown.height());
+    // In the middle of the window: as much grey left of it as right, above it as below, but
+    // for the pixel that an odd difference leaves.
+    EXPECT_NEAR(skin.left(), painted.width() - 1 - skin.right(), 2);
+    EXPECT_NEAR(skin.top(), painted.height() - 1 - skin.bottom(), 2);
+    // Its last row red, the one before blue; its last column shown as the case says.
+    EXPECT_EQ(painted.pixel(skin.right(), skin.top() + 100) & 0xFFFFFF, c->lastColumn);
+    EXPECT_EQ(painted.pixel(skin.right() - 1, skin.top() + 100) & 0xFFFFFF, kSkinBlue);
+    EXPECT_EQ(painted.pixel(skin.left() + 100, skin.bottom()) & 0xFFFFFF, kSkinRed);
+    EXPECT_EQ(painted.pixel(skin.left() + 100, skin.bottom() - 1) & 0xFFFFFF, kSkinBlue);
+    preview.Close();
+}
+
 // Qt's colour chooser is of fixed size (its layout's): it takes whatever size the compositor
 // gives, maximised or full screen, and its own back, with its content at its own size in the
 // top left corner meanwhile and the dialog's background around it. A limit that held it to its
