@@ -8,6 +8,12 @@
 // larger), which no window can be; left unacknowledged, the configure is overtaken by the next
 // one, and the window keeps the state it had until then.
 //
+// The window then asks for the large state the held-back configure had, full screen if it had
+// that, else maximised: Weston sizes a state that is entered (the output's size, the maximised
+// area), so its answer is the state it meant at a size the window can commit. Without it, a
+// window full screen and maximised (drawn at the maximised size in Weston's black bands) whose
+// maximise is undone keeps the bands until the person's next key.
+//
 // Qt 6.4 has no public way to a window's configures: the program's own wl_proxy_add_listener,
 // exported (src/main/CMakeLists.txt), comes first for Qt's Wayland plugin, and passes every other
 // listener on as it is. libwayland is reached through the dynamic linker: the program does not
@@ -29,12 +35,17 @@ using Event = void (*)();
 using AddListener = int (*)(wl_proxy*, Event*, void*);
 using ProxyClass = const char* (*)(wl_proxy*);
 using ProxyVersion = std::uint32_t (*)(wl_proxy*);
+using MarshalFlags = wl_proxy* (*)(wl_proxy*, std::uint32_t, const void*, std::uint32_t,
+                                   std::uint32_t, ...);
 using ToplevelConfigure = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t, wl_array*);
 using SurfaceConfigure = void (*)(void*, wl_proxy*, std::uint32_t);
 
 // xdg-shell.xml's states of a toplevel.
 constexpr std::uint32_t kMaximized = 1;
 constexpr std::uint32_t kFullscreen = 2;
+// And its requests.
+constexpr std::uint32_t kSetMaximized = 9;
+constexpr std::uint32_t kSetFullscreen = 11;
 
 struct Listener {
     Event* theirs = nullptr;
@@ -61,13 +72,30 @@ Function Libwayland(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
 }
 
-bool Large(const wl_array* states) {
+bool Has(const wl_array* states, std::uint32_t wanted) {
     const auto* state = static_cast<const std::uint32_t*>(states->data);
     for (std::size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i) {
-        if (state[i] == kMaximized || state[i] == kFullscreen)
+        if (state[i] == wanted)
             return true;
     }
     return false;
+}
+
+bool Large(const wl_array* states) {
+    return Has(states, kMaximized) || Has(states, kFullscreen);
+}
+
+// The request that enters the large state of a held-back configure.
+void AskAgainFor(wl_proxy* toplevel, const wl_array* states) {
+    static const auto marshal = Libwayland<MarshalFlags>("wl_proxy_marshal_flags");
+    static const auto proxyVersion = Libwayland<ProxyVersion>("wl_proxy_get_version");
+    if (!marshal || !proxyVersion)
+        return;
+    const std::uint32_t version = proxyVersion(toplevel);
+    if (Has(states, kFullscreen))
+        marshal(toplevel, kSetFullscreen, nullptr, version, 0, static_cast<wl_proxy*>(nullptr));
+    else
+        marshal(toplevel, kSetMaximized, nullptr, version, 0);
 }
 
 void OnToplevelConfigure(void* data, wl_proxy* toplevel, std::int32_t width, std::int32_t height,
@@ -84,7 +112,9 @@ void OnToplevelConfigure(void* data, wl_proxy* toplevel, std::int32_t width, std
         listener.configured = true;
         watch.dropSurfaceConfigure = drop;
     }
-    if (!drop && theirs)
+    if (drop)
+        AskAgainFor(toplevel, states);
+    else if (theirs)
         reinterpret_cast<ToplevelConfigure>(theirs)(data, toplevel, width, height, states);
 }
 

@@ -19,6 +19,14 @@
 //                                            ("compositor: request #N sent", N from 1 to 30);
 //                                            then maximise and back to normal, and
 //                                            "compositor: the sequence is over" on stdout
+//   MALVOREN_TEST_STEPS=S1,S2,...            instead: the main window's requests in steps, each
+//                                            a run of F (full screen), f (its undoing), M
+//                                            (maximise) and m (its undoing) sent together, the
+//                                            next step once the window has had a configure
+//                                            after the one before, and 300 ms more (a person's
+//                                            next key); "compositor: the steps are sent" on
+//                                            stdout after the last, and every configure of the
+//                                            window on stdout too
 //   MALVOREN_TEST_TARGET=notice|about|settings|open|save|colour
 //                                            the window the requests go to, instead of the
 //                                            main window: the start-up notice, left open, or,
@@ -49,6 +57,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -60,6 +69,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -212,7 +222,14 @@ void AnswerTheDialog() {
     QTest::keyClick(dialog, Qt::Key_Escape);
 }
 
-// The target's request once it is on the screen.
+// Set once the target's request is on its way.
+bool& AskedLarge() {
+    static bool asked = false;
+    return asked;
+}
+
+// The target's request once it is on the screen (the window the dialog shows in is then the
+// last one made).
 void AskLargeOnceShown() {
     if (TargetIsQtDialog() && !ShownQtDialog()) {
         QTimer::singleShot(50, &AskLargeOnceShown);
@@ -227,7 +244,8 @@ void LargeConfigured() {
         SawLarge() = true;
         return;
     }
-    if (qEnvironmentVariableIsSet("MALVOREN_TEST_SEQUENCE"))
+    if (qEnvironmentVariableIsSet("MALVOREN_TEST_SEQUENCE") ||
+        qEnvironmentVariableIsSet("MALVOREN_TEST_STEPS"))
         return;
     Restoring() = true;
     SawLarge() = true;
@@ -397,6 +415,38 @@ void PressTheTargetsKey() {
 
 // The notice's close box, once the notice is on the screen; then the main window's request, or
 // the key that opens the target.
+// MALVOREN_TEST_STEPS: the steps still to send, and whether the one sent last waits for a
+// configure.
+QStringList& Steps() {
+    static QStringList steps = QString::fromLocal8Bit(qgetenv("MALVOREN_TEST_STEPS")).split(',');
+    return steps;
+}
+
+bool& AwaitingConfigure() {
+    static bool awaiting = false;
+    return awaiting;
+}
+
+void NextStep() {
+    wl_proxy* target = Find(Target());
+    if (!target || Steps().isEmpty())
+        return;
+    const QString step = Steps().takeFirst();
+    std::fprintf(stderr, "compositor: sending %s\n", qPrintable(step));
+    for (const QChar key : step) {
+        const char c = key.toLatin1();
+        Send(target, c == 'F'   ? kSetFullscreen
+                     : c == 'f' ? kUnsetFullscreen
+                     : c == 'M' ? kSetMaximized
+                                : kUnsetMaximized);
+    }
+    AwaitingConfigure() = true;
+    if (Steps().isEmpty()) {
+        std::printf("compositor: the steps are sent\n");
+        std::fflush(stdout);
+    }
+}
+
 void CloseTheNotice(wl_proxy* proxy) {
     Toplevel& notice = Toplevels()[proxy];
     std::fprintf(stderr, "compositor: closing the notice\n");
@@ -408,6 +458,10 @@ void CloseTheNotice(wl_proxy* proxy) {
     }
     if (qEnvironmentVariableIsSet("MALVOREN_TEST_SEQUENCE")) {
         StartSequence();
+        return;
+    }
+    if (qEnvironmentVariableIsSet("MALVOREN_TEST_STEPS")) {
+        QTimer::singleShot(0, &NextStep);
         return;
     }
     QTimer::singleShot(qEnvironmentVariableIntValue("MALVOREN_TEST_LARGE_DELAY"), &AskLarge);
@@ -429,6 +483,14 @@ void PassConfigure(void* data, wl_proxy* proxy, std::int32_t width, std::int32_t
         std::fprintf(stderr, "compositor: configured %d x %d%s%s\n", width, height,
                      toplevel.maximised ? ", maximised" : "",
                      toplevel.fullscreen ? ", full screen" : "");
+    if (target && qEnvironmentVariableIsSet("MALVOREN_TEST_STEPS")) {
+        std::printf("compositor: configured %d x %d%s%s\n", width, height,
+                    toplevel.maximised ? ", maximised" : "",
+                    toplevel.fullscreen ? ", full screen" : "");
+        std::fflush(stdout);
+        if (std::exchange(AwaitingConfigure(), false))
+            QTimer::singleShot(300, &NextStep);
+    }
     using Configure = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t, wl_array*);
     reinterpret_cast<Configure>(toplevel.qt[0])(data, proxy, width, height, states);
     if (target && (toplevel.maximised || toplevel.fullscreen))
@@ -442,7 +504,7 @@ void PassConfigure(void* data, wl_proxy* proxy, std::int32_t width, std::int32_t
         qEnvironmentVariableIsSet("MALVOREN_TEST_SEQUENCE"))
         StartSequence();
     else if (first && target && toplevel.order > kNotice &&
-             qEnvironmentVariableIsSet("MALVOREN_TEST_LARGE"))
+             qEnvironmentVariableIsSet("MALVOREN_TEST_LARGE") && !std::exchange(AskedLarge(), true))
         QTimer::singleShot(0, &AskLargeOnceShown);
     if (first && toplevel.order == kNotice) {
         QTimer::singleShot(0, [proxy] {
@@ -466,7 +528,9 @@ extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(vo
     Toplevel& toplevel = Toplevels()[proxy];
     toplevel = Toplevel{};
     toplevel.order = ++Made();
-    if (Target() == 0 && KeyPressed())
+    // Qt may make a dialog's platform window anew while it shows it (at twice the scale): the
+    // dialog's is the last one made.
+    if ((Target() == 0 || TargetIsQtDialog()) && KeyPressed())
         Target() = toplevel.order;
     toplevel.qt = implementation;
     toplevel.data = data;

@@ -1148,6 +1148,51 @@ TEST_P(QtDialogRequests, TheProgramLivesOnAndTheDialogStillAnswers) {
 INSTANTIATE_TEST_SUITE_P(Windows, QtDialogRequests, ::testing::ValuesIn(kQtDialogTargets),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The compositor's requests in steps, a person's keys faster than the window commits: Weston's
+// desktop shell sizes a state left while the other one is on (or only configured) 0 x 0, and
+// the program holds such a configure back (no window could commit it). It then asks for the
+// large state that configure had, which Weston sizes: the window ends in the state the
+// compositor meant, at its size (the output's 1920 x 1080 for full screen, 1920 x 1048 below
+// the panel maximised), not at the size of the state before in Weston's black bands.
+struct HeldBackCase {
+    const char* name;
+    const char* steps;
+    const char* endsConfigured;
+};
+
+// clang-format off
+const HeldBackCase kHeldBackCases[] = {
+    // Full screen, maximise (drawn at 1920 x 1048 in the bands), unmaximise: {fs} 0 x 0.
+    {"UnmaximisedWhileFullScreen",  "F,M,m", "compositor: configured 1920 x 1080, full screen\n"},
+    // Maximised, then full screen and unmaximise together: {fs} 0 x 0.
+    {"FullScreenAndUnmaximised",    "M,Fm",  "compositor: configured 1920 x 1080, full screen\n"},
+    // Full screen, then maximise and unfullscreen together: {max} 0 x 0.
+    {"MaximisedAndUnfullscreened",  "F,Mf",  "compositor: configured 1920 x 1048, maximised\n"},
+};
+// clang-format on
+
+class HeldBackConfigures : public WaylandSmoke,
+                           public ::testing::WithParamInterface<HeldBackCase> {};
+
+TEST_P(HeldBackConfigures, TheWindowTakesTheStateTheCompositorMeant) {
+    const HeldBackCase& c = GetParam();
+    Program program;
+    program.Start({{"LD_PRELOAD", QStringLiteral(MALVOREN_COMPOSITOR_REQUESTS)},
+                   {"MALVOREN_TEST_STEPS", c.steps}});
+    ASSERT_TRUE(program.WaitToSay("compositor: the steps are sent"))
+        << program.said << program.process.readAllStandardError().toStdString();
+    // A configure of 0 x 0 came, held back, and after it the one the case ends in.
+    ASSERT_TRUE(program.WaitToSay("compositor: configured 0 x 0, "))
+        << program.said << program.process.readAllStandardError().toStdString();
+    program.said.erase(0, program.said.find("compositor: configured 0 x 0, "));
+    EXPECT_TRUE(program.WaitToSay(c.endsConfigured))
+        << program.said << program.process.readAllStandardError().toStdString();
+    program.ExpectItEndsInOrder();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, HeldBackConfigures, ::testing::ValuesIn(kHeldBackCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Qt draws the title bar itself under Weston, as qt_measured.h has it from screenshots: its
 // buttons and icon beside the title, its borders and height, which Qt's frame margins must
 // show. The title is drawn at the title bar's pixel size, from where it would start centred in
