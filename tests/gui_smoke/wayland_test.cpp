@@ -730,7 +730,11 @@ void WhileShown(const std::function<void()>& open, const std::function<void(T&)>
 // maximised (saved as `name` to look at); then brings it back as a person would.
 QImage PaintedMaximised(QWidget& dialog, const std::string& name) {
     wl_proxy* toplevel = ToplevelOf(dialog);
-    const QSize before = dialog.size();
+    // Its own size, which it may not have yet: at twice the scale Qt first shows a window one
+    // pixel larger where the title bar's margins round, and the window then takes it back.
+    const QSize fixed = platform::FixedSizeOf(dialog);
+    const QSize before = fixed.isValid() ? fixed : dialog.size();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return dialog.size() == before; }));
     QWindow* handle = dialog.windowHandle();
     Send(toplevel, kSetMaximized);
     QImage painted;
@@ -833,9 +837,10 @@ TEST_F(WaylandSmoke, TheColourChooserTakesTheCompositorsSizesAndKeepsItsOwn) {
             chosen = dialogs.SelectColor("Select a Color", platform::RGB(0x12, 0x34, 0x56), main);
         },
         [&](QColorDialog& chooser) {
-            const QSize own = chooser.size();
             const QImage painted = PaintedMaximised(chooser, "wayland_colour_chooser_maximised");
             ASSERT_FALSE(painted.isNull());
+            const QSize own = platform::FixedSizeOf(chooser);
+            ASSERT_TRUE(own.isValid());
             const qreal ratio = painted.devicePixelRatio();
             // Right of and below its content: the dialog's background.
             const QColor around = chooser.palette().color(QPalette::Window);
@@ -849,7 +854,6 @@ TEST_F(WaylandSmoke, TheColourChooserTakesTheCompositorsSizesAndKeepsItsOwn) {
                 const QRect in(button->mapTo(&chooser, QPoint(0, 0)), button->size());
                 EXPECT_TRUE(QRect(QPoint(0, 0), own).contains(in)) << button->text().toStdString();
             }
-            EXPECT_EQ(platform::FixedSizeOf(chooser), own);
             ExpectEachRequestKeepsTheSize(chooser, ToplevelOf(chooser), "colour chooser");
             // And it still takes its keys: Return chooses the colour.
             QTest::keyClick(&chooser, Qt::Key_Return);
