@@ -22,10 +22,28 @@
 //                                            ("compositor: request #N sent", N from 1 to 30);
 //                                            then maximise and back to normal, and
 //                                            "compositor: the sequence is over" on stdout
-//   MALVOREN_TEST_TARGET=notice|about|settings  the window the random run plays on, instead of
-//                                            the main window: the start-up notice, left open,
-//                                            or About (F2) or Settings (F8), pressed in the main
-//                                            window once the notice has closed
+//   MALVOREN_TEST_STEPS=S1,S2,...            instead: the main window's requests in steps, each
+//                                            a run of F (full screen), f (its undoing), M
+//                                            (maximise) and m (its undoing) sent together, the
+//                                            next step once the window has had a configure
+//                                            after the one before, and 300 ms more (a person's
+//                                            next key); "compositor: the steps are sent" on
+//                                            stdout after the last, and every configure of the
+//                                            window on stdout too
+//   MALVOREN_TEST_TARGET=notice|about|settings|open|save|colour
+//                                            the window the requests go to, instead of the
+//                                            main window: the start-up notice, left open, or,
+//                                            once the notice has closed, About (F2) or Settings
+//                                            (F8) pressed in the main window, or Qt's open
+//                                            dialog (Input XML's "..."), its save dialog (Output
+//                                            XML's "...") or its colour chooser (the border's
+//                                            swatch on the "Resizing" step) clicked there. With
+//                                            MALVOREN_TEST_LARGE, a dialog is asked for the
+//                                            state once it is first configured, and answered
+//                                            once it is back to normal: the open dialog and the
+//                                            colour chooser with Escape, the save dialog with
+//                                            the name in MALVOREN_TEST_SAVE_AS and Return;
+//                                            "driver: the dialog answered" on stdout then
 //
 // Each request is chosen as Weston's key bindings choose theirs, from the states the window
 // was last configured with: a person's key toggles the state the window shows.
@@ -35,10 +53,18 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
+#include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdint>
 #include <cstdio>
@@ -46,6 +72,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -76,13 +103,19 @@ int& Made() {
     return made;
 }
 
+// Qt's own dialogs among the targets, opened by a click in the main window.
+bool TargetIsQtDialog() {
+    const QByteArray name = qgetenv("MALVOREN_TEST_TARGET");
+    return name == "open" || name == "save" || name == "colour";
+}
+
 // The window the requests go to, by the order it was made in; 0 while it is still to be made.
 int& Target() {
     static int target = [] {
         const QByteArray name = qgetenv("MALVOREN_TEST_TARGET");
         if (name == "notice")
             return kNotice;
-        return name == "about" || name == "settings" ? 0 : kMainWindow;
+        return name == "about" || name == "settings" || TargetIsQtDialog() ? 0 : kMainWindow;
     }();
     return target;
 }
@@ -147,13 +180,65 @@ void AskForNormal() {
 }
 
 void AskLarge() {
-    wl_proxy* main = Find(kMainWindow);
-    if (!main)
+    wl_proxy* target = Find(Target());
+    if (!target)
         return;
     const bool fullscreen = qgetenv("MALVOREN_TEST_LARGE") == "fullscreen";
-    std::fprintf(stderr, "compositor: %s the main window\n",
-                 fullscreen ? "full screen for" : "maximising");
-    Send(main, fullscreen ? kSetFullscreen : kSetMaximized);
+    std::fprintf(stderr, "compositor: %s the %s\n", fullscreen ? "full screen for" : "maximising",
+                 Target() == kMainWindow ? "main window" : "target");
+    Send(target, fullscreen ? kSetFullscreen : kSetMaximized);
+}
+
+// The Qt dialog on the screen, once it is there.
+QDialog* ShownQtDialog() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(top);
+        if ((qobject_cast<QFileDialog*>(top) || qobject_cast<QColorDialog*>(top)) &&
+            dialog->isVisible() && dialog->windowHandle() && dialog->windowHandle()->isExposed())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// The dialog, back in the normal state, answered as a person would: it still takes its keys,
+// and its answer reaches the program.
+void AnswerTheDialog() {
+    QDialog* dialog = ShownQtDialog();
+    if (!dialog) {
+        QTimer::singleShot(50, &AnswerTheDialog);
+        return;
+    }
+    QObject::connect(dialog, &QDialog::finished, [](int code) {
+        std::printf("driver: the dialog answered, %s\n",
+                    code == QDialog::Accepted ? "accepted" : "cancelled");
+        std::fflush(stdout);
+    });
+    const QByteArray saveAs = qgetenv("MALVOREN_TEST_SAVE_AS");
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (qgetenv("MALVOREN_TEST_TARGET") == "save" && name && !saveAs.isEmpty()) {
+        std::fprintf(stderr, "driver: saving as %s\n", saveAs.constData());
+        name->setText(QString::fromLocal8Bit(saveAs));
+        QTest::keyClick(name, Qt::Key_Return);
+        return;
+    }
+    std::fprintf(stderr, "driver: Escape in the dialog\n");
+    QTest::keyClick(dialog, Qt::Key_Escape);
+}
+
+// Set once the target's request is on its way.
+bool& AskedLarge() {
+    static bool asked = false;
+    return asked;
+}
+
+// The target's request once it is on the screen (the window the dialog shows in is then the
+// last one made).
+void AskLargeOnceShown() {
+    if (TargetIsQtDialog() && !ShownQtDialog()) {
+        QTimer::singleShot(50, &AskLargeOnceShown);
+        return;
+    }
+    QTimer::singleShot(qEnvironmentVariableIntValue("MALVOREN_TEST_LARGE_DELAY"), &AskLarge);
 }
 
 // Called when the target is configured in a large state.
@@ -162,7 +247,8 @@ void LargeConfigured() {
         SawLarge() = true;
         return;
     }
-    if (qEnvironmentVariableIsSet("MALVOREN_TEST_SEQUENCE"))
+    if (qEnvironmentVariableIsSet("MALVOREN_TEST_SEQUENCE") ||
+        qEnvironmentVariableIsSet("MALVOREN_TEST_STEPS"))
         return;
     Restoring() = true;
     SawLarge() = true;
@@ -177,6 +263,12 @@ void NormalConfigured() {
     if (qEnvironmentVariableIsSet("MALVOREN_TEST_SEQUENCE")) {
         std::printf("compositor: the sequence is over\n");
         std::fflush(stdout);
+    }
+    if (TargetIsQtDialog()) {
+        std::printf("compositor: the dialog is back to normal\n");
+        std::fflush(stdout);
+        // After the program has had the configure.
+        QTimer::singleShot(200, &AnswerTheDialog);
     }
 }
 
@@ -240,10 +332,72 @@ void StartSequence() {
     QTimer::singleShot(0, &NextInSequence);
 }
 
+// The main window, once it is on the screen.
+QWidget* MainWindow() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->findChild<QMenuBar*>() && top->windowHandle() &&
+            top->windowHandle()->isExposed())
+            return top;
+    }
+    return nullptr;
+}
+
+// A press and release at `at` in `control` (a control of the main window, found by its name,
+// shown), through Qt's own input path for the window, as a seat's would come after the
+// compositor. Later, apart from the caller: a dialog's own loop runs within the press.
+bool Click(const char* control, QPoint at) {
+    QWidget* main = MainWindow();
+    auto* widget = main ? main->findChild<QWidget*>(QLatin1String(control)) : nullptr;
+    if (!widget || !widget->isVisible())
+        return false;
+    if (at.x() < 0)
+        at.setX(widget->width() + at.x());
+    if (at.y() < 0)
+        at.setY(widget->height() / 2);
+    const QPoint inWindow = widget->mapTo(main, at);
+    QPointer<QWidget> window(main);
+    QTimer::singleShot(0, main, [window, inWindow] {
+        if (window)
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, inWindow);
+    });
+    return true;
+}
+
+// The clicks that open a Qt dialog of the main window, each once the control it goes to shows:
+// Input XML's "...", Output XML's "...", or the "Resizing" step, "Add borders" and the swatch
+// at the right end of the border's colour field.
+void ClickToTheDialog() {
+    static int step = 0;
+    const QByteArray name = qgetenv("MALVOREN_TEST_TARGET");
+    bool done = false;
+    if (name == "open" || name == "save") {
+        KeyPressed() = true;
+        done = Click(name == "open" ? "Input_Button" : "Output_Button", QPoint(24, 14));
+    } else if (step == 0) {
+        // The step bar's second step, "Resizing", a little under a third of the way along.
+        step += Click("Breadcrumbs", QPoint(174, 14)) ? 1 : 0;
+    } else if (step == 1) {
+        step += Click("Border_Checkbox", QPoint(10, -1)) ? 1 : 0;
+    } else {
+        KeyPressed() = true;
+        done = Click("Border_Color_EditField", QPoint(-8, -1));
+    }
+    if (done) {
+        std::fprintf(stderr, "driver: clicked to the %s dialog\n", name.constData());
+        return;
+    }
+    KeyPressed() = false;
+    QTimer::singleShot(100, &ClickToTheDialog);
+}
+
 // The key that opens the target, pressed in the main window as a person presses it there: the
 // menu bar matches its shortcuts in an event filter of the application's, before any shortcut
 // of Qt's, so no keyboard focus from a seat is needed.
 void PressTheTargetsKey() {
+    if (TargetIsQtDialog()) {
+        ClickToTheDialog();
+        return;
+    }
     const Qt::Key key = qgetenv("MALVOREN_TEST_TARGET") == "about" ? Qt::Key_F2 : Qt::Key_F8;
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!top->isVisible() || !top->findChild<QMenuBar*>())
@@ -264,6 +418,38 @@ void PressTheTargetsKey() {
 
 // The notice's close box, once the notice is on the screen; then the main window's request, or
 // the key that opens the target.
+// MALVOREN_TEST_STEPS: the steps still to send, and whether the one sent last waits for a
+// configure.
+QStringList& Steps() {
+    static QStringList steps = QString::fromLocal8Bit(qgetenv("MALVOREN_TEST_STEPS")).split(',');
+    return steps;
+}
+
+bool& AwaitingConfigure() {
+    static bool awaiting = false;
+    return awaiting;
+}
+
+void NextStep() {
+    wl_proxy* target = Find(Target());
+    if (!target || Steps().isEmpty())
+        return;
+    const QString step = Steps().takeFirst();
+    std::fprintf(stderr, "compositor: sending %s\n", qPrintable(step));
+    for (const QChar key : step) {
+        const char c = key.toLatin1();
+        Send(target, c == 'F'   ? kSetFullscreen
+                     : c == 'f' ? kUnsetFullscreen
+                     : c == 'M' ? kSetMaximized
+                                : kUnsetMaximized);
+    }
+    AwaitingConfigure() = true;
+    if (Steps().isEmpty()) {
+        std::printf("compositor: the steps are sent\n");
+        std::fflush(stdout);
+    }
+}
+
 void CloseTheNotice(wl_proxy* proxy) {
     Toplevel& notice = Toplevels()[proxy];
     std::fprintf(stderr, "compositor: closing the notice\n");
@@ -275,6 +461,10 @@ void CloseTheNotice(wl_proxy* proxy) {
     }
     if (qEnvironmentVariableIsSet("MALVOREN_TEST_SEQUENCE")) {
         StartSequence();
+        return;
+    }
+    if (qEnvironmentVariableIsSet("MALVOREN_TEST_STEPS")) {
+        QTimer::singleShot(0, &NextStep);
         return;
     }
     QTimer::singleShot(qEnvironmentVariableIntValue("MALVOREN_TEST_LARGE_DELAY"), &AskLarge);
@@ -296,6 +486,14 @@ void PassConfigure(void* data, wl_proxy* proxy, std::int32_t width, std::int32_t
         std::fprintf(stderr, "compositor: configured %d x %d%s%s\n", width, height,
                      toplevel.maximised ? ", maximised" : "",
                      toplevel.fullscreen ? ", full screen" : "");
+    if (target && qEnvironmentVariableIsSet("MALVOREN_TEST_STEPS")) {
+        std::printf("compositor: configured %d x %d%s%s\n", width, height,
+                    toplevel.maximised ? ", maximised" : "",
+                    toplevel.fullscreen ? ", full screen" : "");
+        std::fflush(stdout);
+        if (std::exchange(AwaitingConfigure(), false))
+            QTimer::singleShot(300, &NextStep);
+    }
     using Configure = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t, wl_array*);
     reinterpret_cast<Configure>(toplevel.qt[0])(data, proxy, width, height, states);
     if (target && (toplevel.maximised || toplevel.fullscreen))
@@ -304,10 +502,13 @@ void PassConfigure(void* data, wl_proxy* proxy, std::int32_t width, std::int32_t
         NormalConfigured();
     const bool first = !toplevel.configured;
     toplevel.configured = true;
-    // A window opened by a key, once it is configured: the run plays on it.
+    // A window opened by a key, once it is configured: the run plays on it, or the request.
     if (first && target && toplevel.order > kNotice &&
         qEnvironmentVariableIsSet("MALVOREN_TEST_SEQUENCE"))
         StartSequence();
+    else if (first && target && toplevel.order > kNotice &&
+             qEnvironmentVariableIsSet("MALVOREN_TEST_LARGE") && !std::exchange(AskedLarge(), true))
+        QTimer::singleShot(0, &AskLargeOnceShown);
     if (first && toplevel.order == kNotice) {
         QTimer::singleShot(0, [proxy] {
             if (!Toplevels().count(proxy))
@@ -331,7 +532,9 @@ extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(vo
     Toplevel& toplevel = Toplevels()[proxy];
     toplevel = Toplevel{};
     toplevel.order = ++Made();
-    if (Target() == 0 && KeyPressed())
+    // Qt may make a dialog's platform window anew while it shows it (at twice the scale): the
+    // dialog's is the last one made.
+    if ((Target() == 0 || TargetIsQtDialog()) && KeyPressed())
         Target() = toplevel.order;
     toplevel.qt = implementation;
     toplevel.data = data;

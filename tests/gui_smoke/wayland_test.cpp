@@ -35,11 +35,17 @@
 #include <wayland-client-protocol.h>
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -702,6 +708,214 @@ TEST_F(WaylandSmoke, ADialogKeepsItsSizeThroughTheCompositorsOwnMaximise) {
     QTest::qWait(50);
 }
 
+// The dialog of Qt's of kind T that is on the screen, if any.
+template <typename T>
+T* ShownQtDialog() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<T*>(top);
+        if (dialog && dialog->isVisible() && dialog->windowHandle() &&
+            dialog->windowHandle()->isExposed())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Runs `open`, which shows one of Qt's dialogs of kind T and waits for its answer, and meanwhile
+// `drive` on that dialog once it is on the screen; the dialog is cancelled after that, whatever
+// `drive` found.
+template <typename T>
+void WhileShown(const std::function<void()>& open, const std::function<void(T&)>& drive) {
+    bool driven = false;
+    QTimer::singleShot(0, [&] {
+        QPointer<T> dialog;
+        EXPECT_TRUE(testsupport::WaitUntil([&] {
+            dialog = ShownQtDialog<T>();
+            return dialog != nullptr;
+        }));
+        if (dialog)
+            drive(*dialog);
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+        driven = true;
+    });
+    open();
+    EXPECT_TRUE(driven);
+}
+
+// Maximises `dialog` as the compositor's own key does, and returns what it paints while it is
+// maximised (saved as `name` to look at); then brings it back as a person would.
+QImage PaintedMaximised(QWidget& dialog, const std::string& name) {
+    wl_proxy* toplevel = ToplevelOf(dialog);
+    // Its own size, which it may not have yet: at twice the scale Qt first shows a window one
+    // pixel larger where the title bar's margins round, and the window then takes it back.
+    const QSize fixed = platform::FixedSizeOf(dialog);
+    const QSize before = fixed.isValid() ? fixed : dialog.size();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return dialog.size() == before; }));
+    QWindow* handle = dialog.windowHandle();
+    Send(toplevel, kSetMaximized);
+    QImage painted;
+    const bool back = BackAsAPersonAsks(
+        handle, Qt::WindowMaximized,
+        [&] {
+            if (!(handle->windowStates() & Qt::WindowMaximized) || dialog.width() <= before.width())
+                return false;
+            painted = dialog.grab().toImage();
+            testsupport::SaveForInspection(painted, name);
+            return true;
+        },
+        [&] { Send(toplevel, kUnsetMaximized); },
+        [&] { return !(handle->windowStates() & Qt::WindowMaximized) && dialog.size() == before; });
+    EXPECT_TRUE(back) << dialog.width() << " x " << dialog.height();
+    return painted;
+}
+
+// The preview maximised by the compositor: it paints the whole area it is given, the skin once,
+// pixel for pixel at its own size in the middle (as the preview shows it in the normal state),
+// and the window's grey around it. A 400 × 300 skin, blue with its last column and row red.
+TEST_F(WaylandSmoke, AMaximisedPreviewPaintsItsMarginsAndTheSkinOnce) {
+    constexpr QRgb kSkinRed = 0xFF0000;
+    constexpr QRgb kSkinBlue = 0x0000FF;
+    struct Case {
+        int percent;
+        QSize shown;  // of the skin, in the screen's own pixels
+        QRgb lastColumn;
+    };
+    const Case cases[] = {
+        // The whole skin: a window of 400 × 300 of Qt's pixels.
+        {100, {400, 300}, kSkinRed},
+        // 200 × 150 of Qt's pixels: 400 × 300 of the screen's.
+        {200, {400, 300}, kSkinRed},
+        // 400 / 1.5 = 266.7: a window of 266 × 200 (267 × 1.5 = 400.5 would round to 401), so
+        // 266 × 1.5 = 399 columns, the skin's last one (red) cut off, as in the normal state.
+        {150, {399, 300}, kSkinBlue},
+    };
+    const int percent = static_cast<int>(std::lround(qApp->devicePixelRatio() * 100));
+    const Case* c = nullptr;
+    for (const Case& row : cases)
+        c = row.percent == percent ? &row : c;
+    if (!c)
+        GTEST_SKIP() << "no case at " << percent << " %";
+    Variables::outWidth = 400;
+    Variables::outHeight = 300;
+    Variables::Str_Line = {R"(<skin width="400" height="300">)"};
+    Variables::New_picture = platform::Picture::New(400, 300);
+    platform::Graphics& g = Variables::New_picture->Graphics();
+    g.ForeColor = platform::RGB(0, 0, 0xFF);
+    g.FillRect(0, 0, 400, 300);
+    g.ForeColor = platform::RGB(0xFF, 0, 0);
+    g.FillRect(399, 0, 1, 300);
+    g.FillRect(0, 299, 400, 1);
+    auto& preview = Skin_Preview_Window::OpenNew();
+    preview.Show_Logo = false;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview, testsupport::kBusyMachineWaitMs));
+    const QImage painted =
+        PaintedMaximised(preview, "wayland_preview_maximised_" + std::to_string(percent));
+    ASSERT_FALSE(painted.isNull());
+    const QRgb grey = preview.palette().color(QPalette::Window).rgb() & 0xFFFFFF;
+    // Where anything but the window's grey is painted, and how much of it.
+    QRect skin;
+    long notGrey = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+            if ((painted.pixel(x, y) & 0xFFFFFF) != grey) {
+                skin |= QRect(x, y, 1, 1);
+                ++notGrey;
+            }
+        }
+    }
+    // The skin, whole and once, none of it grey.
+    EXPECT_EQ(skin.size(), c->shown)
+        << skin.x() << "," << skin.y() << " in " << painted.width() << " x " << painted.height();
+    EXPECT_EQ(notGrey, static_cast<long>(c->shown.width()) * c->shown.height());
+    // In the middle of the window: as much grey left of it as right, above it as below, but
+    // for the pixel that an odd difference leaves.
+    EXPECT_NEAR(skin.left(), painted.width() - 1 - skin.right(), 2);
+    EXPECT_NEAR(skin.top(), painted.height() - 1 - skin.bottom(), 2);
+    // Its last row red, the one before blue; its last column shown as the case says.
+    EXPECT_EQ(painted.pixel(skin.right(), skin.top() + 100) & 0xFFFFFF, c->lastColumn);
+    EXPECT_EQ(painted.pixel(skin.right() - 1, skin.top() + 100) & 0xFFFFFF, kSkinBlue);
+    EXPECT_EQ(painted.pixel(skin.left() + 100, skin.bottom()) & 0xFFFFFF, kSkinRed);
+    EXPECT_EQ(painted.pixel(skin.left() + 100, skin.bottom() - 1) & 0xFFFFFF, kSkinBlue);
+    preview.Close();
+}
+
+// Qt's colour chooser is of fixed size (its layout's): it takes whatever size the compositor
+// gives, maximised or full screen, and its own back, with its content at its own size in the
+// top left corner meanwhile and the dialog's background around it. A limit that held it to its
+// size would end this process with a protocol error.
+TEST_F(WaylandSmoke, TheColourChooserTakesTheCompositorsSizesAndKeepsItsOwn) {
+    platform::Window* main = ShownMain();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main, testsupport::kBusyMachineWaitMs));
+    platform::QtDialogs dialogs;
+    std::optional<platform::Color> chosen;
+    WhileShown<QColorDialog>(
+        [&] {
+            chosen = dialogs.SelectColor("Select a Color", platform::RGB(0x12, 0x34, 0x56), main);
+        },
+        [&](QColorDialog& chooser) {
+            const QImage painted = PaintedMaximised(chooser, "wayland_colour_chooser_maximised");
+            ASSERT_FALSE(painted.isNull());
+            const QSize own = platform::FixedSizeOf(chooser);
+            ASSERT_TRUE(own.isValid());
+            const qreal ratio = painted.devicePixelRatio();
+            // Right of and below its content: the dialog's background.
+            const QColor around = chooser.palette().color(QPalette::Window);
+            const auto at = [&](int x, int y) {
+                return painted.pixelColor(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
+            };
+            EXPECT_EQ(at(own.width() + 20, own.height() / 2), around);
+            EXPECT_EQ(at(own.width() / 2, own.height() + 20), around);
+            // Its buttons where they are at its own size, whole.
+            for (QPushButton* button : chooser.findChildren<QPushButton*>()) {
+                const QRect in(button->mapTo(&chooser, QPoint(0, 0)), button->size());
+                EXPECT_TRUE(QRect(QPoint(0, 0), own).contains(in)) << button->text().toStdString();
+            }
+            ExpectEachRequestKeepsTheSize(chooser, ToplevelOf(chooser), "colour chooser");
+            // And it still takes its keys: Return chooses the colour.
+            QTest::keyClick(&chooser, Qt::Key_Return);
+        });
+    EXPECT_EQ(chosen, platform::RGB(0x12, 0x34, 0x56));
+    main->Close();
+    QTest::qWait(50);
+}
+
+// The box Qt's save dialog asks with before it replaces a file is of fixed size (QMessageBox
+// fixes it as it shows and as its layout changes): it takes the compositor's sizes and its own
+// back as the colour chooser does, and still answers.
+TEST_F(WaylandSmoke, TheSaveDialogsOwnBoxTakesTheCompositorsSizes) {
+    testsupport::TempFolder folder;
+    folder.Write("existing.xml", "<skin/>");
+    platform::Window* main = ShownMain();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main, testsupport::kBusyMachineWaitMs));
+    platform::QtDialogs dialogs;
+    platform::FileDialogSpec spec;
+    spec.title = "Select a FileName for the XML output";
+    spec.initialFolder = folder.Path().string();
+    spec.parent = main;
+    std::optional<std::string> chosen;
+    WhileShown<QFileDialog>([&] { chosen = dialogs.GetSaveFile(spec); },
+                            [&](QFileDialog& dialog) {
+                                auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+                                ASSERT_NE(name, nullptr);
+                                name->setText("existing.xml");
+                                // Return asks the box, which waits within the press.
+                                WhileShown<QMessageBox>(
+                                    [&] { QTest::keyClick(name, Qt::Key_Return); },
+                                    [&](QMessageBox& box) {
+                                        PaintedMaximised(box, "wayland_replace_box_maximised");
+                                        ExpectEachRequestKeepsTheSize(box, ToplevelOf(box),
+                                                                      "Qt's message box");
+                                        // "No": the file dialog waits on.
+                                        QTest::keyClick(&box, Qt::Key_Escape);
+                                    });
+                                EXPECT_TRUE(dialog.isVisible());
+                            });
+    // Cancelled after the box's "No".
+    EXPECT_FALSE(chosen.has_value());
+    main->Close();
+    QTest::qWait(50);
+}
+
 std::vector<std::string>& Warnings() {
     static std::vector<std::string> warnings;
     return warnings;
@@ -889,6 +1103,114 @@ TEST_P(CompositorRequests, TheProgramLivesOnThroughThemInAnyOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, CompositorRequests, ::testing::ValuesIn(kRequestsTargets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Qt's own dialogs in the real program, opened by a click in the main window: the open dialog
+// (Input XML's "..."), answered with Escape; the save dialog (Output XML's "..."), answered with
+// a name and Return; the colour chooser (the border's swatch), answered with Escape.
+struct QtDialogTarget {
+    const char* name;
+    const char* target;
+    const char* answered;
+};
+
+// clang-format off
+const QtDialogTarget kQtDialogTargets[] = {
+    {"OpenDialog",    "open",   "driver: the dialog answered, cancelled"},
+    {"SaveDialog",    "save",   "driver: the dialog answered, accepted"},
+    {"ColourChooser", "colour", "driver: the dialog answered, cancelled"},
+};
+// clang-format on
+
+class QtDialogRequests : public WaylandSmoke,
+                         public ::testing::WithParamInterface<QtDialogTarget> {};
+
+// The compositor's own maximise and full screen of the dialog, as its key binding or the title
+// bar's button sends them, and the way back as a person asks for it: a size limit below the
+// compositor's size would have Qt commit another size than the maximised one, and Weston end the
+// connection and the program. The program lives on, the dialog still answers its keys, and the
+// stop writes the settings: the save dialog's folder among them.
+TEST_P(QtDialogRequests, TheProgramLivesOnAndTheDialogStillAnswers) {
+    const QtDialogTarget& row = GetParam();
+    for (const char* large : {"maximise", "fullscreen"}) {
+        SCOPED_TRACE(large);
+        Program program;
+        const fs::path folder = program.temp / "skins";
+        fs::create_directories(folder);
+        program.Start(
+            {{"LD_PRELOAD", QStringLiteral(MALVOREN_COMPOSITOR_REQUESTS)},
+             {"MALVOREN_TEST_TARGET", row.target},
+             {"MALVOREN_TEST_LARGE", large},
+             {"MALVOREN_TEST_SAVE_AS", QString::fromStdString((folder / "out.xml").string())},
+             // Qt 6.4's Wayland input method asks the seat's text input when it paints
+             // a focused line (the dialogs' fields), and a headless Weston has no seat.
+             {"QT_IM_MODULE", "none"}});
+        ASSERT_TRUE(program.WaitToSay("compositor: the dialog is back to normal"))
+            << program.said << program.process.readAllStandardError().toStdString();
+        ASSERT_TRUE(program.WaitToSay(row.answered))
+            << program.said << program.process.readAllStandardError().toStdString();
+        program.ExpectItEndsInOrder();
+        // The request went to the dialog, and it was large.
+        EXPECT_NE(program.errors.find(std::string("clicked to the ") + row.target + " dialog"),
+                  std::string::npos);
+        EXPECT_NE(
+            program.errors.find(std::string(large) == "maximise" ? ", maximised" : ", full screen"),
+            std::string::npos)
+            << program.errors;
+        if (std::string_view(row.target) == "save") {
+            EXPECT_NE(testsupport::ReadAll(program.settings).find("Save=" + folder.string() + "/"),
+                      std::string::npos)
+                << testsupport::ReadAll(program.settings);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, QtDialogRequests, ::testing::ValuesIn(kQtDialogTargets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The compositor's requests in steps, a person's keys faster than the window commits: Weston's
+// desktop shell sizes a state left while the other one is on (or only configured) 0 x 0, and
+// the program holds such a configure back (no window could commit it). It then asks for the
+// large state that configure had, which Weston sizes: the window ends in the state the
+// compositor meant, at its size (the output's 1920 x 1080 for full screen, 1920 x 1048 below
+// the panel maximised), not at the size of the state before in Weston's black bands.
+struct HeldBackCase {
+    const char* name;
+    const char* steps;
+    const char* endsConfigured;
+};
+
+// clang-format off
+const HeldBackCase kHeldBackCases[] = {
+    // Full screen, maximise (drawn at 1920 x 1048 in the bands), unmaximise: {fs} 0 x 0.
+    {"UnmaximisedWhileFullScreen",  "F,M,m", "compositor: configured 1920 x 1080, full screen\n"},
+    // Maximised, then full screen and unmaximise together: {fs} 0 x 0.
+    {"FullScreenAndUnmaximised",    "M,Fm",  "compositor: configured 1920 x 1080, full screen\n"},
+    // Full screen, then maximise and unfullscreen together: {max} 0 x 0.
+    {"MaximisedAndUnfullscreened",  "F,Mf",  "compositor: configured 1920 x 1048, maximised\n"},
+};
+// clang-format on
+
+class HeldBackConfigures : public WaylandSmoke,
+                           public ::testing::WithParamInterface<HeldBackCase> {};
+
+TEST_P(HeldBackConfigures, TheWindowTakesTheStateTheCompositorMeant) {
+    const HeldBackCase& c = GetParam();
+    Program program;
+    program.Start({{"LD_PRELOAD", QStringLiteral(MALVOREN_COMPOSITOR_REQUESTS)},
+                   {"MALVOREN_TEST_STEPS", c.steps}});
+    ASSERT_TRUE(program.WaitToSay("compositor: the steps are sent"))
+        << program.said << program.process.readAllStandardError().toStdString();
+    // A configure of 0 x 0 came, held back, and after it the one the case ends in.
+    ASSERT_TRUE(program.WaitToSay("compositor: configured 0 x 0, "))
+        << program.said << program.process.readAllStandardError().toStdString();
+    program.said.erase(0, program.said.find("compositor: configured 0 x 0, "));
+    EXPECT_TRUE(program.WaitToSay(c.endsConfigured))
+        << program.said << program.process.readAllStandardError().toStdString();
+    program.ExpectItEndsInOrder();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, HeldBackConfigures, ::testing::ValuesIn(kHeldBackCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Qt draws the title bar itself under Weston, as qt_measured.h has it from screenshots: its

@@ -16,12 +16,17 @@ namespace {
 
 using ProxyClass = const char* (*)(wl_proxy*);
 using ProxyVersion = std::uint32_t (*)(wl_proxy*);
+using MarshalFlags = wl_proxy* (*)(wl_proxy*, std::uint32_t, const void*, std::uint32_t,
+                                   std::uint32_t, ...);
 using ToplevelConfigureEvent = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t, wl_array*);
 using SurfaceConfigureEvent = void (*)(void*, wl_proxy*, std::uint32_t);
 
 // xdg-shell.xml's states of a toplevel.
 constexpr std::uint32_t kMaximized = 1;
 constexpr std::uint32_t kFullscreen = 2;
+// And its requests that enter them.
+constexpr std::uint32_t kSetMaximized = 9;
+constexpr std::uint32_t kSetFullscreen = 11;
 
 // The most events of a table the filter knows (an xdg_toplevel of version 5).
 constexpr int kMostEvents = 4;
@@ -53,6 +58,32 @@ Function Libwayland(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
 }
 
+bool Has(const wl_array* states, std::uint32_t wanted) {
+    const auto* state = static_cast<const std::uint32_t*>(states->data);
+    for (std::size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i) {
+        if (state[i] == wanted)
+            return true;
+    }
+    return false;
+}
+
+// Asks again for the large state of a configure left out, full screen if it had that, else
+// maximised: the compositor sizes a state that is entered (the output, the maximised area), so
+// its answer is the state it meant at a size the window can commit. Without it, a window full
+// screen and maximised (drawn at the maximised size in the compositor's bands) whose maximise
+// is undone keeps the bands until the person's next key.
+void AskAgainFor(wl_proxy* toplevel, const wl_array* states) {
+    static const auto marshal = Libwayland<MarshalFlags>("wl_proxy_marshal_flags");
+    static const auto proxyVersion = Libwayland<ProxyVersion>("wl_proxy_get_version");
+    if (!marshal || !proxyVersion)
+        return;
+    const std::uint32_t version = proxyVersion(toplevel);
+    if (Has(states, kFullscreen))
+        marshal(toplevel, kSetFullscreen, nullptr, version, 0, static_cast<wl_proxy*>(nullptr));
+    else
+        marshal(toplevel, kSetMaximized, nullptr, version, 0);
+}
+
 void OnToplevelConfigure(void* data, wl_proxy* toplevel, std::int32_t width, std::int32_t height,
                          wl_array* states) {
     Watch& watch = Watched();
@@ -76,7 +107,9 @@ void OnToplevelConfigure(void* data, wl_proxy* toplevel, std::int32_t width, std
         if (configure.paired)
             found->second.dropNext = answer == ConfigureAnswer::Drop;
     }
-    if (answer == ConfigureAnswer::Pass && theirs)
+    if (answer == ConfigureAnswer::Drop)
+        AskAgainFor(toplevel, states);
+    else if (theirs)
         reinterpret_cast<ToplevelConfigureEvent>(theirs)(data, toplevel, width, height, states);
 }
 

@@ -17,6 +17,9 @@ struct wl_proxy;
 /// acknowledging it is not 0 x 0 (a maximised window must match the size exactly, a
 /// full-screen one must not be larger), which no window can be; left unacknowledged, the
 /// configure is overtaken by the next one, and the window keeps the state it had until then.
+/// The filter then asks for the large state the configure had (full screen if it had that, else
+/// maximised), which the compositor answers with a size: it only ever asks to enter a state,
+/// never to leave one.
 ///
 /// May go once the program no longer meets a compositor that configures a large state of 0 x 0
 /// for a state a window is leaving (Weston 10's desktop shell does).

@@ -170,9 +170,12 @@ public:
             placed = resize->oldSize().isValid() ? resize->oldSize() : resize->size();
             widget->setProperty(placedAt, placed);
         }
-        // Only a growth: a window that shrinks stays whole where it is.
+        // Only a growth: a window that shrinks stays whole where it is. Nor a pixel more each
+        // way, which Qt adds itself as it shows a window again at a scale where its title bar's
+        // margins round (twice the scale): brought back for it, the window would grow a pixel
+        // each time, again and again.
         const QSize now = resize->size();
-        if (now.width() <= placed.width() && now.height() <= placed.height())
+        if (now.width() <= placed.width() + 1 && now.height() <= placed.height() + 1)
             return false;
         widget->setProperty(placedAt, now);
         Later(*widget);

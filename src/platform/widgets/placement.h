@@ -40,7 +40,7 @@ std::optional<unsigned long> KeyboardWindowOnX();
 /// Whether a window that the desktop minimised asks for its normal state again: a window whose
 /// title bar offers no minimise, shown over an owner, and minimised while it was the last of
 /// ours with the keyboard (its own minimise, by a button the desktop drew anyway or a key). A
-/// window manager that minimises a window with its owner and their other windows (openbox)
+/// window manager that minimises a window with its owner and their other windows
 /// would otherwise take the owner off the screen with a dialog; a window minimised along with
 /// its owner (the owner's own minimise) stays minimised with it.
 bool UndoesMinimise(bool offersMinimise, bool hasOwner, bool lastWithKeyboard);

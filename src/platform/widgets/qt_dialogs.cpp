@@ -32,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -190,7 +191,10 @@ protected:
 // Qt's file dialog asks for the width of its whole captions, labels and lists of types (a
 // translation thousands of letters long asked for some 24,000 pixels): each caption is cut
 // with "…" to a share of the screen, whole in its help tag, the lists give up their texts'
-// widths, and the dialog is sized and placed within the available area.
+// widths, and the dialog is sized and placed within the available area. That is the size it
+// opens at, not a limit: a maximum size below the screen's is one that no maximised or
+// full-screen window can keep, and Qt clamps a Wayland compositor's configured size to it,
+// which the compositor answers by ending the connection, and the program with it.
 void FitFileDialogIntoScreen(QFileDialog& dialog) {
     dialog.ensurePolished();
     const ScreenRect area = AvailableArea();
@@ -244,11 +248,97 @@ void FitFileDialogIntoScreen(QFileDialog& dialog) {
         layout->activate();
     const QSize least = dialog.minimumSizeHint().boundedTo(QSize(maxWidth, maxHeight));
     dialog.setMinimumSize(least.expandedTo(QSize(1, 1)));
-    dialog.setMaximumSize(maxWidth, maxHeight);
     const QSize size = dialog.sizeHint().expandedTo(least).boundedTo(QSize(maxWidth, maxHeight));
     dialog.resize(size);
     dialog.move(PlaceFor(dialog, area, size.width(), size.height()));
 }
+
+// Qt's own dialogs of fixed size (its colour chooser, the boxes its file dialog opens for a name
+// that does not exist or a file to replace) fix their size as a minimum and a maximum, again
+// whenever their content asks for a new layout: limits that Qt clamps a compositor's configured
+// size to, so that a maximised or full-screen window of Wayland's commits another size than it
+// was given, and the compositor ends the connection. Such a dialog keeps its size as our own
+// windows do (FixWindowSize) once Qt has given it; while the desktop holds it larger, its
+// content stays laid out at that size in the top left corner, the dialog's background around.
+class FixedSizeTakenOver : public QObject {
+public:
+    // `dialog`, sized by Qt now, keeps that size from here on.
+    static void Take(QWidget& dialog) {
+        const QSize size = dialog.size();
+        if (QLayout* layout = dialog.layout())
+            layout->setSizeConstraint(QLayout::SetNoConstraint);
+        dialog.setMinimumSize(0, 0);
+        dialog.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        KeepFixedSize(dialog);
+        FixWindowSize(dialog, size);
+        Watch(dialog);
+    }
+
+    // `box`, one of Qt's message boxes, once Qt has sized it as it shows.
+    static void TakeOnceShown(QMessageBox& box) { Watch(box); }
+
+private:
+    explicit FixedSizeTakenOver(QWidget& dialog)
+        : QObject(&dialog) {
+        setObjectName(kName);
+    }
+
+    static void Watch(QWidget& dialog) {
+        // Found by its name: it has no meta-object of its own.
+        if (!dialog.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly))
+            dialog.installEventFilter(new FixedSizeTakenOver(dialog));
+    }
+
+    static constexpr const char* kName = "malvorenFixedSizeTakenOver";
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QWidget*>(watched);
+        if (dialog == nullptr)
+            return false;
+        const bool box = qobject_cast<QMessageBox*>(dialog) != nullptr;
+        switch (event->type()) {
+            case QEvent::ShowToParent:
+                // After the box's own showing, which has fixed its size.
+                if (box)
+                    Take(*dialog);
+                return false;
+            case QEvent::LayoutRequest:
+                // The layout has answered it already; the box's own answer would fix its size
+                // again, and shrink a maximised box.
+                KeepContentAtFixedSize(*dialog);
+                return box && FixedSizeOf(*dialog).isValid();
+            case QEvent::Resize:
+                KeepContentAtFixedSize(*dialog);
+                return false;
+            default:
+                return false;
+        }
+    }
+
+private:
+    static void KeepContentAtFixedSize(QWidget& dialog) {
+        const QSize fixed = FixedSizeOf(dialog);
+        if (fixed.isValid() && dialog.size() != fixed && dialog.layout())
+            dialog.layout()->setGeometry(QRect(QPoint(0, 0), fixed));
+    }
+};
+
+// The message boxes Qt's file dialog opens of itself, each as it is first polished (before it
+// shows).
+class BoxesOfTheDialog : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildPolished) {
+            if (auto* box = qobject_cast<QMessageBox*>(static_cast<QChildEvent*>(event)->child()))
+                FixedSizeTakenOver::TakeOnceShown(*box);
+        }
+        return false;
+    }
+};
 
 // What a box answered unseen would have said goes to standard error after a stop signal, which
 // ends the program from outside and may leave no one who saw the window. A close is the user's
@@ -304,6 +394,7 @@ std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, QFileDialog
         dialog->setLabelText(QFileDialog::Reject, Q(spec.cancelCaption));
     FitFileDialogIntoScreen(*dialog);
     PlaceQtDialog(*dialog, dialog->pos());
+    dialog->installEventFilter(new BoxesOfTheDialog(dialog));
     const int code = RunBox(*dialog);
     // Gone with its owner while it waited: cancelled, as its close box would.
     if (!dialog)
@@ -763,8 +854,14 @@ std::optional<Color> QtDialogs::SelectColor(const std::string& prompt, Color ini
     dialog->setOption(QColorDialog::DontUseNativeDialog, true);
     dialog->setWindowTitle(Q(prompt));
     dialog->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    // Its layout gives it its size, fixed (QLayout::SetFixedSize), which it keeps our way: a
+    // close box, neither minimise nor maximise.
+    dialog->setWindowFlags(WithTitleButtons(dialog->windowFlags(), TitleButtons{}));
     dialog->ensurePolished();
-    const QSize size = dialog->sizeHint();
+    if (QLayout* layout = dialog->layout())
+        layout->activate();
+    FixedSizeTakenOver::Take(*dialog);
+    const QSize size = dialog->size();
     PlaceQtDialog(*dialog, PlaceFor(*dialog, AvailableArea(), size.width(), size.height()));
     const int code = RunBox(*dialog);
     if (!dialog)

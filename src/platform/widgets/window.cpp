@@ -765,9 +765,8 @@ void Window::paintEvent(QPaintEvent* event) {
         return;
     }
     // Around it, while the desktop holds a window of fixed size larger, the content's own
-    // colour or its backdrop's rather than the style's grey.
-    if (!m_hasBackColor && !m_backdrop)
-        return;
+    // colour or its backdrop's rather than the style's grey, else the window's grey: the whole
+    // area the desktop gives is painted.
     QRegion around = event->region() - QRegion(m_content->geometry());
     if (m_menuBar)
         around -= QRegion(m_menuBar->geometry());

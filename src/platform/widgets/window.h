@@ -278,6 +278,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    /// Paints the content into `target` (the window, or its content area): the back colour or
+    /// the window's grey, the backdrop, then Event_Paint, at `target`'s size.
+    virtual void PaintContent(QWidget& target);
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -309,7 +312,6 @@ private:
     QColor AroundColour() const;
     /// Moves and sizes the controls locked to the right or bottom edge after a size change.
     void FollowLockedEdges();
-    void PaintContent(QWidget& target);
     void ShowContextualMenu(QPoint at, QPoint global);
     /// Starts following the focus through the window's handle (made when first shown).
     void WatchFocus();

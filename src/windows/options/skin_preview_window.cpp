@@ -258,16 +258,18 @@ bool Skin_Preview_Window::Event_ContextualMenuAction(platform::MenuItem& item) {
     return true;
 }
 
-void Skin_Preview_Window::paintEvent(QPaintEvent* event) {
+void Skin_Preview_Window::PaintContent(QWidget& target) {
+    // The content, wherever it stands: the whole window, or the area in its middle while the
+    // desktop holds the window larger (maximised), the window's grey around it.
     if (m_ratio == 1.0) {
-        platform::Window::paintEvent(event);
+        platform::Window::PaintContent(target);
         return;
     }
     // Inside the door, the picture included: no failure of the paint unwinds through Qt.
     platform::Dispatch([&] {
         // The paint is made in the skin's pixels and laid on the screen's pixels one to one.
-        const int w = std::max(1, SkinPixels(width()));
-        const int h = std::max(1, SkinPixels(height()));
+        const int w = std::max(1, SkinPixels(target.width()));
+        const int h = std::max(1, SkinPixels(target.height()));
         platform::KeepBacking(m_skinPixels, w, h, 1.0);
         const int madeW = m_skinPixels->Width();
         const int madeH = m_skinPixels->Height();
@@ -277,7 +279,7 @@ void Skin_Preview_Window::paintEvent(QPaintEvent* event) {
         g.FillRect(0, 0, madeW, madeH);
         // The handler's own failure is reported, and what it drew so far is shown.
         platform::Dispatch([&] { Event_Paint(g); });
-        QPainter painter(this);
+        QPainter painter(&target);
         painter.drawImage(QRectF(0, 0, madeW / m_ratio, madeH / m_ratio), m_skinPixels->Image());
     });
 }

@@ -65,7 +65,7 @@ protected:
     bool Event_MouseWheel(int x, int y, int deltaX, int deltaY) override;
     bool Event_ConstructContextualMenu(platform::MenuItem& base, int x, int y) override;
     bool Event_ContextualMenuAction(platform::MenuItem& item) override;
-    void paintEvent(QPaintEvent* event) override;
+    void PaintContent(QWidget& target) override;
     void moveEvent(QMoveEvent* event) override;
     bool event(QEvent* event) override;
 
