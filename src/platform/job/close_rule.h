@@ -13,7 +13,7 @@ namespace platform {
 
 enum class CloseRoute {
     /// The File menu's Quit, Ctrl+Q, the main window's close box (it quits), and the quit's
-    /// close of the job's window: no box blocks the window's own input then.
+    /// close of the job's window: the user's own input, so a box that waits keeps waiting.
     Quit,
     /// The close box of the job's window while a box blocks it (X: heard by the native filter;
     /// Wayland: the boxes' own blocking lets it through): the user's answer to that box.
