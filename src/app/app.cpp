@@ -81,7 +81,6 @@ void ResetState() {
     Debug = false;
     Opener() = nullptr;
     SetWindowCloser(nullptr);
-    SetJobQuitNotice(nullptr);
     HandOver() = nullptr;
 }
 

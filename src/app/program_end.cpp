@@ -15,11 +15,6 @@
 namespace App {
 namespace {
 
-JobQuitNotice& QuitNotice() {
-    static JobQuitNotice notice;
-    return notice;
-}
-
 WindowCloser& Closer() {
     static WindowCloser closer;
     return closer;
@@ -54,12 +49,6 @@ void SayTheJobWasStopped() {
 }
 
 }  // namespace
-
-JobQuitNotice SetJobQuitNotice(JobQuitNotice notice) {
-    auto previous = std::move(QuitNotice());
-    QuitNotice() = std::move(notice);
-    return previous;
-}
 
 WindowCloser SetWindowCloser(WindowCloser closer) {
     auto previous = std::move(Closer());
@@ -100,11 +89,7 @@ void Quit(int status) {
     if (steps.answerBoxes)
         platform::CurrentDialogs().EndAll();
     if (steps.afterJob) {
-        if (!g_quitAfterJob) {
-            g_quitAfterJob = true;
-            if (QuitNotice())
-                QuitNotice()();
-        }
+        g_quitAfterJob = true;
         return;
     }
     // A stop signal's close: the windows close, refusals or not, and the program ends.

@@ -30,10 +30,5 @@ ProcessEnder SetProcessEnder(ProcessEnder ender);
 /// once the windows exist. Returns the previous one.
 using WindowCloser = std::function<bool()>;
 WindowCloser SetWindowCloser(WindowCloser closer);
-/// Installs what a quit asked for during a job runs at once, while the job ends at its next
-/// step (main() hides the main window where nothing could refuse its close). Returns the
-/// previous one.
-using JobQuitNotice = std::function<void()>;
-JobQuitNotice SetJobQuitNotice(JobQuitNotice notice);
 
 }  // namespace App

@@ -100,10 +100,6 @@ void InstallWindowMode() {
     platform::SetUpWindowMode();
     // Quitting, from the menu or the main window's close box, asks every window of ours.
     App::SetWindowCloser([] { return platform::CloseAllWindows(platform::Window::Main()); });
-    App::SetJobQuitNotice([] {
-        if (platform::Window* main = platform::Window::Main())
-            main->HideWhileTheJobEnds();
-    });
     platform::SetQuitHandler([] { App::Quit(App::kExitOk); });
     // Notices that the user may switch off go to the message window from now on.
     InstallMessageWindow();

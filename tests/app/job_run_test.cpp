@@ -799,13 +799,12 @@ INSTANTIATE_TEST_SUITE_P(Steps, JobFailsAfterAWriteTest,
 
 // ---- A stop: whatever asks for it and wherever it finds the job, it commits nothing. ----
 
-// The ways a job is stopped, each through its own entry point. The window's close box and a
-// close over one of the job's boxes go through the rule for a close during a job; the File
-// menu's Quit, Ctrl+Q and the main window's close box through App::Quit; a signal is recorded
-// as its handler records it, and in the window the loop's watcher then quits; the watchdog ends
-// the process where the job stands. Batch mode has no window: only the signals and the watchdog
-// reach its job.
-enum class StopBy { CloseBox, Quit, CloseOverABox, Signal, Watchdog };
+// The ways a job is stopped, each through its own entry point. The File menu's Quit, Ctrl+Q and
+// the main window's close box go through App::Quit; a close over one of the job's boxes goes
+// through the rule for a close during a job; a signal is recorded as its handler records it, and
+// in the window the loop's watcher then quits; the watchdog ends the process where the job
+// stands. Batch mode has no window: only the signals and the watchdog reach its job.
+enum class StopBy { Quit, CloseOverABox, Signal, Watchdog };
 
 struct StopRoute {
     const char* name;
@@ -817,7 +816,6 @@ struct StopRoute {
 
 const StopRoute kStopRoutes[] = {
     // clang-format off
-    {"CloseBox",      StopBy::CloseBox,      0,       true,  false},
     {"Quit",          StopBy::Quit,          0,       true,  false},
     {"CloseOverABox", StopBy::CloseOverABox, 0,       true,  false},
     {"Sigterm",       StopBy::Signal,        SIGTERM, true,  true},
@@ -945,9 +943,6 @@ protected:
     // What the route does as it reaches the job.
     static void Stop(Kind mode, const StopRoute& route) {
         switch (route.by) {
-            case StopBy::CloseBox:
-                EXPECT_TRUE(platform::BeginClose(platform::CloseRoute::CloseBox, {}).stopJob);
-                break;
             case StopBy::Quit:
                 App::Quit(App::kExitOk);
                 break;

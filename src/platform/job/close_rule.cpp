@@ -11,10 +11,15 @@ namespace {
 
 // The last close begun; what it says holds only while the stop it asked for stands.
 CloseRecord g_begun;
+JobWindow g_jobWindow;
+
+bool JobWindowClosesSurely() {
+    return g_jobWindow.closesSurely && g_jobWindow.closesSurely();
+}
 
 }  // namespace
 
-CloseSteps DecideClose(CloseRoute route, bool jobRunning) noexcept {
+CloseSteps DecideClose(CloseRoute route, bool jobRunning, bool jobWindowClosesSurely) noexcept {
     CloseSteps steps;
     // A signal ends the program from wherever it waits, and a close over a box is the user's
     // answer to that box: neither waits for an answer that may never come.
@@ -28,7 +33,7 @@ CloseSteps DecideClose(CloseRoute route, bool jobRunning) noexcept {
         steps.afterJob = true;
         // Until the job's next step nothing it asks may wait for the user, who asked to close.
         steps.answerLaterBoxes = true;
-        steps.hideWhileJobEnds = true;
+        steps.hideWhileJobEnds = jobWindowClosesSurely;
         return steps;
     }
     // No job waits for the box: the close over it is dropped, as Qt drops it.
@@ -40,11 +45,19 @@ CloseSteps DecideClose(CloseRoute route, bool jobRunning) noexcept {
     return steps;
 }
 
+JobWindow SetJobWindow(JobWindow window) {
+    JobWindow previous = std::move(g_jobWindow);
+    g_jobWindow = std::move(window);
+    return previous;
+}
+
 CloseSteps BeginClose(CloseRoute route, std::function<void()> again) {
-    const CloseSteps steps = DecideClose(route, JobRunning());
+    const CloseSteps steps = DecideClose(route, JobRunning(), JobWindowClosesSurely());
     g_begun = CloseRecord{true, route, steps};
     if (steps.stopJob)
         RequestKill();
+    if (steps.hideWhileJobEnds && g_jobWindow.hide)
+        g_jobWindow.hide();
     if (steps.afterJob && again)
         WhenJobEnds(std::move(again));
     return steps;
@@ -52,8 +65,9 @@ CloseSteps BeginClose(CloseRoute route, std::function<void()> again) {
 
 CloseRecord CurrentClose() noexcept {
     if (StopSignal() != 0)
-        return CloseRecord{true, CloseRoute::StopSignal,
-                           DecideClose(CloseRoute::StopSignal, JobRunning())};
+        return CloseRecord{
+            true, CloseRoute::StopSignal,
+            DecideClose(CloseRoute::StopSignal, JobRunning(), JobWindowClosesSurely())};
     // The job runner clears the stop at the job's end: a close that stopped an earlier job is
     // over, and one that found no job was over as it began.
     if (!g_begun.steps.stopJob || !JobRunning() || !KillRequested())

@@ -1,9 +1,5 @@
 #include "platform/widgets/quit_request.h"
 
-#include "platform/widgets/window.h"
-
-#include <QCoreApplication>
-
 #include <utility>
 
 namespace platform {
@@ -17,12 +13,8 @@ std::function<void()>& QuitHandler() {
 }  // namespace
 
 void RequestQuit() {
-    if (QuitHandler()) {
+    if (QuitHandler())
         QuitHandler()();
-        return;
-    }
-    if (CloseAllWindows(Window::Main()))
-        QCoreApplication::quit();
 }
 
 std::function<void()> SetQuitHandler(std::function<void()> handler) {

@@ -8,9 +8,7 @@
 /// only ask.
 namespace platform {
 
-/// Ends the application: runs the installed quit handler, or, when none is installed (the
-/// platform's own tests), closes every window, the main window last (stopping at a refusal),
-/// and leaves the loop.
+/// Ends the application: runs the installed quit handler (none installed, nothing happens).
 void RequestQuit();
 /// Installs the quit handler; returns the previous one.
 std::function<void()> SetQuitHandler(std::function<void()> handler);

@@ -174,14 +174,11 @@ public:
     /// however many steps of the quit close it.
     bool Close(bool appQuitting = false);
     bool IsClosed() const noexcept { return m_closed; }
-    /// Marks the window whose close must end the running job first (the main window).
-    void SetOwnsJob(bool owns) noexcept { m_ownsJob = owns; }
-    /// The close asked for during the job goes through once the job has ended, at its next
-    /// step; a step that cannot be cut (a large scaling) may take a moment more. Where the close
-    /// under way says so (close_rule.h), the window that owns the job is hidden at once
-    /// meanwhile, so that the user sees it go, unless something could still refuse the close (a
-    /// CancelClose handler, another open window of ours that a quit asks first).
-    void HideWhileTheJobEnds();
+    /// Marks the window whose close must end the running job first (the main window), and
+    /// makes it the rule's job window (close_rule.h): a close during the job hides it at once
+    /// while the job ends, unless something could still refuse the close (a CancelClose
+    /// handler, another open window of ours that a quit asks first).
+    void SetOwnsJob(bool owns);
     /// The close box of this window pressed while a box or dialog blocks it (Qt drops such a
     /// close), by the rule for a close during a job (close_rule.h): when the window owns the
     /// running job, the job ends at its next step, every box and dialog open is answered as its

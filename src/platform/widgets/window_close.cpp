@@ -1,7 +1,7 @@
 // How a window of the tool closes, by whichever route the close comes (its close box, over a
 // box that blocks it, a quit, a stop signal). The rule for a close during a job (close_rule.h)
-// decides each close and records it: the windows begin it and then read the record (hiding the
-// job's window, a refusal that stops nothing), never deciding again.
+// decides each close and records it: the windows begin it and then read the record (a refusal
+// that stops nothing), never deciding again.
 
 #include "platform/base/dispatch.h"
 #include "platform/job/close_rule.h"
@@ -23,18 +23,15 @@ bool Window::Close(bool appQuitting) {
     if (m_closed)
         return true;
     // The window that owns the job closes by the rule for a close during a job: never under
-    // the job's feet.
+    // the job's feet. Its close box quits, so what closes it during a job is a quit's closing
+    // of the windows, reached by a job that started while the quit asked another window.
     if (m_ownsJob) {
         const QPointer<Window> self(this);
-        const CloseSteps steps =
-            BeginClose(appQuitting ? CloseRoute::Quit : CloseRoute::CloseBox, [self, appQuitting] {
+        if (BeginClose(CloseRoute::Quit, [self, appQuitting] {
                 if (self)
                     self->Close(appQuitting);
-            });
-        if (steps.afterJob) {
-            HideWhileTheJobEnds();
+            }).afterJob)
             return false;
-        }
     }
     // A close that overrides refusals (a stop signal's quit) ends the modal loops, closing their
     // windows, then closes every window: a window that refused the first time would put its
@@ -84,17 +81,25 @@ void Window::closeEvent(QCloseEvent* event) {
         Dispatch([this] { Close(false); });
 }
 
-void Window::HideWhileTheJobEnds() {
-    if (!CurrentClose().steps.hideWhileJobEnds)
+void Window::SetOwnsJob(bool owns) {
+    m_ownsJob = owns;
+    if (!owns)
         return;
-    // Only a close that nothing can refuse: no handler that may say no, no other window of
-    // ours whose refusal would stop a quit and leave this one hidden for good.
-    if (!m_ownsJob || m_closed || CancelClose)
-        return;
-    for (Window* other : FrontToBack())
-        if (other != this && !other->IsClosed() && other->isVisible())
-            return;
-    hide();
+    const QPointer<Window> self(this);
+    // Sure only where nothing can refuse the close: no handler that may say no, no other window
+    // of ours whose refusal would stop a quit and leave this one hidden for good.
+    const auto closesSurely = [self] {
+        if (!self || !self->m_ownsJob || self->m_closed || self->CancelClose)
+            return false;
+        for (Window* other : FrontToBack())
+            if (other != self && !other->IsClosed() && other->isVisible())
+                return false;
+        return true;
+    };
+    SetJobWindow({closesSurely, [self] {
+                      if (self)
+                          self->hide();
+                  }});
 }
 
 void Window::CloseOverABox() {
@@ -105,8 +110,6 @@ void Window::CloseOverABox() {
         if (self)
             self->Close(false);
     });
-    if (steps.afterJob)
-        HideWhileTheJobEnds();
     if (steps.answerBoxes)
         CurrentDialogs().EndAll();
 }

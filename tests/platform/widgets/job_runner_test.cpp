@@ -170,7 +170,7 @@ TEST_F(JobRunnerTest, AWindowClosedDuringTheJobClosesAfterTheJobEnded) {
             std::function<void()> log;
             ~Ended() { log(); }
         } ended{[this] { LogState("job ended"); }};
-        Post([w] { w->close(); });  // the user's close box during the job
+        Post([w] { CloseAllWindows(w); });  // a quit's closing of the windows during the job
         for (int step = 0; step < 3; ++step) {
             Yield();
             LogState("after yield " + std::to_string(step));

@@ -334,21 +334,44 @@ INSTANTIATE_TEST_SUITE_P(Windows, ModalEndTest,
                                            ModalEndCase{"Refusing", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(WindowTest, ClosingTheJobsWindowDuringAJobEndsTheJobThenCloses) {
+// A quit whose closing of the windows reaches the job's window while a job runs (the job began
+// while the quit asked another window) closes it by the rule for a close during a job: the job
+// ends at its next yield, the window goes from sight at once unless its own handler could still
+// refuse the close, and it closes once the job has ended.
+struct JobWindowCloseCase {
+    const char* name;
+    bool handler;  // the window has a CancelClose handler (which lets it close)
+    bool shownWhileTheJobEnds;
+};
+
+class JobWindowCloseTest : public WindowTest,
+                           public ::testing::WithParamInterface<JobWindowCloseCase> {};
+
+TEST_P(JobWindowCloseTest, TheQuitsCloseEndsTheJobThenCloses) {
+    const JobWindowCloseCase& c = GetParam();
     QPointer<ProbeWindow> w = new ProbeWindow;
     w->Build();
     w->SetOwnsJob(true);
+    if (c.handler)
+        w->CancelClose = [](bool) { return false; };
+    w->Show();
     {
         JobRunningScope job;
-        EXPECT_FALSE(w->Close());
+        EXPECT_FALSE(CloseAllWindows(w));
         EXPECT_TRUE(KillRequested());
         EXPECT_FALSE(w->IsClosed());
+        EXPECT_EQ(w->isVisible(), c.shownWhileTheJobEnds);
         EXPECT_THROW(Yield(), ThreadEndException);  // the job ends at its next yield
     }
     ClearKill();
     QCoreApplication::processEvents();  // the posted close
     EXPECT_TRUE(w->IsClosed());
 }
+
+INSTANTIATE_TEST_SUITE_P(Handlers, JobWindowCloseTest,
+                         ::testing::Values(JobWindowCloseCase{"NothingCouldRefuse", false, false},
+                                           JobWindowCloseCase{"ItsHandlerCouldRefuse", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, ModalWithinRunsUntilTheWindowCloses) {
     auto* owner = new ProbeWindow;

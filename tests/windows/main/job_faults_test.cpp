@@ -19,6 +19,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
@@ -131,10 +132,10 @@ TEST_F(JobFaultsTest, AFullDiskAtTheBitmapKeepsTheEarlierPairOrANewSkinAlone) {
     }
 }
 
-// The window closed at a step of the job (the close box, as the user changes their mind) ends
-// the job at that step exactly as a stop signal does: the earlier pair stays whole, no hidden
-// file is left, no message waits for an answer, and the window is hidden at once and closes
-// once the job has ended.
+// The window's close box pressed at a step of the job (the user changes their mind; a yield of
+// the job delivers the press) quits, and ends the job at that step exactly as a stop signal
+// does: the earlier pair stays whole, no hidden file is left, no message waits for an answer,
+// and the window is hidden at once and closes once the job has ended.
 struct CloseCase {
     const char* name;
     const char* file;  // the close comes as the job begins the first file whose name ends so
@@ -160,22 +161,22 @@ TEST_P(JobCloseTest, ACloseEndsTheJobAtItsStepAndKeepsTheEarlierPair) {
     QPointer<testsupport::RecordingMainWindow> window = w.data();
     std::optional<bool> shownAfterTheClose;
     {
-        const auto closeTheWindow = [window, &shownAfterTheClose](const fs::path&) {
+        const auto pressTheCloseBox = [window, &shownAfterTheClose](const fs::path&) {
             if (!window)
                 return;
-            window->Close(false);
+            QCloseEvent press;
+            QCoreApplication::sendEvent(window.data(), &press);
             shownAfterTheClose = window && window->isVisible();
         };
-        platform::ScopedWriteFault close({1, platform::WriteFaultStage::None, 0, closeTheWindow},
+        platform::ScopedWriteFault close({1, platform::WriteFaultStage::None, 0, pressTheCloseBox},
                                          c.file);
         w->show();  // as the user has it
-        w->Job_Button_Action();
-        for (int i = 0; i < 400 && window; ++i)
-            QCoreApplication::processEvents();
+        EXPECT_EQ(StatusAfter([this] { w->Job_Button_Action(); }), 0);
         EXPECT_TRUE(close.Fired());
     }
     // The user sees the window go at once, while the job reaches its next step.
     EXPECT_EQ(shownAfterTheClose, std::optional<bool>(false));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window) << "the window did not close";
     EXPECT_EQ(testsupport::RecordingMainWindow::jobRunningAtClose, std::optional<bool>(false));
     EXPECT_FALSE(Variables::ThreadRunning);
@@ -211,11 +212,8 @@ TEST_F(JobFaultsTest, ACloseDuringTheWaitForTheFoldersLockEndsItAndKeepsTheEarli
             std::function<void()> hook;
             ~Restore() { platform::SetYieldHook(std::move(hook)); }
         } restore{before};
-        w->show();
-        w->Job_Button_Action();
-        fs::remove(ConfigFile());
-        // The job serves the window's events while it waits, so the close comes from a timer
-        // among them, as the close box's click would: once the bitmap is written whole (its
+        // The job serves the window's events while it waits, so the close box's press comes
+        // from a timer among them: once the bitmap is written whole (its
         // hidden file stands and has stopped growing), the job has reached its commit and
         // waits there for the lock.
         std::uintmax_t size = 0;
@@ -234,16 +232,22 @@ TEST_F(JobFaultsTest, ACloseDuringTheWaitForTheFoldersLockEndsItAndKeepsTheEarli
             if ((still >= 50 || std::chrono::steady_clock::now() > bound) && window) {
                 watch.stop();
                 runningAtClose = window->JobRunning();
-                window->Close(false);
+                QCloseEvent press;
+                QCoreApplication::sendEvent(window.data(), &press);
             }
         });
-        watch.start(2);
-        for (int i = 0; i < 100000 && window; ++i)
-            QCoreApplication::processEvents();
+        EXPECT_EQ(StatusAfter([&] {
+                      w->show();
+                      w->Job_Button_Action();
+                      fs::remove(ConfigFile());
+                      watch.start(2);
+                  }),
+                  0);
         EXPECT_GE(still, 50) << "the bitmap was never written whole";
         EXPECT_TRUE(runningAtClose) << "the job ended while the folder was locked";
     }
     ::close(held);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window) << "the window did not close";
     EXPECT_FALSE(Variables::ThreadRunning);
     EXPECT_EQ(testsupport::ReadAll(temp / "out" / "out.xml"), "the earlier skin");

@@ -18,7 +18,6 @@
 #include "platform/job/thread.h"
 #include "platform/ui/dialogs.h"
 #include "platform/widgets/menubar_view.h"
-#include "platform/widgets/quit_request.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 #include "windows/main/main_window.h"
@@ -67,43 +66,6 @@ protected:
                 return true;
         }
         return false;
-    }
-
-    // Runs `act` from the application's loop, as the program does: the loop's exit status, or
-    // 99 when a quit was tried and the window stayed open. The application's own loop, not a
-    // local one: only it clears the quit of an earlier test, so that the tests may also run
-    // in one process. Qt's quit on the last window closed is off, so that only ours counts.
-    int StatusAfter(const std::function<void()>& act) {
-        QObject context;
-        bool quitTried = false;
-        const auto previous = App::SetWindowCloser([this, &quitTried] {
-            quitTried = true;
-            return platform::CloseAllWindows(w.data());
-        });
-        const bool quitOnLast = QGuiApplication::quitOnLastWindowClosed();
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-        // Looks again after every round of posted calls (a running job, a postponed close),
-        // until a quit was tried; the timers go with the context.
-        std::function<void(int)> watch = [&](int rounds) {
-            if (quitTried) {
-                if (w && !w->IsClosed())
-                    QCoreApplication::exit(99);
-                return;
-            }
-            if (rounds == 0) {
-                QCoreApplication::exit(98);
-                return;
-            }
-            QTimer::singleShot(0, &context, [&watch, rounds] { watch(rounds - 1); });
-        };
-        QTimer::singleShot(0, &context, [&] {
-            act();
-            watch(1000);
-        });
-        const int status = QCoreApplication::exec();
-        QGuiApplication::setQuitOnLastWindowClosed(quitOnLast);
-        App::SetWindowCloser(previous);
-        return status;
     }
 };
 
@@ -389,7 +351,6 @@ TEST_F(MainWindowSettingsTest, ASettingsFileThatCannotBeReadIsKeptAndSaidOnce) {
 
 TEST_F(MainWindowSettingsTest, TheCloseBoxQuitsUnlessAWindowRefuses) {
     Open(std::string("[Params]\nRunOnce=1"));
-    platform::SetQuitHandler([] { App::Quit(App::kExitOk); });
     fs::remove(ConfigFile());
     auto* dialog = new platform::Window(platform::Window::Frame::Document);
     bool refuse = true;
@@ -427,8 +388,13 @@ TEST_F(MainWindowSettingsTest, ClosingDuringAJobEndsTheJobBeforeTheSettingsAreWr
     fs::remove(ConfigFile());
 
     testsupport::RecordingMainWindow::jobRunningAtClose.reset();
-    EXPECT_EQ(StatusAfter([this] { w->Close(); }), 0);
-    // The close waited for the job's end, then wrote the settings.
+    // The close box, pressed as the job runs: it quits.
+    EXPECT_EQ(StatusAfter([this] {
+                  QCloseEvent close;
+                  QCoreApplication::sendEvent(w.data(), &close);
+              }),
+              0);
+    // The quit waited for the job's end, then wrote the settings.
     EXPECT_EQ(testsupport::RecordingMainWindow::jobRunningAtClose, std::optional<bool>(false));
     EXPECT_TRUE(fs::exists(ConfigFile()));
     EXPECT_FALSE(Variables::ThreadRunning);

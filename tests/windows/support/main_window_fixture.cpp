@@ -1,5 +1,6 @@
 #include "windows/support/main_window_fixture.h"
 
+#include "app/app.h"
 #include "app/file_types.h"
 #include "app/ini_read_write.h"
 #include "kit/buttons/ui_button.h"
@@ -7,10 +8,15 @@
 #include "kit/text/ui_textfield.h"
 #include "kit/toggles/ui_checkbox.h"
 #include "platform/widgets/pagepanel.h"
+#include "platform/widgets/quit_request.h"
+#include "platform/widgets/window.h"
+#include "support/busy_machine.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QTimer>
 
 #include <algorithm>
 #include <stdexcept>
@@ -184,6 +190,27 @@ void MainWindowFixture::FinishJob() {
     for (int i = 0; i < 200 && w->JobRunning(); ++i)
         QCoreApplication::processEvents();
     ASSERT_FALSE(w->JobRunning());
+}
+
+int MainWindowFixture::StatusAfter(const std::function<void()>& act) {
+    QObject context;  // the timers below go with it
+    const auto previousQuit = platform::SetQuitHandler([] { App::Quit(App::kExitOk); });
+    const auto previousCloser = App::SetWindowCloser([this, &context] {
+        if (platform::CloseAllWindows(w.data()))
+            return true;
+        // The quit stops at the refusal and the loop goes on: the test has its answer.
+        QTimer::singleShot(0, &context, [] { QCoreApplication::exit(99); });
+        return false;
+    });
+    const bool quitOnLast = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QTimer::singleShot(0, &context, act);
+    QTimer::singleShot(kBusyMachineWait, &context, [] { QCoreApplication::exit(98); });
+    const int status = QCoreApplication::exec();
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLast);
+    App::SetWindowCloser(previousCloser);
+    platform::SetQuitHandler(previousQuit);
+    return status;
 }
 
 void MainWindowFixture::WriteTestishLanguage(const std::vector<std::string>& keys) const {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,6 +111,14 @@ protected:
                        const std::string& height);
     /// Lets the started job run to its end.
     void FinishJob();
+    /// Runs `act` from the application's loop with the quit the program installs (App::Quit, for
+    /// the close box and the Quit command; it closes every window of ours, this window last),
+    /// until a quit ends the loop: its status; 99 when a quit was tried and the window stayed
+    /// open; 98 when nothing ended the loop within a bound made for a busy machine. The
+    /// application's own loop, not a local one: only it clears the quit of an earlier test, so
+    /// that the tests may also run in one process. Qt's quit on the last window closed is off
+    /// meanwhile, so that only ours counts.
+    int StatusAfter(const std::function<void()>& act);
     /// Writes the language file "testish.lng" that translates each of `keys` to "T-" + key.
     void WriteTestishLanguage(const std::vector<std::string>& keys) const;
 
