@@ -9,12 +9,12 @@
 #include "platform/job/signals.h"
 #include "platform/process/display_probe.h"
 #include "platform/process/qt_platform_plugins.h"
+#include "platform/process/std_streams.h"
 #include "platform/process/window_platform.h"
 
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -185,9 +185,7 @@ void StartAgainForTheWindow(const std::vector<std::string>& args, const std::str
     for (std::string& arg : copies)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
+    platform::FlushStandardStreams();
     // The window's run reads the memory limit again for itself.
     platform::RestoreAddressLimitForChild();
     ::execv("/proc/self/exe", argv.data());
