@@ -5,6 +5,7 @@
 #include "platform/process/x_library_check.h"
 #include "platform/process/x_setup_reply.h"
 
+#include <sys/socket.h>
 #include <wayland-client-core.h>
 #include <xcb/xcb.h>
 
@@ -107,6 +108,7 @@ void ReportBrokenConnection() {
 // while it resets. So the check's first connection stays open while the X library makes the
 // second, and is handed to the parent, which keeps it until Qt's own connection is made.
 Finding XHandshake(const std::string& name) {
+    ReportServer(XDisplayServerProcess(name));
     xcb_connection_t* kept = nullptr;
     Finding found = XcbHandshake(name, kept);
     if (found.verdict != DisplayVerdict::Usable)
@@ -128,6 +130,10 @@ Finding WaylandHandshake(const std::string& name) {
     if (!display)
         return {DisplayVerdict::Unreachable,
                 std::string("wl_display_connect failed: ") + std::strerror(errno)};
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(wl_display_get_fd(display), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0)
+        ReportServer(peer.pid);
     const int answered = wl_display_roundtrip(display);
     const int error = wl_display_get_error(display);
     wl_display_disconnect(display);
