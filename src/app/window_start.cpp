@@ -6,6 +6,7 @@
 #include "platform/base/child_environment.h"
 #include "platform/base/desktop.h"
 #include "platform/base/memory_limits.h"
+#include "platform/job/fiber.h"
 #include "platform/job/signals.h"
 #include "platform/process/display_probe.h"
 #include "platform/process/qt_platform_plugins.h"
@@ -231,6 +232,22 @@ void TakeBackOwnName() {
         ::prctl(PR_SET_NAME, file.substr(0, 15).c_str());
 }
 
+// What a batch run needs of the main thread's stack beside the job's own (which has a stack of
+// its own, App::Run): the start, Qt's application object and the job's reports, measured to
+// pass from about 10 KiB on; three times that, for environments and libraries that take more.
+constexpr std::size_t kBatchMainStackRoom = std::size_t{32} << 10;
+
+// The refusal of a batch run whose main thread's stack is too shallow (`ulimit -s` of a few
+// KiB): a line that says so rather than a crash with none. Empty when there is room.
+std::string ShallowStackRefusal() {
+    const std::size_t room = platform::Fiber::RoomOnThreadStack();
+    if (room >= kBatchMainStackRoom)
+        return "";
+    return "malvoren: the job cannot run: the stack limit (ulimit -s) leaves this program " +
+           std::to_string(room >> 10) + " KiB of stack, and it needs " +
+           std::to_string(kBatchMainStackRoom >> 10) + " KiB.";
+}
+
 }  // namespace
 
 RunKind TakeRunKind(const std::vector<std::string>& args) {
@@ -251,6 +268,11 @@ PlatformChoice ChoosePlatform(const RunKind& run, const std::vector<std::string>
     const std::string userQpa = Env("QT_QPA_PLATFORM");
     PlatformChoice choice;
     if (run.batch) {
+        if (const std::string refusal = ShallowStackRefusal(); !refusal.empty()) {
+            std::cerr << refusal << std::endl;
+            choice.endStatus = kExitFailed;
+            return choice;
+        }
         choice.qpa = NeedsNoDisplay(userQpa) ? userQpa : "offscreen";
         ::setenv("QT_QPA_PLATFORM", choice.qpa.c_str(), 1);
         SetWindowHandOver([args, userQpa] { StartAgainForTheWindow(args, userQpa); });
