@@ -165,13 +165,15 @@ Await AwaitReport(int fd, DisplayWaitClock& clock, std::string& report, int& con
     for (;;) {
         if (StopSignal() != 0)
             return Await::Stopped;
-        if (clock.Over())
-            return Await::TimedOut;
+        // A report that stands in the socket is taken even once the time is over: this process
+        // may have waited for a processor itself while the check answered.
+        const bool over = clock.Over();
         pollfd waiting{fd, POLLIN, 0};
-        const int ready = ::poll(&waiting, 1, static_cast<int>(clock.NextLook().count()));
+        const int ready =
+            ::poll(&waiting, 1, over ? 0 : static_cast<int>(clock.NextLook().count()));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready < 0)
+        if (ready < 0 || (ready == 0 && over))
             return Await::TimedOut;
         if (ready == 0)
             continue;  // the clock decides whether that time counted

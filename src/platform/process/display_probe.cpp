@@ -106,7 +106,7 @@ DisplayCheck CheckDisplay(DisplayKind kind, const std::string& name,
     }
     std::string report;
     int connection = -1;
-    DisplayWaitClock clock(child, limit, kDisplayCeilingFactor);
+    DisplayWaitClock clock(child, static_cast<pid_t>(::gettid()), limit, kDisplayCeilingFactor);
     const Await waited = AwaitReport(fds[0], clock, report, connection);
     ::close(fds[0]);
     // Killed whatever it does now: a child still in its handshake would wait for ever.

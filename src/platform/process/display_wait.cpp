@@ -23,8 +23,8 @@ std::optional<std::chrono::nanoseconds> RunQueueWait(pid_t pid) {
     return std::chrono::nanoseconds(static_cast<std::chrono::nanoseconds::rep>(waited));
 }
 
-DisplayWaitClock::DisplayWaitClock(pid_t check, std::chrono::milliseconds limit, int ceilingFactor,
-                                   WaitReader reader, Now now)
+DisplayWaitClock::DisplayWaitClock(pid_t check, pid_t waiter, std::chrono::milliseconds limit,
+                                   int ceilingFactor, WaitReader reader, Now now)
     : m_reader(std::move(reader))
     , m_now(std::move(now))
     , m_start(m_now())
@@ -32,6 +32,8 @@ DisplayWaitClock::DisplayWaitClock(pid_t check, std::chrono::milliseconds limit,
     , m_ceiling(limit * std::max(ceilingFactor, 1)) {
     if (const std::optional<std::chrono::nanoseconds> waited = m_reader(check))
         m_check = {check, *waited, *waited};
+    if (const std::optional<std::chrono::nanoseconds> waited = m_reader(waiter))
+        m_waiter = {waiter, *waited, *waited};
 }
 
 void DisplayWaitClock::SetServer(pid_t server) {
@@ -50,12 +52,16 @@ void DisplayWaitClock::Read(Watched& watched) {
 }
 
 bool DisplayWaitClock::Over() {
-    Read(m_check);
-    Read(m_server);
+    // The time first: a wait for a processor between the two looks (this thread's own) then
+    // counts against the time passed only once it has been read, never the other way round.
     m_passed = std::chrono::duration_cast<std::chrono::milliseconds>(m_now() - m_start);
+    Read(m_check);
+    Read(m_waiter);
+    Read(m_server);
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-        (m_check.last - m_check.first) + (m_server.last - m_server.first));
-    // Both may wait at once, so the two waits together may exceed the time passed.
+        (m_check.last - m_check.first) + (m_waiter.last - m_waiter.first) +
+        (m_server.last - m_server.first));
+    // They may wait at once, so their waits together may exceed the time passed.
     m_counted = std::max(m_passed - waited, std::chrono::milliseconds(0));
     return m_counted >= m_limit || m_passed >= m_ceiling;
 }

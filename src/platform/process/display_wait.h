@@ -15,8 +15,9 @@
 /// ceiling bounds), so its time is counted in full.
 namespace platform {
 
-/// How long the process `pid` (its main thread) has waited on a run queue for a processor since
-/// it started: the kernel's scheduler statistics (/proc/PID/schedstat, its second field).
+/// How long the process `pid` (its main thread; or the thread of that id) has waited on a run
+/// queue for a processor since it started: the kernel's scheduler statistics
+/// (/proc/PID/schedstat, its second field).
 /// Nothing when the kernel keeps none or the process cannot be seen.
 std::optional<std::chrono::nanoseconds> RunQueueWait(pid_t pid);
 
@@ -27,10 +28,11 @@ public:
     using WaitReader = std::function<std::optional<std::chrono::nanoseconds>(pid_t)>;
     using Now = std::function<Clock::time_point()>;
 
-    /// `check` is the check's process; `limit` the time allowed, counted; the ceiling is
-    /// `limit` x `ceilingFactor` of time passed, counted or not. Tests give their own reader and
-    /// clock.
-    DisplayWaitClock(pid_t check, std::chrono::milliseconds limit, int ceilingFactor,
+    /// `check` is the check's process and `waiter` the thread that waits for it (its time on a
+    /// run queue is no more the display's than the check's is); `limit` the time allowed,
+    /// counted; the ceiling is `limit` x `ceilingFactor` of time passed, counted or not. Tests
+    /// give their own reader and clock.
+    DisplayWaitClock(pid_t check, pid_t waiter, std::chrono::milliseconds limit, int ceilingFactor,
                      WaitReader reader = RunQueueWait, Now now = Clock::now);
 
     /// The display's server, once the check has found its process: its waits from now on are
@@ -70,6 +72,7 @@ private:
     std::chrono::milliseconds m_limit;
     std::chrono::milliseconds m_ceiling;
     Watched m_check;
+    Watched m_waiter;
     Watched m_server;
     std::chrono::milliseconds m_passed{0};
     std::chrono::milliseconds m_counted{0};

@@ -16,16 +16,18 @@ using Clock = platform::DisplayWaitClock::Clock;
 
 constexpr pid_t kCheck = 100;
 constexpr pid_t kServer = 200;
+constexpr pid_t kWaiter = 300;
 
 // One look at the clocks: the time passed since the wait began, what the check's process and
 // the server had waited for a processor by then (nothing: the kernel says nothing of it), and
-// what the clock must say.
+// what the clock must say; and what the waiting thread itself had waited (10 ms at the start).
 struct Look {
     milliseconds passed;
     std::optional<milliseconds> checkWaited;
     std::optional<milliseconds> serverWaited;
     bool over;
     bool starved;
+    milliseconds waiterWaited = milliseconds(10);
 };
 
 struct Case {
@@ -58,6 +60,10 @@ const Case kCases[] = {
     {"BothWaitAtOnce",           {{milliseconds(1500), milliseconds(1040), milliseconds(1500), false, false},
                                   {milliseconds(5000), milliseconds(1040), milliseconds(1500), true,  false}},
         "no report within 3000 ms (5000 ms passed, 2000 ms of them waiting for a processor)"},
+    // The thread that waits for the check waited itself: 5000 - (2010 - 10) = 3000 counted.
+    {"StarvedWaiter",            {{milliseconds(4999), milliseconds(40), milliseconds(500), false, false, milliseconds(2010)},
+                                  {milliseconds(5000), milliseconds(40), milliseconds(500), true,  false, milliseconds(2010)}},
+        "no report within 3000 ms (5000 ms passed, 2000 ms of them waiting for a processor)"},
     // A kernel without scheduler statistics: every moment counts, as a plain clock.
     {"NoStatistics",             {{milliseconds(2999), std::nullopt,     std::nullopt,      false, false},
                                   {milliseconds(3000), std::nullopt,     std::nullopt,      true,  false}},
@@ -72,8 +78,11 @@ TEST(DisplayWaitClock, CountsOnlyTimeInWhichTheDisplayCouldAnswer) {
         const auto reader = [&](pid_t pid) -> std::optional<std::chrono::nanoseconds> {
             // Before the first look: the waits the processes had when the wait began.
             if (!current)
-                return pid == kCheck ? std::optional<std::chrono::nanoseconds>(milliseconds(40))
-                                     : std::optional<std::chrono::nanoseconds>(milliseconds(500));
+                return pid == kCheck    ? milliseconds(40)
+                       : pid == kWaiter ? milliseconds(10)
+                                        : milliseconds(500);
+            if (pid == kWaiter)
+                return current->waiterWaited;
             const std::optional<milliseconds>& waited =
                 pid == kCheck ? current->checkWaited : current->serverWaited;
             if (!waited)
@@ -82,7 +91,7 @@ TEST(DisplayWaitClock, CountsOnlyTimeInWhichTheDisplayCouldAnswer) {
         };
         const bool statistics = c.looks.front().checkWaited.has_value();
         platform::DisplayWaitClock clock(
-            kCheck, milliseconds(3000), 10,
+            kCheck, kWaiter, milliseconds(3000), 10,
             [&](pid_t pid) {
                 return statistics ? reader(pid) : std::optional<std::chrono::nanoseconds>();
             },
@@ -102,7 +111,8 @@ TEST(DisplayWaitClock, CountsOnlyTimeInWhichTheDisplayCouldAnswer) {
 TEST(DisplayWaitClock, LooksAgainSoonAndNeverPastTheLimit) {
     Clock::time_point now{};
     platform::DisplayWaitClock clock(
-        kCheck, milliseconds(3000), 10, [](pid_t) { return std::nullopt; }, [&] { return now; });
+        kCheck, kWaiter, milliseconds(3000), 10, [](pid_t) { return std::nullopt; },
+        [&] { return now; });
     EXPECT_FALSE(clock.Over());
     EXPECT_EQ(clock.NextLook(), milliseconds(250));
     now += milliseconds(2900);
