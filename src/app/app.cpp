@@ -14,9 +14,11 @@
 #include "platform/base/text.h"
 #include "platform/files/folderitem.h"
 #include "platform/job/event_yield.h"
+#include "platform/job/fiber.h"
 #include "platform/job/signals.h"
 #include "platform/job/thread.h"
 #include "platform/process/application.h"
+#include "platform/threads/thread_pool.h"
 #include "platform/ui/dialogs.h"
 
 #include <QCoreApplication>
@@ -209,7 +211,18 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (args.size() > 1 && !IsDesktopLaunch(args)) {
             // A stop signal ends the batch job at its next step, as a failure would.
             const platform::StoppableSpan stoppable;
-            if (ParseCommand(args, ShowMessageWindow))
+            // On a stack of its own, as the window's job and the pool's threads have theirs: the
+            // main thread's is only as deep as `ulimit -s` makes it, and a job run there under a
+            // small limit would end by SIGSEGV with no word.
+            bool done = false;
+            const auto batch = [&] { done = ParseCommand(args, ShowMessageWindow); };
+            if (!platform::RunOnStackOfItsOwn(batch, platform::kThreadStackBytes)) {
+                // No room for that stack: the main thread's, when it is as deep.
+                if (platform::Fiber::RoomOnThreadStack() < platform::kThreadStackBytes)
+                    throw std::bad_alloc();
+                batch();
+            }
+            if (done)
                 return kExitOk;
             // A signal over the box of a failed job ends the run rather than opening the window.
             if (platform::StopSignal() != 0)

@@ -3,11 +3,11 @@
 #include "platform/job/close_rule.h"
 #include "platform/job/event_yield.h"
 #include "platform/job/signals.h"
+#include "platform/process/std_streams.h"
 #include "platform/ui/dialogs.h"
 
 #include <QCoreApplication>
 
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <utility>
@@ -24,9 +24,7 @@ WindowCloser& Closer() {
 // one of batch mode's boxes: no loop is there to leave, so the process ends where it is, its
 // windows closed and its settings written, with nothing under way that could leave a file.
 void EndProcessNow(int status) {
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
+    platform::FlushStandardStreams();
     std::_Exit(status);
 }
 

@@ -6,17 +6,21 @@
 #include "platform/base/child_environment.h"
 #include "platform/base/memory_limits.h"
 #include "platform/desktop/desktop.h"
+#include "platform/job/fiber.h"
 #include "platform/job/signals.h"
 #include "platform/process/display_probe.h"
 #include "platform/process/qt_platform_plugins.h"
+#include "platform/process/std_streams.h"
 #include "platform/process/window_platform.h"
 
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <string>
@@ -162,6 +166,24 @@ PlatformChoice ChooseWindowPlatform(bool afterBatch) {
     return choice;
 }
 
+// The program's own file by its path, which names the new process after it ("malvoren") as a
+// plain start is named; the kernel names a process after the file it was started from, and
+// "/proc/self/exe" would make it "exe", which `ps -C`, `pgrep -x` and `killall` miss. Only while
+// that path still leads to the file this process runs: one removed or replaced meanwhile (an
+// update) gives way to the running file itself.
+std::string OwnProgramFile() {
+    constexpr const char* kRunning = "/proc/self/exe";
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::read_symlink(kRunning, ec);
+    struct stat running {};
+    struct stat named {};
+    if (!ec && path.is_absolute() && ::stat(kRunning, &running) == 0 &&
+        ::stat(path.c_str(), &named) == 0 && running.st_dev == named.st_dev &&
+        running.st_ino == named.st_ino)
+        return path.string();
+    return kRunning;
+}
+
 // Batch mode sent the run on to the main window, but its job ran on the offscreen platform,
 // which a running application cannot leave: the program starts again as itself, with the
 // same command line and the user's own platform setting, for the window alone. Starting
@@ -185,14 +207,45 @@ void StartAgainForTheWindow(const std::vector<std::string>& args, const std::str
     for (std::string& arg : copies)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
+    platform::FlushStandardStreams();
     // The window's run reads the memory limit again for itself.
     platform::RestoreAddressLimitForChild();
-    ::execv("/proc/self/exe", argv.data());
+    // argv[0] stays as the user gave it.
+    ::execv(OwnProgramFile().c_str(), argv.data());
     ::unsetenv(kWindowAfterBatch);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+// A window started again through "/proc/self/exe" (its file was removed or replaced meanwhile)
+// is named "exe": it takes its file's name back, as far as the kernel keeps (15 bytes). Before
+// any thread starts, each of which takes the name it finds.
+void TakeBackOwnName() {
+    std::ifstream comm("/proc/self/comm");
+    std::string name;
+    if (!std::getline(comm, name) || name != "exe")
+        return;
+    std::error_code ec;
+    std::string file = std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+    if (const std::size_t gone = file.rfind(" (deleted)"); gone != std::string::npos)
+        file.erase(gone);
+    if (!ec && !file.empty())
+        ::prctl(PR_SET_NAME, file.substr(0, 15).c_str());
+}
+
+// What a batch run needs of the main thread's stack beside the job's own (which has a stack of
+// its own, App::Run): the start, Qt's application object and the job's reports, measured to
+// pass from about 10 KiB on; three times that, for environments and libraries that take more.
+constexpr std::size_t kBatchMainStackRoom = std::size_t{32} << 10;
+
+// The refusal of a batch run whose main thread's stack is too shallow (`ulimit -s` of a few
+// KiB): a line that says so rather than a crash with none. Empty when there is room.
+std::string ShallowStackRefusal() {
+    const std::size_t room = platform::Fiber::RoomOnThreadStack();
+    if (room >= kBatchMainStackRoom)
+        return "";
+    return "malvoren: the job cannot run: the stack limit (ulimit -s) leaves this program " +
+           std::to_string(room >> 10) + " KiB of stack, and it needs " +
+           std::to_string(kBatchMainStackRoom >> 10) + " KiB.";
 }
 
 }  // namespace
@@ -200,6 +253,8 @@ void StartAgainForTheWindow(const std::vector<std::string>& args, const std::str
 RunKind TakeRunKind(const std::vector<std::string>& args) {
     RunKind run;
     run.afterBatch = Env(kWindowAfterBatch) == "1";
+    if (run.afterBatch)
+        TakeBackOwnName();
     ::unsetenv(kWindowAfterBatch);  // not for the programs the window starts
     if (std::optional<WindowStart> start = TakeWindowStartFromEnvironment(); run.afterBatch)
         SetWindowStart(std::move(start));
@@ -213,6 +268,11 @@ PlatformChoice ChoosePlatform(const RunKind& run, const std::vector<std::string>
     const std::string userQpa = Env("QT_QPA_PLATFORM");
     PlatformChoice choice;
     if (run.batch) {
+        if (const std::string refusal = ShallowStackRefusal(); !refusal.empty()) {
+            std::cerr << refusal << std::endl;
+            choice.endStatus = kExitFailed;
+            return choice;
+        }
         choice.qpa = NeedsNoDisplay(userQpa) ? userQpa : "offscreen";
         ::setenv("QT_QPA_PLATFORM", choice.qpa.c_str(), 1);
         SetWindowHandOver([args, userQpa] { StartAgainForTheWindow(args, userQpa); });

@@ -24,7 +24,6 @@
 
 #include <QApplication>
 
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -69,7 +68,7 @@ void SetUpThreads(const App::RunKind& run) {
     std::cerr << "malvoren: the main window cannot open: " << shortage << "." << std::endl;
     // Nothing is written yet; Qt's pool, destroyed on a return, could wait for a thread of it
     // that never started.
-    std::fflush(nullptr);
+    platform::FlushStandardStreams();
     std::_Exit(App::kExitNoDisplay);
 }
 
@@ -132,9 +131,7 @@ int Run(const App::RunKind& run, const std::vector<std::string>& args) {
 // thread of it that never started: such a run ends here, its output flushed.
 int EndRun(int status) {
     if (platform::QtPoolHoldsDeadThreads()) {
-        std::cout.flush();
-        std::cerr.flush();
-        std::fflush(nullptr);
+        platform::FlushStandardStreams();
         std::_Exit(status);
     }
     return status;

@@ -195,6 +195,16 @@ TEST_F(DisplaySmokeTest, WindowAfterAFailedCommandLineOpensOnTheDisplay) {
     // The same process, its image replaced: a desktop that started it still owns it.
     EXPECT_EQ(program.Process().processId(), pid);
     EXPECT_EQ(program.Process().state(), QProcess::Running);
+    // Named after its file as a plain start is (`ps -C malvoren`, `pgrep -x`, `killall`), with
+    // the command line it was given.
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    EXPECT_EQ(name, fs::path(MALVOREN_EXE).filename().string());
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string first;
+    std::getline(cmdline, first, '\0');
+    EXPECT_EQ(first, MALVOREN_EXE);
 }
 
 }  // namespace

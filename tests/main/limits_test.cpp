@@ -226,6 +226,69 @@ INSTANTIATE_TEST_SUITE_P(MemoryMax, CgroupMemoryLimitTest,
                          ::testing::Values(rlim_t{250}, rlim_t{400}, rlim_t{550}, rlim_t{800}),
                          [](const auto& info) { return std::to_string(info.param) + "MiB"; });
 
+// A limit on the stack (`ulimit -s`, which sets the soft and the hard limit alike): the job runs
+// on a stack of its own, so a limit that leaves the start its room is met; one that does not is
+// refused in one line, with nothing written, never a crash (a job on the main thread's stack
+// ended by SIGSEGV under 24 KiB, and "simple", "browser" and "smart" under 48). 24 KiB: what the
+// environment and the start take leaves less than the 32 KiB asked for. 64 KiB: more is left.
+struct StackCase {
+    const char* name;
+    rlim_t kib;
+    const char* method;
+    bool refused;
+};
+
+const StackCase kStackCases[] = {
+    // clang-format off
+    {"Simple24KiB", 24, "simple", true},
+    {"Smart24KiB",  24, "smart",  true},
+    {"Simple64KiB", 64, "simple", false},
+    {"Smart64KiB",  64, "smart",  false},
+    {"Browser64KiB", 64, "browser", false},
+    // clang-format on
+};
+
+class StackLimitTest : public ::testing::TestWithParam<StackCase> {
+protected:
+    void SetUp() override {
+        const fs::path examples = fs::path(MALVOREN_SOURCE_DIR) / "examples";
+        fs::copy_file(examples / "tidewater.xml", folder / "tidewater.xml");
+        fs::copy_file(examples / "tidewater.png", folder / "tidewater.png");
+    }
+    testsupport::TempFolder folder;
+};
+
+TEST_P(StackLimitTest, JobRunsOrSaysTheStackIsTooSmall) {
+    const StackCase& c = GetParam();
+    Limits limits;
+    limits.stack = c.kib << 10;
+    const RunResult r =
+        RunProgram({"-w", "1280", "-h", "960", "-r", c.method, "tidewater.xml", "out.xml"},
+                   folder.Path(), {}, limits);
+    ASSERT_FALSE(r.hung);
+    ASSERT_NE(r.exitStatus, 125) << "the stack limit could not be set";
+    EXPECT_EQ(r.signal, 0) << r.err;
+    if (c.refused) {
+        EXPECT_EQ(r.exitStatus, 1) << r.err;
+        EXPECT_EQ(r.err.rfind("malvoren: the job cannot run: the stack limit (ulimit -s) leaves "
+                              "this program ",
+                              0),
+                  0u)
+            << r.err;
+        EXPECT_TRUE(r.err.ends_with(" KiB of stack, and it needs 32 KiB.\n")) << r.err;
+        EXPECT_FALSE(fs::exists(folder / "out.xml"));
+        EXPECT_FALSE(fs::exists(folder / "out.png"));
+    } else {
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(fs::exists(folder / "out.xml"));
+        EXPECT_TRUE(QImageReader(QString::fromStdString((folder / "out.png").string())).canRead());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stack, StackLimitTest, ::testing::ValuesIn(kStackCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A limit on the tasks of the user: none left for a thread at all, or room for a few. Each job
 // writes its pair: with no thread to be had, Qt finds no pool (the program answers its call for
 // one with none) and does its work where it is asked to, as the job's own work does.

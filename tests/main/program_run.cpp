@@ -201,6 +201,12 @@ RunResult RunProgram(const std::vector<std::string>& args, const fs::path& folde
         }
         if (::chdir(dir.c_str()) != 0)
             ::_exit(125);
+        // Last: it bounds this process's own stack too, and only execve is left to it.
+        if (limits.stack) {
+            const rlimit limit{*limits.stack, *limits.stack};
+            if (::setrlimit(RLIMIT_STACK, &limit) != 0)
+                ::_exit(125);
+        }
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }

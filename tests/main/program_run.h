@@ -19,6 +19,7 @@ struct Limits {
     std::optional<rlim_t> addressSpace;  ///< RLIMIT_AS, bytes
     std::optional<rlim_t> tasks;         ///< RLIMIT_NPROC, as `user` when run as root
     uid_t user = 65534;                  ///< nobody, unless told
+    std::optional<rlim_t> stack = {};    ///< RLIMIT_STACK, bytes (`ulimit -s` x 1024)
 };
 
 struct RunResult {

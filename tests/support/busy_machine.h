@@ -10,7 +10,9 @@
 namespace testsupport {
 
 inline constexpr std::chrono::seconds kBusyMachineWait{60};
-inline constexpr int kBusyMachineWaitMs = 60000;
+/// The same bound for Qt's waits, which take whole milliseconds as an int.
+inline constexpr int kBusyMachineWaitMs =
+    static_cast<int>(std::chrono::milliseconds(kBusyMachineWait).count());
 
 /// Waits until `reached` holds, and says whether it came within `bound`: every test that waits
 /// for a state waits here, for the state and never for a moment. A state already there is taken

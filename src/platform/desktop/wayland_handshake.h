@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 
 /// The display check's handshake with a Wayland compositor, as Qt's Wayland plugin connects:
@@ -18,7 +21,9 @@ struct WaylandHandshakeResult {
 };
 
 /// Connects to the compositor of the socket `name` (WAYLAND_DISPLAY's value), makes the first
-/// round trip and disconnects.
-WaylandHandshakeResult WaylandFirstRoundTrip(const std::string& name);
+/// round trip and disconnects. Once connected, before the round trip waits, `connected` (when
+/// given) learns the compositor's process id, or 0 where the socket does not say it.
+WaylandHandshakeResult WaylandFirstRoundTrip(const std::string& name,
+                                             const std::function<void(pid_t)>& connected = {});
 
 }  // namespace platform

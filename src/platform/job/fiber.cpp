@@ -1,10 +1,12 @@
 #include "platform/job/fiber.h"
 
 #include <cxxabi.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -77,6 +79,32 @@ Fiber::~Fiber() {
 
 Fiber* Fiber::Current() noexcept {
     return t_current;
+}
+
+std::size_t Fiber::RoomOnThreadStack() noexcept {
+    // For the main thread glibc works its stack out from the process's memory map and the
+    // limit, which is what the kernel lets it grow to.
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+        return SIZE_MAX;
+    void* low = nullptr;
+    std::size_t size = 0;
+    const int got = pthread_attr_getstack(&attributes, &low, &size);
+    pthread_attr_destroy(&attributes);
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    const auto bottom = reinterpret_cast<std::uintptr_t>(low);
+    if (got != 0 || here < bottom)
+        return SIZE_MAX;
+    return here - bottom;
+}
+
+bool RunOnStackOfItsOwn(const std::function<void()>& work, std::size_t stackBytes) {
+    const std::unique_ptr<Fiber> fiber = Fiber::Make(work, stackBytes);
+    if (!fiber)
+        return false;
+    while (!fiber->Ended())
+        fiber->Resume();
+    return true;
 }
 
 void Fiber::SwapExceptionGlobals(ExceptionGlobals& into, const ExceptionGlobals& from) {

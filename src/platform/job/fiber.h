@@ -35,6 +35,10 @@ public:
     static void Suspend();
     /// The fiber running on this thread, or nullptr on the thread's own stack.
     static Fiber* Current() noexcept;
+    /// How far the calling thread's own stack may still grow below the caller, in bytes: for
+    /// the main thread, what its limit (`ulimit -s`) leaves once the environment, the arguments
+    /// and the frames so far are counted. SIZE_MAX when it cannot be told. Not on a fiber.
+    static std::size_t RoomOnThreadStack() noexcept;
 
     bool Ended() const noexcept { return m_state == State::Ended; }
     bool Suspended() const noexcept { return m_state == State::Suspended; }
@@ -68,5 +72,11 @@ private:
     const void* m_callerBottom = nullptr;
     std::size_t m_callerSize = 0;
 };
+
+/// Runs `work` to its end on a fiber of `stackBytes`, whose stack is mapped apart from the
+/// thread's own and so not bound by the thread's limit (`ulimit -s`); a failure that leaves
+/// `work` is thrown here. False, with nothing run, when no such stack can be had (the address
+/// space at its limit). For work that never suspends: batch mode's job.
+bool RunOnStackOfItsOwn(const std::function<void()>& work, std::size_t stackBytes);
 
 }  // namespace platform

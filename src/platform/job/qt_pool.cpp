@@ -24,10 +24,6 @@
 namespace platform {
 namespace {
 
-// A pool thread runs parts of Qt's image routines (the window's large fills, blends and
-// conversions), none of which goes deep.
-constexpr std::size_t kPoolStackBytes = kWorkerStackBytes;
-
 // How long the warm-up waits for a pool thread that was started to take up its task. They
 // take it up at once; the wait ends sooner when every one has.
 constexpr std::chrono::seconds kWarmUpWait{2};
@@ -90,7 +86,7 @@ int ThreadsThatCanStart(int wanted) {
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0)
         return 0;
-    pthread_attr_setstacksize(&attributes, kPoolStackBytes);
+    pthread_attr_setstacksize(&attributes, kThreadStackBytes);
     Gate gate;
     std::vector<pthread_t> started;
     started.reserve(static_cast<std::size_t>(wanted));
@@ -129,7 +125,7 @@ bool ThreadsSurelyStart() {
 int StartQtPool(QtPoolStart start, QtPoolRoom room, const QtServiceThreads& services) {
     FitHeapsToAddressLimit();
     QThreadPool* pool = QThreadPool::globalInstance();
-    pool->setStackSize(static_cast<uint>(kPoolStackBytes));
+    pool->setStackSize(static_cast<uint>(kThreadStackBytes));
     pool->setExpiryTimeout(-1);
     const int wanted =
         std::max(pool->maxThreadCount(), 1) + (room == QtPoolRoom::PictureWorkAndWindow ? 1 : 0);

@@ -34,7 +34,7 @@ std::uint64_t WorkerAddressSpace(int workers, int heaps) noexcept {
     const std::uint64_t ownHeaps =
         heaps < 1 ? threads
                   : std::min<std::uint64_t>(threads, static_cast<std::uint64_t>(heaps - 1));
-    return threads * (kWorkerStackBytes + GuardBytes() + kWorkerBandBytes) +
+    return threads * (kThreadStackBytes + GuardBytes() + kWorkerBandBytes) +
            ownHeaps * kHeapReserveBytes;
 }
 
@@ -68,7 +68,7 @@ std::uint64_t JobWorkersAddressSpace() noexcept {
     const int started = std::min(workers, pool.Threads(PoolLane::Workers)) +
                         (aside ? std::min(1, pool.Threads(PoolLane::Aside)) : 0);
     return WorkerAddressSpace(workers + (aside ? 1 : 0), HeapLimit()) -
-           static_cast<std::uint64_t>(started) * (kWorkerStackBytes + GuardBytes());
+           static_cast<std::uint64_t>(started) * (kThreadStackBytes + GuardBytes());
 }
 
 }  // namespace platform

@@ -10,10 +10,6 @@
 /// have, so a job's check of its memory counts it, and the threads are made to take little.
 namespace platform {
 
-/// The stack of every thread the program starts for picture work (the job's workers, the
-/// thread aside, Qt's pool): the pool's (kThreadStackBytes).
-inline constexpr std::uint64_t kWorkerStackBytes = kThreadStackBytes;
-
 /// What a worker holds at once for the bands of rows it works on (a band is about 1 MiB of
 /// rows, banded.h): the PNG encoder's filtered rows, their deflated bytes and the copy that waits
 /// for its turn in the file.

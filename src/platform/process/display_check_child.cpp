@@ -24,6 +24,9 @@ namespace {
 
 // The longest detail a check's child reports: its report is one message of the socket.
 constexpr std::size_t kDisplayDetailMax = 400;
+// The first byte of the child's note of the server's process, which comes before its report;
+// a report's first byte is its verdict, and no verdict has this value.
+constexpr char kServerNote = '\x7f';
 
 // The socket the child reports on, for the X library's handler of a broken connection, which
 // must not return (the library would end the process with a status of its own).
@@ -72,19 +75,19 @@ void CloseAllBut(int a, int b) {
 // The program kills its check's child at its bound; but a program killed outright, or stopped,
 // cannot, and a child left in a handshake with a server that never answers would hold the
 // program's output open (`malvoren | cat` waiting on) for as long as that server lives.
-void BecomeCheckChild(pid_t parent, int report, std::chrono::milliseconds limit) {
+void BecomeCheckChild(pid_t parent, int report, std::chrono::milliseconds ceiling) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The program may have ended before the line above, and no death signal comes then.
     if (::getppid() != parent)
         ::_exit(1);
-    // Its own bound, an alarm that ends it: the parent counts a child ended so as one that did
-    // not answer in time.
+    // Its own bound, an alarm at the program's ceiling that ends it: the parent counts a child
+    // ended so as one that did not answer in time.
     ::signal(SIGALRM, SIG_DFL);
     sigset_t alarm;
     sigemptyset(&alarm);
     sigaddset(&alarm, SIGALRM);
     ::sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
-    const std::int64_t ms = std::max<std::int64_t>(limit.count(), 1);
+    const std::int64_t ms = std::max<std::int64_t>(ceiling.count(), 1);
     itimerval bound{};
     bound.it_value.tv_sec = static_cast<time_t>(ms / 1000);
     bound.it_value.tv_usec = static_cast<suseconds_t>(ms % 1000 * 1000);
@@ -108,6 +111,13 @@ void BecomeCheckChild(pid_t parent, int report, std::chrono::milliseconds limit)
     // What else the program holds open (its files, a pipe its caller gave it) stays with it.
     CloseAllBut(report, g_childErrorFd);
     g_reportFd = report;
+}
+
+void ReportServer(pid_t server) {
+    if (server <= 0)
+        return;
+    const std::string note = kServerNote + std::to_string(server);
+    (void)::send(g_reportFd, note.data(), note.size(), MSG_NOSIGNAL);
 }
 
 // The verdict's byte, then the detail, in one message; with it, the check's connection to a
@@ -151,22 +161,22 @@ std::string ChildErrorText() {
 
 // Waits for the child's report (its verdict's byte, then its detail, and the connection it
 // passes) until `limit`.
-Await AwaitReport(int fd, std::chrono::milliseconds limit, std::string& report, int& connection) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + limit;
+Await AwaitReport(int fd, DisplayWaitClock& clock, std::string& report, int& connection) {
     for (;;) {
         if (StopSignal() != 0)
             return Await::Stopped;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return Await::TimedOut;
+        // A report that stands in the socket is taken even once the time is over: this process
+        // may have waited for a processor itself while the check answered.
+        const bool over = clock.Over();
         pollfd waiting{fd, POLLIN, 0};
-        const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
+        const int ready =
+            ::poll(&waiting, 1, over ? 0 : static_cast<int>(clock.NextLook().count()));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0)
+        if (ready < 0 || (ready == 0 && over))
             return Await::TimedOut;
+        if (ready == 0)
+            continue;  // the clock decides whether that time counted
         // The report is one message: one read has it all, and the connection passed with it.
         char bytes[1 + kDisplayDetailMax];
         iovec part{bytes, sizeof bytes};
@@ -181,6 +191,13 @@ Await AwaitReport(int fd, std::chrono::milliseconds limit, std::string& report, 
             continue;
         if (got <= 0)
             return Await::Ended;  // the child died without a word: the handshake killed it
+        if (bytes[0] == kServerNote) {
+            const std::string pid(bytes + 1, static_cast<std::size_t>(got) - 1);
+            if (!pid.empty() && pid.size() < 10 &&
+                pid.find_first_not_of("0123456789") == std::string::npos)
+                clock.SetServer(static_cast<pid_t>(std::stol(pid)));
+            continue;
+        }
         report.assign(bytes, static_cast<std::size_t>(got));
         for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
             if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS &&

@@ -108,6 +108,7 @@ void ReportBrokenConnection() {
 // while it resets. So the check's first connection stays open while the X library makes the
 // second, and is handed to the parent, which keeps it until Qt's own connection is made.
 Finding XHandshake(const std::string& name) {
+    ReportServer(XDisplayServerProcess(name));
     xcb_connection_t* kept = nullptr;
     Finding found = XcbHandshake(name, kept);
     if (found.verdict != DisplayVerdict::Usable)
@@ -126,7 +127,7 @@ Finding XHandshake(const std::string& name) {
 
 Finding WaylandHandshake(const std::string& name) {
     using Outcome = WaylandHandshakeResult::Outcome;
-    WaylandHandshakeResult result = WaylandFirstRoundTrip(name);
+    WaylandHandshakeResult result = WaylandFirstRoundTrip(name, ReportServer);
     switch (result.outcome) {
         case Outcome::Unreachable:
             return {DisplayVerdict::Unreachable, std::move(result.detail)};

@@ -2,6 +2,7 @@
 
 #include "platform/process/display_check_child.h"
 #include "platform/process/display_handshakes.h"
+#include "platform/process/display_wait.h"
 
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -53,6 +54,11 @@ std::string DisplayCheck::Why() const {
         case DisplayVerdict::Unusable:
             return server + where + " answered in a way Qt cannot use" +
                    (x ? " (its set-up does not hold together, or it has no usable screen)" : "");
+        case DisplayVerdict::Overloaded:
+            return server + where + " did not answer within " +
+                   std::to_string(kDisplayAnswerTime.count() * kDisplayCeilingFactor / 1000) +
+                   " seconds, most of which it or this program spent waiting for a processor "
+                   "(the machine is too busy)";
     }
     return "";
 }
@@ -63,8 +69,8 @@ HeldDisplayConnection::~HeldDisplayConnection() {
 
 std::string DisplayCheck::LogLine() const {
     static constexpr const char* kNames[] = {
-        "usable",         "unnamed", "bad name", "unreachable", "refused",
-        "no such screen", "silent",  "stopped",  "not checked", "unusable"};
+        "usable", "unnamed", "bad name",    "unreachable", "refused",   "no such screen",
+        "silent", "stopped", "not checked", "unusable",    "overloaded"};
     const auto index = static_cast<std::size_t>(verdict);
     std::string line = (kind == DisplayKind::X11 ? "DISPLAY=" : "WAYLAND_DISPLAY=") + name + ": " +
                        (index < std::size(kNames) ? kNames[index] : "?");
@@ -88,7 +94,7 @@ DisplayCheck CheckDisplay(DisplayKind kind, const std::string& name,
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
-        BecomeCheckChild(parent, fds[1], limit);
+        BecomeCheckChild(parent, fds[1], limit * kDisplayCeilingFactor);
         Report(kind == DisplayKind::X11 ? XHandshake(name) : WaylandHandshake(name));
     }
     ::close(fds[1]);
@@ -100,7 +106,8 @@ DisplayCheck CheckDisplay(DisplayKind kind, const std::string& name,
     }
     std::string report;
     int connection = -1;
-    const Await waited = AwaitReport(fds[0], limit, report, connection);
+    DisplayWaitClock clock(child, static_cast<pid_t>(::gettid()), limit, kDisplayCeilingFactor);
+    const Await waited = AwaitReport(fds[0], clock, report, connection);
     ::close(fds[0]);
     // Killed whatever it does now: a child still in its handshake would wait for ever.
     ::kill(child, SIGKILL);
@@ -113,16 +120,22 @@ DisplayCheck CheckDisplay(DisplayKind kind, const std::string& name,
             check.detail = "a stop signal came during the check";
             break;
         case Await::TimedOut:
-            check.verdict = DisplayVerdict::Silent;
-            check.detail = "no report within " + std::to_string(limit.count()) + " ms";
+            check.verdict = clock.Starved() ? DisplayVerdict::Overloaded : DisplayVerdict::Silent;
+            check.detail = clock.Account();
             break;
         case Await::Ended:
-            check.verdict = DisplayVerdict::Silent;
-            // A busy machine may let the child's own bound come before the parent's.
-            check.detail =
-                WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM
-                    ? "no report within " + std::to_string(limit.count()) + " ms"
-                    : "the check's process ended without a report (" + HowItEnded(status) + ")";
+            // A busy machine, or a program stopped meanwhile, may let the child's own bound (the
+            // ceiling) come before the parent looked.
+            if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+                clock.Over();
+                check.verdict =
+                    clock.Starved() ? DisplayVerdict::Overloaded : DisplayVerdict::Silent;
+                check.detail = clock.Account();
+            } else {
+                check.verdict = DisplayVerdict::Silent;
+                check.detail =
+                    "the check's process ended without a report (" + HowItEnded(status) + ")";
+            }
             break;
         case Await::Reported:
             if (static_cast<std::uint8_t>(report[0]) >

@@ -29,6 +29,8 @@ enum class DisplayVerdict {
     Unusable,      ///< answered, but not as Qt's own connection needs (X: a set-up reply that
                    ///< does not hold together, a screen without its root visual, one that the
                    ///< X library Qt connects through refuses)
+    Overloaded,    ///< no answer by the ceiling, though the server or the check spent so much
+                   ///< of it waiting for a processor that the time allowed had not passed
 };
 
 /// The check's own connection to an X display that passed, open while this lives: an X server
@@ -77,12 +79,20 @@ struct DisplayCheck {
 };
 
 /// How long a display may take to complete its handshake: a local server answers at once; one
-/// behind a tunnel is given a few seconds, as an X client would wait.
+/// behind a tunnel is given a few seconds, as an X client would wait. Counted as time in which
+/// the display could have answered: the time its server (when it is a process on this machine)
+/// and the check's own process spent waiting for a processor is not counted (display_wait.h),
+/// so that a busy machine never makes a live server look silent.
 inline constexpr std::chrono::milliseconds kDisplayAnswerTime{3000};
 
+/// However the time is counted, no check waits longer than this many times its time allowed
+/// (30 seconds for the 3 above): a server that spins without answering is always runnable.
+inline constexpr int kDisplayCeilingFactor = 10;
+
 /// The handshake with the display `name` of `kind` (DISPLAY's or WAYLAND_DISPLAY's form), run in
-/// a child process that is killed after `limit`: the caller never waits longer, whatever the
-/// other end does. The child ends by itself at `limit` too, and with the caller however the
+/// a child process that is killed once it has not answered in `limit`, counted as above, or at
+/// `limit` x kDisplayCeilingFactor in any case: the caller never waits longer, whatever the
+/// other end does. The child ends by itself at that ceiling too, and with the caller however the
 /// caller ends, and holds none of its standard streams. X is tried as Qt's plugin will connect:
 /// libxcb's set-up, whose reply is read field by field within its length (the screen asked for, its
 /// size, its root window and root visual), a round trip, then the X library's own connection with a

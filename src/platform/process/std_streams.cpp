@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <new>
 
@@ -116,6 +117,12 @@ void GuardStandardStreams() {
     std::clog.rdbuf(err);
     std::cout.clear();
     std::cerr.clear();
+}
+
+void FlushStandardStreams() {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
 }
 
 }  // namespace platform

@@ -15,6 +15,11 @@ namespace platform {
 /// back at exec, as they expect.
 void GuardStandardStreams();
 
+/// Writes out what `std::cout`, `std::cerr` and the C streams still hold: before the process
+/// leaves without the run-time's own ending (`std::_Exit`) or becomes another program (`execv`),
+/// either of which would drop it.
+void FlushStandardStreams();
+
 /// A stream buffer that writes to a file descriptor and drops whatever the descriptor does not
 /// take (a closed pipe, a full device, a write that a stop signal cut short). It reports every
 /// write as done, so the stream that uses it never goes bad. Buffered up to `bufferSize`

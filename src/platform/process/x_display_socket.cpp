@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -36,17 +38,40 @@ bool Accepts(int family, const sockaddr* address, socklen_t length) {
     return accepted;
 }
 
-/// A local socket at `path`; an abstract one (Linux) when `abstract`.
-bool LocalAccepts(const std::string& path, bool abstract) {
+/// The address of a local socket at `path`; an abstract one (Linux) when `abstract`. Its
+/// length is 0 when the path does not fit.
+std::pair<sockaddr_un, socklen_t> LocalAddress(const std::string& path, bool abstract) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::size_t offset = abstract ? 1 : 0;
     if (path.empty() || path.size() + offset >= sizeof address.sun_path)
-        return false;
+        return {address, 0};
     std::memcpy(address.sun_path + offset, path.data(), path.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
-                                               path.size() + (abstract ? 0 : 1));
-    return Accepts(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), length);
+    return {address, static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() +
+                                            (abstract ? 0 : 1))};
+}
+
+bool LocalAccepts(const std::string& path, bool abstract) {
+    const auto [address, length] = LocalAddress(path, abstract);
+    return length > 0 && Accepts(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), length);
+}
+
+/// The process that listens on a local socket, as the kernel recorded it when it began to
+/// listen (known as soon as a connection is queued, before the server takes it); 0 when none
+/// accepts, or it lies outside this process's view (another PID namespace).
+pid_t LocalListener(const std::string& path, bool abstract) {
+    const auto [address, length] = LocalAddress(path, abstract);
+    if (length == 0)
+        return 0;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return 0;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool known = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+                       ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    ::close(fd);
+    return known ? peer.pid : 0;
 }
 
 bool TcpAccepts(const std::string& host, int port) {
@@ -63,22 +88,33 @@ bool TcpAccepts(const std::string& host, int port) {
     return accepted;
 }
 
-}  // namespace
+// Where an X display name points: local sockets (a path, and whether it is abstract), in the
+// order they are tried, or a host and a TCP port. `valid` is false for no display name.
+struct XAddress {
+    bool valid = false;
+    std::vector<std::pair<std::string, bool>> local;
+    std::string host;
+    int port = 0;
+};
 
-bool XDisplayReachable(const std::string& display) {
+XAddress AddressOf(const std::string& display) {
     // [protocol/][host]:number[.screen]
+    XAddress address;
     const std::size_t colon = display.rfind(':');
     if (colon == std::string::npos)
-        return false;
+        return address;
     std::string host = display.substr(0, colon);
     const std::string rest = display.substr(colon + 1);
     const std::size_t digits = rest.find_first_not_of("0123456789");
     const std::string number = rest.substr(0, digits);
     if (number.empty() || number.size() > 6 || (digits != std::string::npos && rest[digits] != '.'))
-        return false;
+        return address;
+    address.valid = true;
     // A socket path of its own, as some X servers give it.
-    if (!host.empty() && host.front() == '/')
-        return LocalAccepts(display, false) || LocalAccepts(host, false);
+    if (!host.empty() && host.front() == '/') {
+        address.local = {{display, false}, {host, false}};
+        return address;
+    }
     std::string protocol;
     if (const std::size_t slash = host.find('/'); slash != std::string::npos) {
         protocol = host.substr(0, slash);
@@ -86,9 +122,33 @@ bool XDisplayReachable(const std::string& display) {
     }
     if (host.empty() || host == "unix" || protocol == "unix") {
         const std::string socket = "/tmp/.X11-unix/X" + number;
-        return LocalAccepts(socket, false) || LocalAccepts(socket, true);
+        address.local = {{socket, false}, {socket, true}};
+        return address;
     }
-    return TcpAccepts(host, 6000 + std::stoi(number));
+    address.host = host;
+    address.port = 6000 + std::stoi(number);
+    return address;
+}
+
+}  // namespace
+
+bool XDisplayReachable(const std::string& display) {
+    const XAddress address = AddressOf(display);
+    if (!address.valid)
+        return false;
+    for (const auto& [path, abstract] : address.local) {
+        if (LocalAccepts(path, abstract))
+            return true;
+    }
+    return !address.host.empty() && TcpAccepts(address.host, address.port);
+}
+
+pid_t XDisplayServerProcess(const std::string& display) {
+    for (const auto& [path, abstract] : AddressOf(display).local) {
+        if (const pid_t server = LocalListener(path, abstract))
+            return server;
+    }
+    return 0;
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 /// Whether anything accepts a connection where an X display name points, asked apart from the
@@ -11,5 +13,10 @@ namespace platform {
 /// "host:N" through TCP port 6000 + N (at most a few seconds). Only a connection is made:
 /// nothing is sent. It tells a display that is not there from one that refuses.
 bool XDisplayReachable(const std::string& display);
+
+/// The process that listens where the local X display `display` (":N", or a socket path of its
+/// own) has its socket, found by a connection that sends nothing; 0 for a display over TCP, one
+/// where nothing listens, or a server outside this process's view.
+pid_t XDisplayServerProcess(const std::string& display);
 
 }  // namespace platform

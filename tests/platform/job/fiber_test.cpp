@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -109,4 +110,32 @@ TEST(FiberTest, TheStackHoldsDeepCalls) {
     EXPECT_TRUE(fiber->Ended());
     // 96 blocks of 64 KiB, each counting its first and last byte (1 + 1).
     EXPECT_EQ(sum, 192);
+}
+
+// A batch job's stack: the work runs to its end on a fiber, deeper than a small `ulimit -s`
+// would let the main thread go, and a failure comes out on the caller's stack.
+TEST(RunOnStackOfItsOwnTest, RunsTheWorkOnAStackOfItsOwnToItsEnd) {
+    int sum = 0;
+    const Fiber* ranOn = nullptr;
+    ASSERT_TRUE(platform::RunOnStackOfItsOwn(
+        [&] {
+            ranOn = Fiber::Current();
+            // 3 MiB of frames on a stack of 4: 48 blocks of 64 KiB, each counting 1 + 1.
+            sum = UseStack(std::size_t{3} << 20);
+        },
+        std::size_t{4} << 20));
+    EXPECT_NE(ranOn, nullptr);
+    EXPECT_EQ(Fiber::Current(), nullptr);
+    EXPECT_EQ(sum, 96);
+    EXPECT_THROW(platform::RunOnStackOfItsOwn([] { throw std::runtime_error("the work's"); },
+                                              std::size_t{4} << 20),
+                 std::runtime_error);
+}
+
+// The thread's stack has room below the caller, as its memory map and limit tell: told, and
+// more than this frame took.
+TEST(RunOnStackOfItsOwnTest, TheThreadsRoomIsMeasured) {
+    const std::size_t room = Fiber::RoomOnThreadStack();
+    EXPECT_NE(room, SIZE_MAX);
+    EXPECT_GT(room, std::size_t{16} << 10);
 }

@@ -6,9 +6,13 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -48,6 +52,12 @@ TEST(DisplayCheck, WhyNamesTheDisplayAndWhatItDid) {
             "no Wayland compositor answers at WAYLAND_DISPLAY=w"},
         {"Unusable",    {DisplayKind::X11, ":41", DisplayVerdict::Unusable},
             "the X server at DISPLAY=:41 answered in a way Qt cannot use (its set-up does not hold together, or it has no usable screen)"},
+        {"Silent",      {DisplayKind::X11, ":41", DisplayVerdict::Silent},
+            "the X server at DISPLAY=:41 did not answer within 3 seconds"},
+        // The ceiling: 10 x 3 seconds.
+        {"Overloaded",  {DisplayKind::Wayland, "w", DisplayVerdict::Overloaded},
+            "the Wayland compositor at WAYLAND_DISPLAY=w did not answer within 30 seconds, most of which it or "
+            "this program spent waiting for a processor (the machine is too busy)"},
         {"Usable",      {DisplayKind::Wayland, "w", DisplayVerdict::Usable}, ""},
         // clang-format on
     };
@@ -58,10 +68,24 @@ TEST(DisplayCheck, WhyNamesTheDisplayAndWhatItDid) {
 // Short, so the silent cases end soon; the verdict, not the time, is what the tests check.
 constexpr std::chrono::milliseconds kShortLimit{500};
 
+// A socket file that nobody listens on any more, as a server that died leaves it: bound, then
+// closed.
+bool MakeStaleSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), std::min(path.size(), sizeof address.sun_path - 1));
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
 TEST(CheckDisplay, WaylandVerdictFollowsWhatTheSocketDoes) {
     testsupport::TempFolder runtime;
     const std::string silent = (runtime / "silent").string();
     const std::string closing = (runtime / "closing").string();
+    const std::string stale = (runtime / "stale").string();
+    ASSERT_TRUE(MakeStaleSocket(stale));
     const SocketServer silentServer = SocketServer::Local(silent, false);
     const SocketServer closingServer =
         SocketServer::Local(closing, false, SocketServer::Kind::Closing);
@@ -76,6 +100,7 @@ TEST(CheckDisplay, WaylandVerdictFollowsWhatTheSocketDoes) {
         {"AcceptsAndNeverSpeaks", silent,                           platform::DisplayVerdict::Silent},
         {"AcceptsAndCloses",      closing,                          platform::DisplayVerdict::Refused},
         {"NoSocket",              (runtime / "none").string(),      platform::DisplayVerdict::Unreachable},
+        {"StaleSocket",           stale,                            platform::DisplayVerdict::Unreachable},
         {"Unnamed",               "",                               platform::DisplayVerdict::Unnamed},
         // clang-format on
     };

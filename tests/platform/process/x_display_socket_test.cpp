@@ -67,3 +67,29 @@ TEST(XDisplayReachable, ReachesAServerOnAnotherHostThroughItsPort) {
 }
 
 }  // namespace
+
+// The process behind a local display's socket is the one that listens there (here the test
+// itself); a display over TCP, one where nothing listens, and no display name have none.
+TEST(XDisplayServerProcess, NamesTheLocalListenerOnly) {
+    const int n = FreeDisplayNumber();
+    const std::string number = std::to_string(n);
+    const SocketServer server = LocalListener("/tmp/.X11-unix/X" + number, true);
+    ASSERT_TRUE(server.Listens());
+    const pid_t self = ::getpid();
+    struct Case {
+        const char* name;
+        std::string display;
+        pid_t server;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"NumberAlone",  ":" + number,                    self},
+        {"WithScreen",   "unix:" + number + ".0",         self},
+        {"NothingThere", ":" + std::to_string(n + 1),     0},
+        {"OverTcp",      "127.0.0.1:" + number,           0},
+        {"NoName",       "nonsense",                      0},
+        // clang-format on
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::XDisplayServerProcess(c.display), c.server) << c.name;
+}
