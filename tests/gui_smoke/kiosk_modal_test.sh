@@ -45,17 +45,30 @@ start() {
 }
 
 # on_top <title> <what>: until the window titled <title>, not the main window (a box may carry
-# its title), is on top, read twice alike; then it must lie whole on the output.
+# its title), is on top and lies whole on the output; the views are left in $runtime/order.
+# The program brings a window back by showing it again, and its view can lie elsewhere, or be
+# of another size, until the shell has placed it: a quiet tenth of a second on a busy machine
+# can fall in between, so the wait is for the placed window itself. Fails after a minute (a
+# busy machine's bound), saying that the window lies partly off the output when it was on top
+# and never whole.
 on_top() {
     tries=0
     while :; do
-        settled "$1" || fail "$1 $2 (within 30 s)"
-        [ "$(surface_of "$(sed -n 1p "$runtime/order")")" != "$main_surface" ] && break
+        views >"$runtime/order"
+        top=$(sed -n 1p "$runtime/order")
+        off=
+        if [ "$(title_of "$top")" = "$1" ] && [ "$(surface_of "$top")" != "$main_surface" ]; then
+            fits "$top" && break
+            off=$top
+        fi
+        alive
         tries=$((tries + 1))
-        [ "$tries" -gt 100 ] && fail "$1 $2"
+        if [ "$tries" -gt 600 ]; then
+            [ -n "$off" ] && fail "$1 lies partly off the output: $off"
+            fail "$1 $2 (within 60 s)"
+        fi
         sleep 0.1
     done
-    fits "$(sed -n 1p "$runtime/order")" || fail "$1 lies partly off the output"
 }
 
 # opened <title>: the window titled <title> is on the screen, on top and whole on the output.

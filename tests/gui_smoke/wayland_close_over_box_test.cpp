@@ -9,9 +9,11 @@
 //   hands the compositor's xdg_toplevel.close to Qt's own handler of it;
 // - the user's: on a Weston of the test's own drawn into the X server of xvfb-run, with X's
 //   pointer as its seat, xdotool moves the box off the main window's title bar (the desktop's
-//   Super+drag) and presses the close button of Qt's own title bar on it.
+//   Super+drag) and presses the close button of Qt's own title bar on it. Each step waits for
+//   what the screen shows: the box under the drag's start, then the box where the drag left it.
 #include "support/busy_machine.h"
 #include "support/program_output.h"
+#include "support/screen_from_outside.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +22,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -155,6 +159,23 @@ bool Xdo(const QStringList& arguments) {
     return xdo.waitForFinished(testsupport::kBusyMachineWaitMs) && xdo.exitCode() == 0;
 }
 
+// Where the job's open dialog shows on the screen: the top row of its file list, the one white
+// stretch of 100 rows or more down the column x = 200 (the main window's content is dark, its
+// bars short). Nothing while no such stretch shows.
+std::optional<int> BoxListTop(const QImage& screen) {
+    constexpr int kX = 200;
+    constexpr int kLongest = 100;
+    if (screen.isNull() || screen.width() <= kX)
+        return std::nullopt;
+    int run = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+        run = screen.pixel(kX, y) == qRgb(255, 255, 255) ? run + 1 : 0;
+        if (run == kLongest)
+            return y - kLongest + 1;
+    }
+    return std::nullopt;
+}
+
 TEST_F(WaylandCloseOverBox, TheTitleBarsCloseButtonOverTheJobsDialogStopsTheJobAndEndsTheProgram) {
     if (qEnvironmentVariable("DISPLAY").isEmpty())
         GTEST_SKIP() << "run me under xvfb-run";
@@ -186,6 +207,22 @@ TEST_F(WaylandCloseOverBox, TheTitleBarsCloseButtonOverTheJobsDialogStopsTheJobA
 
     Start(Q(runtime), socket, true);
     ASSERT_TRUE(WaitToSay("driver: waiting for the close"));
+    // Weston's X backend takes the place of X's pointer from its entering Weston's window, and
+    // follows it from there by the steps it moves. Xvfb's pointer starts in the middle of the
+    // screen, 512, 384, inside Weston's window from the start: with no entering, Weston's
+    // pointer started at a place of its own and stayed off X's by that much (held at the
+    // output's edges), so the drag below missed the box and the press missed the button. The
+    // pointer leaves Weston's window (800, 600 lies right of its 560 columns) and comes back
+    // into it at the drag's start.
+    ASSERT_TRUE(Xdo({"mousemove", "800", "600"}));
+    // The drag starts on the box's file list once Weston shows the box: under the load of a
+    // busy machine the box's first picture can reach Weston after the program said it is up,
+    // and a drag there before it would move the main window instead.
+    std::optional<int> listTop;
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        listTop = BoxListTop(testsupport::ScreenFromOutside());
+        return listTop && *listTop < 200;
+    })) << "the job's box did not show under the drag's start, 300, 200";
     // The box lies over the main window: the user moves it down, as the desktop lets a window
     // be moved from anywhere in it with Super held, then presses the main window's close button
     // (Qt's title bar: 30 pixels high, the button 18 wide, 8 from the right of the window's
@@ -194,6 +231,15 @@ TEST_F(WaylandCloseOverBox, TheTitleBarsCloseButtonOverTheJobsDialogStopsTheJobA
     for (const char* y : {"250", "300", "350", "390"})
         ASSERT_TRUE(Xdo({"mousemove", "300", y}));
     ASSERT_TRUE(Xdo({"mouseup", "1", "keyup", "super"}));
+    // The box went down with the pointer, 390 - 200 = 190 rows, off the main window's title bar
+    // (the box's own title bar, 30 rows above its list at least, now lies below row 190).
+    const int movedTop = *listTop + 190;
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        listTop = BoxListTop(testsupport::ScreenFromOutside());
+        return listTop == movedTop;
+    })) << "the job's box did not move down to its list at row "
+        << movedTop << "; it shows at "
+        << (listTop ? std::to_string(*listTop) : std::string("no row"));
     QElapsedTimer sinceClose;
     ASSERT_TRUE(Xdo({"mousemove", "546", "15", "click", "1"}));
     sinceClose.start();
