@@ -1,6 +1,6 @@
 // The real program under an X server (xvfb-run), watched from outside as another program sees
 // it while a long "Simple" job runs: a 1920 x 1200 skin on a photograph-like 1920 x 3000 bitmap
-// made 3840 x 2400 (its bitmap 3840 x 6000), with two workers. This test reads the main window
+// made 5120 x 3200 (its bitmap 5120 x 8000), with one worker. This test reads the main window
 // through an X connection of its own, never through the program's, every 20 ms or so: what it
 // sees is what reached the server. All through the picture work the user goes round the steps
 // "Files", "Resizing" and "Generating": every click must be answered on screen during the job,
@@ -484,8 +484,10 @@ TEST(LiveJobSmoke, TheWindowStaysLiveOnScreenThroughALargeJob) {
     testsupport::WriteLargeSkin(temp.Path());
     fs::create_directories(temp / "out");
 
-    // The program gets two workers, as on a small machine.
-    ::setenv("MALVOREN_WORKERS", "2", 1);
+    // The program gets one worker, and a job large enough that an idle machine of many cores
+    // still spends well over a second on it (about half a second with two workers and 3840
+    // wide, too short for three clicks and their answers): the clicks need a job that lasts.
+    ::setenv("MALVOREN_WORKERS", "1", 1);
     Program program(temp.Path());
     ::unsetenv("MALVOREN_WORKERS");
     ASSERT_TRUE(program.WaitForStarted());
@@ -493,9 +495,9 @@ TEST(LiveJobSmoke, TheWindowStaysLiveOnScreenThroughALargeJob) {
     ASSERT_TRUE(main);
     MainWindowAt w{*main};
     ASSERT_TRUE(ChooseInput(w, temp / "large.xml"));
-    // The height follows the width in scale: 1920 x 1200 becomes 3840 x 2400, and the
-    // 1920 x 3000 bitmap 3840 x 6000.
-    FillFilesPage(w, temp / "out" / "large.xml", "3840");
+    // The height follows the width in scale: 1920 x 1200 becomes 5120 x 3200 (1200 x 5120 /
+    // 1920), and the 1920 x 3000 bitmap 5120 x 8000 (3000 x 5120 / 1920).
+    FillFilesPage(w, temp / "out" / "large.xml", "5120");
     ChooseResize(w, Resize::Simple);
     std::array<Page, 3> pages = Pages();
     LearnPages(w, pages);  // ends on "Generating"
@@ -510,14 +512,18 @@ TEST(LiveJobSmoke, TheWindowStaysLiveOnScreenThroughALargeJob) {
     SaveForALook(r, watch);
 
     EXPECT_EQ(QImageReader(QString::fromStdString((temp / "out" / "large.png").string())).size(),
-              QSize(3840, 6000));
+              QSize(5120, 8000));
     // The status line showed the picture work; before it, "XML Processing" (the status line
     // was empty before the job).
     EXPECT_EQ(TextEnd(before.copy(kStatus)), -1);
     ASSERT_TRUE(r.pictureMs) << "\"Picture Processing\" never reached the screen";
-    // The empty line and the picture work at least: "XML Processing" is short, and a busy
-    // machine's screen reads may fall on either side of it.
-    EXPECT_GE(watch.statuses.size(), 2u);
+    // The line changed on screen from the empty one of before the job: "XML Processing" is
+    // short, and the first read after the press, on a busy machine or a fast one, may already
+    // fall on the picture work, so the empty line need not be among the job's own reads.
+    const QImage emptyStatus = before.copy(kStatus);
+    EXPECT_TRUE(std::any_of(watch.statuses.begin(), watch.statuses.end(),
+                            [&](const QImage& status) { return status != emptyStatus; }))
+        << "the status line never left the empty line of before the job";
     // The wheel turned all through the job: every step of it reached the screen.
     EXPECT_GE(watch.shown, 10);
     // A whole turn takes 8 x 168 = 1344 ms; where the wheel was seen for two turns, each of its
