@@ -24,6 +24,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -88,13 +89,18 @@ void StopAJob(SignalSmoke& test, bool popUp, Stop stop, bool earlierPair = true)
     }
     const std::string writingPrefix = earlierPair ? ".out." : ".out.png.part";
 
+    // One worker, and 5120 wide (the skin 5120 x 3200, its 1920 x 3000 bitmap 5120 x 8000): on
+    // an idle machine of many cores the 3840-wide job with every worker ended in a fifth of a
+    // second, before a look could find it writing.
+    ::setenv("MALVOREN_WORKERS", "1", 1);
     Program program(test.temp.Path());
+    ::unsetenv("MALVOREN_WORKERS");
     ASSERT_TRUE(program.WaitForStarted());
     const auto main = PassFirstStart();
     ASSERT_TRUE(main);
     MainWindowAt w{*main};
     ASSERT_TRUE(ChooseInput(w, skins / "large.xml"));
-    FillFilesPage(w, skins / "out.xml", "3840");
+    FillFilesPage(w, skins / "out.xml", "5120");
     ChooseResize(w, Resize::Simple);
     Shot("signal_smoke_", "1_recap_before_the_job");
     std::error_code ec;
@@ -159,9 +165,9 @@ void StopAJob(SignalSmoke& test, bool popUp, Stop stop, bool earlierPair = true)
     } else {
         // The stop came as the new pair was renamed into place: it is whole.
         std::printf("the stop came as the pair was renamed: the new pair stands\n");
-        EXPECT_NE(skin.find("3840"), std::string::npos);
+        EXPECT_NE(skin.find("5120"), std::string::npos);
         EXPECT_EQ(QImageReader(QString::fromStdString((skins / "out.png").string())).size(),
-                  QSize(3840, 6000));
+                  QSize(5120, 8000));
     }
     EXPECT_EQ(testsupport::HiddenNames(skins), std::vector<std::string>{});
     // Written by the orderly way out, which the watchdog's is not.
