@@ -128,7 +128,11 @@ TEST(JobSmoke, AnOutputByAnotherPathIsRefusedAndAFullDiskKeepsTheEarlierPair) {
     w.Click(475, 32);  // "Generating"
     const std::set<std::string> beforeJob = Ids();
     DoTheJob(w);
-    const auto message = WaitForWindow("", 0, beforeJob);
+    // The pointer leaves the button at once, so that no help tag of the button's comes up at
+    // the pointer and is taken for the message.
+    PointerAway();
+    const auto message = WaitForWindowWhere(
+        [&beforeJob](const XWindow& x) { return !beforeJob.contains(x.id) && x.width >= 200; });
     ASSERT_TRUE(message) << "no message for the full disk";
     Shot("2_full_disk_at_the_bitmap");
     ExpectCentredOver(*message, *main, "the message for the full disk");

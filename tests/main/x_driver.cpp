@@ -501,6 +501,10 @@ bool ChooseInput(const MainWindowAt& w, const std::filesystem::path& skin,
 void FillFilesPage(const MainWindowAt& w, const std::filesystem::path& output,
                    const std::string& width) {
     w.Click(250, 261);  // the output file
+    // Keys typed before the main window has the keyboard back (a file dialog that just closed,
+    // a click not yet taken) are lost: the field would stay empty and no job could start.
+    if (!WaitForFocus(w.w.id))
+        ADD_FAILURE() << "the main window never took the keyboard for the output's name";
     Type(output.string());
     w.Click(159, 299);  // the width
     Type(width);
