@@ -140,8 +140,7 @@ protected:
         Forget();
         // The job's window, as the windows install it: it closes surely unless the case gives
         // it a handler that may refuse.
-        m_before =
-            SetJobWindow({[this] { return !GetParam().windowRefuses; }, [this] { ++hides; }});
+        m_before = SetJobWindow({[] { return !GetParam().windowRefuses; }, [this] { ++hides; }});
     }
     void TearDown() override {
         SetJobWindow(std::move(m_before));
