@@ -211,17 +211,17 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (args.size() > 1 && !IsDesktopLaunch(args)) {
             // A stop signal ends the batch job at its next step, as a failure would.
             const platform::StoppableSpan stoppable;
-            // On a stack of its own, as the window's job and the pool's threads have theirs: the
-            // main thread's is only as deep as `ulimit -s` makes it, and a job run there under a
-            // small limit would end by SIGSEGV with no word.
+            // The main thread's stack is only as deep as `ulimit -s` makes it, and a job run
+            // there under a small limit would end by SIGSEGV with no word: where it has less
+            // room than the pool's threads have, the job runs on a stack of its own of that
+            // size. Where it has the room, the job stays on it (a switch of stacks costs the
+            // sanitizers' runtime a warning on standard error, which a batch run keeps clean).
             bool done = false;
             const auto batch = [&] { done = ParseCommand(args, ShowMessageWindow); };
-            if (!platform::RunOnStackOfItsOwn(batch, platform::kThreadStackBytes)) {
-                // No room for that stack: the main thread's, when it is as deep.
-                if (platform::Fiber::RoomOnThreadStack() < platform::kThreadStackBytes)
-                    throw std::bad_alloc();
+            if (platform::Fiber::RoomOnThreadStack() >= platform::kThreadStackBytes)
                 batch();
-            }
+            else if (!platform::RunOnStackOfItsOwn(batch, platform::kThreadStackBytes))
+                throw std::bad_alloc();
             if (done)
                 return kExitOk;
             // A signal over the box of a failed job ends the run rather than opening the window.

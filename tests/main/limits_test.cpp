@@ -280,7 +280,18 @@ TEST_P(StackLimitTest, JobRunsOrSaysTheStackIsTooSmall) {
         EXPECT_FALSE(fs::exists(folder / "out.png"));
     } else {
         EXPECT_EQ(r.exitStatus, 0) << r.err;
-        EXPECT_EQ(r.err, "");
+        // The job ran on a stack of its own: the sanitized build's runtime notes the switch of
+        // stacks on standard error (one line of its own, "==PID==WARNING: ASan ..."); the
+        // program itself says nothing.
+        std::string said = r.err;
+        if (const auto at = said.find("WARNING: ASan doesn't fully support makecontext");
+            at != std::string::npos) {
+            const auto start = said.rfind('\n', at);
+            const auto end = said.find('\n', at);
+            said.erase(start == std::string::npos ? 0 : start + 1,
+                       end == std::string::npos ? std::string::npos : end - start);
+        }
+        EXPECT_EQ(said, "") << r.err;
         EXPECT_TRUE(fs::exists(folder / "out.xml"));
         EXPECT_TRUE(QImageReader(QString::fromStdString((folder / "out.png").string())).canRead());
     }

@@ -31,6 +31,13 @@ extern "C" std::uint32_t wl_proxy_get_version(wl_proxy* proxy) {
     return reinterpret_cast<FakeProxy*>(proxy)->version;
 }
 
+// A stand-in proxy cannot be sent on a connection: where the filter finds this program's
+// definitions (the sanitized build), its request to enter a state again goes nowhere.
+extern "C" wl_proxy* wl_proxy_marshal_flags(wl_proxy*, std::uint32_t, const void*, std::uint32_t,
+                                            std::uint32_t, ...) {
+    return nullptr;
+}
+
 namespace {
 
 using platform::AnswerToplevelConfigure;
