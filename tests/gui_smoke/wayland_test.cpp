@@ -795,16 +795,7 @@ TEST_F(WaylandSmoke, AMaximisedPreviewPaintsItsMarginsAndTheSkinOnce) {
         c = row.percent == percent ? &row : c;
     if (!c)
         GTEST_SKIP() << "no case at " << percent << " %";
-    Variables::outWidth = 400;
-    Variables::outHeight = 300;
-    Variables::Str_Line = {R"(<skin width="400" height="300">)"};
-    Variables::New_picture = platform::Picture::New(400, 300);
-    platform::Graphics& g = Variables::New_picture->Graphics();
-    g.ForeColor = platform::RGB(0, 0, 0xFF);
-    g.FillRect(0, 0, 400, 300);
-    g.ForeColor = platform::RGB(0xFF, 0, 0);
-    g.FillRect(399, 0, 1, 300);
-    g.FillRect(0, 299, 400, 1);
+    guismoke::MakeEdgedSkin(400, 300);
     auto& preview = Skin_Preview_Window::OpenNew();
     preview.Show_Logo = false;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview, testsupport::kBusyMachineWaitMs));
