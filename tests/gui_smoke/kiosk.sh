@@ -24,7 +24,8 @@ fail() {
     echo "FAILED ($case): $1"
     screenshot "kiosk-failed-$case.png"
     [ -f "$runtime/scene" ] && cat "$runtime/scene"
-    [ -f "$home/said" ] && cat "$home/said"
+    # The end: a log of the protocol may run to thousands of lines.
+    [ -f "$home/said" ] && tail -n 300 "$home/said"
     cleanup
     exit 1
 }

@@ -5,6 +5,8 @@
 # main window must not leave the main window blocked by a window no one sees.
 #   - Settings (F8) and Check for Update (the "?" menu): whole on the output; Ctrl+Q then ends
 #     the program with status 0.
+#   - About (F2), closed by its own key: a key for the main window then opens Settings, at once
+#     where the compositor gives the main window the keyboard back (see the case below).
 #   - The translation editor (the "?" menu) and the input file dialog ("..." beside Input XML):
 #     whole on the output; after a click on the main window beside it, it is on top again, and
 #     for the file dialog Escape cancels it (it has the keyboard); Ctrl+Q then ends the program
@@ -23,9 +25,12 @@ examples=$3
 . "$(dirname "$0")/kiosk.sh"
 
 # start [argument...]: the program, its start-up notice answered (Return) so that the main
-# window is alone on the screen, with the keyboard.
+# window is alone on the screen, with the keyboard; with the NAME=value words of $start_env in
+# its environment.
+start_env=
 start() {
-    launch "$program" "$@"
+    # shellcheck disable=SC2086 # one word for each NAME=value
+    launch $start_env "$program" "$@"
     wait_views 2 "the main window and the start-up notice were not on the screen"
     # The notice is over the main window, at its own size, when it has the keyboard.
     tries=0
@@ -116,6 +121,48 @@ opened "Settings"
 screenshot kiosk-settings.png
 quits "Settings blocks the main window"
 echo "Settings fits the output, and Ctrl+Q quits"
+
+case=about
+# About closed by its own key (Return: its Close button), and then a key for the main window
+# (F8, which opens Settings) without a click: the keyboard must be back on the main window. On
+# Wayland only the compositor gives it: Weston 10's kiosk shell looks for the window that takes
+# it, when one goes, only among the windows it hides, and leaves it with no window when an
+# owned window goes from over its owner (a click on the main window then gives it back). Which
+# of the two happened, the program's own log of the protocol says: its events come in the order
+# the compositor sent them, so a click on the main window after F8 (which gives the keyboard to
+# the main window there) comes after F8's key, whoever had it. F8 that reached the program must
+# open Settings; F8 that reached no window must once the click has given the keyboard back.
+start_env=WAYLAND_DEBUG=client
+start
+start_env=
+xdotool key F2
+opened "About Malvoren Tool"
+screenshot kiosk-about-open.png
+xdotool key Return
+wait_views 1 "Return did not close About"
+from=$(($(wc -l <"$home/said") + 1))
+xdotool key F8
+in_main_beside
+tries=0
+until tail -n +"$from" "$home/said" | grep -q 'wl_pointer@[0-9]*\.button('; do
+    alive
+    tries=$((tries + 1))
+    [ "$tries" -gt 600 ] && fail "the click on the main window did not reach the program (60 s)"
+    sleep 0.1
+done
+# F8's key (evdev 66) pressed, before the click's button.
+if tail -n +"$from" "$home/said" | sed '/wl_pointer@[0-9]*\.button(/q' |
+    grep -q 'wl_keyboard@[0-9]*\.key([0-9]*, [0-9]*, 66, 1)'; then
+    echo "after About closed, the keyboard was back on the main window at once"
+else
+    echo "after About closed, the compositor gave the keyboard to no window (Weston 10's kiosk" \
+        "shell does); F8 again, after the click"
+    xdotool key F8
+fi
+opened "Settings"
+screenshot kiosk-after-about.png
+quits "Settings after About blocks the main window"
+echo "About closes at Return, F8 then opens Settings, and Ctrl+Q quits"
 
 case=update
 start

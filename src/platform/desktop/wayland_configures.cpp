@@ -24,6 +24,7 @@ using SurfaceConfigureEvent = void (*)(void*, wl_proxy*, std::uint32_t);
 // xdg-shell.xml's states of a toplevel.
 constexpr std::uint32_t kMaximized = 1;
 constexpr std::uint32_t kFullscreen = 2;
+constexpr std::uint32_t kResizing = 3;
 // And its requests that enter them.
 constexpr std::uint32_t kSetMaximized = 9;
 constexpr std::uint32_t kSetFullscreen = 11;
@@ -34,8 +35,10 @@ constexpr int kMostEvents = 4;
 struct Listener {
     WaylandEvent* theirs = nullptr;
     WaylandEvent ours[kMostEvents] = {};
-    // A toplevel: it has had its first configure; the xdg_surface it was made from, or none.
+    // A toplevel: it has had its first configure, and its latest one held the resizing state;
+    // the xdg_surface it was made from, or none.
     bool configured = false;
+    bool resizing = false;
     wl_proxy* surface = nullptr;
     // An xdg_surface: its next configure completes a toplevel configure that was left out.
     bool dropNext = false;
@@ -104,6 +107,8 @@ void OnToplevelConfigure(void* data, wl_proxy* toplevel, std::int32_t width, std
                                         states->size / sizeof(std::uint32_t));
         answer = AnswerToplevelConfigure(configure);
         listener.configured = true;
+        listener.resizing = HasResizingState(static_cast<const std::uint32_t*>(states->data),
+                                             states->size / sizeof(std::uint32_t));
         if (configure.paired)
             found->second.dropNext = answer == ConfigureAnswer::Drop;
     }
@@ -153,6 +158,27 @@ bool HasLargeState(const std::uint32_t* states, std::size_t count) noexcept {
             return true;
     }
     return false;
+}
+
+bool HasResizingState(const std::uint32_t* states, std::size_t count) noexcept {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (states[i] == kResizing)
+            return true;
+    }
+    return false;
+}
+
+std::optional<bool> PersonResizesAWindow() noexcept {
+    Watch& watch = Watched();
+    const std::lock_guard lock(watch.lock);
+    std::optional<bool> resizing;
+    // A proxy's entry stays after the proxy goes (another one may come at its address, which
+    // starts the entry anew): a window that closed during a drag is counted until then.
+    for (const auto& [proxy, listener] : watch.listeners) {
+        if (listener.configured)
+            resizing = resizing.value_or(false) || listener.resizing;
+    }
+    return resizing;
 }
 
 int AddFilteredListener(wl_proxy* proxy, WaylandEvent* implementation, void* data,

@@ -21,8 +21,12 @@ struct wl_proxy;
 /// maximised), which the compositor answers with a size: it only ever asks to enter a state,
 /// never to leave one.
 ///
+/// The filter also hears, for the windows (PersonResizesAWindow), whether the compositor is
+/// sizing a window at a person's drag: Qt does not say.
+///
 /// May go once the program no longer meets a compositor that configures a large state of 0 x 0
-/// for a state a window is leaving (Weston 10's desktop shell does).
+/// for a state a window is leaving (Weston 10's desktop shell does), and Qt tells a window that
+/// a person resizes it.
 namespace platform {
 
 /// How many events the listener table that Qt's xdg-shell gives an xdg_toplevel of `version`
@@ -59,6 +63,18 @@ ConfigureAnswer AnswerToplevelConfigure(const ToplevelConfigure& configure) noex
 /// True when `states` (an xdg_toplevel configure's array of states, `count` of them) holds
 /// maximised or full screen.
 bool HasLargeState(const std::uint32_t* states, std::size_t count) noexcept;
+
+/// True when `states` (as for HasLargeState) holds resizing: the compositor sizes the window at
+/// a person's drag of its edge, and configures it without the state once the drag ends.
+bool HasResizingState(const std::uint32_t* states, std::size_t count) noexcept;
+
+/// Whether a person is resizing a window of the program's now, as the compositor says: the
+/// latest configure of some toplevel that the filter watches held the resizing state. None
+/// while the filter has watched no toplevel's configure (X, a Qt whose xdg-shell version it
+/// does not know): the compositor's word is not heard. Qt keeps no such state (6.4 at least),
+/// and the buttons it says are down may still hold a press whose release no window of Qt's had
+/// (a menu opened at the press and closed before it, on a busy machine).
+std::optional<bool> PersonResizesAWindow() noexcept;
 
 using WaylandEvent = void (*)();
 using AddListener = int (*)(wl_proxy*, WaylandEvent*, void*);

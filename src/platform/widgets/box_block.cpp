@@ -2,6 +2,7 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/qt_measured.h"
+#include "platform/desktop/wayland_configures.h"
 #include "platform/widgets/fixed_size.h"
 
 #include <QApplication>
@@ -115,6 +116,17 @@ QWidget* BlockerOf(const QWindow* window) {
     return nullptr;
 }
 
+// A person resizing a window now: as the compositor says, where its word is heard (the state it
+// gives a window that it sizes at a person's drag); else as Qt has the buttons, which a drag
+// holds down. Qt's buttons alone would take the compositor's own growth for a person's drag
+// whenever they still hold a press whose release no window had (a menu that opened at the press
+// and closed before it, on a busy machine).
+bool APersonResizes() {
+    if (const std::optional<bool> said = PersonResizesAWindow())
+        return *said;
+    return QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
 // Takes `window` off the screen and shows it again, as a new window to the compositor: a
 // compositor that stacks and places the windows itself shows a new window on top, with the
 // keyboard, and placed anew for its size.
@@ -137,8 +149,8 @@ void BringBack(QWidget& window) {
 // no one sees; the blocking window is brought back over it. And a compositor that gives a
 // window shown over its owner a larger size once it is on the screen (the kiosk shell gives it
 // the output's) leaves it where it placed it for its first size, partly off the output: such a
-// window is brought back at its new size, once for each larger size (not while a button is down:
-// a user's own resize).
+// window is brought back at its new size, once for each larger size (not while a person resizes
+// it).
 class BringBackWatch : public QObject {
 public:
     BringBackWatch() {
@@ -155,11 +167,11 @@ public:
         if (!widget || !widget->isWindow() || !widget->isVisible() || widget == Remapping() ||
             widget->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
             return false;
-        // A user's resize holds a button down while the compositor sizes the window; a window
-        // of fixed size goes back to its size by itself (KeepFixedSize), where it was placed.
+        // Not while a person resizes it; a window of fixed size goes back to its size by itself
+        // (KeepFixedSize), where it was placed.
         const QWindow* handle = widget->windowHandle();
-        if (!handle || !handle->transientParent() || !IsBlocking(*widget) ||
-            QGuiApplication::mouseButtons() != Qt::NoButton || FixedSizeOf(*widget).isValid())
+        if (!handle || !handle->transientParent() || !IsBlocking(*widget) || APersonResizes() ||
+            FixedSizeOf(*widget).isValid())
             return false;
         // The size the compositor placed the window for: its first, then each it was brought
         // back at.

@@ -93,21 +93,26 @@ TEST(WaylandConfiguresTest, OnlyALargeStateWithoutASizeAfterTheFirstIsLeftOut) {
         EXPECT_EQ(AnswerToplevelConfigure(c.configure), c.answer) << c.name;
 }
 
-TEST(WaylandConfiguresTest, MaximisedOrFullScreenAmongTheStatesIsLarge) {
+TEST(WaylandConfiguresTest, MaximisedOrFullScreenAmongTheStatesIsLargeAndResizingIsADrag) {
     struct Case {
         const char* name;
         std::vector<std::uint32_t> states;
         bool large;
+        bool resizing;
     };
     const Case cases[] = {
-        {"none", {}, false},
-        {"activated", {kActivated}, false},
-        {"resizing and activated", {kResizing, kActivated}, false},
-        {"maximised", {kMaximized}, true},
-        {"full screen after others", {kActivated, kResizing, kFullscreen}, true},
+        {"none", {}, false, false},
+        {"activated", {kActivated}, false, false},
+        {"resizing and activated", {kResizing, kActivated}, false, true},
+        {"maximised", {kMaximized}, true, false},
+        {"full screen after others", {kActivated, kResizing, kFullscreen}, true, true},
+        {"resizing last", {kActivated, kMaximized, kResizing}, true, true},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(platform::HasLargeState(c.states.data(), c.states.size()), c.large) << c.name;
+        EXPECT_EQ(platform::HasResizingState(c.states.data(), c.states.size()), c.resizing)
+            << c.name;
+    }
 }
 
 // Qt's side: its handlers say which proxy's event they had, and the filter's next step
@@ -262,6 +267,44 @@ TEST(WaylandConfiguresTest, EachSurfacesConfigureIsLeftOutWithItsOwnToplevels) {
         "B surface 3",    "A toplevel 800x600", "A surface 5",        "A close",
     };
     EXPECT_EQ(Heard(), expected);
+}
+
+TEST(WaylandConfiguresTest, APersonResizesWhileTheLatestConfigureOfAWindowSaysSo) {
+    FakeProxy surfaceA{"xdg_surface", 3};
+    FakeProxy toplevelA{"xdg_toplevel", 3};
+    FakeProxy surfaceB{"xdg_surface", 3};
+    FakeProxy toplevelB{"xdg_toplevel", 3};
+    Add(AsProxy(surfaceA), g_qtSurface, "A");
+    Add(AsProxy(toplevelA), g_qtToplevel, "A");
+    Add(AsProxy(surfaceB), g_qtSurface, "B");
+    Add(AsProxy(toplevelB), g_qtToplevel, "B");
+
+    // Each step: the configure sent, then what the filter says.
+    struct Step {
+        const char* name;
+        FakeProxy* toplevel;
+        std::int32_t width;
+        std::int32_t height;
+        std::vector<std::uint32_t> states;
+        bool resizing;
+    };
+    const Step steps[] = {
+        {"A shown", &toplevelA, 540, 343, {kActivated}, false},
+        // The kiosk shell's growth of a window after its first commit: no drag.
+        {"A given the output", &toplevelA, 1280, 800, {kActivated}, false},
+        {"B shown", &toplevelB, 316, 307, {}, false},
+        {"a drag of A's edge", &toplevelA, 700, 500, {kResizing, kActivated}, true},
+        // B's configure during A's drag leaves A's drag on.
+        {"B deactivated", &toplevelB, 316, 307, {}, true},
+        {"A's drag goes on", &toplevelA, 720, 510, {kActivated, kResizing}, true},
+        {"the drag ends", &toplevelA, 720, 510, {kActivated}, false},
+    };
+    for (const Step& step : steps) {
+        SendToplevelConfigure(AsProxy(*step.toplevel), step.name, step.width, step.height,
+                              step.states);
+        EXPECT_EQ(platform::PersonResizesAWindow(), std::optional<bool>(step.resizing))
+            << step.name;
+    }
 }
 
 TEST(WaylandConfiguresTest, AToplevelWhoseSurfaceIsUnknownHasEveryConfigure) {
