@@ -92,15 +92,24 @@ TEST_F(ScaledSmoke, ThePreviewShowsTheSkinPixelForPixelOnTheScreensPixels) {
         g.ForeColor = x % 2 == 0 ? platform::RGB(0xFF, 0, 0) : platform::RGB(0, 0, 0xFF);
         g.FillRect(x, 0, 1, 480);
     }
-    auto& preview = Skin_Preview_Window::OpenNew();
-    // 640 × 480 skin pixels are 320 × 240 of Qt's pixels at ratio 2.
-    EXPECT_EQ(preview.size(), QSize(320, 240));
-    const QImage shot = Take(preview, "scaled_preview");
-    ASSERT_EQ(shot.size(), QSize(640, 480));
-    // Away from the logo's caption at the top left.
-    for (int x : {100, 101, 102, 639})
-        EXPECT_EQ(At(shot, x, 200), x % 2 == 0 ? kRed : kBlue) << x;
-    preview.Close();
+    // Alone, and as the program opens it: over the main window, whose it is.
+    for (const bool overMain : {false, true}) {
+        SCOPED_TRACE(overMain ? "over the main window" : "alone");
+        if (overMain) {
+            Build().Show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w, testsupport::kBusyMachineWaitMs));
+        }
+        auto& preview = Skin_Preview_Window::OpenNew();
+        EXPECT_EQ(preview.Owner(), overMain ? static_cast<platform::Window*>(w) : nullptr);
+        // 640 × 480 skin pixels are 320 × 240 of Qt's pixels at ratio 2.
+        EXPECT_EQ(preview.size(), QSize(320, 240));
+        const QImage shot = Take(preview, overMain ? "scaled_preview_over_main" : "scaled_preview");
+        ASSERT_EQ(shot.size(), QSize(640, 480));
+        // Away from the logo's caption at the top left.
+        for (int x : {100, 101, 102, 639})
+            EXPECT_EQ(At(shot, x, 200), x % 2 == 0 ? kRed : kBlue) << x;
+        preview.Close();
+    }
 }
 
 TEST_F(ScaledSmoke, TheOptionDialogsAndAbout) {

@@ -13,6 +13,7 @@
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/menu.h"
 #include "platform/widgets/fixed_size.h"
 #include "platform/widgets/overlay.h"
 #include "platform/widgets/qt_dialogs.h"
@@ -61,6 +62,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -176,6 +178,8 @@ struct Record {
     std::map<wl_proxy*, Surface> surfaces;
     std::map<wl_proxy*, wl_proxy*> surfaceOfXdgSurface;
     std::map<wl_proxy*, wl_proxy*> xdgSurfaceOfToplevel;
+    // The toplevel each toplevel was last said to belong to (nullptr: none).
+    std::map<wl_proxy*, wl_proxy*> parentOfToplevel;
     std::set<wl_proxy*> frameCallbacks;
     // Qt's handler of a frame callback's "done".
     void (*frameDone)(void*, wl_callback*, std::uint32_t) = nullptr;
@@ -206,10 +210,20 @@ QSize HeldSize(wl_proxy* toplevel) {
     return record.surfaces[surface->second].held;
 }
 
-// The xdg_wm_base, xdg_surface and wl_surface requests read here, in the protocols' order.
+// The toplevel that `toplevel` belongs to, as the compositor was told; nullptr for none.
+wl_proxy* ParentOf(wl_proxy* toplevel) {
+    Record& record = Recorded();
+    const std::lock_guard lock(record.lock);
+    const auto parent = record.parentOfToplevel.find(toplevel);
+    return parent == record.parentOfToplevel.end() ? nullptr : parent->second;
+}
+
+// The xdg_wm_base, xdg_surface, xdg_toplevel and wl_surface requests read here, in the
+// protocols' order.
 constexpr std::uint32_t kGetXdgSurface = 2;
 constexpr std::uint32_t kGetToplevel = 1;
 constexpr std::uint32_t kSetWindowGeometry = 3;
+constexpr std::uint32_t kSetParent = 1;
 constexpr std::uint32_t kFrame = 3;
 constexpr std::uint32_t kCommit = 6;
 
@@ -222,10 +236,13 @@ void Note(std::string_view kind, wl_proxy* proxy, std::uint32_t opcode, const wl
         record.surfaces.erase(proxy);
         record.surfaceOfXdgSurface.erase(proxy);
         record.xdgSurfaceOfToplevel.erase(proxy);
+        record.parentOfToplevel.erase(proxy);
     } else if (kind == "xdg_wm_base" && opcode == kGetXdgSurface) {
         record.surfaceOfXdgSurface[made] = reinterpret_cast<wl_proxy*>(args[1].o);
     } else if (kind == "xdg_surface" && opcode == kGetToplevel) {
         record.xdgSurfaceOfToplevel[made] = proxy;
+    } else if (kind == "xdg_toplevel" && opcode == kSetParent) {
+        record.parentOfToplevel[proxy] = reinterpret_cast<wl_proxy*>(args[0].o);
     } else if (kind == "xdg_surface" && opcode == kSetWindowGeometry) {
         record.surfaces[record.surfaceOfXdgSurface[proxy]].pending = QSize(args[2].i, args[3].i);
     } else if (kind == "wl_surface" && opcode == kFrame) {
@@ -828,6 +845,35 @@ TEST_F(WaylandSmoke, AMaximisedPreviewPaintsItsMarginsAndTheSkinOnce) {
     EXPECT_EQ(painted.pixel(skin.left() + 100, skin.bottom()) & 0xFFFFFF, kSkinRed);
     EXPECT_EQ(painted.pixel(skin.left() + 100, skin.bottom() - 1) & 0xFFFFFF, kSkinBlue);
     preview.Close();
+}
+
+// A window with a menu bar, as the program's main window, to which its other windows belong.
+class StandInMain : public platform::Window {
+public:
+    platform::MenuItem tree;
+
+protected:
+    void Layout() override {
+        tree.Append(std::make_unique<platform::MenuItem>("&File", "FileMenu"));
+        SetMenuBar(tree);
+        SetWidth(560);
+        SetHeight(376);
+    }
+};
+
+// The preview belongs to the main window: its toplevel's parent is the main window's, so that
+// the compositor keeps it above the main window (where it stands is the compositor's choice).
+TEST_F(WaylandSmoke, ThePreviewBelongsToTheMainWindow) {
+    auto* main = new StandInMain;
+    main->Show();
+    wl_proxy* mainToplevel = ToplevelOf(*main);
+    guismoke::MakeEdgedSkin(400, 300);
+    auto& preview = Skin_Preview_Window::OpenNew();
+    wl_proxy* previewToplevel = ToplevelOf(preview);
+    ASSERT_NE(previewToplevel, mainToplevel);
+    EXPECT_EQ(ParentOf(previewToplevel), mainToplevel);
+    preview.Close();
+    main->Close();
 }
 
 // Qt's colour chooser is of fixed size (its layout's): it takes whatever size the compositor

@@ -1,7 +1,7 @@
 // The real program's windows that belong to another window, on an X server with no window
 // manager and under openbox: each is transient for the window it belongs to, opens centred over
-// it, stays above it after a click on that window, and, once closed, leaves the keyboard with
-// that window without burying the windows that stay open.
+// it (the preview at its own place), stays above it after a click on that window, and, once
+// closed, leaves the keyboard with that window without burying the windows that stay open.
 
 #include "main/x_driver.h"
 #include "support/busy_machine.h"
@@ -35,7 +35,7 @@ std::string Scene() {
 }
 
 // A click on the main window where no window of the program stands over it (its lower right
-// corner, below More Options, Settings and the editor), then the pointer away.
+// corner, below More Options, Settings, the editor and the preview), then the pointer away.
 void ClickTheMainWindow(const MainWindowAt& main) {
     main.Click(540, 370);
     PointerAway();
@@ -174,6 +174,62 @@ TEST(OwnersSmoke, TheTranslationEditorStaysOverTheMainWindow) {
     ASSERT_TRUE(WaitUntilGone(editor->id)) << "the editor stayed";
     PointerAway();
     EXPECT_TRUE(WaitForFocus(main->id)) << "the keyboard did not come back to the main window";
+
+    Keys({"ctrl+q"});
+    ASSERT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs));
+    EXPECT_EQ(program.Process().exitCode(), 0);
+}
+
+// After a job, "Preview Skin" opens the preview, which belongs to the main window: transient
+// for it, above it after a click there, minimised and brought back with it, yet at its own
+// place, the top left of the main window's monitor, at the skin's size (1024 x 768 made 640
+// wide: 640 x 480).
+TEST(OwnersSmoke, ThePreviewBelongsToTheMainWindowAtTheScreensTopLeft) {
+    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
+    testsupport::TempFolder temp;
+    fs::create_directories(temp / "skins");
+    for (const char* name : {"tidewater.xml", "tidewater.png"})
+        fs::copy_file(fs::path(MALVOREN_SOURCE_DIR) / "examples" / name, temp / "skins" / name);
+    Program program(temp.Path());
+    const std::optional<XWindow> main = Start(program);
+    ASSERT_TRUE(main);
+    const MainWindowAt window{*main};
+
+    ASSERT_TRUE(ChooseInput(window, temp / "skins" / "tidewater.xml"));
+    FillFilesPage(window, temp / "skins" / "small.xml", "640");
+    ChooseResize(window, Resize::Simple);
+    DoTheJob(window);
+    ASSERT_TRUE(WaitForText(temp / "app" / "Malvoren log.txt", "Finished in"))
+        << "the job did not end";
+    // "Preview Skin", fitted to its caption with its right edge kept at 187 + 188 = 375.
+    window.Click(345, 333);
+    const auto preview = WaitForWindow("Skin Preview");
+    ASSERT_TRUE(preview) << "no preview";
+    EXPECT_EQ(TransientFor(preview->id), main->id) << "the preview belongs to no window";
+    const ScreenBox monitor = PrimaryMonitor();
+    EXPECT_EQ(preview->x, monitor.x);
+    EXPECT_EQ(preview->y, monitor.y);
+    EXPECT_EQ(preview->width, 640);
+    EXPECT_EQ(preview->height, 480);
+
+    ClickTheMainWindow(window);
+    EXPECT_TRUE(IsAbove(preview->id, main->id)) << Scene();
+    Shot("owners_", "preview");
+
+    // A window manager minimises it with the main window, and brings it back with it.
+    if (UnderWindowManager()) {
+        ASSERT_TRUE(WaitForFocus(main->id)) << "the click left the keyboard elsewhere";
+        Xdo({"windowminimize", QString::fromStdString(main->id)});
+        EXPECT_TRUE(WaitUntilGone(main->id)) << "the main window stayed";
+        EXPECT_TRUE(WaitUntilGone(preview->id)) << "the preview stayed without its main window";
+        Xdo({"windowactivate", QString::fromStdString(main->id)});
+        for (const std::string& id : {main->id, preview->id}) {
+            EXPECT_TRUE(
+                WaitForWindowWhere([&id](const XWindow& w) { return w.id == id; }).has_value())
+                << id << " stayed minimised: " << Scene();
+        }
+        EXPECT_TRUE(IsAbove(preview->id, main->id)) << Scene();
+    }
 
     Keys({"ctrl+q"});
     ASSERT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs));

@@ -473,7 +473,7 @@ void Window::Show() {
     activateWindow();
 }
 
-void Window::OpenOver(Window& owner) {
+void Window::OpenOver(Window& owner, Placing placing) {
     Build();
     if (m_closed)
         return;
@@ -485,7 +485,7 @@ void Window::OpenOver(Window& owner) {
         setWindowFlags(owned);
     // The width the title asks for first: the window is centred at the size it opens with.
     WidenForTitle();
-    if (owner.isVisible())
+    if (placing == Placing::CentredOverOwner && owner.isVisible())
         PlaceUnshown(*this, CentredOverOwner(*this, owner));
 }
 
@@ -503,7 +503,7 @@ void Window::ShowWithin(Window& parent) {
     Show();
 }
 
-void Window::ShowOver(Window& owner) {
+void Window::ShowOver(Window& owner, Placing placing) {
     Build();
     if (m_closed)
         return;
@@ -515,18 +515,18 @@ void Window::ShowOver(Window& owner) {
         if (m_waitingForOwner)
             return;
         m_waitingForOwner = true;
-        QTimer::singleShot(0, this, [this, over = QPointer<Window>(&owner)] {
+        QTimer::singleShot(0, this, [this, over = QPointer<Window>(&owner), placing] {
             Dispatch([&] {
                 m_waitingForOwner = false;
                 if (over && over->isVisible() && !over->IsClosed())
-                    ShowOver(*over);
+                    ShowOver(*over, placing);
                 else
                     Show();
             });
         });
         return;
     }
-    OpenOver(owner);
+    OpenOver(owner, placing);
     if (m_closed)
         return;
     if (windowHandle() == nullptr)
@@ -535,9 +535,9 @@ void Window::ShowOver(Window& owner) {
     Show();
 }
 
-void Window::ShowOverMain() {
+void Window::ShowOverMain(Placing placing) {
     if (Window* main = Main(); main && main != this)
-        ShowOver(*main);
+        ShowOver(*main, placing);
     else
         Show();
 }

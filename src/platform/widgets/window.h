@@ -131,14 +131,20 @@ public:
 
     /// Builds the window (once) and shows it.
     void Show();
+    /// Where a window shown over its owner opens.
+    enum class Placing {
+        CentredOverOwner,  // centred over the owner on the owner's monitor
+        OwnPlace,          // where the window's Open put it (its Left and Top)
+    };
     /// Builds and shows the window over `owner`, not modal: it opens centred over the owner on
-    /// the owner's monitor, and the desktop keeps it above the owner (a kiosk desktop, which shows
-    /// one window at a time, full screen, shows it over the owner rather than behind it). An owner
-    /// not yet on the screen (still being built) is waited for until the loop's next turn; the
-    /// window then shows, over the owner if it is shown by then, plainly if not. Returns at once.
-    void ShowOver(Window& owner);
+    /// the owner's monitor (or at its own place, as `placing` says), and the desktop keeps it
+    /// above the owner and minimises it with the owner (a kiosk desktop, which shows one window
+    /// at a time, full screen, shows it over the owner rather than behind it). An owner not yet
+    /// on the screen (still being built) is waited for until the loop's next turn; the window
+    /// then shows, over the owner if it is shown by then, plainly if not. Returns at once.
+    void ShowOver(Window& owner, Placing placing = Placing::CentredOverOwner);
     /// ShowOver the main window when one is open (and is not this one), else Show.
-    void ShowOverMain();
+    void ShowOverMain(Placing placing = Placing::CentredOverOwner);
     /// The window this one was last shown over or within, while it is open; else nullptr.
     Window* Owner() const noexcept {
         return m_owner && !m_owner->IsClosed() ? m_owner.data() : nullptr;
@@ -312,9 +318,10 @@ private:
     void ShowContextualMenu(QPoint at, QPoint global);
     /// Starts following the focus through the window's handle (made when first shown).
     void WatchFocus();
-    /// Builds the window and puts it centred over `owner`, unless it is on the screen already;
-    /// `owner` then has the keyboard back when this window closes.
-    void OpenOver(Window& owner);
+    /// Builds the window and puts it centred over `owner` (or leaves it at its own place, as
+    /// `placing` says), unless it is on the screen already; `owner` then has the keyboard back
+    /// when this window closes.
+    void OpenOver(Window& owner, Placing placing = Placing::CentredOverOwner);
     /// Takes the window off the open windows (and off the main window's place) as it closes.
     void LeaveTheOpenWindows() noexcept;
     /// Where the keyboard is as the window closes, before it hides.

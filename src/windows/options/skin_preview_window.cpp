@@ -44,7 +44,10 @@ Skin_Preview_Window::Skin_Preview_Window()
 
 Skin_Preview_Window& Skin_Preview_Window::OpenNew() {
     auto* window = new Skin_Preview_Window;
-    window->Show();
+    // The main window's, as every window of ours belongs to one: the desktop keeps it above the
+    // main window and minimises it along. It still opens at the screen's top left, where its
+    // Open put it, not centred over the main window.
+    window->ShowOverMain(Placing::OwnPlace);
     return *window;
 }
 

@@ -26,7 +26,8 @@ class Skin_Preview_Window : public platform::Window {
 public:
     Skin_Preview_Window();
 
-    /// Makes a new preview and shows it; it deletes itself when it closes.
+    /// Makes a new preview and shows it over the main window (when one is open), at its own
+    /// place; it deletes itself when it closes.
     static Skin_Preview_Window& OpenNew();
 
     /// The grab point of a drag: where the last plain press fell, in window pixels.

@@ -194,16 +194,25 @@ TEST_F(MainWindowOptionsTest, APictureChosenThenCancelledOrUntickedIsDropped) {
     }
 }
 
+// Each push of "Preview Skin" opens another preview, which belongs to the main window (shown
+// over it, transient for it) and still opens at the screen's top left, not centred over it.
 TEST_F(MainWindowOptionsTest, EveryPreviewPushOpensAnotherWindow) {
     Variables::outWidth = 200;
     Variables::outHeight = 120;
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     w->Preview_button_Action();
     w->Preview_button_Action();
     const auto previews = OpenWindows<Skin_Preview_Window>();
     ASSERT_EQ(previews.size(), 2u);
     EXPECT_NE(previews[0], previews[1]);
-    EXPECT_TRUE(previews[0]->isVisible());
-    EXPECT_TRUE(previews[1]->isVisible());
+    for (Skin_Preview_Window* preview : previews) {
+        EXPECT_TRUE(preview->isVisible());
+        EXPECT_EQ(preview->Owner(), w);
+        EXPECT_EQ(preview->windowHandle()->transientParent(), w->windowHandle());
+        EXPECT_EQ(preview->Left(), 0);
+        EXPECT_EQ(preview->Top(), 0);
+    }
 }
 
 TEST_F(MainWindowOptionsTest, ASimpleJobAfterTheBrowserDialogRewritesTheBrowserText) {
