@@ -380,6 +380,12 @@ int RunBox(QDialog& box) {
     QObject::connect(&box, &QObject::destroyed, &loop, &QEventLoop::quit);
     box.setResult(0);
     box.show();
+    // Modal within its window, it has that window's keys: Qt hands the keyboard to a box that
+    // its own modality shows, and with no window manager nothing else would.
+    if (owner && alive && alive->isVisible()) {
+        box.raise();
+        box.activateWindow();
+    }
     if (alive && alive->isVisible())
         loop.exec(QEventLoop::DialogExec);
     if (!alive)
