@@ -95,10 +95,11 @@ protected:
         m_oldQuit = platform::SetQuitHandler([] { App::Quit(App::kExitOk); });
         mainWindow = new QuitProbe("main", Window::Frame::Document, true);
         mainWindow->Show();
+        // Over it, not modal within it: a window that a modal window blocks takes no close box.
         first = new QuitProbe("first", Window::Frame::Modal, false);
-        first->ShowWithin(*mainWindow);
+        first->ShowOver(*mainWindow);
         second = new QuitProbe("second", Window::Frame::Modal, false);
-        second->ShowWithin(*mainWindow);
+        second->ShowOver(*mainWindow);
         // The window system's order: the most recently activated first.
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(first, &activate);

@@ -406,4 +406,66 @@ TEST(CloseAfterCheckSmoke, TheStartupOfferIsModalWithinTheMainWindow) {
     EXPECT_EQ(Setting(config, "Later"), "1") << config;
 }
 
+// The start-up offer is modal within the main window alone: the start-up notice beside it, a
+// window of its own over the main window, stays usable while the offer waits. A click on the
+// notice's "Do not show this message again" ticks it and gives the notice the keyboard, which
+// the offer does not take back; Shift+Tab and Return then press its "Ok". The offer, still up,
+// has the keyboard again, and Escape answers it.
+TEST(CloseAfterCheckSmoke, TheStartupOfferLeavesTheNoticeBesideItUsable) {
+    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
+#ifndef MALVOREN_HAVE_XCB
+    GTEST_SKIP() << "no xcb headers: the close box cannot be pressed";
+#endif
+    testsupport::TempFolder temp;
+    fs::create_directories(temp / "cfg" / "Malvoren Tool");
+    std::ofstream(temp / "cfg" / "Malvoren Tool" / "Config.ini")
+        << "[Version]\nLang=English\nLatest_Version=0\nAutoUpdate=1\n"
+           "LastUpdate=2000-01-01\nLater=0\n";
+    // The answer comes a while after the window opened: the notice is there first.
+    UpdateServer server("999.0.0*http://127.0.0.1/dl*Notes", 2500);
+    Program program(temp.Path(),
+                    {{"MALVOREN_UPDATE_URL", server.Address()}, {"MALVOREN_OFFLINE", "0"}});
+    ASSERT_TRUE(program.WaitForStarted());
+    const auto main = WaitForWindow("Malvoren Tool", 560);
+    ASSERT_TRUE(main) << "no main window";
+    const auto notice = WaitForWindow("", 367);
+    ASSERT_TRUE(notice) << "no start-up notice";
+    // The user drags the notice aside, where the offer, centred over the main window, leaves it
+    // whole.
+    Xdo({"windowmove", QString::fromStdString(notice->id), "0", "0"});
+    const auto aside = WaitForWindowWhere(
+        [&notice](const XWindow& w) { return w.id == notice->id && w.x == 0 && w.y == 0; });
+    ASSERT_TRUE(aside) << "the notice was not moved aside";
+    const std::optional<XWindow> offer = WaitForWindowWhere([](const XWindow& w) {
+        return w.width > 0 && w.width != 560 && w.width != 367 && w.width < 1280;
+    });
+    ASSERT_TRUE(offer) << "no update offer";
+    ASSERT_TRUE(WaitForFocus(offer->id)) << "the offer never took the keyboard";
+
+    // "Do not show this message again", at the notice's lower left (20, 81, 235 x 29 of its
+    // first 130 rows, which grow with the text: 35 above its bottom).
+    ClickIn(*aside, 40, aside->height - 35);
+    PointerAway();
+    ASSERT_TRUE(WaitForFocus(notice->id)) << "the click gave the notice no keyboard";
+    Shot("close_after_check_", "notice_beside_offer");
+    // From the box back to "Ok", the first stop, which Return presses.
+    Keys({"shift+Tab", "Return"});
+    ASSERT_TRUE(WaitUntilGone(notice->id)) << "the notice's Ok took no key";
+    EXPECT_TRUE(WaitForFocus(offer->id)) << "the offer did not get the keyboard back";
+    EXPECT_TRUE(IsAbove(offer->id, main->id)) << "the offer went under the main window";
+    Keys({"Escape"});
+    ASSERT_TRUE(WaitUntilGone(offer->id)) << "Escape did not answer the offer";
+    EXPECT_TRUE(WaitForFocus(main->id)) << "the keyboard did not come back to the main window";
+
+    ASSERT_TRUE(CloseBox(main->id)) << "the main window takes no close request";
+    ASSERT_TRUE(program.Process().waitForFinished(kEndAfterCloseMs));
+    EXPECT_EQ(program.Process().exitCode(), 0);
+    const std::string config = testsupport::ReadAll(temp / "cfg" / "Malvoren Tool" / "Config.ini");
+    // The tick of the click: the notice's message id joins the list after the first field (the
+    // switch for every message window).
+    const std::string runOnce = Setting(config, "RunOnce");
+    EXPECT_EQ(std::count(runOnce.begin(), runOnce.end(), '*'), 2) << config;
+    EXPECT_EQ(Setting(config, "Later"), "1") << config;
+}
+
 }  // namespace

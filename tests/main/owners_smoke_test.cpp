@@ -236,6 +236,67 @@ TEST(OwnersSmoke, ThePreviewBelongsToTheMainWindowAtTheScreensTopLeft) {
     EXPECT_EQ(program.Process().exitCode(), 0);
 }
 
+// The translation editor is modal within the main window alone: a Settings open over the main
+// window stays usable while the editor is up. A click on its "Show resized skin in explorer when
+// finished job" ticks the box and gives Settings the keyboard, which the editor does not take
+// back; Shift+Tab to "Apply" and Return apply the tick and close it. A click on the blocked main
+// window then brings the editor back above it, with the keyboard; and the applied tick is in the
+// settings written at the end.
+TEST(OwnersSmoke, SettingsStaysUsableWhileTheEditorIsUp) {
+    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
+    testsupport::TempFolder temp;
+    Program program(temp.Path());
+    const std::optional<XWindow> main = Start(program);
+    ASSERT_TRUE(main);
+    const MainWindowAt window{*main};
+
+    Keys({"F8"});
+    const auto settings = WaitForWindow("Settings");
+    ASSERT_TRUE(settings) << "F8 opened no Settings";
+    ASSERT_TRUE(WaitForFocus(settings->id)) << "Settings never took the keyboard";
+    // The user drags Settings aside, where the editor, centred over the main window as Settings
+    // is, leaves it whole.
+    Xdo({"windowmove", QString::fromStdString(settings->id), "0", "0"});
+    const auto aside = WaitForWindowWhere(
+        [&settings](const XWindow& w) { return w.id == settings->id && w.x == 0 && w.y == 0; });
+    ASSERT_TRUE(aside) << "Settings was not moved aside";
+    // "?", the menu bar's third title; its menu's first item.
+    const std::set<std::string> before = Ids();
+    window.Click(102, 8 - window.Bar());
+    ASSERT_TRUE(WaitForWindowWhere([&before](const XWindow& w) { return !before.count(w.id); }))
+        << "the \"?\" menu did not open";
+    Keys({"Down", "Return"});
+    const auto editor = WaitForWindow("Translate");
+    ASSERT_TRUE(editor) << "no translation editor";
+    ASSERT_TRUE(WaitForFocus(editor->id)) << "the editor never took the keyboard";
+
+    // "Show resized skin in explorer when finished job" (20, 110, 340 x 20 of Settings'
+    // content), unticked as the settings of a first start have it.
+    ClickIn(*aside, 40, 120);
+    PointerAway();
+    ASSERT_TRUE(WaitForFocus(settings->id)) << "the click gave Settings no keyboard: " << Scene();
+    Shot("owners_", "settings_beside_editor");
+    // Back from the box to "Apply", the stop before it, which Return presses.
+    Keys({"shift+Tab", "Return"});
+    ASSERT_TRUE(WaitUntilGone(settings->id)) << "Settings took no key: " << Scene();
+    EXPECT_TRUE(WaitForFocus(editor->id)) << "the editor did not get the keyboard back";
+
+    ClickTheMainWindow(window);
+    EXPECT_TRUE(WaitForFocus(editor->id)) << "the blocked main window kept the keyboard";
+    EXPECT_TRUE(IsAbove(editor->id, main->id)) << Scene();
+    Shot("owners_", "editor_after_click_on_main");
+    ASSERT_TRUE(CloseBox(editor->id)) << "the editor takes no close request";
+    ASSERT_TRUE(WaitUntilGone(editor->id)) << "the editor stayed";
+    PointerAway();
+    EXPECT_TRUE(WaitForFocus(main->id)) << "the keyboard did not come back to the main window";
+
+    Keys({"ctrl+q"});
+    ASSERT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs));
+    EXPECT_EQ(program.Process().exitCode(), 0);
+    const std::string config = testsupport::ReadAll(temp / "cfg" / "Malvoren Tool" / "Config.ini");
+    EXPECT_NE(config.find("\nWindowOpen=1\n"), std::string::npos) << config;
+}
+
 // Under a window manager that draws a minimise button on every dialog (openbox) and minimises a
 // dialog with its owner: More Options, minimised while it has the keyboard, comes back at once
 // and so does the main window. (Minimised on a bare X server and under openbox before, both

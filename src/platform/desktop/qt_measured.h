@@ -122,25 +122,6 @@ bool QtDrawsItsOwnDecoration(const QStringList& pluginFolders);
 /// any Qt: the plain path takes it as well. May go once the program leaves the choice to Qt.
 bool QtTriesWaylandFirst(std::string_view sessionType, std::string_view desktops);
 
-/// Qt's rule for a window-modal box (qguiapplication.cpp, QGuiApplicationPrivate::
-/// isWindowBlocked): blocked are the windows that the box hangs from, each the one above the
-/// last, and every window that hangs from one of them; `above(w)` is the window `w` is a child
-/// of, else the one it is transient for. The box's own windows are the caller's to let
-/// through. On the plain path a window-modal box blocks as an application-modal one: every
-/// window. May go once the boxes that block by themselves block through Qt's own modality.
-template <class Window, class Above>
-bool WindowModalBoxBlocks(const Window* window, const Window* box, Above above) {
-    if (!UsesQtMeasured())
-        return true;
-    for (const Window* w = window; w; w = above(w)) {
-        for (const Window* b = above(box); b; b = above(b)) {
-            if (b == w)
-                return true;
-        }
-    }
-    return false;
-}
-
 /// The user's input that Qt 6.4's modality keeps from a blocked window: its event handlers
 /// (qguiapplication.cpp, qapplication.cpp) end each of these at a window or widget under a modal
 /// box. A leave goes through, so that nothing under the pointer stays lit, and so does a close
@@ -179,8 +160,9 @@ inline constexpr QEvent::Type kQtBlockedInput[] = {
 /// kQtBlockedInput. On the plain path: every event that Qt classes as the user's input
 /// (QEvent::isInputEvent, which Qt's documentation promises and a new kind of input joins) but
 /// the end of a hover, and the requests of the user that Qt does not class so: a shortcut, the
-/// input method's, a drag's and drop's, a tool tip's and What's This's. May go with
-/// WindowModalBoxBlocks.
+/// input method's, a drag's and drop's, a tool tip's and What's This's. May go once no box or
+/// window blocks by itself: Qt's modality blocking a window-modal box's owner alone, and letting
+/// a blocked window's close request through to the program.
 bool IsBlockedInput(const QEvent& event) noexcept;
 
 }  // namespace platform

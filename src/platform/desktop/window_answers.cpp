@@ -20,6 +20,11 @@ FixedSizeWay FixedSizeWayOf(const Desktop& desktop) noexcept {
                                                 : FixedSizeWay::Limits;
 }
 
+BlockedWindowWay BlockedWindowWayOf(const Desktop& desktop) noexcept {
+    return desktop.kind == DesktopKind::Wayland ? BlockedWindowWay::ShowTheBlockerAnew
+                                                : BlockedWindowWay::RaiseTheBlocker;
+}
+
 std::optional<int> QtFrameCallbackLimitToSet(const Desktop& desktop,
                                              std::optional<int> current) noexcept {
     if (desktop.kind != DesktopKind::Wayland)

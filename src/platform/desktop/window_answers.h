@@ -33,6 +33,22 @@ enum class FixedSizeWay {
 /// of fixed size show on Wayland (xdg-shell holds a large surface to the configured size).
 FixedSizeWay FixedSizeWayOf(const Desktop& desktop) noexcept;
 
+/// How a window that a modal window blocks hands the user on to the modal window, once the user
+/// clicks it or the desktop gives it the keyboard.
+enum class BlockedWindowWay {
+    /// The program raises the modal window and gives it the keyboard itself: a client may
+    /// restack and focus its own windows (X), and with no window manager nothing else would.
+    RaiseTheBlocker,
+    /// The compositor alone stacks the windows and gives the keyboard: the modal window is taken
+    /// off the screen and shown anew, as a new window the compositor shows on top, with the
+    /// keyboard. A press on the blocked window itself does nothing.
+    ShowTheBlockerAnew,
+};
+
+/// ShowTheBlockerAnew on Wayland, RaiseTheBlocker everywhere else (on any Qt). May go: never
+/// while a Wayland compositor keeps a client from raising or activating its own windows.
+BlockedWindowWay BlockedWindowWayOf(const Desktop& desktop) noexcept;
+
 /// How late, in milliseconds, a compositor's frame callback may come before Qt's Wayland
 /// platform takes the window for hidden (its QT_WAYLAND_FRAME_CALLBACK_TIMEOUT): a day. Qt's own
 /// limit is 0.1 s, and a window it takes for hidden gets no window geometry from it: the

@@ -3,6 +3,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/qt_measured.h"
 #include "platform/desktop/wayland_configures.h"
+#include "platform/desktop/window_answers.h"
 #include "platform/widgets/fixed_size.h"
 
 #include <QApplication>
@@ -25,20 +26,47 @@
 namespace platform {
 namespace {
 
-struct RunningBox {
-    QPointer<QDialog> box;
+// A window or box that blocks: every window but its own (application-modal), or its owner's
+// window alone (modal within it).
+struct Block {
+    QPointer<QWidget> blocker;
     Qt::WindowModality modality = Qt::ApplicationModal;
+    QPointer<QWidget> owner;  // modal within its window; none for an application-modal box
+    bool running = false;     // RunBox's loop runs it: it blocks while hidden as well
 };
 
-// The boxes RunBox runs on its own, the latest last.
-std::vector<RunningBox>& Running() {
-    static std::vector<RunningBox> boxes;
-    return boxes;
+// The blocks made, the latest last.
+std::vector<Block>& Blocks() {
+    static std::vector<Block> blocks;
+    return blocks;
+}
+
+// Drops the blocks whose window is gone, and those of `blocker`.
+void Forget(const QWidget* blocker) {
+    auto& blocks = Blocks();
+    blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
+                                [blocker](const Block& b) {
+                                    return !b.blocker || b.blocker.data() == blocker;
+                                }),
+                 blocks.end());
 }
 
 std::optional<bool>& Forced() {
     static std::optional<bool> forced;
     return forced;
+}
+
+// The window that BringBack takes off the screen and shows again, meanwhile.
+QPointer<QWidget>& Remapping() {
+    static QPointer<QWidget> remapping;
+    return remapping;
+}
+
+// Whether `block` is in force: its window on the screen (or being brought back), or run by
+// RunBox's loop.
+bool InForce(const Block& block) {
+    return block.blocker &&
+           (block.running || block.blocker->isVisible() || block.blocker == Remapping().data());
 }
 
 // The window that `window` is a child of, else the one it is transient for.
@@ -57,23 +85,73 @@ const QWindow* WindowOf(QObject* receiver, QEvent::Type type) {
     return nullptr;
 }
 
-// Installed on the application once: while a box runs, drops the user's input to the windows
-// that the box blocks, as Qt does under its modality.
+// The block that keeps `window`'s input, the latest first; nullptr when none does. The windows
+// of a block's own (a pop-up list, a help tag, a box it opens) are never blocked by it, nor by
+// a block made before it.
+const Block* BlockOf(const QWindow* window) {
+    if (!window)
+        return nullptr;
+    const auto& blocks = Blocks();
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+        if (!InForce(*it))
+            continue;
+        const QWindow* box = it->blocker->windowHandle();
+        if (!box)
+            continue;
+        if (window == box || box->isAncestorOf(window, QWindow::IncludeTransients))
+            return nullptr;
+        if (it->modality == Qt::ApplicationModal)
+            return &*it;
+        // Modal within: the owner's window and its children, never a window transient for it
+        // (the owner's other dialogs and notices), which stays usable.
+        const QWidget* ownerWindow = it->owner ? it->owner->window() : nullptr;
+        const QWindow* owner = ownerWindow ? ownerWindow->windowHandle() : nullptr;
+        if (owner && (window == owner || owner->isAncestorOf(window, QWindow::ExcludeTransients)))
+            return &*it;
+    }
+    return nullptr;
+}
+
+// Raises `blocker` and gives it the keyboard, from the loop: never inside the delivery of the
+// event that asked for it.
+void RaiseLater(QWidget& blocker) {
+    QTimer::singleShot(0, &blocker, [blocker = QPointer<QWidget>(&blocker)] {
+        if (!blocker || !blocker->isVisible())
+            return;
+        blocker->raise();
+        blocker->activateWindow();
+    });
+}
+
+// Installed on the application once: drops the user's input to the windows that a block keeps,
+// as Qt does under its modality.
 class InputBlock : public QObject {
 public:
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (Running().empty() || !IsBlockedInput(*event))
+        if (Blocks().empty() || !IsBlockedInput(*event))
             return false;
-        // A press on a blocked window does nothing at all, as under Qt's modality on Wayland,
-        // where a client cannot raise or activate a window of its own.
-        return BlockedByABox(WindowOf(receiver, event->type()));
+        const Block* block = BlockOf(WindowOf(receiver, event->type()));
+        if (!block)
+            return false;
+        // A press on a window that a modal window blocks brings the modal window back on top,
+        // with the keyboard, where the program may raise its windows. Where only the compositor
+        // may, the press does nothing at all, as under Qt's modality; the keyboard the
+        // compositor then gives the blocked window brings the blocker back (BringBackWatch).
+        if (event->type() == QEvent::MouseButtonPress && qobject_cast<QWindow*>(receiver) &&
+            BlockedWindowWayOf(TheDesktop()) == BlockedWindowWay::RaiseTheBlocker)
+            RaiseLater(*block->blocker);
+        return true;
     }
 };
 
-// The window that BringBack takes off the screen and shows again, meanwhile.
-QPointer<QWidget>& Remapping() {
-    static QPointer<QWidget> remapping;
-    return remapping;
+// Installs the block on the application, once, going with it.
+void InstallInputBlock() {
+    static QPointer<InputBlock> block;
+    if (block || !qApp)
+        return;
+    block = new InputBlock;
+    block->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(block);
 }
 
 // Ends a box's loop when the box is hidden other than by its answer, as exec's loop ends; not
@@ -92,15 +170,13 @@ private:
     QEventLoop& m_loop;
 };
 
-// The box or modal window that blocks `window`, or nullptr: the latest box that RunBox runs
-// which blocks it, else the window of Qt's modality that does.
+// The box or modal window that blocks `window`, or nullptr: the latest block that keeps it,
+// else the window of Qt's modality that does.
 QWidget* BlockerOf(const QWindow* window) {
     if (!window)
         return nullptr;
-    for (auto it = Running().rbegin(); it != Running().rend(); ++it) {
-        if (it->box && it->box->isVisible() && BlockedByABox(window))
-            return it->box;
-    }
+    if (const Block* block = BlockOf(window))
+        return block->blocker;
     QWindow* modal = QGuiApplication::modalWindow();
     if (!modal || modal == window || modal->isAncestorOf(window, QWindow::IncludeTransients))
         return nullptr;
@@ -170,8 +246,8 @@ public:
         // Not while a person resizes it; a window of fixed size goes back to its size by itself
         // (KeepFixedSize), where it was placed.
         const QWindow* handle = widget->windowHandle();
-        if (!handle || !handle->transientParent() || !IsBlocking(*widget) || APersonResizes() ||
-            FixedSizeOf(*widget).isValid())
+        if (!handle || !handle->transientParent() || BlockingModality(*widget) == Qt::NonModal ||
+            APersonResizes() || FixedSizeOf(*widget).isValid())
             return false;
         // The size the compositor placed the window for: its first, then each it was brought
         // back at.
@@ -195,15 +271,6 @@ public:
     }
 
 private:
-    // A box that RunBox runs, or a modal window of Qt's.
-    static bool IsBlocking(const QWidget& widget) {
-        for (const RunningBox& running : Running()) {
-            if (running.box == &widget)
-                return true;
-        }
-        return widget.isModal();
-    }
-
     void Later(QWidget& window) {
         QTimer::singleShot(0, this, [window = QPointer<QWidget>(&window)] {
             if (window && window->isVisible())
@@ -213,11 +280,10 @@ private:
 };
 
 // On X: the keyboard that lands on a window a box or modal window blocks goes on to the window
-// that blocks it. Qt itself hands it there when a blocked window loses it, but takes a window
-// transient for the blocked one (the start-up notice over the main window, which an update offer
-// modal within the main window blocks) for blocked by that window rather than by the offer, and
-// so hands the keyboard to the blocked main window: every key is then dropped until the user
-// clicks the offer.
+// that blocks it. A window manager gives the keyboard to the window the user clicks, blocked or
+// not, and Qt, when a window that its own modality blocks loses the keyboard, hands it on to
+// a window of its choosing, which may be another blocked one: every key would then be dropped
+// until the user clicks the blocking window.
 class KeyboardToBlocker : public QObject {
 public:
     KeyboardToBlocker() {
@@ -246,7 +312,7 @@ void KeepTheKeyboardOffBlockedWindows() {
 }
 
 void BringBackBlockingWindows() {
-    if (TheDesktop().kind != DesktopKind::Wayland)
+    if (BlockedWindowWayOf(TheDesktop()) != BlockedWindowWay::ShowTheBlockerAnew)
         return;
     static QPointer<BringBackWatch> watch;
     if (watch || !qApp)
@@ -270,21 +336,28 @@ void ResetBoxBlocking() {
     Forced().reset();
 }
 
-bool BlockedByABox(const QWindow* window) {
-    if (!window)
-        return false;
-    for (auto it = Running().rbegin(); it != Running().rend(); ++it) {
-        const QWindow* box = it->box ? it->box->windowHandle() : nullptr;
-        if (!box)
-            continue;
-        // The box's own windows (a pop-up list, a help tag, a box it opens) are never blocked
-        // by it, nor by a box that it runs over.
-        if (window == box || box->isAncestorOf(window, QWindow::IncludeTransients))
-            return false;
-        if (it->modality == Qt::ApplicationModal || WindowModalBoxBlocks(window, box, Above))
-            return true;
+void BlockWithin(QWidget& blocker, QWidget& owner) {
+    Forget(&blocker);
+    InstallInputBlock();
+    Blocks().push_back({&blocker, Qt::WindowModal, &owner, false});
+}
+
+void EndBlockingWithin(const QWidget& blocker) {
+    Forget(&blocker);
+}
+
+Qt::WindowModality BlockingModality(const QWidget& widget) {
+    for (const Block& block : Blocks()) {
+        if (block.blocker == &widget && InForce(block))
+            return block.modality;
     }
-    return false;
+    if (!widget.isModal())
+        return Qt::NonModal;
+    return widget.windowModality() == Qt::NonModal ? Qt::ApplicationModal : widget.windowModality();
+}
+
+bool BlockedByABox(const QWindow* window) {
+    return BlockOf(window) != nullptr;
 }
 
 bool BlockedByABox(const QWidget& widget) {
@@ -293,32 +366,23 @@ bool BlockedByABox(const QWidget& widget) {
 
 int RunBox(QDialog& box) {
     BringBackBlockingWindows();
-    if (!BoxesBlockOnTheirOwn())
-        return box.exec();
-    // One block for the application, going with it.
-    static QPointer<InputBlock> block;
-    if (!block) {
-        block = new InputBlock;
-        block->setParent(QCoreApplication::instance());
-        QCoreApplication::instance()->installEventFilter(block);
-    }
     // What exec makes of a box that names no modality.
     const Qt::WindowModality modality =
         box.windowModality() == Qt::NonModal ? Qt::ApplicationModal : box.windowModality();
+    // A box modal within its window blocks that window alone, which Qt's modality would not.
+    QWidget* const owner = modality == Qt::WindowModal ? box.parentWidget() : nullptr;
+    if (!owner && !BoxesBlockOnTheirOwn())
+        return box.exec();
+    InstallInputBlock();
     box.setAttribute(Qt::WA_ShowModal, false);
     box.setWindowModality(Qt::NonModal);
     const QPointer<QDialog> alive(&box);
-    Running().push_back({alive, modality});
+    Forget(&box);
+    Blocks().push_back({&box, owner ? Qt::WindowModal : Qt::ApplicationModal, owner, true});
     // However the loop ends, the box no longer blocks anything.
     struct Done {
         QPointer<QDialog> box;
-        ~Done() {
-            auto& running = Running();
-            running.erase(
-                std::remove_if(running.begin(), running.end(),
-                               [this](const RunningBox& r) { return !r.box || r.box == box; }),
-                running.end());
-        }
+        ~Done() { Forget(box.data()); }
     };
     const Done done{alive};
     QEventLoop loop;
@@ -328,6 +392,12 @@ int RunBox(QDialog& box) {
     QObject::connect(&box, &QObject::destroyed, &loop, &QEventLoop::quit);
     box.setResult(0);
     box.show();
+    // Modal within its window, it has that window's keys: Qt hands the keyboard to a box that
+    // its own modality shows, and with no window manager nothing else would.
+    if (owner && alive && alive->isVisible()) {
+        box.raise();
+        box.activateWindow();
+    }
     if (alive && alive->isVisible())
         loop.exec(QEventLoop::DialogExec);
     if (!alive)

@@ -1,30 +1,53 @@
 #pragma once
 
+#include <Qt>
+
 class QDialog;
 class QWidget;
 class QWindow;
 
-/// A box that waits for its answer (a message box, a file dialog) keeps the user's input from
-/// the windows it blocks. Qt's own modality does that, but it also drops the close request of a
-/// blocked window before anything of ours hears it, so a close of the main window over one of
-/// the job's boxes would be lost. On X a native filter hears the window manager's request first
-/// (blocked_close.h); on Wayland nothing public comes before Qt's drop, so there a box is shown
-/// without Qt's modality, transient for its window as before, and blocks the other windows'
-/// input itself, as Qt would, except their close requests: these reach the window's closeEvent.
+/// What a modal window or box blocks. A window modal within another window (a window of ours
+/// shown within its owner, a box or Qt's dialog that belongs to a window) blocks that window
+/// alone: its input goes nowhere while the modal window is up, and every other window of the
+/// program, the owner's other windows included, stays usable. Qt's own window modality would
+/// block the owner's other windows too (every window transient for it), so such a window is
+/// shown without Qt's modality, transient for its owner, and the owner's input is kept from it
+/// here. An application-modal box blocks every window but its own; Qt's modality does that,
+/// but it also drops the close request of a blocked window before anything of ours hears it, so
+/// that a close of the main window over one of the job's boxes would be lost. On X a native
+/// filter hears the window manager's request first (blocked_close.h); on Wayland nothing public
+/// comes before Qt's drop, so there such a box too is shown without Qt's modality and blocks the
+/// other windows' input here, except their close requests: these reach the window's closeEvent,
+/// as the close request of a window blocked within does everywhere.
 namespace platform {
 
 /// Shows `box` and runs until it ends (or is deleted), as QDialog::exec does; returns its
-/// result (0 when it was deleted). The box's modality says what it blocks: window-modal its
-/// window and the windows that window is transient for, else every window but its own.
+/// result (0 when it was deleted). The box's modality says what it blocks: window-modal, the
+/// window it belongs to (its parent's window) alone, else every window but its own.
 int RunBox(QDialog& box);
 
-/// True when a box that RunBox runs without Qt's modality blocks `window`'s input.
+/// Makes `blocker`, shown (or about to be shown) transient for `owner`'s window, modal within
+/// that window: while `blocker` is on the screen, `owner`'s window takes no input (nor do the
+/// windows that are its children, not the windows transient for it). Lasts until `blocker` is
+/// deleted or EndBlockingWithin; a hidden blocker blocks nothing meanwhile.
+void BlockWithin(QWidget& blocker, QWidget& owner);
+/// `blocker` blocks no window any more (it is shown plainly now, or closes).
+void EndBlockingWithin(const QWidget& blocker);
+
+/// What `widget` blocks now: Qt::WindowModal when it is modal within its owner,
+/// Qt::ApplicationModal when it blocks every other window (through Qt's modality or RunBox's
+/// own), Qt::NonModal when it blocks nothing.
+Qt::WindowModality BlockingModality(const QWidget& widget);
+
+/// True when a modal window or box that blocks by the means here (BlockWithin, RunBox) blocks
+/// `window`'s input. Qt's own modality is Qt's to say.
 bool BlockedByABox(const QWindow* window);
 bool BlockedByABox(const QWidget& widget);
 
-/// Whether RunBox blocks by itself rather than through Qt's modality: on Wayland. Tests choose
-/// either way with ForceOwnBoxBlocking (true or false), and give the choice back to the platform
-/// with ResetBoxBlocking.
+/// Whether RunBox blocks by itself rather than through Qt's modality for a box that blocks
+/// every window: on Wayland. Tests choose either way with ForceOwnBoxBlocking (true or false),
+/// and give the choice back to the platform with ResetBoxBlocking. A box modal within its
+/// window blocks by itself everywhere.
 bool BoxesBlockOnTheirOwn();
 void ForceOwnBoxBlocking(bool own);
 void ResetBoxBlocking();

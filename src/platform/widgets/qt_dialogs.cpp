@@ -378,7 +378,7 @@ std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, QFileDialog
     const QPointer<QFileDialog> dialog =
         new QFileDialog(OwnerWindow(spec.parent), Q(spec.title), folder);
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    // Modal within its window: the window's own events wait, the others' do not.
+    // Modal within its window (RunBox): the window's own events wait, the others' do not.
     dialog->setWindowModality(spec.parent ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->setAcceptMode(mode);
     dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
@@ -762,8 +762,11 @@ void MessageDialogWindow::HandTheKeyboardBack() {
 void MessageDialogWindow::Open(Dialogs::Answered answered) {
     FitIntoScreen();
     setAttribute(Qt::WA_DeleteOnClose);
+    // Modal within its window (below) blocks that window alone; Qt's window modality would
+    // block the window's other dialogs and notices as well.
+    QWidget* const within = m_turnedTo && parentWidget() ? parentWidget()->window() : nullptr;
     if (m_turnedTo) {
-        setWindowModality(parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+        setWindowModality(within ? Qt::NonModal : Qt::ApplicationModal);
         m_default->setFocus();
     } else {
         setWindowModality(Qt::NonModal);
@@ -781,6 +784,8 @@ void MessageDialogWindow::Open(Dialogs::Answered answered) {
     });
     m_keyboardBefore = QGuiApplication::focusWindow();
     show();
+    if (within)
+        BlockWithin(*this, *within);
     // Modal within its window, it has that window's keys: with no window manager nothing else
     // would hand it the keyboard, and the keys would go on to the window it blocks.
     if (m_turnedTo)

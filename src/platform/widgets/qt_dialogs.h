@@ -47,10 +47,10 @@ public:
 
     /// Shows the window modally and returns the answer.
     DialogButton Run();
-    /// Shows the window and returns at once: window-modal to its owner (application-modal
-    /// without one), or, for a dialog that does not take the keyboard, neither modal nor
-    /// activated. `answered` runs from the main loop once the window has ended; the window is
-    /// deleted then.
+    /// Shows the window and returns at once: modal within its owner's window, which alone it
+    /// blocks (BlockWithin; application-modal without an owner), or, for a dialog that does not
+    /// take the keyboard, neither modal nor activated. `answered` runs from the main loop once the
+    /// window has ended; the window is deleted then.
     void Open(Dialogs::Answered answered);
     /// True once the user turned to a dialog that does not take the keyboard (a press in it, or
     /// its window given the keyboard); from then on it answers its keys, its default button

@@ -467,6 +467,8 @@ void Window::Show() {
     Build();
     if (m_closed)
         return;
+    // Shown plainly (or modal to every window), it no longer blocks a window it was within.
+    EndBlockingWithin(*this);
     WidenForTitle();
     show();
     raise();
@@ -498,9 +500,13 @@ void Window::ShowWithin(Window& parent) {
     if (parent.windowHandle() == nullptr)
         parent.create();
     windowHandle()->setTransientParent(parent.windowHandle());
-    setWindowModality(Qt::WindowModal);
+    // Not Qt's window modality, which would block every window transient for `parent` (its
+    // other dialogs and notices) as well: the window blocks `parent` alone.
+    setWindowModality(Qt::NonModal);
     BringBackBlockingWindows();
     Show();
+    if (!m_closed && isVisible())
+        BlockWithin(*this, parent);
 }
 
 void Window::ShowOver(Window& owner, Placing placing) {

@@ -149,10 +149,14 @@ public:
     Window* Owner() const noexcept {
         return m_owner && !m_owner->IsClosed() ? m_owner.data() : nullptr;
     }
-    /// Builds and shows the window modal to `parent` (window-modal), centred over it as ShowOver
-    /// opens a window, returning at once. Closing the window gives `parent` the keyboard back.
+    /// Builds and shows the window modal within `parent`, centred over it as ShowOver opens a
+    /// window, returning at once: `parent` takes no input while it is up (a click on `parent`
+    /// brings this window back on top, with the keyboard), and every other window, `parent`'s
+    /// other windows included, stays usable (BlockWithin). Closing the window gives `parent` the
+    /// keyboard back.
     void ShowWithin(Window& parent);
-    /// As ShowWithin, then runs a nested loop until this window closes. A test hook
+    /// As ShowWithin, then runs a nested loop until this window closes; with no `parent`, modal
+    /// to every window, through Qt's modality. A test hook
     /// installed with SetModalHook acts on the window instead of a user; when the hook (and the
     /// events it posted) leave the window open, the window is hidden and deleted and
     /// ModalHookLeftOpen is thrown, so that a test fails instead of waiting for ever. After a

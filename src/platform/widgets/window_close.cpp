@@ -50,6 +50,8 @@ bool Window::Close(bool appQuitting) {
     Dispatch([this] { Event_Close(); });
     m_closed = true;
     LeaveTheOpenWindows();
+    // The window it was modal within takes input again, the keyboard handed back below included.
+    EndBlockingWithin(*this);
     // The keyboard goes back before the window leaves the screen: a window manager that saw
     // the window with the keyboard go would hand it to a window of its own choosing first.
     if (isVisible())

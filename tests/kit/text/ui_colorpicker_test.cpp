@@ -237,7 +237,12 @@ TEST_F(ColorPickerTest, TheRealColourDialogAnswers) {
     P().SetMyColor(Hex(0x333538));
     QColor initial;
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+        // Modal within the picker's window, which Qt's modality knows nothing of.
+        QColorDialog* dialog = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* shown = qobject_cast<QColorDialog*>(top); shown && shown->isVisible())
+                dialog = shown;
+        }
         ASSERT_NE(dialog, nullptr);
         initial = dialog->currentColor();
         dialog->setCurrentColor(QColor(0x12, 0x34, 0x56));

@@ -22,7 +22,7 @@ namespace {
 using platform::ScopedPlainQtPath;
 
 // On another Qt the program takes the plain paths, which serve but less well (more bands, no
-// room for a long title, a window-modal box blocking every window): this names what to measure
+// room for a long title): this names what to measure
 // again, and where, before qt_measured.h can say that Qt's version.
 TEST(QtMeasuredTest, WhatIsMeasuredFromQtWasMeasuredOnTheQtBuiltAgainst) {
     EXPECT_TRUE(platform::kBuiltOnMeasuredQt && platform::IsMeasuredQtVersion(qVersion()))
@@ -33,8 +33,6 @@ TEST(QtMeasuredTest, WhatIsMeasuredFromQtWasMeasuredOnTheQtBuiltAgainst) {
            "pixels from which qimage_conversions.cpp and qimagescale.cpp split their work;\n"
            "- kQtWaylandTitleBar: the title bar Qt's Wayland platform draws, from screenshots "
            "under Weston (tests/gui_smoke/wayland_test.cpp checks its frame margins);\n"
-           "- WindowModalBoxBlocks: QGuiApplicationPrivate::isWindowBlocked's window-modal "
-           "rule;\n"
            "- kQtBlockedInput: the input that Qt's event handlers keep from a window under a "
            "modal box;\n"
            "- QtServiceThreadsOf: the threads Qt's services start on each platform;\n"
@@ -176,52 +174,6 @@ TEST_F(DecorationTest, AnotherDecorationNamedOrBesideItIsNot) {
     AddPlugin("libadwaita.so");
     EXPECT_FALSE(platform::QtDrawsItsOwnDecoration(Folders()));
 }
-
-// Windows as Qt links them: each hangs from the one it is a child of, else the one it is
-// transient for.
-struct Win {
-    const Win* above = nullptr;
-};
-const Win* Above(const Win* w) {
-    return w->above;
-}
-
-// main ← dialog ← box; main ← other; a lone window; the box's own pop-up hangs from the box.
-const Win kMain;
-const Win kDialog{&kMain};
-const Win kOther{&kMain};
-const Win kBox{&kDialog};
-const Win kLone;
-
-struct ModalCase {
-    const char* name;
-    const Win* window;
-    bool measured;  // Qt 6.4's rule
-    bool plain;     // every window
-};
-
-const ModalCase kModalCases[] = {
-    // clang-format off
-    {"TheWindowItHangsFromIsBlocked",          &kDialog, true,  true},
-    {"TheWindowAboveThatIsBlocked",            &kMain,   true,  true},
-    {"AWindowHangingFromABlockedOneIsBlocked", &kOther,  true,  true},
-    {"AnUnrelatedWindowIsNotUnderQtsRule",     &kLone,   false, true},
-    // clang-format on
-};
-
-class WindowModalRuleTest : public ::testing::TestWithParam<ModalCase> {};
-
-TEST_P(WindowModalRuleTest, BlocksItsChainOnQtsRuleAndEverythingOnThePlainPath) {
-    const ModalCase& c = GetParam();
-    if (platform::kBuiltOnMeasuredQt) {
-        EXPECT_EQ(platform::WindowModalBoxBlocks(c.window, &kBox, Above), c.measured);
-    }
-    const ScopedPlainQtPath plain;
-    EXPECT_EQ(platform::WindowModalBoxBlocks(c.window, &kBox, Above), c.plain);
-}
-
-INSTANTIATE_TEST_SUITE_P(Windows, WindowModalRuleTest, ::testing::ValuesIn(kModalCases),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // Which events a box that blocks by itself keeps from the windows it blocks.
 TEST(BlockedInputTest, TheUsersInputIsKeptAndALeaveOrACloseGoesThrough) {

@@ -32,6 +32,30 @@ TEST(WindowAnswersTest, AWindowOfFixedSizeTakesTheGivenSizeOnWaylandAlone) {
         EXPECT_EQ(platform::FixedSizeWayOf(c.desktop), c.way) << c.name;
 }
 
+TEST(WindowAnswersTest, ABlockedWindowsModalWindowIsShownAnewOnWaylandAloneElseRaised) {
+    using platform::BlockedWindowWay;
+    struct Case {
+        const char* name;
+        Desktop desktop;
+        BlockedWindowWay way;
+    };
+    const Case cases[] = {
+        {"X", DesktopOf("xcb", false, QtRelease::Measured), BlockedWindowWay::RaiseTheBlocker},
+        {"X on another Qt", DesktopOf("xcb", false, QtRelease::Other),
+         BlockedWindowWay::RaiseTheBlocker},
+        {"Wayland", DesktopOf("wayland", false, QtRelease::Measured),
+         BlockedWindowWay::ShowTheBlockerAnew},
+        {"Wayland on another Qt, no title bars of Qt's",
+         DesktopOf("wayland", true, QtRelease::Other), BlockedWindowWay::ShowTheBlockerAnew},
+        {"no display", DesktopOf("offscreen", false, QtRelease::Measured),
+         BlockedWindowWay::RaiseTheBlocker},
+        {"another platform", DesktopOf("vnc", false, QtRelease::Measured),
+         BlockedWindowWay::RaiseTheBlocker},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::BlockedWindowWayOf(c.desktop), c.way) << c.name;
+}
+
 TEST(WindowAnswersTest, QtsFrameCallbackLimitIsRaisedToADayOnWaylandAlone) {
     constexpr int kDay = 86400000;  // 24 × 60 × 60 × 1000 ms
     struct Case {

@@ -57,7 +57,13 @@ namespace {
 template <typename DialogType>
 void AnswerNextDialog(std::function<void(DialogType&)> answer) {
     QTimer::singleShot(0, [answer] {
+        // Modal to every window in Qt's sense, or modal within its window by the program's own
+        // block, which Qt knows nothing of.
         auto* dialog = dynamic_cast<DialogType*>(QApplication::activeModalWidget());
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!dialog && top->isVisible())
+                dialog = dynamic_cast<DialogType*>(top);
+        }
         ASSERT_NE(dialog, nullptr) << "no dialog of the expected kind is showing";
         answer(*dialog);
     });
@@ -528,7 +534,7 @@ TEST(QtDialogsTest, FileDialogTakesCaptionsTypeNameAndItsWindow) {
         reject = dialog.labelText(QFileDialog::Reject);
         filters = dialog.nameFilters();
         parent = dialog.parentWidget();
-        modality = dialog.windowModality();
+        modality = BlockingModality(dialog);
         dialog.reject();
     });
     EXPECT_EQ(QtDialogs().GetOpenFile(spec), std::nullopt);
@@ -983,33 +989,43 @@ TEST_F(OwnBoxBlockTest, TheBlockedWindowTakesNoInputAndTheBoxItsKeys) {
     window->Close();
 }
 
-// A window-modal box that blocks by itself blocks the window it hangs from, and not another
-// window of the program, as Qt's rule has it; on a Qt whose rule was not measured it blocks
-// every window, as an application-modal box.
-TEST_F(OwnBoxBlockTest, AWindowModalBoxBlocksItsWindowOrOnThePlainPathEveryWindow) {
+// A window-modal box (a file dialog or colour chooser of a window's) blocks the window it
+// belongs to alone, whether application-modal boxes block by themselves or through Qt: another
+// window transient for the same window (a Settings beside the editor) stays usable, and so does
+// a window of no one's.
+TEST_F(OwnBoxBlockTest, AWindowModalBoxBlocksItsWindowAlone) {
     QWidget owner;
-    QWidget other;
     owner.show();
-    other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    QWidget beside(&owner, Qt::Dialog);
+    QWidget other;
+    beside.show();
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&beside));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-    for (const bool plainPath : {false, true}) {
-        SCOPED_TRACE(plainPath ? "plain path" : "Qt's rule");
-        std::optional<ScopedPlainQtPath> plain;
-        if (plainPath)
-            plain.emplace();
+    ASSERT_EQ(beside.windowHandle()->transientParent(), owner.windowHandle());
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own ? "boxes blocking by themselves" : "boxes blocking through Qt");
+        ForceOwnBoxBlocking(own);
         QDialog box(&owner);
         box.setWindowModality(Qt::WindowModal);
         bool ownerBlocked = false;
-        bool otherBlocked = false;
+        bool besideBlocked = true;
+        bool otherBlocked = true;
+        bool qtModal = true;
         QTimer::singleShot(0, [&] {
             ownerBlocked = BlockedByABox(owner);
+            besideBlocked = BlockedByABox(beside);
             otherBlocked = BlockedByABox(other);
+            qtModal = QGuiApplication::modalWindow() != nullptr;
             box.accept();
         });
         EXPECT_EQ(RunBox(box), QDialog::Accepted);
         EXPECT_TRUE(ownerBlocked);
-        EXPECT_EQ(otherBlocked, plainPath || !kBuiltOnMeasuredQt);
+        EXPECT_FALSE(besideBlocked);
+        EXPECT_FALSE(otherBlocked);
+        EXPECT_FALSE(qtModal) << "Qt's modality would block the window beside";
+        EXPECT_FALSE(BlockedByABox(owner)) << "the box gone, its window takes input again";
     }
 }
 
@@ -1143,10 +1159,10 @@ TEST_P(ChooserOwnerTest, AChooserBelongsToTheWindowItWasOpenedFor) {
     bool stayed = false;
     bool visibleAfter = false;
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QDialog* dialog = ShownBox();
         ASSERT_NE(dialog, nullptr) << "no chooser is showing";
         parent = dialog->parentWidget();
-        modality = dialog->windowModality();
+        modality = BlockingModality(*dialog);
         const QPointer<QDialog> alive(dialog);
         if (c.goes == Goes::ActiveWindow) {
             delete active;
@@ -1376,7 +1392,8 @@ TEST(QtDialogsTest, AnOpenDialogAnswersFromTheLoop) {
     QtDialogs().OpenMessageDialog(spec, [&](DialogButton pressed) { answers.push_back(pressed); });
     auto* dialog = owner.findChild<MessageDialogWindow*>();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(BlockingModality(*dialog), Qt::WindowModal);
+    EXPECT_TRUE(BlockedByABox(owner));
     EXPECT_TRUE(dialog->Button(DialogButton::Action)->isDefault());
     const QPointer<MessageDialogWindow> alive(dialog);
     dialog->close();  // the close box: "Later"

@@ -4,14 +4,19 @@
 #include "platform/job/event_yield.h"
 #include "platform/job/signals.h"
 #include "platform/job/thread.h"
+#include "platform/widgets/box_block.h"
+#include "platform/widgets/qt_dialogs.h"
 #include "probe.h"
 #include "support/scoped_env.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTest>
@@ -379,7 +384,8 @@ TEST_F(WindowTest, ModalWithinRunsUntilTheWindowCloses) {
     auto* dialog = new ProbeWindow(Window::Frame::MovableModal);
     bool sawModal = false;
     auto old = Window::SetModalHook([&](Window& shown) {
-        sawModal = shown.isModal() && shown.isVisible();
+        sawModal = BlockingModality(shown) == Qt::WindowModal && BlockedByABox(*owner) &&
+                   shown.isVisible();
         // Close from the loop, as a user would.
         QMetaObject::invokeMethod(
             &shown, [&shown] { shown.Close(); }, Qt::QueuedConnection);
@@ -390,6 +396,187 @@ TEST_F(WindowTest, ModalWithinRunsUntilTheWindowCloses) {
     EXPECT_EQ(dialog->windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
     Window::SetModalHook(std::move(old));
     owner->Close();
+}
+
+namespace {
+
+/// A window that counts the presses and keys that reach it.
+class InputWindow : public Window {
+public:
+    InputWindow(const char* title, QRect content)
+        : Window(Frame::Document)
+        , m_title(title)
+        , m_content(content) {}
+    int presses = 0;
+    int keys = 0;
+
+protected:
+    void Layout() override {
+        SetTitle(m_title);
+        SetWidth(m_content.width());
+        SetHeight(m_content.height());
+        SetLeft(m_content.left());
+        SetTop(m_content.top());
+        MouseDown = [this](int, int) {
+            ++presses;
+            return true;
+        };
+        KeyDown = [this](const std::string&) {
+            ++keys;
+            return true;
+        };
+    }
+
+private:
+    const char* m_title;
+    QRect m_content;
+};
+
+// What is up over the main window: the editor modal within it (its own modal loop, as the
+// editor's), that and a file dialog modal within the editor, or the editor modal to every window.
+enum class Stage { EditorWithin, EditorsFileDialog, EditorOverEveryWindow };
+// Who is asked: the main window, a Settings shown over it (beside the editor), the editor, the
+// editor's file dialog.
+enum class Role { Main, Settings, Editor, FileDialog };
+
+struct BlockCase {
+    const char* name;
+    Stage stage;
+    Role role;
+    bool takesInput;  // a click and a key reach it
+};
+
+const BlockCase kBlockCases[] = {
+    // clang-format off
+    {"TheOwnerIsBlocked",                      Stage::EditorWithin,          Role::Main,       false},
+    {"AWindowBesideItOverTheOwnerIsUsable",    Stage::EditorWithin,          Role::Settings,   true},
+    {"TheModalWindowIsUsable",                 Stage::EditorWithin,          Role::Editor,     true},
+    {"ItsOwnFileDialogBlocksTheModalWindow",   Stage::EditorsFileDialog,     Role::Editor,     false},
+    {"TheOwnerStaysBlockedUnderThatDialog",    Stage::EditorsFileDialog,     Role::Main,       false},
+    {"TheWindowBesideStaysUsable",             Stage::EditorsFileDialog,     Role::Settings,   true},
+    {"ItsOwnFileDialogIsUsable",               Stage::EditorsFileDialog,     Role::FileDialog, true},
+    {"ModalToEveryWindowBlocksTheOwner",       Stage::EditorOverEveryWindow, Role::Main,       false},
+    {"ModalToEveryWindowBlocksTheWindowBeside", Stage::EditorOverEveryWindow, Role::Settings,  false},
+    {"ModalToEveryWindowIsItselfUsable",       Stage::EditorOverEveryWindow, Role::Editor,     true},
+    // clang-format on
+};
+
+class ModalBlockTest : public ::testing::TestWithParam<BlockCase> {
+protected:
+    void TearDown() override {
+        Window::SetModalHook({});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+// A click at the window's top left and the key "a": true when both reached it.
+bool TakesInput(InputWindow& w) {
+    const int presses = w.presses;
+    const int keys = w.keys;
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(w.windowHandle(), Qt::Key_A);
+    return w.presses == presses + 1 && w.keys == keys + 1;
+}
+
+// A click into the dialog's name field and the key "a": true when the field took both.
+bool TakesInput(QFileDialog& dialog) {
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name)
+        return false;
+    name->clear();
+    dialog.setFocus();
+    QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, {},
+                      name->mapTo(&dialog, QPoint(5, name->height() / 2)));
+    const bool focused = name->hasFocus();
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_A);
+    return focused && name->text() == "a";
+}
+
+}  // namespace
+
+// Who takes a click and a key while a window is modal within the main window, and while a file
+// dialog is modal within that window: the window it is within alone is blocked, never another
+// window over the same owner (a Settings open beside the editor); a window modal to every window
+// blocks them all.
+TEST_P(ModalBlockTest, AWindowModalWithinAnotherBlocksThatWindowAlone) {
+    const BlockCase& c = GetParam();
+    testsupport::TempFolder temp;
+    auto* main = new InputWindow("Main", QRect(100, 100, 500, 400));
+    main->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    auto* settings = new InputWindow("Settings", QRect(0, 0, 200, 100));
+    settings->ShowOver(*main);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    QPointer<InputWindow> editor = new InputWindow("Translate", QRect(0, 0, 300, 200));
+
+    std::optional<bool> took;
+    bool dialogShown = false;
+    Window::SetModalHook([&](Window&) {
+        InputWindow* const windows[] = {main, settings, editor};
+        if (c.stage != Stage::EditorsFileDialog) {
+            took = TakesInput(*windows[static_cast<int>(c.role)]);
+            editor->Close();
+            return;
+        }
+        QTimer::singleShot(0, [&] {
+            auto* dialog = editor->findChild<QFileDialog*>();
+            dialogShown = dialog && dialog->isVisible();
+            if (!dialog)
+                return;
+            took = c.role == Role::FileDialog ? TakesInput(*dialog)
+                                              : TakesInput(*windows[static_cast<int>(c.role)]);
+            dialog->reject();
+        });
+        FileDialogSpec spec;
+        spec.title = "Select a language file";
+        spec.initialFolder = temp.Path().string();
+        spec.parent = editor;
+        EXPECT_EQ(QtDialogs().GetOpenFile(spec), std::nullopt);
+        EXPECT_TRUE(dialogShown);
+        editor->Close();
+    });
+    editor->ShowModalWithin(c.stage == Stage::EditorOverEveryWindow ? nullptr : main);
+    ASSERT_TRUE(took.has_value()) << "nothing was asked";
+    EXPECT_EQ(*took, c.takesInput);
+    // The editor gone, the main window and the window beside it take input again.
+    EXPECT_TRUE(TakesInput(*main));
+    EXPECT_TRUE(TakesInput(*settings));
+    settings->Close();
+    main->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, ModalBlockTest, ::testing::ValuesIn(kBlockCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A click on the window that a modal window blocks brings the modal window back with the
+// keyboard; its close gives the keyboard back to the window it was within, which takes keys
+// again. A close request of the blocked window (its close box) closes nothing.
+TEST_F(WindowTest, AClickOnTheBlockedOwnerGivesTheModalWindowTheKeyboard) {
+    auto* main = new InputWindow("Main", QRect(100, 100, 500, 400));
+    main->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    auto* settings = new InputWindow("Settings", QRect(0, 0, 200, 100));
+    settings->ShowOver(*main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    auto* editor = new InputWindow("Translate", QRect(0, 0, 300, 200));
+    editor->ShowWithin(*main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+
+    // The user turns to the window beside, then clicks the blocked main window.
+    settings->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(editor)) << "the modal window did not come back";
+    EXPECT_EQ(main->presses, 0);
+    main->windowHandle()->close();
+    EXPECT_FALSE(main->IsClosed());
+
+    editor->Close();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(main)) << "the keyboard did not go back";
+    QTest::keyClick(main->windowHandle(), Qt::Key_A);
+    EXPECT_EQ(main->keys, 1);
+    settings->Close();
+    main->Close();
 }
 
 TEST_F(WindowTest, TheSingleInstanceIsTheOpenOneAndAClosedOneIsBuiltAgain) {

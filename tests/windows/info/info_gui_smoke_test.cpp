@@ -57,7 +57,13 @@ bool ShowOfferAndEscape(const std::function<void(platform::MessageDialogWindow&)
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = dynamic_cast<platform::MessageDialogWindow*>(QApplication::activeModalWidget());
+        // Modal within the check window, which Qt's modality knows nothing of.
+        platform::MessageDialogWindow* box = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* shown = dynamic_cast<platform::MessageDialogWindow*>(top);
+                shown && shown->isVisible())
+                box = shown;
+        }
         if (!box || seen)
             return;
         seen = true;

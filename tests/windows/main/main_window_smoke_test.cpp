@@ -29,6 +29,16 @@
 
 namespace {
 
+// The open dialog that is up: modal within the main window, which Qt's modality knows nothing
+// of; nullptr when none is.
+QFileDialog* ShownFileDialog() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
 namespace fs = std::filesystem;
 
 // The program's own window (MainWindow::Instance) with the real file dialogs.
@@ -55,7 +65,7 @@ TEST_F(MainWindowSmoke, TheExampleSkinOnEveryPage) {
     const std::string skin = (temp / "tidewater.xml").string();
     bool answered = false;
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QFileDialog* dialog = ShownFileDialog();
         ASSERT_NE(dialog, nullptr);
         dialog->selectFile(QString::fromStdString(skin));
         static_cast<QDialog*>(dialog)->accept();
@@ -98,7 +108,7 @@ TEST_F(MainWindowSmoke, TheSkinChooserWithoutADesktopStartsAtHomeWithNoName) {
     QString folder;
     QString typed = "unread";
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QFileDialog* dialog = ShownFileDialog();
         ASSERT_NE(dialog, nullptr);
         const QImage shot = testsupport::Screenshot(*dialog);
         testsupport::SaveForInspection(shot, "main_window_skin_chooser_without_desktop");
