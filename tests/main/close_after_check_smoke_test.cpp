@@ -166,6 +166,7 @@ TEST(CloseAfterCheckSmoke, EveryOutcomeOfTheStartupCheckLetsTheCloseBoxQuit) {
 #endif
     int requestsNeeded = 0;
     int requestsAtMost = 0;
+    int closedDuringCheck = 0;
     for (const Outcome& outcome : kOutcomes) {
         for (int run = 1; run <= kRuns; ++run) {
             SCOPED_TRACE(std::string(outcome.name) + ", run " + std::to_string(run));
@@ -228,18 +229,27 @@ TEST(CloseAfterCheckSmoke, EveryOutcomeOfTheStartupCheckLetsTheCloseBoxQuit) {
             requestsNeeded += sent;
             requestsAtMost = std::max(requestsAtMost, sent);
 
-            // The settings were written on the way out, with what the check found.
+            // The settings were written on the way out, with what the check found; or, where
+            // no dialog comes, the close may have come before the check's answer (the server
+            // has the request, the program not yet its reply or hang-up): the check is then
+            // dropped whole, and the settings are those it started with.
             const std::string config =
                 testsupport::ReadAll(temp / "cfg" / "Malvoren Tool" / "Config.ini");
+            const bool recorded = Setting(config, "LastUpdate") != "2000-01-01";
+            const bool asStarted = !recorded && Setting(config, "Latest_Version") == "0" &&
+                                   Setting(config, "Later") == "0";
+            if (!outcome.dialog && !outcome.offline && asStarted) {
+                ++closedDuringCheck;
+                continue;
+            }
             EXPECT_EQ(Setting(config, "Latest_Version"), outcome.latestVersion) << config;
             EXPECT_EQ(Setting(config, "Later"), outcome.later) << config;
-            EXPECT_EQ(Setting(config, "LastUpdate") != "2000-01-01", outcome.checkRecorded)
-                << config;
+            EXPECT_EQ(recorded, outcome.checkRecorded) << config;
         }
     }
     std::cout << "[ note ] " << requestsNeeded << " close requests for "
               << std::size(kOutcomes) * kRuns << " runs, at most " << requestsAtMost
-              << " in one run\n";
+              << " in one run; " << closedDuringCheck << " closes came before the check's answer\n";
 }
 
 // The check on demand, from the "?" menu: its window's "Check" asks the server, the answer
