@@ -47,6 +47,19 @@ std::optional<XWindow> Start(Program& program) {
     return PassFirstStart();
 }
 
+// "?", the menu bar's third title, clicked; its menu's first item, "Translate", chosen with the
+// keys. The editor's window, once it is on the screen; none, said, when the menu did not open.
+std::optional<XWindow> OpenTheEditor(const MainWindowAt& main) {
+    const std::set<std::string> before = Ids();
+    main.Click(102, 8 - main.Bar());
+    if (!WaitForWindowWhere([&before](const XWindow& w) { return !before.count(w.id); })) {
+        ADD_FAILURE() << "the \"?\" menu did not open";
+        return std::nullopt;
+    }
+    Keys({"Down", "Return"});
+    return WaitForWindow("Translate");
+}
+
 }  // namespace
 
 // F8 twice opens two Settings over the main window. A click on the main window leaves both
@@ -153,13 +166,7 @@ TEST(OwnersSmoke, TheTranslationEditorStaysOverTheMainWindow) {
     ASSERT_TRUE(main);
     const MainWindowAt window{*main};
 
-    // "?", the menu bar's third title; its menu's first item.
-    const std::set<std::string> before = Ids();
-    window.Click(102, 8 - window.Bar());
-    ASSERT_TRUE(WaitForWindowWhere([&before](const XWindow& w) { return !before.count(w.id); }))
-        << "the \"?\" menu did not open";
-    Keys({"Down", "Return"});
-    const auto editor = WaitForWindow("Translate");
+    const auto editor = OpenTheEditor(window);
     ASSERT_TRUE(editor) << "no translation editor";
     EXPECT_EQ(TransientFor(editor->id), main->id) << "the editor belongs to no window";
     ExpectCentredOver(*editor, *main, "the translation editor");
@@ -260,13 +267,7 @@ TEST(OwnersSmoke, SettingsStaysUsableWhileTheEditorIsUp) {
     const auto aside = WaitForWindowWhere(
         [&settings](const XWindow& w) { return w.id == settings->id && w.x == 0 && w.y == 0; });
     ASSERT_TRUE(aside) << "Settings was not moved aside";
-    // "?", the menu bar's third title; its menu's first item.
-    const std::set<std::string> before = Ids();
-    window.Click(102, 8 - window.Bar());
-    ASSERT_TRUE(WaitForWindowWhere([&before](const XWindow& w) { return !before.count(w.id); }))
-        << "the \"?\" menu did not open";
-    Keys({"Down", "Return"});
-    const auto editor = WaitForWindow("Translate");
+    const auto editor = OpenTheEditor(window);
     ASSERT_TRUE(editor) << "no translation editor";
     ASSERT_TRUE(WaitForFocus(editor->id)) << "the editor never took the keyboard";
 
