@@ -412,6 +412,11 @@ bool WaitForFocus(const std::string& id) {
     std::string at = Xdo({"getwindowfocus", "-f"});
     std::printf("waited for the keyboard at %s; it is at %s (%s)\n", id.c_str(), at.c_str(),
                 Xdo({"getwindowfocus"}).c_str());
+    // And which windows are on the screen then, to tell the one that has it.
+    for (const XWindow& w : VisibleWindows()) {
+        std::printf("  on the screen: %s \"%s\" %d x %d at %d,%d\n", w.id.c_str(), w.name.c_str(),
+                    w.width, w.height, w.x, w.y);
+    }
     std::fflush(stdout);
     return false;
 }
