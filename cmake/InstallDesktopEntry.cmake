@@ -4,9 +4,10 @@
 # every other file is, so that install_manifest.txt lists it beside them.
 # A relative prefix (`--prefix rel/usr`) is taken against the working directory, as the install
 # takes it for the files: a menu entry's Exec and TryExec must be absolute, or the desktop
-# (GLib) refuses it.
-get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
-set(program "${prefix}/bin/malvoren")
+# (GLib) refuses it. DESTDIR is where the files are staged, not where the program will run: the
+# entry names the program without it (`/bin/malvoren` for `--prefix /`).
+include(${CMAKE_CURRENT_LIST_DIR}/InstallPrefix.cmake)
+set(program "${malvoren_prefix}/bin/malvoren")
 # The Exec key's own quoting: a path with anything beyond these characters goes in double
 # quotes, with the characters that stay special inside them escaped by a backslash.
 set(exec "${program}")
@@ -17,9 +18,8 @@ if(NOT exec MATCHES "^[A-Za-z0-9_./+-]+$")
     string(REPLACE [[$]] [[\$]] exec "${exec}")
     set(exec "\"${exec}\"")
 endif()
-# No "%" can stand in the path: the install refuses such a prefix before it comes here.
-# Then the file format's escapes in every value: the backslash, and the control characters
-# that would end or bend the line.
+# No "%", backslash or control character can stand in the path: the install refuses such a
+# prefix before it comes here. The file format's escapes stay, should that ever be loosened.
 set(tryExec "${program}")
 foreach(key exec tryExec)
     string(REPLACE [[\]] [[\\]] ${key} "${${key}}")
@@ -32,6 +32,6 @@ string(REPLACE "@MALVOREN_EXEC@" "${exec}" entry "${entry}")
 string(REPLACE "@MALVOREN_TRYEXEC@" "${tryExec}" entry "${entry}")
 file(WRITE "${MALVOREN_DESKTOP_STAGED}" "${entry}")
 # As install(FILES) does: DESTDIR in front, a line of its own, and a place in the manifest.
-file(INSTALL DESTINATION "${prefix}/share/applications" TYPE FILE
+file(INSTALL DESTINATION "${malvoren_prefix}/share/applications" TYPE FILE
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
     FILES "${MALVOREN_DESKTOP_STAGED}")

@@ -16,9 +16,9 @@
 # A folder is made by `mkdir -m 755`, which keeps the set-group-ID bit a folder takes from a
 # parent that has it (2755): the group the parent hands on goes on being handed on, as `mkdir`
 # and `install -d` do in such a folder.
-# A relative prefix is taken against the working directory, as the install takes it.
-get_filename_component(malvoren_prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
-set(malvoren_root "$ENV{DESTDIR}${malvoren_prefix}")
+# A relative prefix or DESTDIR is taken against the working directory, as the install takes
+# it; `--prefix /` is the root.
+include(${CMAKE_CURRENT_LIST_DIR}/InstallPrefix.cmake)
 
 function(malvoren_make_folder folder)
     if(IS_DIRECTORY "${folder}")

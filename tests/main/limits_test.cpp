@@ -229,8 +229,11 @@ INSTANTIATE_TEST_SUITE_P(MemoryMax, CgroupMemoryLimitTest,
 // A limit on the stack (`ulimit -s`, which sets the soft and the hard limit alike): the job runs
 // on a stack of its own, so a limit that leaves the start its room is met; one that does not is
 // refused in one line, with nothing written, never a crash (a job on the main thread's stack
-// ended by SIGSEGV under 24 KiB, and "simple", "browser" and "smart" under 48). 24 KiB: what the
-// environment and the start take leaves less than the 32 KiB asked for. 64 KiB: more is left.
+// ended by SIGSEGV under 24 KiB, and "simple", "browser" and "smart" under 48). 28 KiB: what the
+// environment and the start take leaves less than the 32 KiB asked for; and it lies well above
+// the limits under which the system's loader may die before the program starts (measured at up
+// to 19 KiB in an environment of 1.4 KiB and up to 22 KiB in one of 5.5 KiB: the bound grows
+// with the environment the test inherits). 64 KiB: more is left.
 struct StackCase {
     const char* name;
     rlim_t kib;
@@ -240,8 +243,8 @@ struct StackCase {
 
 const StackCase kStackCases[] = {
     // clang-format off
-    {"Simple24KiB", 24, "simple", true},
-    {"Smart24KiB",  24, "smart",  true},
+    {"Simple28KiB", 28, "simple", true},
+    {"Smart28KiB",  28, "smart",  true},
     {"Simple64KiB", 64, "simple", false},
     {"Smart64KiB",  64, "smart",  false},
     {"Browser64KiB", 64, "browser", false},
