@@ -247,8 +247,10 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
              return address;
          },
          kNoReply, "curl error 7 (Couldn't connect to server)"},
+        // The library cannot tell silence from a line begun and never ended: the log says so.
         {"silent", [&] { return serving("3.10.0*http://x/dl*Notes", true); }, kNoReply,
-         "no complete reply within 80 seconds"},
+         "no complete reply within 80 seconds (no line of an answer came from the server; the "
+         "HTTP library cannot tell whether any byte of one came)"},
         {"empty", [&] { return serving(""); }, kNoReply,
          "the server sent an empty reply (HTTP status 200 from the server)"},
         {"a million nines", [&] { return serving(std::string(1'000'000, '9')); }, kUnreadable,
@@ -274,8 +276,9 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
          kUnreadable,
          "curl error 56 (Failure when receiving data from the peer) (the proxy at {proxy} "
          "answered the tunnel request with HTTP status 407)"},
-        // The proxy's answer to the tunnel request cannot be read, or what comes through the
-        // tunnel it opened is not TLS: something answered, unusably, and the log says who.
+        // The proxy's answer to the tunnel request cannot be read: something answered,
+        // unusably, and the log says who. What comes through the tunnel it opened is not TLS:
+        // the handshake failed, and no request went through.
         {"proxy garbles its answer to the tunnel request",
          [&] { return behindRawProxy("SOMETHING ELSE\r\n\r\n"); }, kUnreadable,
          "curl error 56 (Failure when receiving data from the peer) (the proxy at {proxy} "
@@ -286,9 +289,9 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
                  "HTTP/1.1 200 Connection established\r\n\r\n"
                  "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
          },
-         kUnreadable,
-         "curl error 35 (SSL connect error) (bytes that are not TLS from the server or the proxy "
-         "at {proxy} that opened the tunnel)"},
+         kNoReply,
+         "curl error 35 (SSL connect error) (the proxy at {proxy} opened its tunnel with HTTP "
+         "status 200; no request went through it)"},
         {"password with a slash in a proxy",
          [&] {
              server.reset();
@@ -305,9 +308,15 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
          [&] { return servingRaw("3.10.0*http://x/dl*Notes"); }, kUnreadable, kNoStatusLine},
         {"something else", [&] { return servingRaw("SOMETHING ELSE\r\n\r\n"); }, kUnreadable,
          kNoStatusLine},
+        // Bytes the library drops at the close without a word: it cannot tell them from
+        // none, and the log says so, never that the server was silent.
         {"a head with bare carriage returns",
-         [&] { return servingRaw("HTTP/1.1 200 OK\rContent-Length: 5\r\r2.0.0"); }, kUnreadable,
-         kNoStatusLine},
+         [&] { return servingRaw("HTTP/1.1 200 OK\rContent-Length: 5\r\r2.0.0"); }, kNoReply,
+         "curl error 52 (Server returned nothing (no headers, no data)) (no line of an answer "
+         "came from the server; the HTTP library cannot tell whether any byte of one came)"},
+        {"a status line begun and cut off", [&] { return servingRaw("HTT"); }, kNoReply,
+         "curl error 52 (Server returned nothing (no headers, no data)) (no line of an answer "
+         "came from the server; the HTTP library cannot tell whether any byte of one came)"},
         {"packed body",
          [&] {
              return serving(std::string("\x1f\x8b\x08\x00packed", 10), false, "200 OK",
@@ -465,9 +474,9 @@ TEST_F(UpdateWindowTest, CredentialsAppearNowhereButInTheRequest) {
         {"NoSchemeInHttpProxy", "http_proxy", "USRK:PWDQ'SECRETTAIL@{server}", kInvalid, kUpToDate,
          nullptr},
         // The tunnel opens at the local server, which goes on in plain HTTP where TLS should
-        // come: an answer that cannot be read.
+        // come: the handshake fails, and no request goes through.
         {"QuotesInHttpsProxy", "https_proxy", "http://USRK:PWDQ\"SECRETTAIL@{server}",
-         "https://updates.malvoren.invalid", kUnreadable, nullptr},
+         "https://updates.malvoren.invalid", kNoReply, nullptr},
         // Never read by curl, so never refused, and never written either.
         {"UpperCaseHttpProxyIsNotRead", "HTTP_PROXY", "http://USRK:PWDQ@SECRETTAIL/x@{server}",
          "{server}", kUpToDate, nullptr},
