@@ -91,6 +91,15 @@ HttpReply Fetch(const std::string& address, int timeoutSeconds,
     return Fetch(socket, address, timeoutSeconds, maxBodyBytes);
 }
 
+/// What the update window says of a failed call: "Unable to contact the webserver." when no
+/// byte of an answer is known to have come, "Unable to read the webserver's answer." when
+/// something answered unusably.
+enum class Word { None, Contact, Read };
+Word WindowWord(const HttpReply& reply) {
+    if (reply.Ok())
+        return Word::None;
+    return reply.status == 0 && !reply.Unreadable() ? Word::Contact : Word::Read;
+}
 /// How a one-reply server ends its reply.
 enum class Pace {
     Close,     // writes it and closes the connection
@@ -421,13 +430,18 @@ TEST(HttpTest, RedirectionsAreFollowedWithinBounds) {
         {"to another scheme", "302 Found", "ftp://127.0.0.1/new.txt", "", 1,
          HttpFailure::Redirection},
         {"to a file", "302 Found", "file:///etc/passwd", "", 1, HttpFailure::Redirection},
+        // A blank is asked for as %20, as curl -L asks for it, whether the Location is relative
+        // or whole: asked for as it came, the path would end at the blank ("/m/up/a"), which
+        // redirects again until the bound.
+        {"relative, with a blank", "302 Found", "/m/up/a b", "2.0.0", 2, kOk},
+        {"absolute, with a blank", "301 Moved Permanently", "{root}/m/up/a b", "2.0.0", 2, kOk},
     };
     for (const RedirectCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedManualTimers timers;
         RoutedServer* self = nullptr;
         RoutedServer server([&](const QByteArray& path) {
-            if (path == "/new.txt")
+            if (path == "/new.txt" || path == "/m/up/a%20b")
                 return Reply("200 OK", "2.0.0");
             std::string location = c.location;
             if (location.rfind("{root}", 0) == 0)
@@ -442,6 +456,26 @@ TEST(HttpTest, RedirectionsAreFollowedWithinBounds) {
         EXPECT_EQ(server.requests.front(), "GET /old.txt HTTP/1.1");
         EXPECT_EQ(timers->ScheduledCount(), 0u);
     }
+}
+
+// A failure at a later hop is the failure of that hop's address: the reply names it (the log
+// line names it in turn), and says what the library said of that hop alone.
+TEST(HttpTest, FailureAtALaterHopNamesItsAddress) {
+    ScopedManualTimers timers;
+    quint16 port = 0;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+        port = closed.serverPort();
+    }  // nobody listens there any more
+    const std::string gone = "http://127.0.0.1:" + std::to_string(port);
+    RoutedServer server([&](const QByteArray&) { return Moved("302 Found", gone + "/m/up/a b"); });
+    const HttpReply reply = Fetch(server.Address("/old.txt"), 80);
+    EXPECT_EQ(reply.failure, kNetwork);
+    EXPECT_EQ(reply.address, gone + "/m/up/a%20b");
+    EXPECT_EQ(reply.reason, "curl error 7 (Couldn't connect to server)");
+    EXPECT_EQ(reply.status, 0);
+    EXPECT_EQ(WindowWord(reply), Word::Contact);
 }
 
 /// A server on 127.0.0.1 that answers a request with `start` and then `filler` again and again,
@@ -871,15 +905,6 @@ struct PieceAt {
     std::int64_t atMs;
     const char* bytes;
 };
-/// What the update window says of a failed call: "Unable to contact the webserver." when no
-/// byte of an answer is known to have come, "Unable to read the webserver's answer." when
-/// something answered unusably.
-enum class Word { None, Contact, Read };
-Word WindowWord(const HttpReply& reply) {
-    if (reply.Ok())
-        return Word::None;
-    return reply.status == 0 && !reply.Unreadable() ? Word::Contact : Word::Read;
-}
 struct TimeOutCase {
     const char* name;
     std::vector<PieceAt> pieces;  // the last one hangs up after it

@@ -373,6 +373,34 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
     App::Debug = false;
 }
 
+// A redirection's Location is taken as curl -L takes it (a blank asked for as %20), and a
+// failure at its end is logged under the address that failed, not the one first asked.
+TEST_F(UpdateWindowTest, FailureAfterARedirectionIsLoggedUnderItsAddress) {
+    testsupport::TempFolder folder;
+    ScopedEnv appDir{"MALVOREN_APP_DIR", folder.Path().string()};
+    quint16 port = 0;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+        port = closed.serverPort();
+    }  // nobody listens there any more
+    const std::string gone = "http://127.0.0.1:" + std::to_string(port);
+    infotest::UpdateServer server("");
+    server.raw =
+        "HTTP/1.1 302 Found\r\nLocation: " + gone + "/m/up/a b\r\nContent-Length: 0\r\n\r\n";
+    App::Debug = true;
+    Open();
+    Press();
+    ExpectMessage(kNoReply);
+    App::Debug = false;
+    EXPECT_EQ(server.requests, std::vector<std::string>{kRequest});
+    const std::string log = testsupport::ReadAll(folder / "Log_2026-1.txt");
+    const std::string line =
+        " # Update check: " + gone + "/m/up/a%20b: curl error 7 (Couldn't connect to server)";
+    EXPECT_EQ(log.substr(19, line.size()), line) << log;
+    window->Close();
+}
+
 // While the server keeps the request waiting, the window is the user's: a second press asks
 // nothing more, and its close box or Escape closes it at once, ending the request with it.
 TEST_F(UpdateWindowTest, SilentServerNeverHoldsTheWindow) {
