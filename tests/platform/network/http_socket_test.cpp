@@ -1532,6 +1532,8 @@ TEST_P(NoStatusLineTest, SaysWhatTheLibraryCanTell) {
     EXPECT_EQ(got->reason.find("no answer"), std::string::npos) << got->reason;
     EXPECT_EQ(WindowWord(*got), c.told ? Word::Read : Word::Contact) << got->reason;
     EXPECT_EQ(got->address, address);
+    // Ended by the close, at once: the driver never moved, and no bound waits any more.
+    EXPECT_EQ(timers->ScheduledCount(), 0u);
     if (secure && carrier == Carrier::TlsProxy) {
         EXPECT_EQ(secure->requests,
                   std::vector<std::string>{"GET http://updates.malvoren.invalid/v.txt HTTP/1.1"});
