@@ -831,13 +831,25 @@ public:
         m_socket->flush();
     }
 
+    /// HTTP/2: sends a frame of `type` as it stands, on the held request's stream or (`stream`
+    /// false) on the connection.
+    void SendFrame(char type, char flags, bool stream, const QByteArray& payload) {
+        ASSERT_TRUE(m_socket);
+        m_socket->write(Frame(type, flags, stream ? m_stream : 0, payload));
+        m_socket->flush();
+    }
+    void HangUp() {
+        ASSERT_TRUE(m_socket);
+        m_socket->disconnectFromHost();
+    }
+
     std::string request;  // the request line, or for HTTP/2 "HEADERS"
     QByteArray protocol;  // what the handshake agreed on, for HTTP/2
 
-private:
-    static constexpr char kData = 0, kHeaders = 1, kSettings = 4;
+    static constexpr char kData = 0, kHeaders = 1, kRstStream = 3, kSettings = 4, kGoAway = 7;
     static constexpr char kEndStream = 1, kEndHeaders = 4, kAck = 1;
 
+private:
     static QByteArray Frame(char type, char flags, quint32 stream, const QByteArray& payload) {
         const auto size = static_cast<quint32>(payload.size());
         QByteArray frame;
@@ -1554,6 +1566,97 @@ INSTANTIATE_TEST_SUITE_P(Carriers, NoStatusLineTest,
                                                               Carrier::Tunnel, Carrier::TlsProxy),
                                             ::testing::Values(Library::OpenSsl, Library::GnuTls)),
                          NoStatusLineName);
+
+// An HTTP/2 server's hostile ends, by the same rule as HTTP/1.1's: what the library hands over
+// as a line is an answer; its framing is none, so a refused or reset stream, a GOAWAY or a close
+// before any line leave it unable to tell whether the server answered, and the log says so.
+// Every row ends at once, whichever library reads it.
+struct Http2Case {
+    const char* name;
+    std::function<void(HeldTlsServer&)> act;
+    int status;
+    Word word;
+    bool undecided;
+};
+// INTERNAL_ERROR (a REFUSED_STREAM the library would ask again on a new connection).
+const char kStreamError[] = {0, 0, 0, 2};
+const char kNoError[] = {0, 0, 0, 0};
+const Http2Case kHttp2Cases[] = {
+    {"ClosedBeforeAnyLine", [](HeldTlsServer& s) { s.HangUp(); }, 0, Word::Contact, true},
+    {"StreamReset",
+     [](HeldTlsServer& s) {
+         s.SendFrame(HeldTlsServer::kRstStream, 0, true, QByteArray(kStreamError, 4));
+     },
+     0, Word::Contact, true},
+    {"GoAwayBeforeTheAnswer",
+     [](HeldTlsServer& s) {
+         // The last stream it would serve is 0: the request is never answered.
+         s.SendFrame(HeldTlsServer::kGoAway, 0, false,
+                     QByteArray(kNoError, 4) + QByteArray(kStreamError, 4));
+         s.HangUp();
+     },
+     0, Word::Contact, true},
+    {"StatusThatIsNoNumber",
+     [](HeldTlsServer& s) {
+         s.SendFrame(HeldTlsServer::kHeaders, HeldTlsServer::kEndHeaders, true,
+                     "\x08\x03"
+                     "abc");
+     },
+     0, Word::Contact, true},
+    // The head came: an answer, cut off.
+    {"HeadThenReset",
+     [](HeldTlsServer& s) {
+         s.SendFrame(HeldTlsServer::kHeaders, HeldTlsServer::kEndHeaders, true,
+                     "\x08\x03"
+                     "200");
+         s.SendFrame(HeldTlsServer::kData, 0, true, "2.0");
+         s.SendFrame(HeldTlsServer::kRstStream, 0, true, QByteArray(kStreamError, 4));
+     },
+     200, Word::Read, false},
+};
+
+class Http2EndTest : public ::testing::TestWithParam<std::tuple<Http2Case, Library>> {};
+
+TEST_P(Http2EndTest, SaysOnlyWhatTheLibraryHandedOver) {
+    const Http2Case& c = std::get<0>(GetParam());
+    ScopedLibrary library(std::get<1>(GetParam()));
+    if (library.Absent())
+        GTEST_SKIP() << LibraryFile(std::get<1>(GetParam())) << " is not installed";
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "Qt has no TLS backend for the test's server";
+    ScopedManualTimers timers;  // the 80 s time-out never passes here
+    TestAuthority ca;
+    ASSERT_TRUE(ca.Make());
+    HTTPSocket socket;
+    socket.SetCertificateAuthorities(ca.authority);
+    HeldTlsServer server(ca, true);
+    std::optional<HttpReply> got;
+    socket.Get(server.Address("/v.txt"), 80, [&](HttpReply reply) { got = std::move(reply); });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return server.Answered(); }));
+    c.act(server);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return got.has_value(); }));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(server.protocol, "h2");
+    EXPECT_EQ(got->failure, kNetwork) << got->reason;
+    EXPECT_EQ(got->status, c.status) << got->reason;
+    EXPECT_EQ(got->undecided, c.undecided) << got->reason;
+    EXPECT_EQ(WindowWord(*got), c.word) << got->reason;
+    const std::string who = c.undecided ? "no line of an answer came from the server; the HTTP "
+                                          "library cannot tell whether any byte of one came"
+                                        : "HTTP status 200 from the server";
+    EXPECT_EQ(AnsweredBy(*got), who);
+    EXPECT_TRUE(got->reason.ends_with(" (" + who + ")")) << got->reason;
+    EXPECT_EQ(got->body, "");
+    EXPECT_EQ(timers->ScheduledCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Http2, Http2EndTest,
+                         ::testing::Combine(::testing::ValuesIn(kHttp2Cases),
+                                            ::testing::Values(Library::OpenSsl, Library::GnuTls)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    kLibraryNames[static_cast<int>(std::get<1>(info.param))];
+                         });
 
 // Something answered where the tunnel request or the TLS handshake waited: a proxy's answer
 // to the tunnel request with no valid status line, bytes that are not TLS behind a proxy's
