@@ -91,10 +91,12 @@ struct HttpReply {
     /// the TLS or HTTP/2 framing around it (the server's HTTP/2 settings are no answer). A
     /// proxy's answer to its tunnel request is none.
     bool answered = false;
-    /// True when the request went out and the transfer ended before any line of an answer came,
-    /// in a way from which the library cannot tell whether the server sent anything: a
-    /// connection closed or broken (curl's codes 52, 56, 16, 92), or the time-out. Bytes that
-    /// begin a line and never end it ("HTT" and a close) end so, and so does silence.
+    /// True when a request went out (the request for the address, or a tunnel request that no
+    /// byte of an answer is known to have answered) and the transfer ended before any line of
+    /// its answer came, in a way from which the library cannot tell whether anything was sent
+    /// back: a connection closed or broken (curl's codes 52, 56, 16, 92), or the time-out. Bytes
+    /// that begin a line and never end it ("HTT" and a close) end so, and so does silence; the
+    /// log says the library cannot tell, the window that it could not contact the server.
     bool undecided = false;
     /// True when bytes came from the proxy in answer to the tunnel request, whether or not they
     /// made a status line: with `proxyStatus` 0, they made none.
