@@ -11,7 +11,7 @@ packages=(
     fonts-liberation2
     libdeflate-dev libpng-dev libjpeg62-turbo-dev
     libxcb1-dev libxcb-shape0-dev libxcb-randr0-dev libx11-dev libwayland-dev
-    libcurl4-openssl-dev libcurl4 openssl
+    libcurl4-openssl-dev libcurl4 libcurl3-gnutls openssl
     xvfb xauth xdotool imagemagick x11-utils openbox
     desktop-file-utils libglib2.0-bin
     weston qt6-wayland

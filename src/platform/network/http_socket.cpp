@@ -25,8 +25,7 @@ constexpr const char* kDefaultUpdateServer = "http://updates.malvoren.invalid";
 }  // namespace
 
 bool HttpReply::Unreadable() const noexcept {
-    return status == 0 &&
-           (answered || (proxyAnswered && proxyStatus == 0) || notTls != NotTlsFrom::Nobody);
+    return status == 0 && (answered || (proxyAnswered && proxyStatus == 0));
 }
 
 HTTPSocket::HTTPSocket()

@@ -34,9 +34,11 @@ inline constexpr int kHttpMaxRedirects = 10;
 /// tunnel) may take kHttpConnectSeconds, and once the server has begun to answer, a pause of
 /// kHttpStallSeconds without a byte ends the call. Before its first byte a server may take the
 /// whole time-out to answer: a busy server that answers late still answers. Only the server's
-/// own answer to the request starts the pause's count: a proxy's answer to the tunnel request
-/// ("200 Connection established") does not, and each redirection's next request waits for its
-/// server's first byte anew.
+/// own answer to the request starts the pause's count, as the library hands it over (a status
+/// or header line, a byte of the body), the same over HTTP/1.1 and HTTP/2: a proxy's answer to
+/// the tunnel request ("200 Connection established") does not, nor HTTP/2's settings, nor a
+/// line begun and never ended, and each redirection's next request waits for its server's
+/// first line anew.
 inline constexpr int kHttpConnectSeconds = 20;
 inline constexpr int kHttpStallSeconds = 30;
 
@@ -51,13 +53,6 @@ enum class HttpFailure {
     BodyTooLong,  // the body passed the caller's cap
     HeadTooLong,  // what comes around the body passed kHttpHeadCap
     Redirection,  // too many redirections, or one to another scheme or from https to http
-};
-
-/// Who sent bytes that are not TLS where a TLS handshake's were awaited.
-enum class NotTlsFrom {
-    Nobody,
-    Server,  // the server asked for, or what answers at the end of a proxy's tunnel
-    Proxy,   // a proxy reached over TLS (https://), before anything was asked of it
 };
 
 /// The outcome of a Get.
@@ -89,25 +84,32 @@ struct HttpReply {
     /// The proxy's answer to the tunnel request (200 when it opened the tunnel), 0 when none.
     int proxyStatus = 0;
     /// True when bytes of an answer to the request came back, from the server or from a
-    /// forward proxy in its place, whether or not they made a reply (a valid status line); a
-    /// proxy's answer to its tunnel request is none. Over TLS every record of data that came
-    /// after the request counts, as the library's OpenSSL build traces its records (its GnuTLS
-    /// build traces none: there only what it could read as HTTP counts); inside two layers of
-    /// TLS (https by way of an https:// proxy) only what it could read as HTTP counts.
+    /// forward proxy in its place, whether or not they made a reply: a status or header line or
+    /// a byte of the body that the library handed over, or the library's code for bytes that
+    /// made no status line (an answer it would read as HTTP/0.9, a malformed one). Only what
+    /// the library reads as HTTP counts, the same over HTTP/1.1 and HTTP/2, TLS or none: never
+    /// the TLS or HTTP/2 framing around it (the server's HTTP/2 settings are no answer). A
+    /// proxy's answer to its tunnel request is none.
     bool answered = false;
+    /// True when a request went out (the request for the address, or a tunnel request that no
+    /// byte of an answer is known to have answered) and the transfer ended before any line of
+    /// its answer came, in a way from which the library cannot tell whether anything was sent
+    /// back: a connection closed or broken (curl's codes 52, 56, 16, 92), or the time-out. Bytes
+    /// that begin a line and never end it ("HTT" and a close) end so, and so does silence; the
+    /// log says the library cannot tell, the window that it could not contact the server.
+    bool undecided = false;
     /// True when bytes came from the proxy in answer to the tunnel request, whether or not they
     /// made a status line: with `proxyStatus` 0, they made none.
     bool proxyAnswered = false;
-    /// Who sent bytes that are not TLS where the handshake's were awaited (a plain HTTP
-    /// server's answer, a proxy's error page behind "200 Connection established"). Seen as the
-    /// library's OpenSSL build traces its records, once at least a record header's five bytes
-    /// came.
-    NotTlsFrom notTls = NotTlsFrom::Nobody;
+    /// The address of the request the call ended on, as asked: after redirections, the last
+    /// hop's (the one whose failure `reason` tells), empty when no request was made.
+    std::string address;
 
     bool Ok() const noexcept { return failure == HttpFailure::None; }
     /// True when no answer with a status came but something answered all the same, in a way
-    /// that cannot be read: bytes of an answer without a valid status line, a proxy's answer
-    /// to the tunnel request without one, or bytes that are not TLS.
+    /// that cannot be read: bytes of an answer without a valid status line, or a proxy's
+    /// answer to the tunnel request without one. An `undecided` end is not: nothing is known
+    /// to have come.
     bool Unreadable() const noexcept;
 };
 

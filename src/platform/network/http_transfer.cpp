@@ -135,9 +135,10 @@ bool HTTPSocket::Transfer::SetUp(const std::string& authorities) {
     ok = ok && MALVOREN_OPTION(CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
     ok = ok && MALVOREN_OPTION(CURLOPT_WRITEDATA, this);
     // The debug stream is where curl shows the bytes as they came off the connection, the
-    // framing of chunks included (what the cap around the bodies counts), the requests as
-    // they went out (which tell a proxy's tunnel from the request to the server), and over
-    // TLS the records that came (which tell data from the handshake, and TLS from none).
+    // framing of chunks included (what the cap around the bodies counts), and the requests as
+    // they went out (which name the proxy that carried them for the log). Whether and when the
+    // server answered is never read from it: its shapes differ between the library's builds
+    // and between HTTP/1.1 and HTTP/2, and the callbacks and codes say it the same way in all.
     ok = ok && MALVOREN_OPTION(CURLOPT_DEBUGFUNCTION, &Transfer::OnDebug);
     ok = ok && MALVOREN_OPTION(CURLOPT_DEBUGDATA, this);
     ok = ok && MALVOREN_OPTION(CURLOPT_VERBOSE, 1L);
@@ -157,19 +158,15 @@ bool HTTPSocket::Transfer::Took(const char* name, const char* refusal) {
 void HTTPSocket::Transfer::Request(const std::string& address) {
     m_address = address;
     m_stall.SetMode(Timer::kModeOff);
-    m_phase = Phase::Connecting;
     m_proxy.clear();
     m_tunnel = false;
     m_proxyStatus = 0;
     m_proxyVariable.clear();
-    m_secureProxy = false;
     m_proxyAnswered = false;
-    m_notTls = NotTlsFrom::Nobody;
     m_secure = IsSecure(address);
     m_answered = false;
-    // Over a plain connection the bytes waiting on the socket are the answer's own; over
-    // TLS they may be the handshake's (a session ticket comes after the request).
-    m_peekable = !m_secure && !SecureProxyNamed();
+    m_undecided = false;
+    m_code = CURLE_OK;
     m_body.clear();
     m_kept = 0;
     NewReply();
@@ -186,7 +183,7 @@ void HTTPSocket::Transfer::Request(const std::string& address) {
 void HTTPSocket::Transfer::NewReply() {
     m_status = 0;
     m_encoding.clear();
-    m_hasLocation = false;
+    m_location.reset();
     m_length.reset();
 }
 
@@ -235,8 +232,6 @@ int HTTPSocket::Transfer::OnTimer(CURLM*, long timeoutMs, void* self) {
 void HTTPSocket::Transfer::Act(curl_socket_t socket, int events) {
     if (m_ended)
         return;
-    if (events == CURL_CSELECT_IN)
-        Peek(socket);
     int running = 0;
     m_curl.multi_socket_action(m_multi, socket, events, &running);
     int left = 0;

@@ -3,7 +3,6 @@
 #include "platform/base/timer.h"
 #include "platform/network/curl_library.h"
 #include "platform/network/http_socket.h"
-#include "platform/network/tls_records.h"
 
 #include <curl/curl.h>
 
@@ -82,6 +81,11 @@ private:
     /// Forgets what the previous reply on the way said about itself.
     void NewReply();
 
+    /// The address a redirection leads to, as `curl -L` takes its Location: resolved against
+    /// the current address and with blanks and other bytes an address cannot hold
+    /// %-encoded; empty when the library cannot make one of it.
+    std::string NextAddress(const std::string& location) const;
+
     static int OnSocket(CURL*, curl_socket_t socket, int what, void* self, void*);
 
     void WatchSocket(curl_socket_t socket, int what);
@@ -92,28 +96,26 @@ private:
 
     // What the connection and curl's callbacks show, and the caps (http_transfer_reading.cpp).
 
-    /// Bytes waiting on a plain connection came, though the library may read them and refuse
-    /// them without a word to its debug stream: no valid status line, a head with bare CR line
-    /// ends, a line begun and never ended ("HTTP/1.1 20", "HTT" and a close).
-    void Peek(curl_socket_t socket);
-
-    /// A TLS record came, as the library's trace shows it.
-    void Record(TlsRecords::Came came);
-
     static int OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self);
 
     void Debug(curl_infotype type, std::string_view data);
 
-    /// A request went out: the proxy's tunnel request (CONNECT), whose answer is the proxy's,
-    /// or the request for the address, whose answer is the server's, or a forward proxy's in
-    /// its place when the request names the whole address ("GET http://host/path").
+    /// A request went out, as the library's trace shows it: the proxy's tunnel request
+    /// (CONNECT), or the request for the address through a forward proxy when it names the
+    /// whole address ("GET http://host/path"). It says only whom the log names; what came and
+    /// when is told by the callbacks and the library's codes.
     void Sent(std::string_view head);
 
     /// The address and port of the connection's other end ("127.0.0.1:3128", "[::1]:3128").
     std::string Peer() const;
 
-    /// A byte of the server's answer came: the stall bound counts from now.
+    /// A byte of the server's answer came, handed over as a header line or body: the stall
+    /// bound counts from now.
     void Heard();
+
+    /// True once the library has gone on to the request for the address (its pre-transfer
+    /// time is set): what the connection, a proxy's tunnel and the handshakes needed is done.
+    bool RequestSent() const;
 
     /// False, with the failure noted, once what came around the bodies passes its cap.
     bool AroundWithinCap();
@@ -135,6 +137,10 @@ private:
 
     void Done(CURLcode code);
 
+    /// Reads what the library can say of a failed hop: the proxy's answer to the tunnel
+    /// request, and whether bytes of an answer came that made no line, or it cannot tell.
+    void NoteWhatCame();
+
     void Redirect(std::string next);
 
     void End(HttpFailure failure, std::string reason);
@@ -150,37 +156,29 @@ private:
     Timer m_stall;       // the pause allowed once the answer has begun, on the timer driver
     std::string m_refusedOption;
 
-    // Where the current hop stands: what the bytes that come are an answer to.
-    enum class Phase {
-        Connecting,  // nothing sent yet (name lookup, connection, secure handshake)
-        Tunnel,      // the tunnel request went to the proxy: what comes is the proxy's
-        Asked,       // the request went out: what comes is the server's answer
-    };
-    Phase m_phase = Phase::Connecting;
+    // What the trace said of the current hop's proxy, for the log's words only.
     std::string m_proxy;  // the proxy of the current hop, "host:port"
     bool m_tunnel = false;
     int m_proxyStatus = 0;
     std::string m_proxyVariable;   // the variable whose proxy the library named
-    bool m_secureProxy = false;    // that proxy is reached over TLS
-    bool m_proxyAnswered = false;  // a byte of the proxy's answer to the tunnel request came
-    NotTlsFrom m_notTls = NotTlsFrom::Nobody;
-    TlsRecords m_tls;  // the connection's records, kept over the hops that reuse it
+    bool m_proxyAnswered = false;  // bytes of the proxy's answer to the tunnel request came
 
     std::string m_address;
     bool m_secure = false;
-    bool m_answered = false;  // a byte of an answer to the request came
-    bool m_peekable = false;  // the connection is plain, so its waiting bytes are the answer's
+    bool m_answered = false;   // a byte of an answer to the request came
+    bool m_undecided = false;  // ended after the request, before any line, without a word
     int m_redirects = 0;
     std::uint64_t m_wire = 0;  // bytes off the connection, every reply counted
     std::uint64_t m_kept = 0;  // of them, the body's bytes kept
 
     int m_status = 0;
-    bool m_hasLocation = false;
+    std::optional<std::string> m_location;  // the reply's Location, as it came
     std::string m_encoding;
     bool m_inHead = false;  // between a reply's status line and the end of its head
     std::optional<std::string> m_length;
     std::string m_body;
 
+    CURLcode m_code = CURLE_OK;  // the library's code for the hop's end, when it ended it
     HttpFailure m_abort = HttpFailure::None;
     std::string m_abortReason;
     bool m_ended = false;

@@ -15,13 +15,7 @@ void HTTPSocket::Transfer::Done(CURLcode code) {
         return;
     }
     if (code != CURLE_OK) {
-        // Once the request went out, these two are the library's codes for bytes that came
-        // and made no reply: an answer without a valid status line (which it would read as
-        // HTTP/0.9 and refuses) or a head it cannot read. Over TLS and through a tunnel no
-        // peek sees those bytes, and the code is the only word of them.
-        if (m_phase == Phase::Asked &&
-            (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_WEIRD_SERVER_REPLY))
-            m_answered = true;
+        m_code = code;
         std::string reason = CurlErrorWords(static_cast<int>(code), m_curl.easy_strerror(code));
         HttpFailure failure = HttpFailure::Network;
         if (code == CURLE_OUT_OF_MEMORY && m_inHead) {
@@ -36,11 +30,6 @@ void HTTPSocket::Transfer::Done(CURLcode code) {
             failure = HttpFailure::BodyTooLong;
             reason = BodyCapPassed() + " (" + reason + ")";
         }
-        long tunnelStatus = 0;
-        if (m_tunnel &&
-            m_curl.easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &tunnelStatus) == CURLE_OK &&
-            tunnelStatus != 0)
-            m_proxyStatus = static_cast<int>(tunnelStatus);
         // No proxy answered, but the library was on its way to one: say which.
         if (m_proxy.empty() && !m_proxyVariable.empty())
             reason += " (by way of the proxy that " + m_proxyVariable + " names)";
@@ -50,13 +39,81 @@ void HTTPSocket::Transfer::Done(CURLcode code) {
     long status = 0;
     m_curl.easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
     m_status = static_cast<int>(status);
-    char* next = nullptr;
-    m_curl.easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &next);
-    if (m_status / 100 == 3 && next) {
+    // Taken from the Location that came, as the library would follow it: its own word of the
+    // next address (CURLINFO_REDIRECT_URL) keeps an absolute one as it came, blanks and all,
+    // which it then refuses to ask for.
+    if (m_status / 100 == 3 && m_location) {
+        const std::string next = NextAddress(*m_location);
+        if (next.empty()) {
+            End(HttpFailure::Redirection, "redirected to an address that cannot be taken apart: " +
+                                              std::string(kAddressWithheld));
+            return;
+        }
         Redirect(next);
         return;
     }
     End(HttpFailure::None, {});
+}
+
+void HTTPSocket::Transfer::NoteWhatCame() {
+    // The tunnel's answer, which the header callback never sees: its status, or bytes of it
+    // that made none (the library counts every header byte that came, the proxy's included).
+    long tunnelStatus = 0;
+    if (m_curl.easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &tunnelStatus) == CURLE_OK &&
+        tunnelStatus != 0) {
+        m_tunnel = true;
+        m_proxyStatus = static_cast<int>(tunnelStatus);
+        m_proxyAnswered = true;
+    }
+    if (m_answered)
+        return;
+    if (!RequestSent()) {
+        long headerBytes = 0;
+        if (!m_tunnel || m_proxyStatus != 0)
+            return;
+        if (m_curl.easy_getinfo(m_easy, CURLINFO_HEADER_SIZE, &headerBytes) == CURLE_OK &&
+            headerBytes > 0)
+            m_proxyAnswered = true;
+        else
+            m_undecided = true;  // the tunnel request went out; no line of an answer came
+        return;
+    }
+    switch (m_code) {
+        // Bytes came that made no reply: no valid status line (an answer the library would read
+        // as HTTP/0.9 and refuses) or a head it cannot read.
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_WEIRD_SERVER_REPLY:
+            m_answered = true;
+            break;
+        // The connection ended, broke or timed out before any line came (and so did the call's
+        // own time-out): what came, if anything did (a line begun, HTTP/2's framing), the
+        // library keeps to itself.
+        default:
+            m_undecided = true;
+            break;
+    }
+}
+
+std::string HTTPSocket::Transfer::NextAddress(const std::string& location) const {
+    // The library's own reading of a Location when it follows one itself: resolved against the
+    // address asked, blanks and bytes outside ASCII %-encoded, schemes it does not speak kept
+    // (refused below, by name).
+    CURLU* url = m_curl.url();
+    if (!url)
+        return {};
+    std::string next;
+    char* made = nullptr;
+    if (m_curl.url_set(url, CURLUPART_URL, m_address.c_str(), 0) == CURLUE_OK &&
+        m_curl.url_set(url, CURLUPART_URL, location.c_str(),
+                       CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME) ==
+            CURLUE_OK &&
+        m_curl.url_get(url, CURLUPART_URL, &made, 0) == CURLUE_OK && made) {
+        next = made;
+    }
+    if (made)
+        m_curl.free(made);
+    m_curl.url_cleanup(url);
+    return next;
 }
 
 void HTTPSocket::Transfer::Redirect(std::string next) {
@@ -90,6 +147,8 @@ void HTTPSocket::Transfer::End(HttpFailure failure, std::string reason) {
         watch.read->setEnabled(false);
         watch.write->setEnabled(false);
     }
+    if (failure != HttpFailure::None && m_easy)
+        NoteWhatCame();
     HttpReply reply;
     reply.failure = failure;
     reply.status = m_status;
@@ -99,7 +158,8 @@ void HTTPSocket::Transfer::End(HttpFailure failure, std::string reason) {
     reply.proxyStatus = m_proxyStatus;
     reply.answered = m_answered;
     reply.proxyAnswered = m_proxyAnswered;
-    reply.notTls = m_notTls;
+    reply.undecided = m_undecided;
+    reply.address = m_address;
     if (failure != HttpFailure::None) {
         const std::string who = AnsweredBy(reply);
         if (!who.empty())

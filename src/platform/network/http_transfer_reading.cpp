@@ -1,8 +1,6 @@
 #include "platform/network/http_transfer.h"
 #include "platform/network/http_words.h"
 
-#include <sys/socket.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -49,47 +47,6 @@ bool AllDigits(std::string_view text) {
 using http::IsWebAddress;
 using http::StartsWithIgnoringCase;
 
-void HTTPSocket::Transfer::Peek(curl_socket_t socket) {
-    const bool answer = m_phase == Phase::Asked && m_peekable;
-    const bool proxysAnswer = m_phase == Phase::Tunnel && m_proxyStatus == 0 && !m_secureProxy;
-    if (!answer && !proxysAnswer)
-        return;
-    char byte = 0;
-    if (::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)
-        return;
-    if (proxysAnswer) {
-        m_proxyAnswered = true;
-        return;
-    }
-    m_answered = true;
-    Heard();
-}
-
-void HTTPSocket::Transfer::Record(TlsRecords::Came came) {
-    if (came == TlsRecords::Came::NotTls) {
-        // Another protocol where the handshake's bytes should be. Before the proxy reached
-        // over TLS has said anything, they are its own; else the server's at the end of
-        // the connection or tunnel.
-        const bool proxys = m_secureProxy && (m_phase == Phase::Connecting ||
-                                              (m_phase == Phase::Tunnel && m_proxyStatus == 0));
-        if (proxys && m_proxy.empty())
-            m_proxy = Peer();
-        m_notTls = proxys ? NotTlsFrom::Proxy : NotTlsFrom::Server;
-        return;
-    }
-    if (came != TlsRecords::Came::ApplicationData)
-        return;
-    // Inside one layer of TLS the records of data are the answer's, or the proxy's answer
-    // to the tunnel request. Inside two (https by way of an https:// proxy) the outer
-    // layer's data carries the inner one's handshake: no record tells the answer.
-    if (m_phase == Phase::Asked && m_secure != m_secureProxy) {
-        m_answered = true;
-        Heard();
-    } else if (m_phase == Phase::Tunnel && m_proxyStatus == 0 && m_secureProxy) {
-        m_proxyAnswered = true;
-    }
-}
-
 int HTTPSocket::Transfer::OnDebug(CURL*, curl_infotype type, char* data, std::size_t size,
                                   void* self) {
     static_cast<Transfer*>(self)->Debug(type, std::string_view(data, size));
@@ -101,18 +58,6 @@ void HTTPSocket::Transfer::Debug(curl_infotype type, std::string_view data) {
         Sent(data);
     } else if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN) {
         m_wire += data.size();
-        if (m_phase == Phase::Asked) {
-            m_answered = true;
-            Heard();
-        } else if (m_phase == Phase::Tunnel) {
-            m_proxyAnswered = true;
-            if (StartsWithIgnoringCase(data, "HTTP/"))
-                m_proxyStatus = StatusOf(data);
-        }
-    } else if (type == CURLINFO_SSL_DATA_IN) {
-        Record(m_tls.In(data));
-    } else if (type == CURLINFO_SSL_DATA_OUT) {
-        m_tls.Out(data);
     } else if (type == CURLINFO_TEXT) {
         // The library's word that a proxy serves this address, though none answered yet.
         // Only a name of ours is kept: nothing of the library's text reaches the log.
@@ -121,10 +66,8 @@ void HTTPSocket::Transfer::Debug(curl_infotype type, std::string_view data) {
             const std::string_view rest = data.substr(kUses.size());
             const std::string_view name = rest.substr(0, rest.find(' '));
             for (const char* known : kProxyVariables) {
-                if (name == known) {
+                if (name == known)
                     m_proxyVariable = known;
-                    m_secureProxy = NamesSecureProxy(known);
-                }
             }
         }
     }
@@ -132,12 +75,9 @@ void HTTPSocket::Transfer::Debug(curl_infotype type, std::string_view data) {
 
 void HTTPSocket::Transfer::Sent(std::string_view head) {
     if (StartsWithIgnoringCase(head, "CONNECT ")) {
-        m_phase = Phase::Tunnel;
         m_tunnel = true;
-        m_proxyStatus = 0;
         m_proxy = Peer();
     } else if (StartsWithIgnoringCase(head, "GET ")) {
-        m_phase = Phase::Asked;
         const std::string_view target = head.substr(4);
         if (!m_tunnel && IsWebAddress(target))
             m_proxy = Peer();
@@ -152,6 +92,12 @@ std::string HTTPSocket::Transfer::Peer() const {
     m_curl.easy_getinfo(m_easy, CURLINFO_PRIMARY_PORT, &port);
     const std::string host = std::strchr(ip, ':') ? "[" + std::string(ip) + "]" : ip;
     return host + ":" + std::to_string(port);
+}
+
+bool HTTPSocket::Transfer::RequestSent() const {
+    curl_off_t before = 0;
+    return m_curl.easy_getinfo(m_easy, CURLINFO_PRETRANSFER_TIME_T, &before) == CURLE_OK &&
+           before > 0;
 }
 
 void HTTPSocket::Transfer::Heard() {
@@ -177,6 +123,10 @@ std::size_t HTTPSocket::Transfer::OnHeader(char* data, std::size_t, std::size_t 
 }
 
 bool HTTPSocket::Transfer::Header(std::string_view line) {
+    // The proxy's answer to the tunnel request never comes here (CURLOPT_SUPPRESS_CONNECT_HEADERS):
+    // every line is of the answer to the request, over HTTP/1.1 or HTTP/2 alike.
+    m_answered = true;
+    Heard();
     if (!AroundWithinCap())
         return false;
     if (StartsWithIgnoringCase(line, "HTTP/")) {
@@ -195,7 +145,9 @@ bool HTTPSocket::Transfer::Header(std::string_view line) {
     const std::string_view name = TrimBlanks(line.substr(0, colon));
     const std::string_view value = TrimBlanks(line.substr(colon + 1));
     if (name.size() == 8 && StartsWithIgnoringCase(name, "location")) {
-        m_hasLocation = m_hasLocation || !value.empty();
+        // The library follows the first, as this does.
+        if (!m_location && !value.empty())
+            m_location = std::string(value);
     } else if (name.size() == 16 && StartsWithIgnoringCase(name, "content-encoding")) {
         m_encoding = std::string(value);
     } else if (name.size() == 14 && StartsWithIgnoringCase(name, "content-length")) {
@@ -218,8 +170,10 @@ std::size_t HTTPSocket::Transfer::OnBody(char* data, std::size_t, std::size_t si
 }
 
 bool HTTPSocket::Transfer::Body(const char* data, std::size_t size) {
+    m_answered = true;
+    Heard();
     // The body of a redirection is never read: it counts as what comes around the body.
-    if (m_status / 100 == 3 && m_hasLocation)
+    if (m_status / 100 == 3 && m_location)
         return AroundWithinCap();
     if (size > m_maxBody - m_body.size()) {
         Abort(HttpFailure::BodyTooLong, BodyCapPassed());

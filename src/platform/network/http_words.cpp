@@ -252,23 +252,6 @@ std::optional<std::string> ProxyRefusal() {
     return std::nullopt;
 }
 
-bool SecureProxyNamed() {
-    for (const char* name : ProxyVariablesRead()) {
-        AddressFault fault = AddressFault::None;
-        const std::optional<WebAddress> taken = TakeApart(Variable(name), "http", fault);
-        if (!taken || taken->scheme == "https")
-            return true;
-    }
-    return false;
-}
-
-bool NamesSecureProxy(std::string_view name) {
-    AddressFault fault = AddressFault::None;
-    const std::optional<WebAddress> taken =
-        TakeApart(Variable(std::string(name).c_str()), "http", fault);
-    return taken && taken->scheme == "https";
-}
-
 std::string CurlErrorWords(int code, const char* fixedName) {
     return "curl error " + std::to_string(code) + " (" +
            (fixedName ? std::string(fixedName) : std::string("no name")) + ")";
@@ -295,27 +278,32 @@ std::string AnsweredBy(const HttpReply& reply) {
             return bytes + ", through the tunnel of " + proxy;
         return bytes + " or " + proxy + " that carried the request";
     }
-    const std::string notTls = "bytes that are not TLS from ";
-    if (reply.notTls == NotTlsFrom::Proxy)
-        return notTls + proxy;
-    if (reply.notTls == NotTlsFrom::Server) {
+    // The request (or the tunnel request) went out and no line came: the library cannot say
+    // whether the server was silent or sent what it would not read.
+    const std::string untold = "; the HTTP library cannot tell whether any byte of one came";
+    const bool opened = reply.tunnel && reply.proxyStatus / 100 == 2;
+    if (reply.undecided) {
+        const std::string none = "no line of an answer came from the server";
         if (reply.proxy.empty())
-            return notTls + "the server";
-        // What answers at a tunnel's end may be the proxy itself.
-        return notTls + "the server or " + proxy + " that opened the tunnel";
+            return none + untold;
+        if (opened)
+            return proxy + " opened its tunnel with HTTP status " +
+                   std::to_string(reply.proxyStatus) + "; " + none + " through it" + untold;
+        if (reply.tunnel && reply.proxyStatus == 0)
+            return proxy + " gave no line in answer to the tunnel request" + untold;
+        return none + " or " + proxy + " that carried the request" + untold;
     }
     if (reply.proxy.empty())
         return {};
     if (!reply.tunnel)
-        return "no answer came through " + proxy;
+        return "no request went through " + proxy;
     if (reply.proxyStatus == 0 && reply.proxyAnswered)
         return proxy + " answered the tunnel request with no valid HTTP status line";
     if (reply.proxyStatus == 0)
         return proxy + " did not answer the tunnel request";
     const std::string proxyStatus = "HTTP status " + std::to_string(reply.proxyStatus);
-    if (reply.proxyStatus / 100 == 2)
-        return proxy + " opened its tunnel with " + proxyStatus +
-               "; the server gave no answer to the request";
+    if (opened)
+        return proxy + " opened its tunnel with " + proxyStatus + "; no request went through it";
     return proxy + " answered the tunnel request with " + proxyStatus;
 }
 

@@ -67,12 +67,6 @@ std::optional<std::string> AddressRefusal(std::string_view address);
 /// name the variable and the kind of fault, never any part of its value.
 std::optional<std::string> ProxyRefusal();
 
-/// True when a proxy variable curl reads names a proxy reached over TLS (https://), or one
-/// that cannot be taken apart.
-bool SecureProxyNamed();
-/// True when the proxy variable `name` names a proxy reached over TLS (https://).
-bool NamesSecureProxy(std::string_view name);
-
 /// A failure of the library as the log gives it: its code and the library's fixed name for the
 /// code ("curl error 7 (Couldn't connect to server)"), never the text of the failure, which
 /// can quote an address or a proxy variable.
@@ -82,9 +76,10 @@ std::string CurlErrorWords(int code, const char* fixedName);
 /// 403 from the server or the proxy at 127.0.0.1:3128 that carried the request" (a forward
 /// proxy may answer in the server's place; a 407 is always its own), "HTTP status 200 from the
 /// server, through the tunnel of the proxy at ..."; with no status, that bytes came with no
-/// valid status line, or bytes that are not TLS and who sent them, or what the proxy did
-/// ("the proxy at ... answered the tunnel request with HTTP status 407", or with no valid
-/// status line), or empty when nothing came from the server itself.
+/// valid status line, or that no line came and the library cannot tell whether any byte did
+/// (`undecided`), or what the proxy did ("the proxy at ... answered the tunnel request with
+/// HTTP status 407", or with no valid status line), or empty when nothing was asked of the
+/// server itself.
 std::string AnsweredBy(const HttpReply& reply);
 
 }  // namespace platform

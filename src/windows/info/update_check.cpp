@@ -142,9 +142,12 @@ std::optional<NoDescription> WhyNoDescription(const platform::HttpReply& reply) 
 }
 
 std::string FailedCheckLogLine(const platform::HttpReply& reply) {
-    std::string line =
-        "Update check: " +
-        platform::AddressForLog(platform::UpdateAddress(std::string(kDescriptionPath))) + ": ";
+    // Under the address whose request ended the check: after redirections, the last hop's,
+    // which the reason is about.
+    const std::string asked = reply.address.empty()
+                                  ? platform::UpdateAddress(std::string(kDescriptionPath))
+                                  : reply.address;
+    std::string line = "Update check: " + platform::AddressForLog(asked) + ": ";
     if (reply.failure == platform::HttpFailure::Address) {
         // The address comes from the setting when one is made, else from the build, whose own
         // address is sound.

@@ -91,6 +91,15 @@ HttpReply Fetch(const std::string& address, int timeoutSeconds,
     return Fetch(socket, address, timeoutSeconds, maxBodyBytes);
 }
 
+/// What the update window says of a failed call: "Unable to contact the webserver." when no
+/// byte of an answer is known to have come, "Unable to read the webserver's answer." when
+/// something answered unusably.
+enum class Word { None, Contact, Read };
+Word WindowWord(const HttpReply& reply) {
+    if (reply.Ok())
+        return Word::None;
+    return reply.status == 0 && !reply.Unreadable() ? Word::Contact : Word::Read;
+}
 /// How a one-reply server ends its reply.
 enum class Pace {
     Close,     // writes it and closes the connection
@@ -284,8 +293,9 @@ TEST_P(HttpReplyTest, GivesTheBodyOrSaysWhyNot) {
     EXPECT_EQ(reply.body.size(), GetParam().expected.size());
     EXPECT_TRUE(reply.body == GetParam().expected);
     EXPECT_EQ(reply.reason.empty(), GetParam().failure == kOk) << reply.reason;
-    // Every server here sent bytes: something answered, whatever they made.
-    EXPECT_TRUE(reply.answered) << reply.reason;
+    // Every server here sent bytes: something answered, whatever they made, or (a head the
+    // library drops at the close without a word) it cannot tell; never silence.
+    EXPECT_TRUE(reply.answered || reply.undecided) << reply.reason;
     EXPECT_TRUE(server.Request().startsWith("GET /Malvoren/version.txt HTTP/1.1\r\n"));
     // Nothing packed is asked for.
     EXPECT_FALSE(server.Request().toLower().contains("accept-encoding"));
@@ -420,13 +430,18 @@ TEST(HttpTest, RedirectionsAreFollowedWithinBounds) {
         {"to another scheme", "302 Found", "ftp://127.0.0.1/new.txt", "", 1,
          HttpFailure::Redirection},
         {"to a file", "302 Found", "file:///etc/passwd", "", 1, HttpFailure::Redirection},
+        // A blank is asked for as %20, as curl -L asks for it, whether the Location is relative
+        // or whole: asked for as it came, the path would end at the blank ("/m/up/a"), which
+        // redirects again until the bound.
+        {"relative, with a blank", "302 Found", "/m/up/a b", "2.0.0", 2, kOk},
+        {"absolute, with a blank", "301 Moved Permanently", "{root}/m/up/a b", "2.0.0", 2, kOk},
     };
     for (const RedirectCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedManualTimers timers;
         RoutedServer* self = nullptr;
         RoutedServer server([&](const QByteArray& path) {
-            if (path == "/new.txt")
+            if (path == "/new.txt" || path == "/m/up/a%20b")
                 return Reply("200 OK", "2.0.0");
             std::string location = c.location;
             if (location.rfind("{root}", 0) == 0)
@@ -441,6 +456,26 @@ TEST(HttpTest, RedirectionsAreFollowedWithinBounds) {
         EXPECT_EQ(server.requests.front(), "GET /old.txt HTTP/1.1");
         EXPECT_EQ(timers->ScheduledCount(), 0u);
     }
+}
+
+// A failure at a later hop is the failure of that hop's address: the reply names it (the log
+// line names it in turn), and says what the library said of that hop alone.
+TEST(HttpTest, FailureAtALaterHopNamesItsAddress) {
+    ScopedManualTimers timers;
+    quint16 port = 0;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+        port = closed.serverPort();
+    }  // nobody listens there any more
+    const std::string gone = "http://127.0.0.1:" + std::to_string(port);
+    RoutedServer server([&](const QByteArray&) { return Moved("302 Found", gone + "/m/up/a b"); });
+    const HttpReply reply = Fetch(server.Address("/old.txt"), 80);
+    EXPECT_EQ(reply.failure, kNetwork);
+    EXPECT_EQ(reply.address, gone + "/m/up/a%20b");
+    EXPECT_EQ(reply.reason, "curl error 7 (Couldn't connect to server)");
+    EXPECT_EQ(reply.status, 0);
+    EXPECT_EQ(WindowWord(reply), Word::Contact);
 }
 
 /// A server on 127.0.0.1 that answers a request with `start` and then `filler` again and again,
@@ -633,8 +668,11 @@ TEST(HttpTest, TimeOutPassesOnTheTimerDriver) {
     EXPECT_EQ(timers->NowMs() - start, 80'000);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->failure, HttpFailure::TimedOut);
-    EXPECT_EQ(got->reason, "no complete reply within 80 seconds");
+    EXPECT_EQ(got->reason,
+              "no complete reply within 80 seconds (no line of an answer came from the server; "
+              "the HTTP library cannot tell whether any byte of one came)");
     EXPECT_FALSE(got->answered);
+    EXPECT_TRUE(got->undecided);
     EXPECT_TRUE(testsupport::WaitUntil(
         [&] { return silent.hangUps == 1; }));  // the connection went with the call
 }
@@ -733,12 +771,148 @@ private:
     bool m_answered = false;
 };
 
+/// A server on 127.0.0.1 over TLS with `ca`'s certificate for 127.0.0.1 that holds the first
+/// request: the test sends the answer (Send) when it chooses. With `http2` it speaks HTTP/2
+/// (offered as "h2", as curl asks every https server): its settings go out at once, before any
+/// request, and the pieces sent are HTTP/1.1 text that it frames for HTTP/2 (a piece beginning
+/// "HTTP/" as the head's status alone, what follows its blank line and every other piece as
+/// data). Without, it is a plain HTTP/1.1 server or forward proxy behind TLS.
+class HeldTlsServer {
+public:
+    HeldTlsServer(const TestAuthority& ca, bool http2)
+        : m_http2(http2) {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(ca.certificate);
+        configuration.setPrivateKey(ca.key);
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        configuration.setAllowedNextProtocols({http2 ? QByteArray("h2") : QByteArray("http/1.1")});
+        m_server.setSslConfiguration(configuration);
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&m_server, &QSslServer::pendingConnectionAvailable, [this] {
+            auto* socket = static_cast<QSslSocket*>(m_server.nextPendingConnection());
+            if (m_http2) {
+                protocol = socket->sslConfiguration().nextNegotiatedProtocol();
+                // The server's side of the connection preface: its (empty) settings.
+                socket->write(Frame(kSettings, 0, 0, {}));
+            }
+            auto in = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, in] {
+                *in += socket->readAll();
+                if (m_http2)
+                    ReadFrames(socket, *in);
+                else if (in->contains("\r\n\r\n") && !m_socket)
+                    Hold(socket, in->left(in->indexOf("\r\n")));
+            });
+        });
+    }
+    std::string Address(const std::string& path) const {
+        return "https://127.0.0.1:" + std::to_string(Port()) + path;
+    }
+    quint16 Port() const { return m_server.serverPort(); }
+    bool Answered() const { return !m_socket.isNull(); }
+    void Send(const QByteArray& piece, bool last) {
+        if (!m_http2) {
+            SendPiece(m_socket, piece, last);
+            return;
+        }
+        ASSERT_TRUE(m_socket);
+        QByteArray data = piece;
+        if (piece.startsWith("HTTP/")) {
+            // ":status" is entry 8 of HPACK's static table: a literal field with that name,
+            // not indexed (0x08), its value three bytes long, without Huffman's code (0x03).
+            const qsizetype blank = piece.indexOf("\r\n\r\n");
+            data = blank < 0 ? QByteArray() : piece.mid(blank + 4);
+            const QByteArray status = "\x08\x03" + piece.mid(9, 3);
+            m_socket->write(Frame(kHeaders, kEndHeaders | (last && data.isEmpty() ? kEndStream : 0),
+                                  m_stream, status));
+        }
+        if (!data.isEmpty())
+            m_socket->write(Frame(kData, last ? kEndStream : 0, m_stream, data));
+        m_socket->flush();
+    }
+
+    /// HTTP/2: sends a frame of `type` as it stands, on the held request's stream or (`stream`
+    /// false) on the connection.
+    void SendFrame(char type, char flags, bool stream, const QByteArray& payload) {
+        ASSERT_TRUE(m_socket);
+        m_socket->write(Frame(type, flags, stream ? m_stream : 0, payload));
+        m_socket->flush();
+    }
+    void HangUp() {
+        ASSERT_TRUE(m_socket);
+        m_socket->disconnectFromHost();
+    }
+
+    std::string request;  // the request line, or for HTTP/2 "HEADERS"
+    QByteArray protocol;  // what the handshake agreed on, for HTTP/2
+
+    static constexpr char kData = 0, kHeaders = 1, kRstStream = 3, kSettings = 4, kGoAway = 7;
+    static constexpr char kEndStream = 1, kEndHeaders = 4, kAck = 1;
+
+private:
+    static QByteArray Frame(char type, char flags, quint32 stream, const QByteArray& payload) {
+        const auto size = static_cast<quint32>(payload.size());
+        QByteArray frame;
+        frame += static_cast<char>(size >> 16);
+        frame += static_cast<char>(size >> 8);
+        frame += static_cast<char>(size);
+        frame += type;
+        frame += flags;
+        for (const int shift : {24, 16, 8, 0})
+            frame += static_cast<char>(stream >> shift);
+        return frame + payload;
+    }
+
+    void Hold(QSslSocket* socket, const QByteArray& line) {
+        request = line.toStdString();
+        m_socket = socket;
+    }
+
+    // Reads the client's frames after its preface: acknowledges its settings, and holds its
+    // request (the first HEADERS frame) unanswered.
+    void ReadFrames(QSslSocket* socket, QByteArray& in) {
+        const QByteArray preface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
+        if (!m_prefaceRead) {
+            if (in.size() < preface.size())
+                return;
+            in.remove(0, preface.size());
+            m_prefaceRead = true;
+        }
+        while (in.size() >= 9) {
+            const auto byte = [&](int i) {
+                return static_cast<quint32>(static_cast<uchar>(in[i]));
+            };
+            const quint32 size = byte(0) << 16 | byte(1) << 8 | byte(2);
+            if (static_cast<quint32>(in.size()) < 9 + size)
+                return;
+            const char type = in[3];
+            const char flags = in[4];
+            const quint32 stream = (byte(5) & 0x7f) << 24 | byte(6) << 16 | byte(7) << 8 | byte(8);
+            in.remove(0, static_cast<qsizetype>(9 + size));
+            if (type == kSettings && (flags & kAck) == 0) {
+                socket->write(Frame(kSettings, kAck, 0, {}));
+            } else if (type == kHeaders && !m_socket) {
+                m_stream = stream;
+                Hold(socket, "HEADERS");
+            }
+        }
+    }
+
+    const bool m_http2;
+    QSslServer m_server;
+    QPointer<QSslSocket> m_socket;
+    bool m_prefaceRead = false;
+    quint32 m_stream = 0;
+};
+
 // The time-outs as one rule, on the timer driver: the whole 80 s bound a reply however slowly
 // it comes; a server may take its time before its first byte; once it has begun, 30 s without
-// a byte end the call. Only the server's own first byte starts that count: not the proxy's
-// answer that opens its tunnel, nor the end of a redirection before the next request. Each row
-// sends the server's pieces at the given moments (milliseconds after its request arrived) and
-// says how the call ends.
+// a byte end the call. Only a line or body byte of the server's own answer, as the library
+// hands it over, starts that count: not the proxy's answer that opens its tunnel, nor HTTP/2's
+// settings that the server sends before any request, nor a line begun that the library never
+// hands over, nor the end of a redirection before the next request. Each row sends the
+// server's pieces at the given moments (milliseconds after its request arrived) and says how
+// the call ends: its reason at that moment, and the window's word for it.
 struct PieceAt {
     std::int64_t atMs;
     const char* bytes;
@@ -750,72 +924,128 @@ struct TimeOutCase {
     HttpFailure failure;
     const char* reason;  // for a failure, at the moment it came; "{proxy}": the proxy's address
     std::int64_t failedAtMs;
+    Word word;
     enum class Route {
         Direct,
         Tunnel,      // through a proxy's tunnel (https_proxy), opened at once
         Redirected,  // after a redirection from another server, which answered at once
+        Http2,       // https to a server that speaks HTTP/2
+        TlsProxy,    // plain http by way of a proxy reached over TLS (http_proxy=https://...)
     };
     Route route = Route::Direct;
 };
 using Route = TimeOutCase::Route;
 const char kHead[] = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n";
+const char kWhole[] = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n2.0.0";
 const TimeOutCase kTimeOutCases[] = {
     // clang-format off
-    {"AnswerAfterFortySecondsIsWaitedFor",
-        {{40'000, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n2.0.0"}}, 40'000, kOk, "", 0},
-    {"AnswerAfterSeventyNineSecondsIsWaitedFor",
-        {{79'000, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n2.0.0"}}, 79'000, kOk, "", 0},
+    {"AnswerAfterFortySecondsIsWaitedFor", {{40'000, kWhole}}, 40'000, kOk, "", 0, Word::None},
+    {"AnswerAfterSeventyNineSecondsIsWaitedFor", {{79'000, kWhole}}, 79'000, kOk, "", 0, Word::None},
     // Pieces 25 s apart, each within the pause allowed: 75 s in all, within the whole 80 s.
     {"SlowlyComingAnswerIsGatheredWithinTheWholeTime",
-        {{0, kHead}, {25'000, "2."}, {50'000, "0."}, {75'000, "0"}}, 75'000, kOk, "", 0},
+        {{0, kHead}, {25'000, "2."}, {50'000, "0."}, {75'000, "0"}}, 75'000, kOk, "", 0, Word::None},
     // The same pace one piece longer: 80 s pass before its end, the whole bound ends it.
     {"SlowlyComingAnswerEndsAtTheWholeTime",
         {{0, kHead}, {25'000, "2"}, {50'000, "."}, {75'000, "0"}, {100'000, ".0"}}, 80'000,
         HttpFailure::TimedOut,
-        "no complete reply within 80 seconds (HTTP status 200 from the server)", 80'000},
+        "no complete reply within 80 seconds (HTTP status 200 from the server)", 80'000, Word::Read},
     // The head came at 10 s, then nothing: 30 s after the last byte, at 40 s.
     {"AnswerThatStopsEndsAfterThirtySecondsWithoutAByte",
         {{10'000, kHead}, {200'000, "2.0.0"}}, 40'000, HttpFailure::TimedOut,
         "the server stopped answering: no byte for 30 seconds once its answer had begun "
-        "(HTTP status 200 from the server)", 40'000},
-    // A status line begun and never ended is an answer begun as well, over plain http and
-    // over TLS: the library reads no line of it, and the stall bound ends it all the same.
-    {"StatusLineThatStopsEndsAfterThirtySecondsWithoutAByte",
-        {{10'000, "HTTP/1.1 20"}, {200'000, "0 OK\r\n\r\n"}}, 40'000, HttpFailure::TimedOut,
-        "the server stopped answering: no byte for 30 seconds once its answer had begun "
-        "(bytes with no valid HTTP status line from the server)", 40'000},
-    {"StatusLineThroughATunnelThatStopsEndsAfterThirtySecondsWithoutAByte",
-        {{10'000, "HTTP/1.1 20"}, {200'000, "0 OK\r\n\r\n"}}, 40'000, HttpFailure::TimedOut,
-        "the server stopped answering: no byte for 30 seconds once its answer had begun "
-        "(bytes with no valid HTTP status line from the server, through the tunnel of the proxy "
-        "at {proxy})", 40'000, Route::Tunnel},
+        "(HTTP status 200 from the server)", 40'000, Word::Read},
+    // A status line begun and never ended is no line the library hands over, over plain http,
+    // through a tunnel or by way of a proxy reached over TLS alike: the whole bound ends it,
+    // and the reason says the library cannot tell whether anything came, never that nothing
+    // did.
+    {"StatusLineThatStopsEndsAtTheWholeTime",
+        {{10'000, "HTTP/1.1 20"}, {200'000, "0 OK\r\n\r\n"}}, 80'000, HttpFailure::TimedOut,
+        "no complete reply within 80 seconds (no line of an answer came from the server; the HTTP "
+        "library cannot tell whether any byte of one came)", 80'000, Word::Contact},
+    {"StatusLineThroughATunnelThatStopsEndsAtTheWholeTime",
+        {{10'000, "HTTP/1.1 20"}, {200'000, "0 OK\r\n\r\n"}}, 80'000, HttpFailure::TimedOut,
+        "no complete reply within 80 seconds (the proxy at {proxy} opened its tunnel with HTTP "
+        "status 200; no line of an answer came from the server through it; the HTTP library "
+        "cannot tell whether any byte of one came)", 80'000, Word::Contact, Route::Tunnel},
+    {"StatusLineByWayOfATlsProxyThatStopsEndsAtTheWholeTime",
+        {{10'000, "HTTP/1.1 20"}, {200'000, "0 OK\r\n\r\n"}}, 80'000, HttpFailure::TimedOut,
+        "no complete reply within 80 seconds (no line of an answer came from the server or the "
+        "proxy at {proxy} that carried the request; the HTTP library cannot tell whether any "
+        "byte of one came)", 80'000, Word::Contact, Route::TlsProxy},
     {"AnswerAfterFortySecondsThroughATunnelIsWaitedFor",
-        {{40'000, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n2.0.0"}}, 40'000, kOk, "", 0,
-        Route::Tunnel},
+        {{40'000, kWhole}}, 40'000, kOk, "", 0, Word::None, Route::Tunnel},
     {"SilenceThroughATunnelEndsAtTheWholeTime",
-        {{200'000, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n2.0.0"}}, 80'000,
-        HttpFailure::TimedOut, "no complete reply within 80 seconds (the proxy at {proxy} opened "
-        "its tunnel with HTTP status 200; the server gave no answer to the request)", 80'000,
-        Route::Tunnel},
+        {{200'000, kWhole}}, 80'000, HttpFailure::TimedOut, "no complete reply within 80 seconds "
+        "(the proxy at {proxy} opened its tunnel with HTTP status 200; no line of an answer came "
+        "from the server through it; the HTTP library cannot tell whether any byte of one came)",
+        80'000, Word::Contact, Route::Tunnel},
     {"AnswerThroughATunnelThatStopsEndsAfterThirtySecondsWithoutAByte",
         {{10'000, kHead}, {200'000, "2.0.0"}}, 40'000, HttpFailure::TimedOut,
         "the server stopped answering: no byte for 30 seconds once its answer had begun "
         "(HTTP status 200 from the server, through the tunnel of the proxy at {proxy})", 40'000,
-        Route::Tunnel},
+        Word::Read, Route::Tunnel},
     {"AnswerAfterFortySecondsAfterARedirectionIsWaitedFor",
-        {{40'000, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n2.0.0"}}, 40'000, kOk, "", 0,
-        Route::Redirected},
+        {{40'000, kWhole}}, 40'000, kOk, "", 0, Word::None, Route::Redirected},
     {"AnswerAfterARedirectionThatStopsEndsAfterThirtySecondsWithoutAByte",
         {{10'000, kHead}, {200'000, "2.0.0"}}, 40'000, HttpFailure::TimedOut,
         "the server stopped answering: no byte for 30 seconds once its answer had begun "
-        "(HTTP status 200 from the server)", 40'000, Route::Redirected},
+        "(HTTP status 200 from the server)", 40'000, Word::Read, Route::Redirected},
+    // Over HTTP/2 the server's settings come before any answer: they start no count, so a
+    // late answer is read as over HTTP/1.1, and silence is no contact.
+    {"AnswerAfterFortySecondsOverHttp2IsWaitedFor",
+        {{40'000, kWhole}}, 40'000, kOk, "", 0, Word::None, Route::Http2},
+    {"SilenceOverHttp2EndsAtTheWholeTime",
+        {{200'000, kWhole}}, 80'000, HttpFailure::TimedOut,
+        "no complete reply within 80 seconds (no line of an answer came from the server; the HTTP "
+        "library cannot tell whether any byte of one came)", 80'000, Word::Contact, Route::Http2},
+    {"AnswerOverHttp2ThatStopsEndsAfterThirtySecondsWithoutAByte",
+        {{10'000, kHead}, {200'000, "2.0.0"}}, 40'000, HttpFailure::TimedOut,
+        "the server stopped answering: no byte for 30 seconds once its answer had begun "
+        "(HTTP status 200 from the server)", 40'000, Word::Read, Route::Http2},
+    {"AnswerAfterFortySecondsByWayOfATlsProxyIsWaitedFor",
+        {{40'000, kWhole}}, 40'000, kOk, "", 0, Word::None, Route::TlsProxy},
+    {"SilenceByWayOfATlsProxyEndsAtTheWholeTime",
+        {{200'000, kWhole}}, 80'000, HttpFailure::TimedOut,
+        "no complete reply within 80 seconds (no line of an answer came from the server or the "
+        "proxy at {proxy} that carried the request; the HTTP library cannot tell whether any "
+        "byte of one came)", 80'000, Word::Contact, Route::TlsProxy},
     // clang-format on
 };
 
-class HttpTimeOutTest : public ::testing::TestWithParam<TimeOutCase> {};
+/// The HTTP libraries the client may load: Debian's build on OpenSSL and its build on GnuTLS,
+/// each of which says the same of every row.
+enum class Library { OpenSsl, GnuTls };
+const char* LibraryFile(Library library) {
+    return library == Library::OpenSsl ? "libcurl.so.4" : "libcurl-gnutls.so.4";
+}
+/// Loads `library` for the scope's calls, or says why it cannot (Skipped()).
+class ScopedLibrary {
+public:
+    explicit ScopedLibrary(Library library) {
+        if (void* there = dlopen(LibraryFile(library), RTLD_NOW | RTLD_LOCAL)) {
+            dlclose(there);
+            SetHttpLibraryNames({LibraryFile(library)});
+        } else {
+            m_absent = true;
+        }
+    }
+    ~ScopedLibrary() { SetHttpLibraryNames({}); }
+    ScopedLibrary(const ScopedLibrary&) = delete;
+    ScopedLibrary& operator=(const ScopedLibrary&) = delete;
+    bool Absent() const { return m_absent; }
+
+private:
+    bool m_absent = false;
+};
+const char* const kLibraryNames[] = {"", "OnGnuTls"};
+
+class HttpTimeOutTest : public ::testing::TestWithParam<std::tuple<TimeOutCase, Library>> {};
 
 TEST_P(HttpTimeOutTest, OneRuleOnTheTimerDriver) {
-    const TimeOutCase& c = GetParam();
+    const TimeOutCase& c = std::get<0>(GetParam());
+    ScopedLibrary library(std::get<1>(GetParam()));
+    if (library.Absent())
+        GTEST_SKIP() << LibraryFile(std::get<1>(GetParam())) << " is not installed";
     ScopedManualTimers timers;
     HTTPSocket socket;
     // The server that holds the request, and how the test reaches it.
@@ -827,21 +1057,33 @@ TEST_P(HttpTimeOutTest, OneRuleOnTheTimerDriver) {
     std::optional<LocalServer> redirecting;
     TestAuthority ca;
     std::optional<TunnelServer> tunnel;
+    std::optional<HeldTlsServer> secure;
     std::optional<ScopedEnv> proxy;
-    if (c.route == Route::Tunnel) {
+    quint16 proxyPort = 0;
+    if (c.route == Route::Tunnel || c.route == Route::Http2 || c.route == Route::TlsProxy) {
         if (!QSslSocket::supportsSsl())
             GTEST_SKIP() << "Qt has no TLS backend for the test's server";
         ASSERT_TRUE(ca.Make());
+        socket.SetCertificateAuthorities(ca.authority);
+    }
+    if (c.route == Route::Tunnel) {
         tunnel.emplace(ca);
         proxy.emplace("https_proxy", tunnel->Root());
-        socket.SetCertificateAuthorities(ca.authority);
+        proxyPort = tunnel->serverPort();
         // The port asked for is the proxy's to open; the tunnel's own server answers on it.
         address = "https://127.0.0.1:443/v.txt";
         answered = [&] { return tunnel->Answered(); };
         send = [&](const QByteArray& piece, bool last) { tunnel->Send(piece, last); };
-        const std::size_t at = reason.find("{proxy}");
-        if (at != std::string::npos)
-            reason.replace(at, 7, "127.0.0.1:" + std::to_string(tunnel->serverPort()));
+    } else if (c.route == Route::Http2 || c.route == Route::TlsProxy) {
+        secure.emplace(ca, c.route == Route::Http2);
+        address = secure->Address("/v.txt");
+        if (c.route == Route::TlsProxy) {
+            proxy.emplace("http_proxy", secure->Address(""));
+            proxyPort = secure->Port();
+            address = "http://updates.malvoren.invalid/v.txt";
+        }
+        answered = [&] { return secure->Answered(); };
+        send = [&](const QByteArray& piece, bool last) { secure->Send(piece, last); };
     } else {
         answered = [&] { return server.Answered(); };
         send = [&](const QByteArray& piece, bool last) { server.Send(piece, last); };
@@ -851,6 +1093,9 @@ TEST_P(HttpTimeOutTest, OneRuleOnTheTimerDriver) {
             address = redirecting->Address("/old.txt");
         }
     }
+    const std::size_t at = reason.find("{proxy}");
+    if (at != std::string::npos)
+        reason.replace(at, 7, "127.0.0.1:" + std::to_string(proxyPort));
     std::optional<HttpReply> got;
     socket.Get(address, 80, [&](HttpReply reply) { got = std::move(reply); });
     EXPECT_TRUE(testsupport::WaitUntil(answered));
@@ -876,8 +1121,12 @@ TEST_P(HttpTimeOutTest, OneRuleOnTheTimerDriver) {
         const std::size_t received = socket.BytesRead();
         const std::size_t scheduled = timers->ScheduledCount();
         send(c.pieces[i].bytes, last);
+        // A line begun and not ended changes nothing in the client (the library hands nothing
+        // over, and no bound starts), so there is no state to wait for, and none is needed.
+        if (!last && !QByteArray(c.pieces[i].bytes).contains('\n'))
+            continue;
         // The piece reaches curl before the driver moves on: it reads it, or the first piece
-        // (a line that has not ended) starts the stall bound.
+        // starts the stall bound.
         EXPECT_TRUE(testsupport::WaitUntil([&] {
             return got.has_value() || socket.BytesRead() > received ||
                    timers->ScheduledCount() > scheduled;
@@ -894,11 +1143,23 @@ TEST_P(HttpTimeOutTest, OneRuleOnTheTimerDriver) {
         ASSERT_TRUE(endedAt);
         EXPECT_EQ(*endedAt, c.failedAtMs);
     }
+    EXPECT_EQ(WindowWord(*got), c.word) << got->reason;
+    if (c.route == Route::Http2) {
+        EXPECT_EQ(secure->protocol, "h2");
+        EXPECT_EQ(secure->request, "HEADERS");
+    }
+    // The reason is about the address asked last: the redirection's target, not its source.
+    EXPECT_EQ(got->address, c.route == Route::Redirected ? server.Address("/v.txt") : address);
     EXPECT_EQ(timers->ScheduledCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Http, HttpTimeOutTest, ::testing::ValuesIn(kTimeOutCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Http, HttpTimeOutTest,
+                         ::testing::Combine(::testing::ValuesIn(kTimeOutCases),
+                                            ::testing::Values(Library::OpenSsl, Library::GnuTls)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    kLibraryNames[static_cast<int>(std::get<1>(info.param))];
+                         });
 
 // The reasons a call gives never carry a user's part of its address or of any proxy variable,
 // whatever it holds: an address or a proxy variable curl reads that cannot be taken apart whole
@@ -1186,22 +1447,25 @@ TEST(HttpsTest, RefusedCertificateAfterARedirectionIsNoAnswer) {
     EXPECT_TRUE(secure.requests.empty());
 }
 
-// Bytes that make no valid status line are an answer, unusable, by one rule whatever carries
-// them and whatever they begin with: over plain http, over TLS, through a proxy's tunnel, by way
-// of a proxy reached over TLS. The log says they came and who sent them, and never that the
-// server gave no answer. Among them are bytes the library reads as the beginning of a line and
-// drops at the close without a word ("HTT", a head whose lines end in bare carriage returns).
+// Bytes that make no status line the library hands over, by one rule whatever carries them
+// (plain http, TLS, a proxy's tunnel, a proxy reached over TLS) and whichever build of the
+// library reads them: what it refuses with a code of its own (an answer it would read as
+// HTTP/0.9) is an answer, unusable, said as such; what it drops at the close without a word ("HTT",
+// a head whose lines end in bare carriage returns) leaves it unable to tell whether anything
+// came, and the log says so, never that the server gave no answer, while the window says it
+// could not contact the server.
 struct NoStatusLineCase {
     const char* name;
     QByteArray bytes;
+    bool told;  // the library's code says bytes came
 };
 const NoStatusLineCase kNoStatusLineCases[] = {
     // clang-format off
-    {"OldStyleReplyHoldingADescription", "3.10.0*http://x/dl*Notes"},
-    {"SomethingElse",                    "SOMETHING ELSE\r\n\r\n"},
-    {"AnotherProtocolsGreeting",         "SSH-2.0-OpenSSH_9.2\r\n\r\n"},
-    {"StatusLineBegunAndCutOff",         "HTT"},
-    {"HeadWithBareCarriageReturns",      "HTTP/1.1 200 OK\rContent-Length: 5\r\r2.0.0"},
+    {"OldStyleReplyHoldingADescription", "3.10.0*http://x/dl*Notes",                    true},
+    {"SomethingElse",                    "SOMETHING ELSE\r\n\r\n",                      true},
+    {"AnotherProtocolsGreeting",         "SSH-2.0-OpenSSH_9.2\r\n\r\n",                 true},
+    {"StatusLineBegunAndCutOff",         "HTT",                                          false},
+    {"HeadWithBareCarriageReturns",      "HTTP/1.1 200 OK\rContent-Length: 5\r\r2.0.0", false},
     // clang-format on
 };
 enum class Carrier {
@@ -1211,11 +1475,15 @@ enum class Carrier {
     TlsProxy,  // plain http by way of a proxy reached over TLS (http_proxy=https://...)
 };
 
-class NoStatusLineTest : public ::testing::TestWithParam<std::tuple<NoStatusLineCase, Carrier>> {};
+class NoStatusLineTest
+    : public ::testing::TestWithParam<std::tuple<NoStatusLineCase, Carrier, Library>> {};
 
-TEST_P(NoStatusLineTest, IsAnAnswerThatMadeNoReply) {
+TEST_P(NoStatusLineTest, SaysWhatTheLibraryCanTell) {
     const NoStatusLineCase& c = std::get<0>(GetParam());
     const Carrier carrier = std::get<1>(GetParam());
+    ScopedLibrary library(std::get<2>(GetParam()));
+    if (library.Absent())
+        GTEST_SKIP() << LibraryFile(std::get<2>(GetParam())) << " is not installed";
     ScopedManualTimers timers;  // the 80 s time-out never passes here
     HTTPSocket socket;
     TestAuthority ca;
@@ -1224,7 +1492,9 @@ TEST_P(NoStatusLineTest, IsAnAnswerThatMadeNoReply) {
     std::optional<TunnelServer> tunnel;
     std::optional<ScopedEnv> proxy;
     std::string address;
-    std::string who = "bytes with no valid HTTP status line from the server";
+    const std::string untold = "; the HTTP library cannot tell whether any byte of one came";
+    std::string who = c.told ? "bytes with no valid HTTP status line from the server"
+                             : "no line of an answer came from the server";
     if (carrier == Carrier::Http) {
         server.emplace(c.bytes, Pace::Close);
         address = server->Address("/v.txt");
@@ -1248,10 +1518,13 @@ TEST_P(NoStatusLineTest, IsAnAnswerThatMadeNoReply) {
             proxy.emplace("https_proxy", tunnel->Root());
             // The port asked for is the proxy's to open; the tunnel's own server answers on it.
             address = "https://127.0.0.1:443/v.txt";
-            who += ", through the tunnel of the proxy at 127.0.0.1:" +
-                   std::to_string(tunnel->serverPort());
+            const std::string at = "the proxy at 127.0.0.1:" + std::to_string(tunnel->serverPort());
+            who = c.told ? who + ", through the tunnel of " + at
+                         : at + " opened its tunnel with HTTP status 200; " + who + " through it";
         }
     }
+    if (!c.told)
+        who += untold;
     std::optional<HttpReply> got;
     socket.Get(address, 80, [&](HttpReply reply) { got = std::move(reply); });
     if (tunnel) {
@@ -1262,13 +1535,17 @@ TEST_P(NoStatusLineTest, IsAnAnswerThatMadeNoReply) {
     ASSERT_TRUE(got);
     EXPECT_EQ(got->failure, kNetwork) << got->reason;
     EXPECT_EQ(got->status, 0);
-    EXPECT_TRUE(got->answered) << got->reason;
+    EXPECT_EQ(got->answered, c.told) << got->reason;
+    EXPECT_EQ(got->undecided, !c.told) << got->reason;
     EXPECT_EQ(got->body, "");
     EXPECT_EQ(AnsweredBy(*got), who);
     const std::string ending = " (" + who + ")";
     EXPECT_TRUE(got->reason.ends_with(ending)) << got->reason;
     EXPECT_EQ(got->reason.find("no answer"), std::string::npos) << got->reason;
-    EXPECT_TRUE(got->Unreadable());
+    EXPECT_EQ(WindowWord(*got), c.told ? Word::Read : Word::Contact) << got->reason;
+    EXPECT_EQ(got->address, address);
+    // Ended by the close, at once: the driver never moved, and no bound waits any more.
+    EXPECT_EQ(timers->ScheduledCount(), 0u);
     if (secure && carrier == Carrier::TlsProxy) {
         EXPECT_EQ(secure->requests,
                   std::vector<std::string>{"GET http://updates.malvoren.invalid/v.txt HTTP/1.1"});
@@ -1276,23 +1553,118 @@ TEST_P(NoStatusLineTest, IsAnAnswerThatMadeNoReply) {
 }
 
 std::string NoStatusLineName(
-    const ::testing::TestParamInfo<std::tuple<NoStatusLineCase, Carrier>>& info) {
+    const ::testing::TestParamInfo<std::tuple<NoStatusLineCase, Carrier, Library>>& info) {
     const char* const carriers[] = {"OverHttp", "OverHttps", "ThroughATunnel", "ByWayOfATlsProxy"};
     return std::string(std::get<0>(info.param).name) +
-           carriers[static_cast<int>(std::get<1>(info.param))];
+           carriers[static_cast<int>(std::get<1>(info.param))] +
+           kLibraryNames[static_cast<int>(std::get<2>(info.param))];
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, NoStatusLineTest,
                          ::testing::Combine(::testing::ValuesIn(kNoStatusLineCases),
                                             ::testing::Values(Carrier::Http, Carrier::Https,
-                                                              Carrier::Tunnel, Carrier::TlsProxy)),
+                                                              Carrier::Tunnel, Carrier::TlsProxy),
+                                            ::testing::Values(Library::OpenSsl, Library::GnuTls)),
                          NoStatusLineName);
 
-// Something answered where the tunnel request or the TLS handshake waited, in a way that cannot
-// be read: a proxy's answer to the tunnel request with no valid status line, bytes that are not
-// TLS behind a proxy's "200 Connection established" or where the server's handshake or a
-// proxy's named https:// should be. The reply says something answered unreadably and who sent
-// it; never that nobody answered.
+// An HTTP/2 server's hostile ends, by the same rule as HTTP/1.1's: what the library hands over
+// as a line is an answer; its framing is none, so a refused or reset stream, a GOAWAY or a close
+// before any line leave it unable to tell whether the server answered, and the log says so.
+// Every row ends at once, whichever library reads it.
+struct Http2Case {
+    const char* name;
+    std::function<void(HeldTlsServer&)> act;
+    int status;
+    Word word;
+    bool undecided;
+};
+// INTERNAL_ERROR (a REFUSED_STREAM the library would ask again on a new connection).
+const char kStreamError[] = {0, 0, 0, 2};
+const char kNoError[] = {0, 0, 0, 0};
+const Http2Case kHttp2Cases[] = {
+    {"ClosedBeforeAnyLine", [](HeldTlsServer& s) { s.HangUp(); }, 0, Word::Contact, true},
+    {"StreamReset",
+     [](HeldTlsServer& s) {
+         s.SendFrame(HeldTlsServer::kRstStream, 0, true, QByteArray(kStreamError, 4));
+     },
+     0, Word::Contact, true},
+    {"GoAwayBeforeTheAnswer",
+     [](HeldTlsServer& s) {
+         // The last stream it would serve is 0: the request is never answered.
+         s.SendFrame(HeldTlsServer::kGoAway, 0, false,
+                     QByteArray(kNoError, 4) + QByteArray(kStreamError, 4));
+         s.HangUp();
+     },
+     0, Word::Contact, true},
+    {"StatusThatIsNoNumber",
+     [](HeldTlsServer& s) {
+         s.SendFrame(HeldTlsServer::kHeaders, HeldTlsServer::kEndHeaders, true,
+                     "\x08\x03"
+                     "abc");
+     },
+     0, Word::Contact, true},
+    // The head came: an answer, cut off.
+    {"HeadThenReset",
+     [](HeldTlsServer& s) {
+         s.SendFrame(HeldTlsServer::kHeaders, HeldTlsServer::kEndHeaders, true,
+                     "\x08\x03"
+                     "200");
+         s.SendFrame(HeldTlsServer::kData, 0, true, "2.0");
+         s.SendFrame(HeldTlsServer::kRstStream, 0, true, QByteArray(kStreamError, 4));
+     },
+     200, Word::Read, false},
+};
+
+class Http2EndTest : public ::testing::TestWithParam<std::tuple<Http2Case, Library>> {};
+
+TEST_P(Http2EndTest, SaysOnlyWhatTheLibraryHandedOver) {
+    const Http2Case& c = std::get<0>(GetParam());
+    ScopedLibrary library(std::get<1>(GetParam()));
+    if (library.Absent())
+        GTEST_SKIP() << LibraryFile(std::get<1>(GetParam())) << " is not installed";
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "Qt has no TLS backend for the test's server";
+    ScopedManualTimers timers;  // the 80 s time-out never passes here
+    TestAuthority ca;
+    ASSERT_TRUE(ca.Make());
+    HTTPSocket socket;
+    socket.SetCertificateAuthorities(ca.authority);
+    HeldTlsServer server(ca, true);
+    std::optional<HttpReply> got;
+    socket.Get(server.Address("/v.txt"), 80, [&](HttpReply reply) { got = std::move(reply); });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return server.Answered(); }));
+    c.act(server);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return got.has_value(); }));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(server.protocol, "h2");
+    EXPECT_EQ(got->failure, kNetwork) << got->reason;
+    EXPECT_EQ(got->status, c.status) << got->reason;
+    EXPECT_EQ(got->undecided, c.undecided) << got->reason;
+    EXPECT_EQ(WindowWord(*got), c.word) << got->reason;
+    const std::string who = c.undecided ? "no line of an answer came from the server; the HTTP "
+                                          "library cannot tell whether any byte of one came"
+                                        : "HTTP status 200 from the server";
+    EXPECT_EQ(AnsweredBy(*got), who);
+    EXPECT_TRUE(got->reason.ends_with(" (" + who + ")")) << got->reason;
+    EXPECT_EQ(got->body, "");
+    EXPECT_EQ(timers->ScheduledCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Http2, Http2EndTest,
+                         ::testing::Combine(::testing::ValuesIn(kHttp2Cases),
+                                            ::testing::Values(Library::OpenSsl, Library::GnuTls)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    kLibraryNames[static_cast<int>(std::get<1>(info.param))];
+                         });
+
+// Something answered where the tunnel request or the TLS handshake waited: a proxy's answer
+// to the tunnel request with no valid status line, bytes that are not TLS behind a proxy's
+// "200 Connection established" or where the server's handshake or a proxy's named https://
+// should be. What the library reads as HTTP says who answered: the proxy's garbled answer is
+// one, unusable ("read"); a line begun and cut off it cannot tell from silence; and bytes
+// where TLS should be are a failed handshake, no answer to any request ("contact"), whichever
+// TLS library reads them. Never that nobody answered.
 struct OutOfTurnCase {
     const char* name;
     enum class Where {
@@ -1304,32 +1676,39 @@ struct OutOfTurnCase {
     QByteArray bytes;
     const char* who;  // "{proxy}": the proxy's address and port
     int proxyStatus;
+    Word word;
 };
 using Where = OutOfTurnCase::Where;
 const char kGarbledTunnel[] =
     "the proxy at {proxy} answered the tunnel request with no valid HTTP status line";
-const char kNotTlsThroughTheTunnel[] =
-    "bytes that are not TLS from the server or the proxy at {proxy} that opened the tunnel";
+const char kUntoldTunnel[] =
+    "the proxy at {proxy} gave no line in answer to the tunnel request; the HTTP library cannot "
+    "tell whether any byte of one came";
+const char kNothingThroughTheTunnel[] =
+    "the proxy at {proxy} opened its tunnel with HTTP status 200; no request went through it";
 const QByteArray kOpened = "HTTP/1.1 200 Connection established\r\n\r\n";
 const QByteArray kForbidden = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
 const OutOfTurnCase kOutOfTurnCases[] = {
     // clang-format off
-    {"GarbageForTheTunnelRequest",        Where::PlainProxy, "SOMETHING ELSE\r\n\r\n", kGarbledTunnel, 0},
-    {"TunnelAnswerBegunAndCutOff",        Where::PlainProxy, "HTT",                      kGarbledTunnel, 0},
-    {"GarbageForTheTunnelRequestOverTls", Where::TlsProxy,   "SOMETHING ELSE\r\n\r\n", kGarbledTunnel, 0},
-    {"TunnelAnswerBegunAndCutOffOverTls", Where::TlsProxy,   "HTT",                      kGarbledTunnel, 0},
-    {"TunnelOpenedThenAnotherProtocol",   Where::PlainProxy, kOpened + "SSH-2.0-OpenSSH_9.2\r\n", kNotTlsThroughTheTunnel, 200},
-    {"TunnelOpenedThenPlainHttp",         Where::PlainProxy, kOpened + kForbidden,       kNotTlsThroughTheTunnel, 200},
-    {"TunnelOpenedThenPlainHttpOverTls",  Where::TlsProxy,   kOpened + kForbidden,       kNotTlsThroughTheTunnel, 200},
-    {"PlainServerWhereHttpsIsAsked",      Where::Server,     kForbidden,                 "bytes that are not TLS from the server", 0},
-    {"PlainProxyNamedHttps",              Where::ProxyNamedTls, kForbidden,              "bytes that are not TLS from the proxy at {proxy}", 0},
+    {"GarbageForTheTunnelRequest",        Where::PlainProxy, "SOMETHING ELSE\r\n\r\n", kGarbledTunnel, 0, Word::Read},
+    {"TunnelAnswerBegunAndCutOff",        Where::PlainProxy, "HTT",                      kUntoldTunnel, 0, Word::Contact},
+    {"GarbageForTheTunnelRequestOverTls", Where::TlsProxy,   "SOMETHING ELSE\r\n\r\n", kGarbledTunnel, 0, Word::Read},
+    {"TunnelAnswerBegunAndCutOffOverTls", Where::TlsProxy,   "HTT",                      kUntoldTunnel, 0, Word::Contact},
+    {"TunnelOpenedThenAnotherProtocol",   Where::PlainProxy, kOpened + "SSH-2.0-OpenSSH_9.2\r\n", kNothingThroughTheTunnel, 200, Word::Contact},
+    {"TunnelOpenedThenPlainHttp",         Where::PlainProxy, kOpened + kForbidden,       kNothingThroughTheTunnel, 200, Word::Contact},
+    {"TunnelOpenedThenPlainHttpOverTls",  Where::TlsProxy,   kOpened + kForbidden,       kNothingThroughTheTunnel, 200, Word::Contact},
+    {"PlainServerWhereHttpsIsAsked",      Where::Server,     kForbidden,                 "", 0, Word::Contact},
+    {"PlainProxyNamedHttps",              Where::ProxyNamedTls, kForbidden,              "", 0, Word::Contact},
     // clang-format on
 };
 
-class OutOfTurnTest : public ::testing::TestWithParam<OutOfTurnCase> {};
+class OutOfTurnTest : public ::testing::TestWithParam<std::tuple<OutOfTurnCase, Library>> {};
 
-TEST_P(OutOfTurnTest, IsAnAnswerThatCannotBeRead) {
-    const OutOfTurnCase& c = GetParam();
+TEST_P(OutOfTurnTest, SaysOnlyWhatCame) {
+    const OutOfTurnCase& c = std::get<0>(GetParam());
+    ScopedLibrary library(std::get<1>(GetParam()));
+    if (library.Absent())
+        GTEST_SKIP() << LibraryFile(std::get<1>(GetParam())) << " is not installed";
     if (!QSslSocket::supportsSsl())
         GTEST_SKIP() << "Qt has no TLS backend for the test's server";
     ScopedManualTimers timers;  // the 80 s time-out never passes here
@@ -1371,9 +1750,11 @@ TEST_P(OutOfTurnTest, IsAnAnswerThatCannotBeRead) {
     EXPECT_EQ(reply.status, 0);
     EXPECT_EQ(reply.proxyStatus, c.proxyStatus);
     EXPECT_FALSE(reply.answered);  // no request went out
-    EXPECT_TRUE(reply.Unreadable()) << reply.reason;
+    EXPECT_EQ(WindowWord(reply), c.word) << reply.reason;
     EXPECT_EQ(AnsweredBy(reply), who);
-    EXPECT_TRUE(reply.reason.ends_with(" (" + who + ")")) << reply.reason;
+    if (!who.empty()) {
+        EXPECT_TRUE(reply.reason.ends_with(" (" + who + ")")) << reply.reason;
+    }
     EXPECT_EQ(reply.reason.find("no answer"), std::string::npos) << reply.reason;
     EXPECT_EQ(reply.reason.find("did not answer"), std::string::npos) << reply.reason;
     if (secure) {
@@ -1381,8 +1762,13 @@ TEST_P(OutOfTurnTest, IsAnAnswerThatCannotBeRead) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Http, OutOfTurnTest, ::testing::ValuesIn(kOutOfTurnCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Http, OutOfTurnTest,
+                         ::testing::Combine(::testing::ValuesIn(kOutOfTurnCases),
+                                            ::testing::Values(Library::OpenSsl, Library::GnuTls)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    kLibraryNames[static_cast<int>(std::get<1>(info.param))];
+                         });
 
 // Behind a forward proxy (http_proxy), a plain address is asked of the proxy as a whole
 // address, never as a tunnel; https_proxy alone carries secure addresses through a tunnel;
@@ -1437,8 +1823,9 @@ TEST(HttpProxyTest, ProxiesComeFromTheEnvironment) {
 }
 
 // A reply is unreadable when something answered and no status came: the server's or a forward
-// proxy's bytes, a proxy's garbled answer to the tunnel request, bytes that are not TLS. An
-// answer with a status, and a proxy's clear answer to the tunnel request, are not.
+// proxy's bytes, a proxy's garbled answer to the tunnel request. An answer with a status, a
+// proxy's clear answer to the tunnel request, and an end from which nothing is known to have
+// come, are not.
 TEST(HttpReplyFieldsTest, UnreadableWhenSomethingAnsweredWithoutAStatus) {
     struct UnreadableCase {
         const char* name;
@@ -1467,8 +1854,7 @@ TEST(HttpReplyFieldsTest, UnreadableWhenSomethingAnsweredWithoutAStatus) {
              r.proxyStatus = 407;
          },
          false},
-        {"not TLS from the server", [](HttpReply& r) { r.notTls = NotTlsFrom::Server; }, true},
-        {"not TLS from a proxy", [](HttpReply& r) { r.notTls = NotTlsFrom::Proxy; }, true},
+        {"cannot tell", [](HttpReply& r) { r.undecided = true; }, false},
     };
     for (const UnreadableCase& c : cases) {
         SCOPED_TRACE(c.name);

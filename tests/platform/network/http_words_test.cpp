@@ -177,7 +177,8 @@ TEST(AddressRefusal, SaysWhatIsWrongWithoutTheUsersPart) {
 
 // Who gave what, for the log: the server, a forward proxy that may answer in its place, a
 // proxy's tunnel, or what the proxy did with the tunnel request; bytes that made no status line
-// and bytes that are not TLS are said as such, never as no answer.
+// are said as such, never as no answer, and an end from which the library cannot tell whether
+// anything came says so, never that nothing did.
 struct AnsweredByCase {
     const char* name;
     int status;
@@ -186,44 +187,48 @@ struct AnsweredByCase {
     int proxyStatus;
     bool answered;
     bool proxyAnswered;
-    NotTlsFrom notTls;
+    bool undecided;
     const char* said;
 };
-constexpr NotTlsFrom kNobody = NotTlsFrom::Nobody;
 const AnsweredByCase kAnsweredByCases[] = {
     // clang-format off
-    {"StatusFromTheServer",        404, "",  false, 0,   true,  false, kNobody,
+    {"StatusFromTheServer",        404, "",  false, 0,   true,  false, false,
      "HTTP status 404 from the server"},
-    {"StatusThroughATunnel",       200, "P", true,  200, true,  true,  kNobody,
+    {"StatusThroughATunnel",       200, "P", true,  200, true,  true,  false,
      "HTTP status 200 from the server, through the tunnel of the proxy at P"},
-    {"ProxysOwnCredentialsAsked",  407, "P", false, 0,   true,  false, kNobody,
+    {"ProxysOwnCredentialsAsked",  407, "P", false, 0,   true,  false, false,
      "HTTP status 407 from the proxy at P"},
-    {"StatusByWayOfAForwardProxy", 403, "P", false, 0,   true,  false, kNobody,
+    {"StatusByWayOfAForwardProxy", 403, "P", false, 0,   true,  false, false,
      "HTTP status 403 from the server or the proxy at P that carried the request"},
-    {"NoStatusLine",               0,   "",  false, 0,   true,  false, kNobody,
+    {"NoStatusLine",               0,   "",  false, 0,   true,  false, false,
      "bytes with no valid HTTP status line from the server"},
-    {"NoStatusLineThroughATunnel", 0,   "P", true,  200, true,  true,  kNobody,
+    {"NoStatusLineThroughATunnel", 0,   "P", true,  200, true,  true,  false,
      "bytes with no valid HTTP status line from the server, through the tunnel of the proxy at P"},
-    {"NoStatusLineByWayOfAForwardProxy", 0, "P", false, 0, true, false, kNobody,
+    {"NoStatusLineByWayOfAForwardProxy", 0, "P", false, 0, true, false, false,
      "bytes with no valid HTTP status line from the server or the proxy at P that carried the "
      "request"},
-    {"NotTlsFromTheServer",        0,   "",  false, 0,   false, false, NotTlsFrom::Server,
-     "bytes that are not TLS from the server"},
-    {"NotTlsThroughATunnel",       0,   "P", true,  200, false, true,  NotTlsFrom::Server,
-     "bytes that are not TLS from the server or the proxy at P that opened the tunnel"},
-    {"NotTlsFromAProxy",           0,   "P", false, 0,   false, false, NotTlsFrom::Proxy,
-     "bytes that are not TLS from the proxy at P"},
-    {"NothingFromTheServer",       0,   "",  false, 0,   false, false, kNobody, ""},
-    {"NothingThroughAForwardProxy", 0,  "P", false, 0,   false, false, kNobody,
-     "no answer came through the proxy at P"},
-    {"TunnelRequestUnanswered",    0,   "P", true,  0,   false, false, kNobody,
+    {"UntoldFromTheServer",        0,   "",  false, 0,   false, false, true,
+     "no line of an answer came from the server; the HTTP library cannot tell whether any byte "
+     "of one came"},
+    {"UntoldThroughATunnel",       0,   "P", true,  200, false, true,  true,
+     "the proxy at P opened its tunnel with HTTP status 200; no line of an answer came from the "
+     "server through it; the HTTP library cannot tell whether any byte of one came"},
+    {"UntoldByWayOfAForwardProxy", 0,   "P", false, 0,   false, false, true,
+     "no line of an answer came from the server or the proxy at P that carried the request; the "
+     "HTTP library cannot tell whether any byte of one came"},
+    {"UntoldForTheTunnelRequest",  0,   "P", true,  0,   false, false, true,
+     "the proxy at P gave no line in answer to the tunnel request; the HTTP library cannot tell "
+     "whether any byte of one came"},
+    {"NothingFromTheServer",       0,   "",  false, 0,   false, false, false, ""},
+    {"NothingThroughAForwardProxy", 0,  "P", false, 0,   false, false, false,
+     "no request went through the proxy at P"},
+    {"TunnelRequestUnanswered",    0,   "P", true,  0,   false, false, false,
      "the proxy at P did not answer the tunnel request"},
-    {"TunnelRequestGarbled",       0,   "P", true,  0,   false, true,  kNobody,
+    {"TunnelRequestGarbled",       0,   "P", true,  0,   false, true,  false,
      "the proxy at P answered the tunnel request with no valid HTTP status line"},
-    {"TunnelOpenedNothingThrough", 0,   "P", true,  200, false, true,  kNobody,
-     "the proxy at P opened its tunnel with HTTP status 200; the server gave no answer to the "
-     "request"},
-    {"TunnelRefused",              0,   "P", true,  407, false, true,  kNobody,
+    {"TunnelOpenedNothingThrough", 0,   "P", true,  200, false, true,  false,
+     "the proxy at P opened its tunnel with HTTP status 200; no request went through it"},
+    {"TunnelRefused",              0,   "P", true,  407, false, true,  false,
      "the proxy at P answered the tunnel request with HTTP status 407"},
     // clang-format on
 };
@@ -238,7 +243,7 @@ TEST(AnsweredBy, SaysWhoGaveWhat) {
         reply.proxyStatus = c.proxyStatus;
         reply.answered = c.answered;
         reply.proxyAnswered = c.proxyAnswered;
-        reply.notTls = c.notTls;
+        reply.undecided = c.undecided;
         EXPECT_EQ(AnsweredBy(reply), c.said);
     }
 }
@@ -247,32 +252,6 @@ TEST(CurlErrorWords, CodeAndFixedNameOnly) {
     EXPECT_EQ(CurlErrorWords(7, "Couldn't connect to server"),
               "curl error 7 (Couldn't connect to server)");
     EXPECT_EQ(CurlErrorWords(52, nullptr), "curl error 52 (no name)");
-}
-
-// Whether the proxy a variable names is reached over TLS, which tells the client where its
-// records come from; one that cannot be taken apart is none.
-TEST(NamesSecureProxy, OnlyAnHttpsSchemeIsSecure) {
-    struct SecureCase {
-        const char* value;  // nullptr: unset
-        bool secure;
-    };
-    const SecureCase cases[] = {
-        {"https://127.0.0.1:3128", true},
-        {"HTTPS://127.0.0.1:3128", true},
-        {"http://127.0.0.1:3128", false},
-        {"127.0.0.1:3128", false},
-        {"socks5h://127.0.0.1:1080", false},
-        {"https://a b", false},
-        {nullptr, false},
-    };
-    for (const SecureCase& c : cases) {
-        SCOPED_TRACE(c.value ? c.value : "unset");
-        NoProxyVariables none;
-        std::optional<ScopedEnv> variable;
-        if (c.value)
-            variable.emplace("https_proxy", c.value);
-        EXPECT_EQ(NamesSecureProxy("https_proxy"), c.secure);
-    }
 }
 
 }  // namespace

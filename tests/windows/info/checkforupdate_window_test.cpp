@@ -247,8 +247,10 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
              return address;
          },
          kNoReply, "curl error 7 (Couldn't connect to server)"},
+        // The library cannot tell silence from a line begun and never ended: the log says so.
         {"silent", [&] { return serving("3.10.0*http://x/dl*Notes", true); }, kNoReply,
-         "no complete reply within 80 seconds"},
+         "no complete reply within 80 seconds (no line of an answer came from the server; the "
+         "HTTP library cannot tell whether any byte of one came)"},
         {"empty", [&] { return serving(""); }, kNoReply,
          "the server sent an empty reply (HTTP status 200 from the server)"},
         {"a million nines", [&] { return serving(std::string(1'000'000, '9')); }, kUnreadable,
@@ -274,8 +276,9 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
          kUnreadable,
          "curl error 56 (Failure when receiving data from the peer) (the proxy at {proxy} "
          "answered the tunnel request with HTTP status 407)"},
-        // The proxy's answer to the tunnel request cannot be read, or what comes through the
-        // tunnel it opened is not TLS: something answered, unusably, and the log says who.
+        // The proxy's answer to the tunnel request cannot be read: something answered,
+        // unusably, and the log says who. What comes through the tunnel it opened is not TLS:
+        // the handshake failed, and no request went through.
         {"proxy garbles its answer to the tunnel request",
          [&] { return behindRawProxy("SOMETHING ELSE\r\n\r\n"); }, kUnreadable,
          "curl error 56 (Failure when receiving data from the peer) (the proxy at {proxy} "
@@ -286,9 +289,9 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
                  "HTTP/1.1 200 Connection established\r\n\r\n"
                  "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
          },
-         kUnreadable,
-         "curl error 35 (SSL connect error) (bytes that are not TLS from the server or the proxy "
-         "at {proxy} that opened the tunnel)"},
+         kNoReply,
+         "curl error 35 (SSL connect error) (the proxy at {proxy} opened its tunnel with HTTP "
+         "status 200; no request went through it)"},
         {"password with a slash in a proxy",
          [&] {
              server.reset();
@@ -305,9 +308,15 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
          [&] { return servingRaw("3.10.0*http://x/dl*Notes"); }, kUnreadable, kNoStatusLine},
         {"something else", [&] { return servingRaw("SOMETHING ELSE\r\n\r\n"); }, kUnreadable,
          kNoStatusLine},
+        // Bytes the library drops at the close without a word: it cannot tell them from
+        // none, and the log says so, never that the server was silent.
         {"a head with bare carriage returns",
-         [&] { return servingRaw("HTTP/1.1 200 OK\rContent-Length: 5\r\r2.0.0"); }, kUnreadable,
-         kNoStatusLine},
+         [&] { return servingRaw("HTTP/1.1 200 OK\rContent-Length: 5\r\r2.0.0"); }, kNoReply,
+         "curl error 52 (Server returned nothing (no headers, no data)) (no line of an answer "
+         "came from the server; the HTTP library cannot tell whether any byte of one came)"},
+        {"a status line begun and cut off", [&] { return servingRaw("HTT"); }, kNoReply,
+         "curl error 52 (Server returned nothing (no headers, no data)) (no line of an answer "
+         "came from the server; the HTTP library cannot tell whether any byte of one came)"},
         {"packed body",
          [&] {
              return serving(std::string("\x1f\x8b\x08\x00packed", 10), false, "200 OK",
@@ -362,6 +371,34 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
     server.reset();
     proxy.reset();
     App::Debug = false;
+}
+
+// A redirection's Location is taken as curl -L takes it (a blank asked for as %20), and a
+// failure at its end is logged under the address that failed, not the one first asked.
+TEST_F(UpdateWindowTest, FailureAfterARedirectionIsLoggedUnderItsAddress) {
+    testsupport::TempFolder folder;
+    ScopedEnv appDir{"MALVOREN_APP_DIR", folder.Path().string()};
+    quint16 port = 0;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+        port = closed.serverPort();
+    }  // nobody listens there any more
+    const std::string gone = "http://127.0.0.1:" + std::to_string(port);
+    infotest::UpdateServer server("");
+    server.raw =
+        "HTTP/1.1 302 Found\r\nLocation: " + gone + "/m/up/a b\r\nContent-Length: 0\r\n\r\n";
+    App::Debug = true;
+    Open();
+    Press();
+    ExpectMessage(kNoReply);
+    App::Debug = false;
+    EXPECT_EQ(server.requests, std::vector<std::string>{kRequest});
+    const std::string log = testsupport::ReadAll(folder / "Log_2026-1.txt");
+    const std::string line =
+        " # Update check: " + gone + "/m/up/a%20b: curl error 7 (Couldn't connect to server)";
+    EXPECT_EQ(log.substr(19, line.size()), line) << log;
+    window->Close();
 }
 
 // While the server keeps the request waiting, the window is the user's: a second press asks
@@ -465,9 +502,9 @@ TEST_F(UpdateWindowTest, CredentialsAppearNowhereButInTheRequest) {
         {"NoSchemeInHttpProxy", "http_proxy", "USRK:PWDQ'SECRETTAIL@{server}", kInvalid, kUpToDate,
          nullptr},
         // The tunnel opens at the local server, which goes on in plain HTTP where TLS should
-        // come: an answer that cannot be read.
+        // come: the handshake fails, and no request goes through.
         {"QuotesInHttpsProxy", "https_proxy", "http://USRK:PWDQ\"SECRETTAIL@{server}",
-         "https://updates.malvoren.invalid", kUnreadable, nullptr},
+         "https://updates.malvoren.invalid", kNoReply, nullptr},
         // Never read by curl, so never refused, and never written either.
         {"UpperCaseHttpProxyIsNotRead", "HTTP_PROXY", "http://USRK:PWDQ@SECRETTAIL/x@{server}",
          "{server}", kUpToDate, nullptr},

@@ -60,9 +60,10 @@ protected:
 };
 
 // The one rule for what a failed check means for the user, whoever answered and over which
-// scheme, is "did any byte come back?": no byte of an answer came (or the answer was a success
-// with nothing in it), or bytes came, the server's or a proxy's in its place, that give no
-// description.
+// scheme, is "did any byte come back?": no byte of an answer is known to have come (or the
+// answer was a success with nothing in it), or bytes came, the server's or a proxy's in its
+// place, that give no description. An end from which the HTTP library cannot tell whether
+// anything came is no byte known.
 struct ReplyMeaningCase {
     const char* name;
     platform::HttpFailure failure;
@@ -73,7 +74,7 @@ struct ReplyMeaningCase {
     bool answered = true;        // whether bytes of an answer to the request came
     bool garbledTunnel = false;  // whether the proxy's answer to the tunnel request had no
                                  // valid status line
-    platform::NotTlsFrom notTls = platform::NotTlsFrom::Nobody;
+    bool undecided = false;      // whether the library cannot tell if anything came
 };
 using updatecheck::NoDescription;
 const ReplyMeaningCase kReplyMeaningCases[] = {
@@ -86,12 +87,16 @@ const ReplyMeaningCase kReplyMeaningCases[] = {
     {"CertificateRefusedInTheTunnel",  platform::HttpFailure::Network,     0,   200, "", NoDescription::NoContact, false},
     {"TunnelRefused",                  platform::HttpFailure::Network,     0,   407, "", NoDescription::NotFound, false},
     {"ForwardProxyRefused",            platform::HttpFailure::None,        407, 0,   "denied", NoDescription::NotFound},
-    // Something answered where the tunnel request or the handshake waited, unreadably: a
-    // proxy's answer with no valid status line, bytes that are not TLS.
+    // Something answered where the tunnel request waited, unreadably: a proxy's answer with no
+    // valid status line.
     {"GarbledAnswerToTheTunnelRequest", platform::HttpFailure::Network,   0,   0,   "", NoDescription::Broken, false, true},
-    {"NotTlsBehindAnOpenedTunnel",     platform::HttpFailure::Network,     0,   200, "", NoDescription::Broken, false, false, platform::NotTlsFrom::Server},
-    {"NotTlsFromTheServer",            platform::HttpFailure::Network,     0,   0,   "", NoDescription::Broken, false, false, platform::NotTlsFrom::Server},
-    {"NotTlsFromAProxyNamedHttps",     platform::HttpFailure::Network,     0,   0,   "", NoDescription::Broken, false, false, platform::NotTlsFrom::Proxy},
+    // A handshake that failed (bytes that are not TLS among them) is no answer to any request.
+    {"HandshakeFailedBehindAnOpenedTunnel", platform::HttpFailure::Network, 0, 200, "", NoDescription::NoContact, false},
+    {"HandshakeFailedWithTheServer",   platform::HttpFailure::Network,     0,   0,   "", NoDescription::NoContact, false},
+    // The request went out and the connection ended before any line: nothing known came.
+    {"UntoldAfterTheRequest",          platform::HttpFailure::Network,     0,   0,   "", NoDescription::NoContact, false, false, true},
+    {"UntoldThroughAnOpenedTunnel",    platform::HttpFailure::Network,     0,   200, "", NoDescription::NoContact, false, false, true},
+    {"UntoldForTheTunnelRequest",      platform::HttpFailure::Network,     0,   0,   "", NoDescription::NoContact, false, false, true},
     {"RefusedAddress",                 platform::HttpFailure::Address,     0,   0,   "", NoDescription::NoContact, false},
     {"RefusedProxyVariable",           platform::HttpFailure::Proxy,       0,   0,   "", NoDescription::NoContact, false},
     // Bytes came, but made no reply: no valid status line, a head with bare carriage returns.
@@ -121,7 +126,7 @@ TEST(UpdateReplyMeaningTest, OneRuleWhoeverAnswered) {
         // A proxy that gave a status answered the tunnel request.
         reply.proxyAnswered = c.proxyStatus != 0 || c.garbledTunnel;
         reply.tunnel = reply.tunnel || c.garbledTunnel;
-        reply.notTls = c.notTls;
+        reply.undecided = c.undecided;
         EXPECT_EQ(updatecheck::WhyNoDescription(reply), c.meaning);
     }
 }
