@@ -111,14 +111,16 @@ const JOCTET kZero[1] = {0};
 /// The arithmetic decoder takes zeros past the end of a scan's data, as the standard has it,
 /// and the encoder relies on that: libjpeg's drops every zero byte its data would end with.
 /// When the data does not end in a run of zero bytes, what was dropped is the two last bytes
-/// of the code register and the one byte held back before them, so a whole scan needs at most
-/// three bytes that are not in the file (one to three in every picture measured), and a file
-/// that lacks only its end marker reads. A file cut inside a scan needs as many zeros as its
-/// missing decisions take to decode from zeros: as a rule far more, though a cut near the end
-/// can need as few as a whole file. A picture whose coded data ends in zero bytes (a flat
-/// stretch at its foot: up to a hundred such bytes in pictures measured) and that also lacks
-/// its end marker cannot be told from one cut short, and is refused as one. With its end
-/// marker nothing of this applies: the decoder takes its zeros from the marker, as it must.
+/// of the code register and the one byte held back before them: a whole scan needs at most
+/// three bytes that are not in the file (one to three in every such picture measured), and a
+/// file that lacks only its end marker reads. A file cut inside a scan needs as many zeros as
+/// its missing decisions take to decode from zeros: about a byte a byte cut off in photographs
+/// and far more in flat graphics (a skin's bitmap cut by one byte needed 91), though a cut in
+/// the last few blocks can need as few as a whole file. A flat stretch at the picture's foot
+/// ends its data in zero bytes (the example skin's bitmap needs five, pictures with wide flat
+/// feet up to 110): without its end marker as well, such a file cannot be told from one cut
+/// short, and is refused as one rather than risk made-up rows. With its end marker none of
+/// this applies: the decoder takes its zeros from the marker, as it must.
 constexpr int kMostZerosPastArithmeticData = 3;
 
 void SourceNothing(j_decompress_ptr) {
