@@ -58,9 +58,16 @@ struct JpegLeastData {
 /// scans may cover any number of blocks with one end-of-band run, so only that one bit a block
 /// counts. Blocks are counted without the padding an interleaved scan adds, and the data's
 /// bytes with their restart markers, stuffed zeros and fill bits: both err on the side of the
-/// file. A flat picture coded with the shortest codes meets the bound and passes. Arithmetic
-/// coding may take less than a bit a block, and the other processes are not decoded: no
-/// bound for them.
+/// file. A flat picture coded with the shortest codes meets the bound and passes.
+///
+/// Arithmetic coding (SOF9, SOF10) has no such bound. Its decoder takes the scan's data as a
+/// binary fraction read past its end as zeros, and its encoder drops the zero bytes the data
+/// ends with; once its probabilities have settled, one byte carries up to 8 x 32,768 decisions
+/// (a decision at the smallest probability step narrows the interval by 1 in 32,768, and each
+/// bit read doubles it back), and a block takes two. A flat 16000 x 6000 colour picture at
+/// quality 90 comes out of libjpeg with 10 bytes of pixel data, a flat grey 2048 x 1536 one with
+/// 3: no count of bytes a block holds for it, and data that stops short is left to the
+/// decoder. The other processes are not decoded: no bound for them either.
 JpegLeastData LeastJpegData(const JpegFrame& frame) {
     JpegLeastData least;
     int bitsPerBlock = 0;

@@ -36,6 +36,10 @@ struct Trap {
     bool sizeRefused = false;   // the frame is above the caps
     bool noFrame = false;       // the file ends before any frame
     bool stopped = false;       // the job's stop came
+    // An arithmetic-coded scan's data ran out further from its end than a whole scan's can.
+    bool cutShort = false;
+    int zerosPastEnd = 0;  // bytes of zeros given an arithmetic-coded scan past the file's end
+    bool pastEnd = false;  // the source was asked for bytes past the file's end
     int code = 0;
     int marker = 0;  // the marker the entropy decoder met in a scan's data, when it warned of one
     char text[JMSG_LENGTH_MAX] = {};
@@ -100,13 +104,52 @@ void OnProgress(j_common_ptr info) {
 }
 
 const JOCTET kEnd[2] = {0xFF, 0xD9};
+const JOCTET kZero[1] = {0};
+
+/// How many bytes of zeros past the file's end an arithmetic-coded scan may take to finish.
+///
+/// The arithmetic decoder takes zeros past the end of a scan's data, as the standard has it,
+/// and the encoder relies on that: libjpeg's drops every zero byte its data would end with.
+/// When the data does not end in a run of zero bytes, what was dropped is the two last bytes
+/// of the code register and the one byte held back before them: a whole scan needs at most
+/// three bytes that are not in the file (one to three in every such picture measured), and a
+/// file that lacks only its end marker reads. A file cut inside a scan needs as many zeros as
+/// its missing decisions take to decode from zeros: about a byte a byte cut off in photographs
+/// and far more in flat graphics (a skin's bitmap cut by one byte needed 91), though a cut in
+/// the last few blocks can need as few as a whole file. A flat stretch at the picture's foot
+/// ends its data in zero bytes (the example skin's bitmap needs five, pictures with wide flat
+/// feet up to 110): without its end marker as well, such a file cannot be told from one cut
+/// short, and is refused as one rather than risk made-up rows. With its end marker none of
+/// this applies: the decoder takes its zeros from the marker, as it must.
+constexpr int kMostZerosPastArithmeticData = 3;
 
 void SourceNothing(j_decompress_ptr) {
 }
 
+/// Whether the entropy decoder is inside a scan's data, rather than the marker reader between
+/// scans: the input controller counts the scan's rows of blocks from its header (and knows
+/// none before the first) up to the last.
+bool InScanData(j_decompress_ptr info) {
+    return info->input_iMCU_row < info->total_iMCU_rows;
+}
+
 // Past the file's bytes, an end marker as often as the decoder asks: a file that lacks only
-// its end marker decodes, and a scan cut short meets that marker, which the library warns of.
+// its end marker decodes, and a Huffman-coded scan cut short meets that marker, which the
+// library warns of. An arithmetic-coded scan would take the marker silently and decode the
+// rest from zeros, so it is given the zeros itself, counted, until its data is over.
 boolean SourceFill(j_decompress_ptr info) {
+    Trap& trap = TrapOf(reinterpret_cast<j_common_ptr>(info));
+    trap.pastEnd = true;
+    if (info->arith_code && InScanData(info)) {
+        if (trap.zerosPastEnd >= kMostZerosPastArithmeticData) {
+            trap.cutShort = true;
+            Escape(reinterpret_cast<j_common_ptr>(info));
+        }
+        ++trap.zerosPastEnd;
+        info->src->next_input_byte = kZero;
+        info->src->bytes_in_buffer = sizeof kZero;
+        return TRUE;
+    }
     info->src->next_input_byte = kEnd;
     info->src->bytes_in_buffer = sizeof kEnd;
     return TRUE;
@@ -155,6 +198,11 @@ bool Run(std::string_view bytes, const Setting& setting, jpeg_decompress_struct&
     source.skip_input_data = SourceSkip;
     source.resync_to_restart = jpeg_resync_to_restart;
     source.term_source = SourceNothing;
+    // A 0xFF the file ends in begins a marker whose code is lost: the source's end marker
+    // stands for it (the arithmetic decoder would take it and the zero given after it for a
+    // byte of data).
+    while (!bytes.empty() && static_cast<unsigned char>(bytes.back()) == 0xFF)
+        bytes.remove_suffix(1);
     source.next_input_byte = reinterpret_cast<const JOCTET*>(bytes.data());
     source.bytes_in_buffer = bytes.size();
     info.src = &source;
@@ -233,6 +281,8 @@ bool Run(std::string_view bytes, const Setting& setting, jpeg_decompress_struct&
     return true;
 }
 
+const char* const kStopsShort = "its pixel data stops before its last row";
+
 std::string Quoted(const char* text) {
     return "\"" + std::string(text) + "\"";
 }
@@ -262,8 +312,7 @@ JpegDecode Warned(JpegDecode decode, const Trap& trap) {
                              "a block interrupts its pixel data before its last row");
             [[fallthrough]];
         case JWRN_JPEG_EOF:
-            return Fault(std::move(decode), F::CutShort,
-                         "its pixel data stops before its last row");
+            return Fault(std::move(decode), F::CutShort, kStopsShort);
         case JWRN_HUFF_BAD_CODE:
 #if defined(D_ARITH_CODING_SUPPORTED) || JPEG_LIB_VERSION >= 70
         case JWRN_ARITH_BAD_CODE:
@@ -320,6 +369,10 @@ JpegDecode DecodeJpeg(std::string_view bytes, std::int64_t maxPixels, int maxSca
             return Fault(std::move(decode), F::Damaged,
                          "its pixel data comes in more than the " + std::to_string(maxScans) +
                              " scans a picture may take");
+        // Past the file's end an arithmetic-coded scan only meets zeros and the source's end
+        // marker: whatever the library makes of them, the data stopped short.
+        if (trap.cutShort || (trap.warning && trap.zerosPastEnd > 0))
+            return Fault(std::move(decode), F::CutShort, kStopsShort);
         if (trap.warning)
             return Warned(std::move(decode), trap);
         if (trap.noFrame)
@@ -348,6 +401,9 @@ JpegDecode DecodeJpeg(std::string_view bytes, std::int64_t maxPixels, int maxSca
             return Fault(std::move(decode), F::CutShort, "it ends before its frame header");
         if (trap.error && trap.code == JERR_SOF_NO_SOS)
             return Fault(std::move(decode), F::CutShort, "it ends before its pixel data");
+        // The library read the source's end marker as the rest of a block the file cuts off.
+        if (trap.error && trap.pastEnd)
+            return Fault(std::move(decode), F::CutShort, "it ends inside a block");
         // Well-formed kinds of JPEG that libjpeg-turbo is not built to decode.
         if (trap.error && trap.code == JERR_BAD_PRECISION)
             return Fault(std::move(decode), F::Unsupported,

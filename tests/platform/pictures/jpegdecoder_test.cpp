@@ -11,10 +11,13 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // After <cstdio>: the library's header names FILE and size_t without including them.
@@ -42,6 +45,7 @@ struct JpegSource {
     const jpeg_scan_info* script = nullptr;  // a scan script of its own
     int scriptScans = 0;
     int restartInterval = 0;  // MCUs between restart markers; 0: none
+    bool arithmetic = false;  // arithmetic coding instead of Huffman's
 };
 
 /// The file libjpeg writes for `source`.
@@ -70,6 +74,7 @@ std::string WriteJpeg(const JpegSource& source) {
         info.num_scans = source.scriptScans;
     }
     info.restart_interval = static_cast<unsigned>(source.restartInterval);
+    info.arith_code = source.arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     const int rowBytes = source.width * source.components;
     while (info.next_scanline < info.image_height) {
@@ -501,6 +506,206 @@ TEST(JpegDecoderTest, OnlyAMissingEndMarkerIsForgiven) {
               "it ends before its frame header");
     EXPECT_EQ(DecodeJpeg(whole.substr(0, whole.find("\xFF\xDA")), MaxPicturePixels()).check.fault,
               Fault::CutShort);
+}
+
+// ----- files cut short, whatever their coding -----
+
+/// How a cut-table file is coded.
+struct CodingCase {
+    const char* name;
+    bool progressive;
+    bool arithmetic;
+    int restartInterval;
+};
+
+const CodingCase kCodings[] = {
+    {"Baseline", false, false, 0},
+    {"Progressive", true, false, 0},
+    {"BaselineWithRestarts", false, false, 3},
+    {"Arithmetic", false, true, 0},
+    {"ArithmeticProgressive", true, true, 0},
+    {"ArithmeticWithRestarts", false, true, 3},
+};
+
+/// Where a cut-table file ends: `cut` bytes off its end, or its first half.
+struct CutCase {
+    const char* name;
+    std::size_t cut;
+    bool half;
+    bool whole;  // what is left holds every scan's data whole
+};
+
+const CutCase kCutsShort[] = {
+    {"Whole", 0, false, true},
+    {"WithoutItsEndMarker", 2, false, true},
+    {"Without20Bytes", 20, false, false},
+    {"Without1000Bytes", 1000, false, false},
+    {"FirstHalf", 0, true, false},
+};
+
+/// A 128 x 96 colour picture with detail in every block (gradients crossed by a pattern, the
+/// kind of data a photograph's blocks hold), at quality 90 with halved colour, coded as
+/// `coding` says: a file of several kilobytes, whose last scan holds far more than 20 bytes.
+std::string DetailedFile(const CodingCase& coding) {
+    JpegSource source;
+    source.width = 128;
+    source.height = 96;
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 128; ++x)
+            source.samples.insert(
+                source.samples.end(),
+                {static_cast<unsigned char>(x * 2), static_cast<unsigned char>(y * 5 / 2),
+                 static_cast<unsigned char>(((x ^ y) * 37) & 0xFF)});
+    source.quality = 90;
+    source.progressive = coding.progressive;
+    source.arithmetic = coding.arithmetic;
+    source.restartInterval = coding.restartInterval;
+    return WriteJpeg(source);
+}
+
+/// Whether `file`'s first `end` bytes end inside a scan's entropy-coded data, rather than in a
+/// block's header (the data runs from a scan header's end to the next marker that is no
+/// restart marker).
+bool EndsInScanData(const std::string& file, std::size_t end) {
+    const std::size_t scan = file.rfind("\xFF\xDA", end - 2);
+    if (scan == std::string::npos)
+        return false;
+    const std::size_t data = scan + 2 +
+                             ((static_cast<unsigned char>(file[scan + 2]) << 8) |
+                              static_cast<unsigned char>(file[scan + 3]));
+    for (std::size_t at = data; at + 1 < end; ++at) {
+        const auto next = static_cast<unsigned char>(file[at + 1]);
+        if (static_cast<unsigned char>(file[at]) == 0xFF && next != 0 && (next & 0xF8) != 0xD0)
+            return false;
+    }
+    return end > data;
+}
+
+void PrintTo(const CodingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class JpegCutShortTest : public ::testing::TestWithParam<std::tuple<CodingCase, CutCase>> {};
+
+// A file that lacks only its end marker reads as the whole file does; any cut into its pixel
+// data is refused as cut short, however the data is coded. Arithmetic coding gives no sign of a
+// cut of its own (its decoder reads zeros past the data), so its cuts are told by the zeros the
+// decoder still needs at the file's end.
+TEST_P(JpegCutShortTest, ReadsWholeOrIsRefusedAsCutShort) {
+    const auto& [coding, cut] = GetParam();
+    const std::string whole = DetailedFile(coding);
+    ASSERT_EQ(whole.substr(whole.size() - 2), "\xFF\xD9");
+    ASSERT_GT(whole.size(), 2000u);
+    // The file is coded as it says: arithmetic coding has its own frame markers (SOF9, SOF10).
+    const char frame = coding.arithmetic ? (coding.progressive ? '\xCA' : '\xC9')
+                                         : (coding.progressive ? '\xC2' : '\xC0');
+    EXPECT_NE(whole.find(std::string("\xFF") + frame), std::string::npos);
+    EXPECT_EQ(Count(whole, "\xFF\xD0") > 0, coding.restartInterval > 0);
+    const std::string bytes =
+        cut.half ? whole.substr(0, whole.size() / 2) : whole.substr(0, whole.size() - cut.cut);
+
+    const JpegDecode decode = DecodeJpeg(bytes, MaxPicturePixels());
+    TempFolder folder;
+    const auto path = folder.Write("skin.jpg", bytes);
+    const PictureRead read = ReadPictureFile(path);
+    if (cut.whole) {
+        ASSERT_TRUE(decode.Decoded()) << decode.check.reason;
+        const JpegDecode full = DecodeJpeg(whole, MaxPicturePixels());
+        ASSERT_TRUE(full.Decoded());
+        EXPECT_EQ(decode.image, full.image);
+        EXPECT_NE(read.picture, nullptr) << read.refusal;
+        return;
+    }
+    EXPECT_FALSE(decode.Decoded());
+    EXPECT_TRUE(decode.image.isNull());
+    EXPECT_EQ(decode.refusal, JpegDecode::Refusal::Fault);
+    EXPECT_EQ(decode.check.fault, Fault::CutShort) << decode.check.reason;
+    EXPECT_EQ(read.picture, nullptr);
+    EXPECT_EQ(read.problem, PictureReadProblem::Damaged);
+    // A cut can also fall in the header of a block between two scans, which the structure check
+    // finds before any decoding.
+    if (EndsInScanData(whole, bytes.size())) {
+        EXPECT_EQ(decode.check.reason, kStopsShort);
+        EXPECT_EQ(read.refusal, path.string() + " is cut short: " + kStopsShort + ".");
+    } else {
+        EXPECT_EQ(decode.check.reason, "it ends inside a block");
+        EXPECT_EQ(read.refusal.rfind(path.string() + " is cut short: a block of ", 0), 0u)
+            << read.refusal;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, JpegCutShortTest,
+                         ::testing::Combine(::testing::ValuesIn(kCodings),
+                                            ::testing::ValuesIn(kCutsShort)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    std::get<1>(info.param).name;
+                         });
+
+/// `file` with its frame header's size made `width` x `height`.
+std::string WithFrameSize(std::string file, int width, int height) {
+    std::size_t frame = std::string::npos;
+    for (const char* marker : {"\xFF\xC0", "\xFF\xC2", "\xFF\xC9", "\xFF\xCA"})
+        frame = std::min(frame, file.find(marker));
+    const char size[4] = {static_cast<char>(height >> 8), static_cast<char>(height & 0xFF),
+                          static_cast<char>(width >> 8), static_cast<char>(width & 0xFF)};
+    file.replace(frame + 5, 4, size, 4);
+    return file;
+}
+
+// A small picture's data under a frame header of 16000 x 6000. Huffman coding takes at least
+// 2 bits a block: 2000 x 750 luma blocks and twice 1000 x 375 colour blocks are 2,250,000
+// blocks, 562,500 bytes at least, and the structure check refuses the file before anything
+// is decoded. Arithmetic coding has no such bound (see the next test); without its end marker
+// the decoder needs far more than the few bytes of zeros a whole scan can lack, and refuses it
+// in the first rows.
+TEST(JpegDecoderTest, ASmallPicturesDataUnderAHugeFrameIsRefused) {
+    const std::string huffman = WithFrameSize(DetailedFile(kCodings[0]), 16000, 6000);
+    const PictureCheck check = CheckPictureBytes(huffman, huffman.size());
+    EXPECT_EQ(check.fault, Fault::Damaged);
+    EXPECT_EQ(check.reason, "its " + std::to_string(ScanDataBytes(huffman)) +
+                                " bytes of pixel data cannot fill its 16000 x 6000 pixels, whose "
+                                "2250000 blocks need at least 562500 bytes");
+
+    const std::string arithmetic = WithFrameSize(DetailedFile(kCodings[3]), 16000, 6000);
+    const std::string unended = arithmetic.substr(0, arithmetic.size() - 2);
+    const JpegDecode decode = DecodeJpeg(unended, MaxPicturePixels());
+    EXPECT_EQ(decode.check.fault, Fault::CutShort);
+    EXPECT_EQ(decode.check.reason, kStopsShort);
+    EXPECT_EQ(decode.check.width, 16000);
+    TempFolder folder;
+    const auto path = folder.Write("skin.jpg", unended);
+    const CheckedPictureFile checked = CheckPictureFile(path);
+    EXPECT_EQ(checked.problem, PictureReadProblem::Damaged);
+    EXPECT_EQ(checked.refusal, path.string() + " is cut short: " + kStopsShort + ".");
+}
+
+// libjpeg's arithmetic coder drops the zero bytes its data ends with, and a flat picture's
+// blocks code to nearly nothing once the coder has learnt them: 2048 x 1536 white, 73,728
+// blocks, takes a handful of bytes, where Huffman coding takes 18,432 at least (the test
+// above). No count of bytes a block can bound arithmetic-coded data: the check sets none, and
+// such a picture reads whole.
+TEST(JpegDecoderTest, AFlatArithmeticCodedPictureTakesAFewBytesAtAnySize) {
+    JpegSource source;
+    source.width = 2048;
+    source.height = 1536;
+    source.samples.assign(std::size_t{2048} * 1536 * 3, 0xFF);
+    source.arithmetic = true;
+    const std::string file = WriteJpeg(source);
+    EXPECT_LT(ScanDataBytes(file), 16u);
+    const PictureCheck check = CheckPictureBytes(file, file.size());
+    EXPECT_EQ(check.fault, Fault::None) << check.reason;
+    const JpegDecode decode = DecodeJpeg(file, MaxPicturePixels());
+    ASSERT_TRUE(decode.Decoded()) << decode.check.reason;
+    EXPECT_EQ(decode.image.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(decode.image.pixel(2047, 1535), qRgb(255, 255, 255));
+    // Without its end marker as well, its data reads as the first blocks of a file cut short.
+    const JpegDecode unended = DecodeJpeg(file.substr(0, file.size() - 2), MaxPicturePixels());
+    EXPECT_EQ(unended.check.fault, Fault::CutShort);
 }
 
 }  // namespace
