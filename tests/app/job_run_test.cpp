@@ -1481,24 +1481,7 @@ TEST_F(RunnerTest, AGoneWritersHiddenFileOfAnotherTypeIsSwept) {
 // "sub" and the earlier pair "out.xml" and "out.png", which a job of "out.xml" was killed
 // writing over.
 using testsupport::KilledAt;
-
-struct KilledCase {
-    const char* name;
-    KilledAt moment;
-    bool links;  // false: the earlier bitmap was moved aside, its name left empty
-};
-
-const KilledCase kKilled[] = {
-    // clang-format off
-    {"WhileWritingTheSkin",               KilledAt::SkinWrite,    true},
-    {"WhileWritingTheBitmap",             KilledAt::BitmapWrite,  true},
-    {"WhileWritingTheBitmapWithoutLinks", KilledAt::BitmapWrite,  false},
-    {"AtTheBitmapsRename",                KilledAt::BitmapRename, true},
-    {"AtTheBitmapsRenameWithoutLinks",    KilledAt::BitmapRename, false},
-    // Its new bitmap stands beside the earlier skin, under the pair's marker.
-    {"AtTheSkinsRename",                  KilledAt::SkinRename,   true},
-    // clang-format on
-};
+using testsupport::KilledJob;
 
 // A batch command; "{in}" and "{out}" stand for the input and output skins' paths.
 struct UpFrontCase {
@@ -1539,16 +1522,13 @@ const UpFrontCase kUpFront[] = {
     // clang-format on
 };
 
-void PrintTo(const KilledCase& c, std::ostream* os) {
-    *os << c.name;
-}
 void PrintTo(const UpFrontCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class KilledThenRefusedTest
     : public RunnerTest,
-      public ::testing::WithParamInterface<std::tuple<UpFrontCase, KilledCase>> {
+      public ::testing::WithParamInterface<std::tuple<UpFrontCase, KilledJob>> {
 protected:
     void SetUp() override {
         RunnerTest::SetUp();
@@ -1612,7 +1592,7 @@ TEST_P(KilledThenRefusedTest, LeavesTheEarlierPairWholeAndNoHiddenFile) {
 
 INSTANTIATE_TEST_SUITE_P(Refusals, KilledThenRefusedTest,
                          ::testing::Combine(::testing::ValuesIn(kUpFront),
-                                            ::testing::ValuesIn(kKilled)),
+                                            ::testing::ValuesIn(testsupport::kKilledJobs)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "After" +
                                     std::get<1>(info.param).name;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 /// What a job killed outright (SIGKILL, a power loss) leaves beside its output, made by the
@@ -20,6 +21,29 @@ enum class KilledAt {
     /// At its second, the skin's: its new bitmap stands beside the earlier skin.
     SkinRename,
 };
+
+/// A moment a job is killed at, by name, for the tables of tests.
+struct KilledJob {
+    const char* name;
+    KilledAt moment;
+    bool links;  // false: the earlier bitmap was moved aside, its name left empty
+};
+
+inline constexpr KilledJob kKilledJobs[] = {
+    // clang-format off
+    {"WhileWritingTheSkin",               KilledAt::SkinWrite,    true},
+    {"WhileWritingTheBitmap",             KilledAt::BitmapWrite,  true},
+    {"WhileWritingTheBitmapWithoutLinks", KilledAt::BitmapWrite,  false},
+    {"AtTheBitmapsRename",                KilledAt::BitmapRename, true},
+    {"AtTheBitmapsRenameWithoutLinks",    KilledAt::BitmapRename, false},
+    // Its new bitmap stands beside the earlier skin, under the pair's marker.
+    {"AtTheSkinsRename",                  KilledAt::SkinRename,   true},
+    // clang-format on
+};
+
+inline void PrintTo(const KilledJob& job, std::ostream* os) {
+    *os << job.name;
+}
 
 /// Runs the writing step of a job on the pair `skin` and `bitmap` as the job does (the skin
 /// written and held beside its name, the earlier bitmap kept aside, the new bitmap written and
