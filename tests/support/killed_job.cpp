@@ -30,12 +30,13 @@ constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
 constexpr std::uint32_t kArch = 0;  // unknown: the filters are not installed
 #endif
 
-// The calls of each kind, by every number the system has for them (older architectures keep
-// the calls without a folder argument).
+// The renames the writers make (renameat; where the system has no such call, the C library
+// makes it with renameat2), and the calls that make hard links.
 std::vector<long> RenameCalls() {
-    std::vector<long> calls{SYS_renameat2};
 #ifdef SYS_renameat
-    calls.push_back(SYS_renameat);
+    std::vector<long> calls{SYS_renameat};
+#else
+    std::vector<long> calls{SYS_renameat2};
 #endif
 #ifdef SYS_rename
     calls.push_back(SYS_rename);
@@ -71,6 +72,18 @@ bool Filter(const std::vector<long>& calls, std::uint32_t action) {
            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &fprog) == 0;
 }
 
+}  // namespace
+
+bool KillAtTheNextRename() {
+    return Filter(RenameCalls(), SECCOMP_RET_KILL_PROCESS);
+}
+
+bool RefuseLinks() {
+    return Filter(LinkCalls(), SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA));
+}
+
+namespace {
+
 // The child's ends other than the kill.
 constexpr int kNotKilled = 3;
 constexpr int kThrew = 4;
@@ -80,7 +93,7 @@ constexpr int kNoFilter = 5;
 [[noreturn]] void Write(const fs::path& skinPath, const fs::path& bitmapPath, KilledAt moment,
                         bool links, const std::string& newSkin, const std::string& newBitmap) {
     try {
-        if (!links && !Filter(LinkCalls(), SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)))
+        if (!links && !RefuseLinks())
             ::_exit(kNoFilter);
         platform::AtomicFile skin(skinPath);
         skin.Write(newSkin);
@@ -94,10 +107,10 @@ constexpr int kNoFilter = 5;
         bitmap.Write(newBitmap);
         if (moment == KilledAt::BitmapWrite)
             ::raise(SIGKILL);
-        if (moment == KilledAt::BitmapRename && !Filter(RenameCalls(), SECCOMP_RET_KILL_PROCESS))
+        if (moment == KilledAt::BitmapRename && !KillAtTheNextRename())
             ::_exit(kNoFilter);
         bitmap.Commit();
-        if (moment == KilledAt::SkinRename && !Filter(RenameCalls(), SECCOMP_RET_KILL_PROCESS))
+        if (moment == KilledAt::SkinRename && !KillAtTheNextRename())
             ::_exit(kNoFilter);
         skin.Commit();
         earlier.Release();

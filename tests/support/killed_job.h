@@ -22,6 +22,16 @@ enum class KilledAt {
     SkinRename,
 };
 
+/// From now on, the next rename this process makes (renameat, the call the writers rename with)
+/// kills it outright, as `strace -e inject=renameat:signal=KILL:when=1` does; what it then
+/// runs is bound too, a program it starts included. False when the system's filter of calls
+/// (seccomp) cannot be installed.
+bool KillAtTheNextRename();
+
+/// From now on, a hard link this process, or a program it starts, asks for is refused (EPERM),
+/// as on a file system that makes none. False as above.
+bool RefuseLinks();
+
 /// A moment a job is killed at, by name, for the tables of tests.
 struct KilledJob {
     const char* name;
