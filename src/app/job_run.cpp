@@ -21,6 +21,7 @@
 #include "platform/base/out_of_memory.h"
 #include "platform/base/text.h"
 #include "platform/files/atomic_file.h"
+#include "platform/files/leftovers.h"
 #include "platform/job/signals.h"
 #include "platform/job/thread.h"
 #include "platform/ui/dialogs.h"
@@ -363,8 +364,32 @@ void UseAnalysis(Request& request, const Variables::Analysis& analysis) {
     request.browser.stripesColor = analysis.stripesColor;
 }
 
+void MendOutput(const std::string& inputXml, const std::string& outputXml) noexcept {
+    try {
+        // A relative name's folder is wherever the process happens to run, not one the user
+        // chose; a name without a "." gives no bitmap's name to mend under.
+        const std::filesystem::path output(outputXml);
+        const std::string name = output.filename().string();
+        if (!output.is_absolute() || name.find('.') == std::string::npos || name == "." ||
+            name == "..")
+            return;
+        // The names the writing step sweeps: the skin, the bitmap of the input bitmap's type
+        // (its extension's case included), and every other type a pair may hold.
+        platform::SweepLeftovers(output);
+        if (const std::optional<std::string> bitmap = OutputBitmapOf(inputXml, outputXml))
+            platform::SweepLeftovers(*bitmap);
+        for (const char* type : {"bmp", "png", "jpg", "jpeg"})
+            platform::SweepLeftovers(Variables::ReplaceExtension(outputXml, type));
+    } catch (...) {
+        // No memory for a name, an input that cannot be looked at: the job's own writing step
+        // mends what is left, if it comes to one.
+    }
+}
+
 std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std::string& outputXml,
                                           double width, double height) {
+    // First of all: whatever refuses this job, what a killed job of its output left is mended.
+    MendOutput(inputXml, outputXml);
     if (inputXml.empty())
         return Refusal{.message = 2, .culprit = Culprit::InputButton};
     if (outputXml.empty())

@@ -131,6 +131,19 @@ struct JobFields {
     std::string heightOutput;
 };
 
+/// Mends what jobs of the output `outputXml` that were killed outright (SIGKILL, a power loss)
+/// left beside it, as the job's writing step would before its first write
+/// (`platform::SweepLeftovers`): their hidden files of the output skin and of its bitmap (of the
+/// input bitmap's type, and of every type a job writes) go, an earlier bitmap one of them kept
+/// aside takes its name again where that name stands empty, and a pair one of them was
+/// committing in that folder is mended whole (the earlier bitmap back in place of the new one);
+/// a running job's files are never touched. Nothing else is: not the input, even when the output
+/// names it. Only an output whose folder and base name are known is mended, an absolute path
+/// whose file name holds a "."; any other does nothing. Failures are ignored: what cannot be
+/// mended waits for the next job. Every job of the output runs it before it can be refused:
+/// `CheckPathsAndSizes` first of all, and batch mode also before it analyses its input skin.
+void MendOutput(const std::string& inputXml, const std::string& outputXml) noexcept;
+
 /// The first check on the paths and output sizes that fails: no input (message 2), no output
 /// (15), the same skin file by any path (16), a width under 640 (17), a height under 480 (18),
 /// a width or height beyond the 32-bit range (its own text), an output whose file name holds no
@@ -145,7 +158,8 @@ struct JobFields {
 /// shared folder (its own text for each), then the same for the output bitmap of the type of the
 /// bitmap beside the input skin. The sizes are the numbers as given, fractions kept:
 /// 639.5 is refused, 640.9 passes, and a number too large for a size is refused, never read as
-/// another.
+/// another. Before any of them it mends what killed jobs of the output left (`MendOutput`): a
+/// job refused here leaves no more of them than a job that ran would.
 std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std::string& outputXml,
                                           double width, double height);
 /// The same on the texts of the fields, read as their leading numbers (0 when none).

@@ -28,6 +28,7 @@
 #include "platform/ui/dialogs.h"
 #include "support/as_nobody.h"
 #include "support/job_state.h"
+#include "support/killed_job.h"
 #include "support/temp_folder.h"
 
 #include <fcntl.h>
@@ -49,6 +50,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -1467,6 +1469,134 @@ TEST_F(RunnerTest, AGoneWritersHiddenFileOfAnotherTypeIsSwept) {
     EXPECT_FALSE(fs::exists(skins / part));
     EXPECT_EQ(testsupport::HiddenNames(skins), std::vector<std::string>{});
 }
+
+// ---- What a killed job left, mended before any refusal. ----
+
+// A job of an output refused before it starts (by the size checks, by its input's analysis, by
+// its bitmap's check or its method's guard) first mends what a job of that output killed
+// outright left, as the writing step of a job that runs would: the earlier pair stands whole
+// again under its names, no hidden file stays, and nothing else in the folder is touched, the
+// input least of all, even when the output names it. The folder holds the input "skin.xml"
+// with its bitmap, "bad.xml" whose bitmap is cut short, "none.xml" that is no skin, a folder
+// "sub" and the earlier pair "out.xml" and "out.png", which a job of "out.xml" was killed
+// writing over.
+using testsupport::KilledAt;
+using testsupport::KilledJob;
+
+// A batch command; "{in}" and "{out}" stand for the input and output skins' paths.
+struct UpFrontCase {
+    const char* name;
+    const char* input;
+    const char* output;
+    std::vector<std::string> args;
+    const char* says;  // a part of the refusal's message; none when batch mode shows none
+};
+
+const UpFrontCase kUpFront[] = {
+    // clang-format off
+    // The size checks, after the input's analysis.
+    {"WidthTooSmall",         "skin.xml", "out.xml",        {"-w", "600", "-r", "simple", "{in}", "{out}"},
+     nullptr},
+    {"HeightTooSmall",        "skin.xml", "out.xml",        {"-w", "1024", "-h", "400", "-r", "simple", "{in}", "{out}"},
+     nullptr},
+    {"WidthBeyond32Bits",     "skin.xml", "out.xml",        {"-w", "99999999999", "-h", "768", "-r", "simple", "{in}", "{out}"},
+     "The output width is too large"},
+    // The output's own hidden files and kept bitmap are mended; the input skin is not touched.
+    {"InputAsOutput",         "out.xml",  "out.xml",        {"-w", "1024", "-r", "simple", "{in}", "{out}"},
+     "Input and Output files are identical."},
+    {"InputAsOutputByAnotherPath", "out.xml", "sub/../out.xml", {"-w", "1024", "-r", "simple", "{in}", "{out}"},
+     "Input and Output files are identical."},
+    // Before the size checks: a command without a method, an input that is no skin, an unknown
+    // option after the names.
+    {"NoMethod",              "skin.xml", "out.xml",        {"-w", "1024", "{in}", "{out}"},
+     nullptr},
+    {"InputIsNoSkin",         "none.xml", "out.xml",        {"-w", "1024", "-r", "simple", "{in}", "{out}"},
+     nullptr},
+    {"UnknownOptionAfterTheNames", "skin.xml", "out.xml",   {"-w", "1024", "-r", "simple", "{in}", "{out}", "-zz", "1"},
+     "-zz 1"},
+    // In the job, before it writes: the input's bitmap, the method's guard.
+    {"DamagedBitmap",         "bad.xml",  "out.xml",        {"-w", "1024", "-r", "simple", "{in}", "{out}"},
+     "bad.png"},
+    {"BorderShrink",          "skin.xml", "out.xml",        {"-w", "700", "-h", "525", "-r", "border", "{in}", "{out}"},
+     "only adds borders around the skin"},
+    // clang-format on
+};
+
+void PrintTo(const UpFrontCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KilledThenRefusedTest
+    : public RunnerTest,
+      public ::testing::WithParamInterface<std::tuple<UpFrontCase, KilledJob>> {
+protected:
+    void SetUp() override {
+        RunnerTest::SetUp();
+        platform::WriteFileReplacing(skins / "bad.xml", kSkin);
+        const std::string png = testsupport::ReadAll(skins / "skin.png");
+        platform::WriteFileReplacing(skins / "bad.png", png.substr(0, png.size() / 2));
+        platform::WriteFileReplacing(skins / "none.xml", "not a skin\n");
+        fs::create_directory(skins / "sub");
+        // A skin as the input-as-output cases need one: the analysis reads it before the size
+        // checks refuse it.
+        platform::WriteFileReplacing(skins / "out.xml", kEarlierPairSkin);
+        platform::WriteFileReplacing(skins / "out.png", kEarlierBitmap);
+    }
+
+    // Every plain file of the folder with its bytes.
+    std::map<std::string, std::string> Files() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(skins)) {
+            if (entry.is_regular_file())
+                files[entry.path().filename().string()] = testsupport::ReadAll(entry.path());
+        }
+        return files;
+    }
+
+    const std::string kEarlierPairSkin = std::string(kSkin) + "<!-- the earlier skin -->\n";
+};
+
+TEST_P(KilledThenRefusedTest, LeavesTheEarlierPairWholeAndNoHiddenFile) {
+    const auto& [refused, killed] = GetParam();
+    const std::map<std::string, std::string> before = Files();
+    ASSERT_EQ(testsupport::LeaveAsAKilledJob(skins / "out.xml", skins / "out.png", killed.moment,
+                                             killed.links),
+              "");
+    // What the killed job left: its hidden files, and with no links made, or at its last rename,
+    // no earlier bitmap under its name.
+    ASSERT_NE(testsupport::HiddenNames(skins), std::vector<std::string>{});
+    const bool bitmapAway = !killed.links || killed.moment == KilledAt::SkinRename;
+    ASSERT_EQ(testsupport::ReadAll(skins / "out.png") == kEarlierBitmap, !bitmapAway);
+
+    std::vector<std::string> args{"/opt/malvoren/malvoren"};
+    for (const std::string& arg : refused.args) {
+        if (arg == "{in}")
+            args.push_back((skins / refused.input).string());
+        else if (arg == "{out}")
+            args.push_back((skins / refused.output).string());
+        else
+            args.push_back(arg);
+    }
+    EXPECT_FALSE(App::ParseCommand(args, {}));
+    if (refused.says) {
+        const std::string shown = ::testing::PrintToString(dialogs->shown);
+        EXPECT_NE(shown.find(refused.says), std::string::npos) << shown;
+    }
+
+    // Every file as it was before the killed job, the earlier pair included, and no other.
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(testsupport::HiddenNames(skins), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_directory(skins / "sub"));
+    EXPECT_TRUE(fs::is_empty(skins / "sub"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, KilledThenRefusedTest,
+                         ::testing::Combine(::testing::ValuesIn(kUpFront),
+                                            ::testing::ValuesIn(testsupport::kKilledJobs)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "After" +
+                                    std::get<1>(info.param).name;
+                         });
 
 // ---- An output path as long as the system takes. ----
 

@@ -7,6 +7,7 @@
 #include "platform/files/pair_commit.h"
 #include "program_run.h"
 #include "support/busy_machine.h"
+#include "support/killed_job.h"
 #include "support/temp_folder.h"
 
 #include <fcntl.h>
@@ -24,10 +25,13 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -48,8 +52,11 @@ const char* const kSkin = R"(<?xml version="1.0" encoding="UTF-8"?>
 // A program started at once and waited for: the tool, or a program that runs it (flock).
 class Started {
 public:
-    /// Runs `argv` with its standard error in `home`/stderr.txt and the tool's folders in `home`.
-    Started(const std::vector<std::string>& argv, const fs::path& home) {
+    /// Runs `argv` with its standard error in `home`/stderr.txt and the tool's folders in `home`;
+    /// `beforeRun`, when given, runs in the child first (a filter of its calls), which ends with
+    /// status 126 when it returns false.
+    Started(const std::vector<std::string>& argv, const fs::path& home,
+            const std::function<bool()>& beforeRun = {}) {
         fs::create_directories(home / "app");
         m_errPath = home / "stderr.txt";
         const std::vector<std::string> env = programrun::ToolEnvironment(home);
@@ -68,6 +75,8 @@ public:
             ::dup2(null, STDIN_FILENO);
             ::dup2(null, STDOUT_FILENO);
             ::dup2(err, STDERR_FILENO);
+            if (beforeRun && !beforeRun())
+                ::_exit(126);
             ::execve(args[0], args.data(), envp.data());
             ::_exit(127);
         }
@@ -440,6 +449,84 @@ INSTANTIATE_TEST_SUITE_P(Released, StoppedWriterTest,
                          [](const auto& info) {
                              return std::string(info.param == Release::Continued ? "Continued"
                                                                                  : "Killed");
+                         });
+
+// ---- A job killed at its first rename, then a job of the output refused before it starts. ----
+
+// The program killed outright at its first rename, the bitmap's (as `strace -e
+// inject=renameat:signal=KILL:when=1` kills it): its hidden files and the pair's marker stay
+// beside the earlier pair, and where the file system makes no hard links the earlier bitmap is
+// moved aside, its name left empty. The next run for that output is refused before it starts
+// (a width under 640, the output named as the input, a damaged bitmap), and mends first: the
+// earlier pair stands whole as it was, with no hidden file.
+struct RefusedRun {
+    const char* name;
+    std::vector<std::string> args;  // "{in}": the PNG skin, "{bad}": one with its bitmap cut
+                                    // short, "{out}": the output
+};
+
+const RefusedRun kRefusedRuns[] = {
+    {"WidthTooSmall", {"-w", "600", "-r", "simple", "{in}", "{out}"}},
+    {"InputAsOutput", {"-w", "1024", "-r", "simple", "{out}", "{out}"}},
+    {"DamagedBitmap", {"-w", "1024", "-r", "simple", "{bad}", "{out}"}},
+};
+
+void PrintTo(const RefusedRun& run, std::ostream* os) {
+    *os << run.name;
+}
+
+class KilledThenRefusedRunTest : public ::testing::TestWithParam<std::tuple<RefusedRun, bool>> {};
+
+TEST_P(KilledThenRefusedRunTest, LeavesTheEarlierPairWhole) {
+    const auto& [refused, links] = GetParam();
+    Scene scene;
+    const fs::path root = scene.Out().parent_path();
+    fs::create_directories(root / "bad");
+    const std::string png = ReadAll(root / "png" / "skin.png");
+    std::FILE* cut = std::fopen((root / "bad" / "skin.png").c_str(), "wb");
+    ASSERT_NE(cut, nullptr);
+    std::fwrite(png.data(), 1, png.size() / 2, cut);
+    std::fclose(cut);
+    fs::copy_file(root / "png" / "skin.xml", root / "bad" / "skin.xml");
+
+    Started earlier(scene.Job("png", kPngWidth, kPngHeight), scene.Home("earlier"));
+    ASSERT_EQ(ExitCode(earlier.WaitAtMost()), 0) << earlier.Err();
+    const std::string earlierSkin = ReadAll(scene.Out() / "o.xml");
+    const std::string earlierBitmap = ReadAll(scene.Out() / "o.png");
+
+    Started killed(scene.Job("png", 1024, 768), scene.Home("killed"), [links = links] {
+        return (links || testsupport::RefuseLinks()) && testsupport::KillAtTheNextRename();
+    });
+    const std::optional<int> killedStatus = killed.WaitAtMost();
+    ASSERT_TRUE(killedStatus && WIFSIGNALED(*killedStatus))
+        << "not killed: " << killedStatus.value_or(-1) << " " << killed.Err();
+    ASSERT_NE(testsupport::HiddenNames(scene.Out()), std::vector<std::string>{});
+    EXPECT_EQ(fs::exists(scene.Out() / "o.png"), links);
+
+    std::vector<std::string> args{MALVOREN_EXE};
+    for (const std::string& arg : refused.args) {
+        if (arg == "{in}")
+            args.push_back((root / "png" / "skin.xml").string());
+        else if (arg == "{bad}")
+            args.push_back((root / "bad" / "skin.xml").string());
+        else if (arg == "{out}")
+            args.push_back((scene.Out() / "o.xml").string());
+        else
+            args.push_back(arg);
+    }
+    Started next(args, scene.Home("next"));
+    EXPECT_EQ(ExitCode(next.WaitAtMost()), 1) << next.Err();
+
+    EXPECT_EQ(ReadAll(scene.Out() / "o.xml"), earlierSkin);
+    EXPECT_EQ(ReadAll(scene.Out() / "o.png"), earlierBitmap);
+    EXPECT_EQ(testsupport::FolderNames(scene.Out()), (std::set<std::string>{"o.png", "o.xml"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, KilledThenRefusedRunTest,
+                         ::testing::Combine(::testing::ValuesIn(kRefusedRuns), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "" : "WithoutLinks");
                          });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/files/pair_commit.h"
 #include "platform/job/thread.h"
 #include "platform/widgets/pagepanel.h"
+#include "support/killed_job.h"
 #include "support/temp_folder.h"
 #include "windows/support/main_window_fixture.h"
 
@@ -28,9 +29,11 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -328,5 +331,103 @@ TEST_F(JobFaultsTest, AnOutputFolderGoneBeforeTheSkinIsWrittenNamesTheFile) {
     for (const std::string& shown : dialogs->shown)
         EXPECT_EQ(shown.find("unexpected failure"), std::string::npos) << shown;
 }
+
+// A job killed outright left its files beside the output: the next press for that output mends
+// them before anything refuses it, at the press, as the job is prepared or in the job, so the
+// earlier pair stands whole under its names, no hidden file stays, and nothing else is touched,
+// the input least of all when it is the output. The input skins are "in.xml", "bad.xml" whose
+// bitmap is cut short, and the earlier output "out/out.xml" itself.
+enum class Box { Simple, Border, None };
+
+struct PressCase {
+    const char* name;
+    const char* input;
+    const char* width;
+    const char* height;
+    Box box;
+    const char* says;  // a part of the refusal, in a bubble or a message
+};
+
+const PressCase kPresses[] = {
+    // clang-format off
+    {"WidthTooSmall", "in.xml",      "600",  "450", Box::Simple,
+     "Width of the Output skin has to be equal or greater than 640 pixels."},
+    {"InputAsOutput", "out/out.xml", "1280", "960", Box::Simple,
+     "Input and Output files are identical."},
+    {"NoMethod",      "in.xml",      "1280", "960", Box::None,
+     "Please select a resizing option"},
+    {"BorderShrink",  "in.xml",      "700",  "525", Box::Border,
+     "When adding borders, the output size cannot be smaller than the input size."},
+    {"DamagedBitmap", "bad.xml",     "1280", "960", Box::Simple, "bad.png"},
+    // clang-format on
+};
+
+void PrintTo(const PressCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KilledThenPressedTest
+    : public testsupport::MainWindowFixture,
+      public ::testing::WithParamInterface<std::tuple<PressCase, testsupport::KilledJob>> {
+protected:
+    // Every plain file of `folder` with its bytes.
+    static std::map<std::string, std::string> Files(const fs::path& folder) {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.is_regular_file())
+                files[entry.path().filename().string()] = testsupport::ReadAll(entry.path());
+        }
+        return files;
+    }
+};
+
+TEST_P(KilledThenPressedTest, LeavesTheEarlierPairWholeAndNoHiddenFile) {
+    const auto& [press, killed] = GetParam();
+    const fs::path out = temp / "out";
+    fs::create_directories(out);
+    // A skin of its own with its bitmap, so that it can be chosen as the input too.
+    Skin("out/out.xml", 800, 600, "<!-- the earlier skin -->\n");
+    Skin("in.xml", 800, 600);
+    Skin("bad.xml", 800, 600);
+    const std::string png = testsupport::ReadAll(temp / "bad.png");
+    temp.Write("bad.png", png.substr(0, png.size() / 2));
+    PrepareSimple((temp / press.input).string(), press.width, press.height);
+    if (press.box == Box::Border)
+        w->Border_Checkbox().SetValue(true);
+    else if (press.box == Box::None)
+        w->Resize_Skin_CheckBox().SetValue(false);
+    const std::map<std::string, std::string> before = Files(temp.Path());
+    const std::map<std::string, std::string> earlier = Files(out);
+    ASSERT_EQ(testsupport::LeaveAsAKilledJob(out / "out.xml", out / "out.png", killed.moment,
+                                             killed.links),
+              "");
+    ASSERT_NE(testsupport::HiddenNames(out), std::vector<std::string>{});
+    w->bubbles.clear();
+    dialogs->shown.clear();
+
+    w->Job_Button_Action();
+    FinishJob();
+
+    std::string said = ::testing::PrintToString(dialogs->shown);
+    for (const auto& bubble : w->bubbles)
+        said += bubble.text;
+    EXPECT_NE(said.find(press.says), std::string::npos) << said;
+    EXPECT_EQ(Files(out), earlier);
+    EXPECT_EQ(testsupport::HiddenNames(out), std::vector<std::string>{});
+    // Beside the inputs, only the files the window keeps of its own (the settings, the log).
+    std::map<std::string, std::string> after = Files(temp.Path());
+    after.erase("Malvoren log.txt");
+    std::map<std::string, std::string> inputsBefore = before;
+    inputsBefore.erase("Malvoren log.txt");
+    EXPECT_EQ(after, inputsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, KilledThenPressedTest,
+                         ::testing::Combine(::testing::ValuesIn(kPresses),
+                                            ::testing::ValuesIn(testsupport::kKilledJobs)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "After" +
+                                    std::get<1>(info.param).name;
+                         });
 
 }  // namespace
