@@ -72,6 +72,14 @@ const RouteCase kRoutes[] = {
     {"AfterApplyInSettings", Route::AfterApplyInSettings},
 };
 
+void PrintTo(const CaptionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void PrintTo(const RouteCase& r, std::ostream* os) {
+    *os << r.name;
+}
+
 // The scale this process runs at, as CTest set it.
 double ScaleAsked() {
     const char* factor = std::getenv("QT_SCALE_FACTOR");
