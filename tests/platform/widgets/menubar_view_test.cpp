@@ -270,6 +270,33 @@ TEST_P(MenuTitlesTest, EveryTitleStaysOnTheBarALongOneCutAndWholeInItsHelpTag) {
 INSTANTIATE_TEST_SUITE_P(Titles, MenuTitlesTest, ::testing::ValuesIn(kTitles),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The titles measure otherwise in another font, as on a screen of another scale: they are
+// fitted again, none left past the bar. Cut for 12 pixels, two titles of 99 "W" each took some
+// 260 pixels of the 560; at 24 pixels the same texts take twice that, the bar holding neither.
+TEST(MenuBarViewTest, TheTitlesAreFittedAgainInAnotherFont) {
+    auto* w = new TitlesWindow({kHundred, kHundred, "&?"});
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QMenuBar& bar = *w->MenuBar();
+    const QString cutAt12 = bar.actions()[0]->text();
+    ASSERT_TRUE(cutAt12.endsWith(QChar(0x2026)));
+    QFont larger = bar.font();
+    larger.setPixelSize(24);
+    bar.setFont(larger);
+    QCoreApplication::processEvents();
+    EXPECT_LT(bar.actions()[0]->text().size(), cutAt12.size()) << "cut shorter";
+    for (QAction* title : bar.actions()) {
+        const QRect at = bar.actionGeometry(title);
+        EXPECT_FALSE(at.isEmpty()) << title->text().toStdString();
+        EXPECT_TRUE(bar.rect().contains(at))
+            << title->text().toStdString() << ": " << at.left() << "," << at.top() << " to "
+            << at.right() << "," << at.bottom() << " in " << bar.width() << " x " << bar.height();
+    }
+    for (const QToolButton* button : bar.findChildren<QToolButton*>())
+        EXPECT_FALSE(button->isVisible()) << "Qt's \"»\" menu shows";
+    w->Close();
+}
+
 TEST(MenuBarViewTest, TheQuitItemQuitsWhenNoHandlerTakesIt) {
     MenuWindow w;
     int quits = 0;
