@@ -8,7 +8,7 @@ packages=(
     clang-14 libclang-rt-14-dev clang-format-14
     qt6-base-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-liberation2
+    fonts-liberation2 fonts-droid-fallback
     libdeflate-dev libpng-dev libjpeg62-turbo-dev
     libxcb1-dev libxcb-shape0-dev libxcb-randr0-dev libx11-dev libwayland-dev
     libcurl4-openssl-dev libcurl4 libcurl3-gnutls openssl

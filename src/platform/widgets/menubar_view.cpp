@@ -16,7 +16,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 
 #include <algorithm>
@@ -53,6 +55,32 @@ QString WithoutMnemonic(const QString& text) {
     return shown;
 }
 
+// The bar's own style, but no title taller than the bar: Qt moves every title into its "»" menu
+// when one of them does not fit the bar's height (it checks each title's rectangle both ways),
+// and a title in a script that the bar's font lacks is set in a fallback font whose lines are
+// taller (Chinese in Droid Sans Fallback takes 16 pixels where Liberation Sans takes 14). The
+// window keeps the bar at the height it measured once; the glyphs, centred, still show whole.
+class TitleHeightStyle : public QProxyStyle {
+public:
+    // `base` is a style of the bar's own kind, which this one owns.
+    explicit TitleHeightStyle(QStyle* base)
+        : QProxyStyle(base) {}
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget) const override {
+        QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+        if (type != CT_MenuBarItem || widget == nullptr)
+            return size;
+        // A title stands the panel's width and the margin below the bar's top edge.
+        const int top = pixelMetric(PM_MenuBarPanelWidth, nullptr, widget) +
+                        pixelMetric(PM_MenuBarVMargin, nullptr, widget);
+        const int room = widget->height() - top;
+        if (room > 0 && size.height() > room)
+            size.setHeight(room);
+        return size;
+    }
+};
+
 }  // namespace
 
 QString ShortcutFromFramework(const std::string& shortcut) {
@@ -66,6 +94,11 @@ MenuBarView::MenuBarView(MenuItem& tree, QMenuBar& bar, Window* owner)
     , m_tree(tree)
     , m_bar(bar)
     , m_owner(owner) {
+    // A style of the same kind, made by its name, so that the bar looks as every other widget
+    // does; the style belongs to the bar (a widget forgets a style that is deleted).
+    auto* style = new TitleHeightStyle(QStyleFactory::create(bar.style()->name()));
+    style->setParent(&bar);
+    bar.setStyle(style);
     Rebuild();
     qApp->installEventFilter(this);
 }
@@ -138,7 +171,6 @@ void MenuBarView::FitTitles() {
     if (m_fitting)
         return;
     m_fitting = true;
-    m_cutTitles.clear();
     std::vector<QAction*> titles;
     std::vector<QString> whole;
     std::vector<int> needs;
@@ -159,23 +191,55 @@ void MenuBarView::FitTitles() {
     const int panel = style.pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, &m_bar);
     // The bar lays its items out from its panel's edge, margin and one spacing on, and keeps
     // in the row only those that end within the panel.
-    const int room = m_bar.width() - 2 * panel - margin - std::max(0, spacing);
+    const int row = m_bar.width() - 2 * panel - margin - std::max(0, spacing);
+    int room = row;
     const QFontMetrics metrics = m_bar.fontMetrics();
-    std::vector<QString> shown = whole;
-    ShareButtonRow(needs, spacing, room, [&](std::size_t index, int share) {
-        const int text = metrics.size(Qt::TextShowMnemonic, whole[index]).width();
-        const int around = needs[index] - text;
-        shown[index] = metrics.elidedText(whole[index], Qt::ElideRight, std::max(0, share - around),
-                                          Qt::TextShowMnemonic);
-        return TitleWidth(shown[index]);
-    });
-    for (std::size_t i = 0; i < titles.size(); ++i) {
-        if (titles[i]->text() != shown[i])
-            titles[i]->setText(shown[i]);
-        if (shown[i] != whole[i])
-            m_cutTitles[titles[i]] = WithoutMnemonic(whole[i]);
+    // The bar's own layout has the last word: a style that sizes a title otherwise than
+    // TitleWidth does (it may read more of the title's state) could still push the last title
+    // past the panel, so the row is shared again with what it overshot taken off.
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<QString> shown = whole;
+        ShareButtonRow(needs, spacing, room, [&](std::size_t index, int share) {
+            const int text = metrics.size(Qt::TextShowMnemonic, whole[index]).width();
+            const int around = needs[index] - text;
+            shown[index] = metrics.elidedText(whole[index], Qt::ElideRight,
+                                              std::max(0, share - around), Qt::TextShowMnemonic);
+            return TitleWidth(shown[index]);
+        });
+        m_cutTitles.clear();
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            if (titles[i]->text() != shown[i])
+                titles[i]->setText(shown[i]);
+            if (shown[i] != whole[i])
+                m_cutTitles[titles[i]] = WithoutMnemonic(whole[i]);
+        }
+        // Widths only: the bar places its titles anew for its width, but sizes them anew only
+        // when their texts, font or style change.
+        int used = -std::max(0, spacing);
+        for (QAction* action : m_bar.actions()) {
+            const QRect at = m_bar.actionGeometry(action);
+            if (!at.isEmpty())
+                used += at.width() + std::max(0, spacing);
+        }
+        const int overshoot = used - row;
+        if (overshoot <= 0 || room <= 0)
+            break;
+        room -= overshoot;
     }
     m_fitting = false;
+}
+
+void MenuBarView::FitTitlesSoon() {
+    if (m_fitSoon)
+        return;
+    m_fitSoon = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_fitSoon = false;
+            Dispatch([this] { FitTitles(); });
+        },
+        Qt::QueuedConnection);
 }
 
 void MenuBarView::RunEnabling() {
@@ -223,8 +287,16 @@ MenuItem* MenuBarView::ShortcutItem(const QKeyEvent& key, MenuItem& parent) cons
 bool MenuBarView::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
     if (watched == &m_bar) {
+        // The bar is first sized while hidden, its resize coming with the show: the titles are
+        // fitted at once, before the bar is painted at its new width.
         if (type == QEvent::Resize) {
             Dispatch([this] { FitTitles(); });
+        } else if (type == QEvent::Show || type == QEvent::FontChange ||
+                   type == QEvent::StyleChange || type == QEvent::ScreenChangeInternal ||
+                   type == QEvent::LayoutDirectionChange) {
+            // The same texts measure otherwise in another font, style or on a screen of
+            // another scale; the bar measures its titles again only as it handles the event.
+            FitTitlesSoon();
         } else if (type == QEvent::ToolTip) {
             // The bar shows no help tag of its own: a cut title's comes from here.
             const auto& help = static_cast<const QHelpEvent&>(*event);

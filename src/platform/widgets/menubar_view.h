@@ -32,7 +32,9 @@ class Window;
 /// The titles follow the rule of every caption: when they do not fit the bar side by side, the
 /// narrow ones stay whole and the wide ones share what is left, each cut with "…" and shown
 /// whole in its help tag, so that every title stays on the bar (Qt would move the titles that
-/// do not fit into its "»" menu, all of them when the first is too wide).
+/// do not fit into its "»" menu, all of them when the first is too wide). No title is taller than
+/// the bar either: Qt moves them all when one is, as a title in a script the bar's font lacks
+/// can be (its fallback font's lines are taller).
 class MenuBarView : public QObject {
 public:
     /// Mirrors `tree`, which must outlive the view, into `bar`; `owner` is the window that
@@ -60,6 +62,8 @@ private:
     void Sync();
     /// Cuts the titles to the bar's width (see the class comment), from their whole texts.
     void FitTitles();
+    /// Fits the titles once the events that came before are handled.
+    void FitTitlesSoon();
     /// The width the bar gives a title showing `text`, in pixels.
     int TitleWidth(const QString& text) const;
 
@@ -69,6 +73,7 @@ private:
     std::map<QAction*, MenuItem*> m_actions;
     bool m_enabling = false;
     bool m_fitting = false;
+    bool m_fitSoon = false;
     /// The titles shown cut, with their whole texts as their help tags show them.
     std::map<QAction*, QString> m_cutTitles;
 };

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
@@ -145,20 +146,36 @@ TEST(MenuBarViewTest, ShowingAMenuRunsTheEnablingFirst) {
 }
 
 const std::string kHundred = "&" + std::string(99, 'W');  // some 1,100 pixels: no bar holds it
+// Ideographs, which the bar's font lacks: set in a fallback font whose lines are taller (Droid
+// Sans Fallback: 16 pixels to Liberation Sans' 14), so taller than a bar measured for "&File".
+const std::string kIdeograph = "\xE6\x96\x87";  // 文, U+6587
+const std::string kTwoIdeographs = kIdeograph + kIdeograph;
+std::string HundredIdeographs() {
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += kIdeograph;
+    return text;
+}
 
 struct TitlesCase {
     const char* name;
     std::vector<std::string> titles;
+    // The titles given once the bar was measured and shown, as a language chosen then gives
+    // them; none when the first stay.
+    std::vector<std::string> later;
     std::vector<bool> cut;  // worked out from the widths: a title of a few letters stays whole
 };
 
 // clang-format off
 const TitlesCase kTitles[] = {
-    {"ShortTitlesStayWhole",             {"&File", "Options", "&?"},                    {false, false, false}},
-    {"OneLongTitleLeavesTheOthersWhole", {"&File", kHundred, "&?"},                     {false, true,  false}},
-    {"LongTitlesShareWhatTheShortLeave", {kHundred, kHundred, "&?"},                    {true,  true,  false}},
-    {"EveryTitleLong",                   {kHundred, kHundred, kHundred},                {true,  true,  true}},
-    {"ATitleOf2000Characters",           {std::string(2000, 'M'), "Options", "&?"},     {true,  false, false}},
+    {"ShortTitlesStayWhole",             {"&File", "Options", "&?"},                {}, {false, false, false}},
+    {"OneLongTitleLeavesTheOthersWhole", {"&File", kHundred, "&?"},                 {}, {false, true,  false}},
+    {"LongTitlesShareWhatTheShortLeave", {kHundred, kHundred, "&?"},                {}, {true,  true,  false}},
+    {"EveryTitleLong",                   {kHundred, kHundred, kHundred},            {}, {true,  true,  true}},
+    {"ATitleOf2000Characters",           {std::string(2000, 'M'), "Options", "&?"}, {}, {true,  false, false}},
+    // Qt moved every title into "»" as soon as one was taller than the bar, cut or whole.
+    {"TallerTitlesAfterTheBarWasMeasured", {"&File", "Options", "&?"},
+                                         {kTwoIdeographs, HundredIdeographs(), "&?"},   {false, true,  false}},
 };
 // clang-format on
 
@@ -166,50 +183,68 @@ void PrintTo(const TitlesCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// A 560-pixel window whose bar holds `titles`, each with one item.
+// A 560-pixel window whose bar holds `titles`, each with one item, set through the window as
+// the main window's is: the window measures the bar's height once, for the titles it has then.
 class TitlesWindow : public Window {
 public:
     explicit TitlesWindow(const std::vector<std::string>& titles) {
-        auto* layout = new QVBoxLayout(this);
-        menuBar = new QMenuBar(this);
-        layout->setMenuBar(menuBar);
         for (std::size_t i = 0; i < titles.size(); ++i) {
             const std::string name = "Menu" + std::to_string(i);
             tree.Append(Item(titles[i].c_str(), name.c_str(), true))
                 .Append(Item("Item", (name + "Item").c_str(), true));
         }
-        view = std::make_unique<MenuBarView>(tree, *menuBar);
-        setFixedSize(560, 120);
     }
 
     MenuItem tree;
-    QMenuBar* menuBar;
-    std::unique_ptr<MenuBarView> view;
+
+protected:
+    void Layout() override {
+        SetMenuBar(tree);
+        SetLeft(40);
+        SetTop(60);
+        SetWidth(560);
+        SetHeight(120);
+    }
 };
 
 class MenuTitlesTest : public ::testing::TestWithParam<TitlesCase> {};
 
-// Qt moves the titles that do not fit the bar into its "»" menu: one title too wide took them
-// all. Every title stays on the bar, a long one cut with "…" and whole in its help tag.
+// Qt moves the titles that do not fit the bar into its "»" menu: one title too wide, or too
+// tall, took them all. Every title stays on the bar, a long one cut with "…" and whole in its
+// help tag.
 TEST_P(MenuTitlesTest, EveryTitleStaysOnTheBarALongOneCutAndWholeInItsHelpTag) {
     const TitlesCase& c = GetParam();
     auto* w = new TitlesWindow(c.titles);
     w->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    QMenuBar& bar = *w->menuBar;
+    ASSERT_NE(w->MenuBar(), nullptr);
+    QMenuBar& bar = *w->MenuBar();
     ASSERT_EQ(bar.width(), 560);
+    const std::vector<std::string>& given = c.later.empty() ? c.titles : c.later;
+    if (!c.later.empty()) {
+        const int barHeight = bar.height();
+        for (std::size_t i = 0; i < c.later.size(); ++i)
+            w->tree.Item(i).Text = c.later[i];
+        w->MenuBarViewOf()->RunEnabling();
+        const QFontMetrics metrics = bar.fontMetrics();
+        ASSERT_GT(metrics.size(0, QString::fromStdString(kTwoIdeographs)).height(),
+                  metrics.size(0, "File").height())
+            << "the fallback font for ideographs (scripts/install-deps.sh) is missing";
+        ASSERT_EQ(bar.height(), barHeight) << "the bar keeps the height it was measured with";
+    }
     const QList<QAction*> titles = bar.actions();
-    ASSERT_EQ(titles.size(), static_cast<qsizetype>(c.titles.size()));
+    ASSERT_EQ(titles.size(), static_cast<qsizetype>(given.size()));
 
     for (qsizetype i = 0; i < titles.size(); ++i) {
         QAction* title = titles[i];
-        const QString whole = QString::fromStdString(c.titles[static_cast<std::size_t>(i)]);
+        const QString whole = QString::fromStdString(given[static_cast<std::size_t>(i)]);
         const QString shown = title->text();
         SCOPED_TRACE(shown.toStdString());
         const QRect at = bar.actionGeometry(title);
         EXPECT_FALSE(at.isEmpty());
         EXPECT_TRUE(bar.rect().contains(at))
-            << at.left() << " to " << at.right() << " in " << bar.width();
+            << at.left() << "," << at.top() << " to " << at.right() << "," << at.bottom() << " in "
+            << bar.width() << " x " << bar.height();
         if (!c.cut[static_cast<std::size_t>(i)]) {
             EXPECT_EQ(shown, whole);
             continue;
@@ -234,6 +269,33 @@ TEST_P(MenuTitlesTest, EveryTitleStaysOnTheBarALongOneCutAndWholeInItsHelpTag) {
 
 INSTANTIATE_TEST_SUITE_P(Titles, MenuTitlesTest, ::testing::ValuesIn(kTitles),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The titles measure otherwise in another font, as on a screen of another scale: they are
+// fitted again, none left past the bar. Cut for 12 pixels, two titles of 99 "W" each took some
+// 260 pixels of the 560; at 24 pixels the same texts take twice that, the bar holding neither.
+TEST(MenuBarViewTest, TheTitlesAreFittedAgainInAnotherFont) {
+    auto* w = new TitlesWindow({kHundred, kHundred, "&?"});
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QMenuBar& bar = *w->MenuBar();
+    const QString cutAt12 = bar.actions()[0]->text();
+    ASSERT_TRUE(cutAt12.endsWith(QChar(0x2026)));
+    QFont larger = bar.font();
+    larger.setPixelSize(24);
+    bar.setFont(larger);
+    QCoreApplication::processEvents();
+    EXPECT_LT(bar.actions()[0]->text().size(), cutAt12.size()) << "cut shorter";
+    for (QAction* title : bar.actions()) {
+        const QRect at = bar.actionGeometry(title);
+        EXPECT_FALSE(at.isEmpty()) << title->text().toStdString();
+        EXPECT_TRUE(bar.rect().contains(at))
+            << title->text().toStdString() << ": " << at.left() << "," << at.top() << " to "
+            << at.right() << "," << at.bottom() << " in " << bar.width() << " x " << bar.height();
+    }
+    for (const QToolButton* button : bar.findChildren<QToolButton*>())
+        EXPECT_FALSE(button->isVisible()) << "Qt's \"»\" menu shows";
+    w->Close();
+}
 
 TEST(MenuBarViewTest, TheQuitItemQuitsWhenNoHandlerTakesIt) {
     MenuWindow w;

@@ -12,13 +12,24 @@
 #include "platform/widgets/window.h"
 #include "support/busy_machine.h"
 
+#include <gtest/gtest.h>
+
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
 
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -220,12 +231,76 @@ void MainWindowFixture::WriteTestishLanguage(const std::vector<std::string>& key
     temp.Write("testish.lng", lng);
 }
 
+void MainWindowFixture::WriteUserLanguage(const std::string& name,
+                                          const std::string& caption) const {
+    std::ifstream english(std::string(MALVOREN_SOURCE_DIR) + "/resources/Languages/English.lng");
+    std::string lng = "[Lang=" + name + "]\n";
+    std::string line;
+    int texts = 0;
+    while (std::getline(english, line)) {
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos || line.front() == '[' || line.front() == ';')
+            continue;
+        lng += line.substr(0, equals + 1) + caption + "\n";
+        ++texts;
+    }
+    if (texts == 0)
+        throw std::runtime_error("no texts read from the shipped English language");
+    fs::create_directories(temp / "data" / "Malvoren Tool" / "Languages");
+    temp.Write("data/Malvoren Tool/Languages/" + name + ".lng", lng);
+}
+
 fs::path MainWindowFixture::ConfigFile() const {
     return temp / "cfg" / "Malvoren Tool" / "Config.ini";
 }
 
 std::string MainWindowFixture::Log() const {
     return ReadAll(temp / "Malvoren log.txt");
+}
+
+void ExpectEachTitleOnTheBar(QMenuBar& bar, const std::vector<TitleReading>& titles) {
+    const QList<QAction*> actions = bar.actions();
+    ASSERT_EQ(actions.size(), static_cast<qsizetype>(titles.size()));
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        QAction* title = actions[i];
+        const TitleReading& reading = titles[static_cast<std::size_t>(i)];
+        const QString shown = title->text();
+        SCOPED_TRACE("title " + std::to_string(i) + " reads \"" + shown.toStdString() + "\"");
+        const QRect at = bar.actionGeometry(title);
+        EXPECT_FALSE(at.isEmpty());
+        EXPECT_TRUE(bar.rect().contains(at))
+            << at.left() << "," << at.top() << " " << at.width() << " x " << at.height() << " in "
+            << bar.width() << " x " << bar.height();
+        if (!reading.cut) {
+            EXPECT_EQ(shown, reading.whole);
+        } else {
+            ASSERT_TRUE(shown.endsWith(QChar(0x2026)));
+            EXPECT_GT(shown.size(), 1) << "some of the title shows";
+            EXPECT_TRUE(reading.whole.startsWith(shown.chopped(1)));
+            // Its help tag shows it whole.
+            QHelpEvent help(QEvent::ToolTip, at.center(), bar.mapToGlobal(at.center()));
+            QApplication::sendEvent(&bar, &help);
+            QLabel* tip = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->isVisible() && top->inherits("QTipLabel"))
+                    tip = qobject_cast<QLabel*>(top);
+            }
+            ASSERT_NE(tip, nullptr) << "no help tag";
+            QString read = reading.whole;
+            EXPECT_EQ(tip->text().remove(QLatin1Char('\n')), read.remove(QLatin1Char('&')));
+            QToolTip::hideText();
+        }
+        // The whole title stays reachable: a click opens its menu.
+        QMenu* menu = title->menu();
+        ASSERT_NE(menu, nullptr);
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, at.center());
+        EXPECT_EQ(QApplication::activePopupWidget(), menu);
+        menu->hide();
+        QCoreApplication::processEvents();
+    }
+    // Qt shows its "»" button when it moved any title into its menu.
+    for (const QToolButton* button : bar.findChildren<QToolButton*>())
+        EXPECT_TRUE(button->isHidden()) << "Qt's \"»\" menu shows";
 }
 
 }  // namespace testsupport

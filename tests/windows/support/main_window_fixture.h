@@ -6,6 +6,7 @@
 #include "windows/support/window_fixture.h"
 
 #include <QPointer>
+#include <QString>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+class QMenuBar;
 
 namespace testsupport {
 
@@ -121,6 +124,10 @@ protected:
     int StatusAfter(const std::function<void()>& act);
     /// Writes the language file "testish.lng" that translates each of `keys` to "T-" + key.
     void WriteTestishLanguage(const std::vector<std::string>& keys) const;
+    /// Writes the language `name` where the program lists the user's own languages (the data
+    /// folder's "Malvoren Tool/Languages"): each text of the shipped English file, the menu
+    /// titles among them, reads `caption`.
+    void WriteUserLanguage(const std::string& name, const std::string& caption) const;
 
     /// The settings file and the job log.
     std::filesystem::path ConfigFile() const;
@@ -135,5 +142,17 @@ public:
 private:
     Opening m_opening;
 };
+
+/// How a title of a menu bar is to read: its whole text, and whether the bar shows it cut.
+struct TitleReading {
+    QString whole;
+    bool cut;
+};
+
+/// Checks that each title of `bar` stands on the bar as the user sees it, none moved into Qt's
+/// "»" menu: within the bar, reading its whole text or, cut, a start of it and "…", with its
+/// whole text (the key letter's "&" not shown) in its help tag; and that a click on it opens
+/// its menu.
+void ExpectEachTitleOnTheBar(QMenuBar& bar, const std::vector<TitleReading>& titles);
 
 }  // namespace testsupport
