@@ -3,6 +3,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QString>
 #include <QtGlobal>
@@ -55,6 +57,18 @@ fs::path XdgFolder(const char* variable, const fs::path& underHome) {
 bool HomeFromEnvironment() {
     const std::string home = Env("HOME");
     return !home.empty() && home.front() == '/';
+}
+
+// A folder that Qt's lookup found, as a path. Qt holds it as text, and a home whose name is
+// not UTF-8 comes back from it with U+FFFD in place of those bytes, a folder that is not
+// there: the part under the home is Qt's, the home itself keeps its own bytes.
+fs::path FromQtLookup(const QString& found) {
+    const QString home = QDir::homePath();
+    if (found == home)
+        return Home();
+    if (home != QLatin1String("/") && found.startsWith(home + QLatin1Char('/')))
+        return Home() / QFile::encodeName(found.mid(home.size() + 1)).toStdString();
+    return fs::path(QFile::encodeName(found).toStdString());
 }
 
 QtMessageHandler& PreviousHandler() {
@@ -156,14 +170,14 @@ FolderItem DocumentsFolder() {
     const QString p = HomeFromEnvironment()
                           ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                           : QString();
-    return FolderItem(p.isEmpty() ? Home() / "Documents" : fs::path(p.toStdString()));
+    return FolderItem(p.isEmpty() ? Home() / "Documents" : FromQtLookup(p));
 }
 
 FolderItem DesktopFolder() {
     const QString p = HomeFromEnvironment()
                           ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
                           : QString();
-    return FolderItem(p.isEmpty() ? Home() / "Desktop" : fs::path(p.toStdString()));
+    return FolderItem(p.isEmpty() ? Home() / "Desktop" : FromQtLookup(p));
 }
 
 }  // namespace platform
