@@ -76,8 +76,10 @@ QtMessageHandler& PreviousHandler() {
     return previous;
 }
 
-void PassOnlyFailures(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type != QtCriticalMsg && type != QtFatalMsg)
+// Qt gives notes on the environment as critical messages too: its errno warnings, such as a
+// runtime folder it could not make (TMPDIR not a folder, XDG_RUNTIME_DIR unset), are critical.
+void PassOnlyFatal(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg)
         return;
     if (QtMessageHandler previous = PreviousHandler())
         previous(type, context, text);
@@ -95,7 +97,7 @@ void QuietQtMessages() {
     if (installed)
         return;
     installed = true;
-    PreviousHandler() = qInstallMessageHandler(PassOnlyFailures);
+    PreviousHandler() = qInstallMessageHandler(PassOnlyFatal);
 }
 
 FolderItem AppExecutable() {

@@ -315,9 +315,10 @@ void Record(QtMsgType, const QMessageLogContext&, const QString& text) {
 }
 }  // namespace
 
-// Batch mode's standard error carries the tool's messages only: Qt's notes are dropped, its
-// failures still reach the handler that was there before.
-TEST(QuietQtMessagesTest, DropsQtsNotesAndKeepsItsFailures) {
+// Batch mode's standard error carries the tool's messages only: Qt's notes are dropped, the
+// critical ones too (Qt gives a runtime folder it cannot make as one, through its errno
+// warning).
+TEST(QuietQtMessagesTest, DropsQtsNotesCriticalOnesToo) {
     std::vector<std::string> received;
     g_received = &received;
     const QtMessageHandler original = qInstallMessageHandler(Record);
@@ -325,8 +326,23 @@ TEST(QuietQtMessagesTest, DropsQtsNotesAndKeepsItsFailures) {
     qDebug("a debug note");
     qInfo("an info note");
     qWarning("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'");
-    qCritical("a critical failure");
+    errno = ENOTDIR;
+    qErrnoWarning("QStandardPaths: error creating runtime directory '/dev/null/runtime-root'");
+    qCritical("a critical note");
     qInstallMessageHandler(original);
     g_received = nullptr;
-    EXPECT_EQ(received, std::vector<std::string>{"a critical failure"});
+    EXPECT_EQ(received, std::vector<std::string>{});
+}
+
+// A fatal message is Qt's last word before it aborts the program: the one thing said of why.
+TEST(QuietQtMessagesDeathTest, AFatalMessageStillSaysWhy) {
+    // Run again in a process of its own, where the filter is installed afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ScopedEnv shown("MALVOREN_QT_MESSAGES", std::nullopt);
+    EXPECT_DEATH(
+        {
+            QuietQtMessages();
+            qFatal("a fatal failure");
+        },
+        "a fatal failure");
 }
