@@ -49,13 +49,21 @@ std::optional<int> AnswerInfoRequest(const std::vector<std::string>& args) {
     return std::nullopt;
 }
 
-// A run with arguments is batch mode, run by scripts, and a headless run shows no window
-// (without a display it prints its usage): their standard error carries the tool's messages
-// only, not Qt's notes on the environment (XDG_RUNTIME_DIR unset under sudo or cron, missing
-// fonts). Dropping them beats setting XDG_RUNTIME_DIR ourselves, which would make a folder the
-// user did not ask for and hide nothing else.
+// A run with arguments is batch mode, run by scripts (and the window a failed job goes on to,
+// started from the same command line), and a headless run shows no window (without a display
+// it prints its usage): their standard error carries the tool's messages only, not Qt's notes
+// on the environment (XDG_RUNTIME_DIR unset under sudo or cron, missing fonts). Dropping them
+// beats setting XDG_RUNTIME_DIR ourselves, which would make a folder the user did not ask for
+// and hide nothing else. A command line is known before anything of Qt's runs (the window's
+// look at Qt's plugins included), so its filter comes first; whether the run is headless is
+// known only once the platform is chosen.
 void QuietQtForScripts(const std::vector<std::string>& args) {
-    if (args.size() > 1 || platform::PlatformIsHeadless())
+    if (args.size() > 1)
+        platform::QuietQtMessages();
+}
+
+void QuietQtWhenHeadless() {
+    if (platform::PlatformIsHeadless())
         platform::QuietQtMessages();
 }
 
@@ -150,11 +158,12 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
     if (const std::optional<int> status = AnswerInfoRequest(args))
         return *status;
+    QuietQtForScripts(args);
     const App::RunKind run = App::TakeRunKind(args);
     App::PlatformChoice chosen = App::ChoosePlatform(run, args);
     if (chosen.endStatus)
         return *chosen.endStatus;
-    QuietQtForScripts(args);
+    QuietQtWhenHeadless();
     SetUpThreads(run);
     MakeApplication(argc, argv, run, std::move(chosen));
     InstallWindowMode();

@@ -176,6 +176,71 @@ TEST(HeadlessNotesTest, QtsNotesStayOffStandardError) {
     }
 }
 
+// Without XDG_RUNTIME_DIR (sudo, cron) and with a TMPDIR that is no folder, Qt cannot make the
+// runtime folder it falls back on and says so as a critical message. A batch run's standard
+// error holds the tool's own lines all the same: a job that succeeds says nothing, one that is
+// sent on to the window says why and what became of the window, with no display and with a
+// display that does not answer (the window's run starts Qt no more).
+struct RuntimeNoteCase {
+    const char* name;
+    bool deadDisplay;  // else no display at all
+    std::vector<std::string> args;
+    int exitStatus;
+    std::string err;  // "{display}" stands for the dead display's name
+};
+
+// A display that no X server answers: a number from 900 on with neither a socket nor a lock.
+std::string DeadDisplay() {
+    for (int n = 900; n < 2000; ++n) {
+        const std::string number = std::to_string(n);
+        if (!fs::exists("/tmp/.X11-unix/X" + number) && !fs::exists("/tmp/.X" + number + "-lock"))
+            return ":" + number;
+    }
+    return ":1999";
+}
+const std::string kUsageText =
+    "Usage: malvoren -w WIDTH [-h HEIGHT] -r simple|border|browser|smart [-bfontsize SIZE] "
+    "[-nostop X] INPUT.xml OUTPUT.xml\n"
+    "       malvoren --help | --version\n"
+    "Relative skin names are taken from the working directory.\n";
+const std::string kUnknownMethod =
+    "Unknown command \"-r zoom\"\nAvailable resize parameters are:\nsimple / border / browser\n";
+const RuntimeNoteCase kRuntimeNoteCases[] = {
+    // clang-format off
+    {"JobWithoutADisplay",         false, {"-w", "1280", "-r", "simple", "tidewater.xml", "out.xml"}, 0, ""},
+    {"JobBesideADeadDisplay",      true,  {"-w", "1280", "-r", "simple", "tidewater.xml", "out.xml"}, 0, ""},
+    {"RefusedWithoutADisplay",     false, {"-w", "1280", "-r", "zoom", "tidewater.xml", "out.xml"}, 1,
+        kUnknownMethod + "malvoren: no display, so the main window cannot open; nothing was resized.\n" +
+        kUsageText},
+    {"RefusedBesideADeadDisplay",  true,  {"-w", "1280", "-r", "zoom", "tidewater.xml", "out.xml"}, 1,
+        kUnknownMethod + "malvoren: the main window cannot open: no X server answers at DISPLAY={display}.\n" +
+        kUsageText},
+    // clang-format on
+};
+class RuntimeNoteTest : public ::testing::TestWithParam<RuntimeNoteCase> {};
+TEST_P(RuntimeNoteTest, StandardErrorHoldsTheToolsLinesOnly) {
+    const RuntimeNoteCase& c = GetParam();
+    testsupport::TempFolder work;
+    testsupport::TempFolder program;
+    const fs::path examples = fs::path(MALVOREN_SOURCE_DIR) / "examples";
+    fs::copy_file(examples / "tidewater.xml", work / "tidewater.xml");
+    fs::copy_file(examples / "tidewater.png", work / "tidewater.png");
+    const std::string display = DeadDisplay();
+    const RunResult r = RunTool(c.args, work.Path(), program.Path(), false,
+                                {{"TMPDIR", "/dev/null"},
+                                 {"DISPLAY", c.deadDisplay ? std::optional(display) : std::nullopt},
+                                 {"MALVOREN_HEADLESS", std::nullopt}});
+    std::string err = c.err;
+    if (const std::size_t at = err.find("{display}"); at != std::string::npos)
+        err.replace(at, 9, display);
+    EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(fs::exists(work / "out.xml"), c.exitStatus == 0);
+}
+INSTANTIATE_TEST_SUITE_P(RuntimeFolder, RuntimeNoteTest, ::testing::ValuesIn(kRuntimeNoteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // "--help" and "--version" need no display: the answer on standard output, status 0, nothing
 // on standard error and no job, whatever else the command line holds.
 TEST(InfoTest, HelpAndVersionWithoutADisplay) {

@@ -184,6 +184,38 @@ TEST_F(DisplaySmokeTest, HelpAndVersionOpenNoWindow) {
     }
 }
 
+// Without XDG_RUNTIME_DIR (sudo, cron) and with a TMPDIR that is no folder, Qt cannot make the
+// runtime folder it falls back on and says so as a critical message. Beside a live display that
+// never reaches standard error: not from a job, and not from the window a refused command line
+// goes on to, whose Qt starts again and whose notes while its platform is made are held and
+// said after.
+TEST_F(DisplaySmokeTest, QtsRuntimeFolderNotesStayOffStandardError) {
+    auto env = LiveEnv();
+    env["XDG_RUNTIME_DIR"] = std::nullopt;
+    env["TMPDIR"] = "/dev/null";
+    const RunResult job = RunProgram(kJob, folder.Path(), env);
+    ASSERT_FALSE(job.hung);
+    EXPECT_EQ(job.exitStatus, 0) << job.err;
+    EXPECT_EQ(job.err, "");
+
+    const fs::path err = folder / "window-stderr.txt";
+    {
+        // An empty XDG_RUNTIME_DIR is no folder to Qt, as an unset one.
+        xdriver::Program program(folder / "home",
+                                 {{"XDG_RUNTIME_DIR", ""}, {"TMPDIR", "/dev/null"}},
+                                 {"-w", "1280", "-r", "zoom",
+                                  QString::fromStdString((folder / "tidewater.xml").string()),
+                                  QString::fromStdString((folder / "zoomed.xml").string())},
+                                 err);
+        ASSERT_TRUE(program.WaitForStarted());
+        // Once a window of the program shows, its Qt has made the platform and said what it held.
+        ASSERT_TRUE(xdriver::WaitForWindow("Malvoren Tool").has_value());
+    }
+    EXPECT_EQ(testsupport::ReadAll(err),
+              "Unknown command \"-r zoom\"\nAvailable resize parameters are:\n"
+              "simple / border / browser\n");
+}
+
 // A command line that batch mode sends on to the window (an unknown option): the job part ran
 // offscreen, and the program, started again as itself, opens the window on the live display.
 TEST_F(DisplaySmokeTest, WindowAfterAFailedCommandLineOpensOnTheDisplay) {

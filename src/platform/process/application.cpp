@@ -3,6 +3,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QString>
 #include <QtGlobal>
@@ -57,13 +59,27 @@ bool HomeFromEnvironment() {
     return !home.empty() && home.front() == '/';
 }
 
+// A folder that Qt's lookup found, as a path. Qt holds it as text, and a home whose name is
+// not UTF-8 comes back from it with U+FFFD in place of those bytes, a folder that is not
+// there: the part under the home is Qt's, the home itself keeps its own bytes.
+fs::path FromQtLookup(const QString& found) {
+    const QString home = QDir::homePath();
+    if (found == home)
+        return Home();
+    if (home != QLatin1String("/") && found.startsWith(home + QLatin1Char('/')))
+        return Home() / QFile::encodeName(found.mid(home.size() + 1)).toStdString();
+    return fs::path(QFile::encodeName(found).toStdString());
+}
+
 QtMessageHandler& PreviousHandler() {
     static QtMessageHandler previous = nullptr;
     return previous;
 }
 
-void PassOnlyFailures(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type != QtCriticalMsg && type != QtFatalMsg)
+// Qt gives notes on the environment as critical messages too: its errno warnings, such as a
+// runtime folder it could not make (TMPDIR not a folder, XDG_RUNTIME_DIR unset), are critical.
+void PassOnlyFatal(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg)
         return;
     if (QtMessageHandler previous = PreviousHandler())
         previous(type, context, text);
@@ -81,7 +97,7 @@ void QuietQtMessages() {
     if (installed)
         return;
     installed = true;
-    PreviousHandler() = qInstallMessageHandler(PassOnlyFailures);
+    PreviousHandler() = qInstallMessageHandler(PassOnlyFatal);
 }
 
 FolderItem AppExecutable() {
@@ -156,14 +172,14 @@ FolderItem DocumentsFolder() {
     const QString p = HomeFromEnvironment()
                           ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                           : QString();
-    return FolderItem(p.isEmpty() ? Home() / "Documents" : fs::path(p.toStdString()));
+    return FolderItem(p.isEmpty() ? Home() / "Documents" : FromQtLookup(p));
 }
 
 FolderItem DesktopFolder() {
     const QString p = HomeFromEnvironment()
                           ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
                           : QString();
-    return FolderItem(p.isEmpty() ? Home() / "Desktop" : fs::path(p.toStdString()));
+    return FolderItem(p.isEmpty() ? Home() / "Desktop" : FromQtLookup(p));
 }
 
 }  // namespace platform

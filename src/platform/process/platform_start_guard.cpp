@@ -30,6 +30,8 @@ std::mutex g_startGuardMutex;
 
 struct HeldMessage {
     QtMsgType type;
+    // Null for a message of no category (Qt's errno warnings): given on as "", it would be
+    // printed as an empty category, ": " before the text.
     QByteArray category;
     QString text;
 };
@@ -50,7 +52,7 @@ void StartGuardHandler(QtMsgType type, const QMessageLogContext& context, const 
         std::fflush(nullptr);
         ::_exit(g_startGuard->status);
     }
-    g_held->push_back({type, QByteArray(context.category ? context.category : ""), text});
+    g_held->push_back({type, QByteArray(context.category), text});
 }
 
 }  // namespace
@@ -92,7 +94,8 @@ PlatformStartGuard::~PlatformStartGuard() {
     if (!previous)
         return;
     for (const HeldMessage& m : held) {
-        const QMessageLogContext context(nullptr, 0, nullptr, m.category.constData());
+        const QMessageLogContext context(nullptr, 0, nullptr,
+                                         m.category.isNull() ? nullptr : m.category.constData());
         previous(m.type, context, m.text);
     }
 }

@@ -96,6 +96,34 @@ std::unique_ptr<Launcher> SetLauncher(std::unique_ptr<Launcher> launcher) {
     return previous;
 }
 
+std::string FileAddress(const std::string& path) {
+    // Built from the bytes, never through QUrl::fromLocalFile: that takes the path as UTF-8
+    // text, and a byte that is not UTF-8 becomes U+FFFD, a name that is not there.
+    std::string absolute = path;
+    if (absolute.empty() || absolute.front() != '/') {
+        std::error_code ec;
+        absolute = fs::absolute(fs::path(path), ec).string();
+        if (ec)
+            absolute = path;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string address = "file://";
+    for (const char c : absolute) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool kept = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                          (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                          byte == '_' || byte == '~' || byte == '/';
+        if (kept) {
+            address += c;
+        } else {
+            address += '%';
+            address += kHex[byte >> 4];
+            address += kHex[byte & 0x0F];
+        }
+    }
+    return address;
+}
+
 bool IsWebAddress(const std::string& url) {
     const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
     const QString scheme = parsed.scheme().toLower();
@@ -141,8 +169,8 @@ void SystemLauncher::OpenURL(const std::string& url, OpenOutcome outcome) {
 }
 
 void SystemLauncher::OpenItem(const std::string& path, OpenOutcome outcome) {
-    RunOpener(QString::fromLatin1(QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded()),
-              std::move(outcome));
+    // All ASCII, so the opener's argument carries the path's bytes whatever their encoding.
+    RunOpener(QString::fromLatin1(FileAddress(path)), std::move(outcome));
 }
 
 bool SystemLauncher::LaunchProgram(const std::string& path) {
@@ -161,6 +189,7 @@ void RecordingLauncher::OpenURL(const std::string& url, OpenOutcome outcome) {
 
 void RecordingLauncher::OpenItem(const std::string& path, OpenOutcome outcome) {
     requests.push_back("item:" + path);
+    itemAddresses.push_back(FileAddress(path));
     if (outcome)
         outcome(answer);
 }

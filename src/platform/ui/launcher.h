@@ -40,6 +40,13 @@ inline constexpr const char* kNoProgramForFolder =
 /// What the user is told, above the path, when a file or folder to be opened is not there.
 inline constexpr const char* kItemNotFound = "This cannot be found:";
 
+/// The address the desktop's opener gets for a local file or folder: "file://" and the path's
+/// bytes, every byte other than an unreserved one (letters, digits, "-", ".", "_", "~") and "/"
+/// written as "%" and two upper-case hex digits. The opener decodes it back to the same bytes,
+/// so a name that is not UTF-8 (a Latin-1 "Caf\xe9" from an old skin archive), or holds "#",
+/// "?" or "%", names the item itself. A relative path is taken from the working directory.
+std::string FileAddress(const std::string& path);
+
 /// True for an address that ShowURL hands on: http or https, with a host, valid as a whole.
 bool IsWebAddress(const std::string& url);
 
@@ -94,6 +101,9 @@ public:
     void Refused(const std::string& url) override;
 
     std::vector<std::string> requests;
+    /// For each item, in order, the address the system's launcher hands the desktop's opener
+    /// for it (FileAddress of its path).
+    std::vector<std::string> itemAddresses;
     bool answer = true;
 };
 

@@ -89,9 +89,11 @@ Table FromReference(std::string_view reference) {
         if (IsSectionLine(line) || line.front() == ';') {
             table.headers.push_back(static_cast<std::int32_t>(table.rows.size()));
             row.english = trimmed;
+            row.referenceEnglish = trimmed;
         } else {
             row.key = BeforeFirstEquals(line);
-            row.english = platform::Trim(BetweenFirstAndSecondEquals(line));
+            row.referenceEnglish = BetweenFirstAndSecondEquals(line);
+            row.english = platform::Trim(row.referenceEnglish);
         }
         table.rows.push_back(std::move(row));
     }
@@ -108,7 +110,11 @@ std::optional<platform::Color> RowColor(const Row& r, bool header, bool fileOpen
     std::optional<platform::Color> color;
     if (header)
         color = kHeaderColor;
-    if (!r.english.empty() && platform::TextEquals(r.translation, r.english))
+    // A file saved with the row untranslated holds the English with its blanks; opened again,
+    // that is the English all the same.
+    if (!r.english.empty() &&
+        (platform::TextEquals(r.translation, r.english) ||
+         (!r.referenceEnglish.empty() && platform::TextEquals(r.translation, r.referenceEnglish))))
         color = kSameAsEnglishColor;
     if (fileOpened && r.translation.empty() && !r.english.empty() && !r.key.empty())
         color = kMissingColor;
@@ -191,7 +197,9 @@ std::vector<std::string> LanguageFileLines(const Table& table, std::string_view 
                                 row.english.find(';') != std::string::npos))
             line = row.english;
         else if (platform::Trim(row.translation).empty())
-            line = row.key + "=" + row.english;
+            // Some messages are joined to text before or after them, their blanks the only
+            // gap: trimmed, they would glue words together in every message box.
+            line = row.key + "=" + row.referenceEnglish;
         else
             line = row.key + "=" + ApplyCaseRules(row.english, row.translation);
         lines.push_back(Recase(line));

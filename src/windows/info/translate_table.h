@@ -14,12 +14,15 @@
 /// that a save writes and what an opened file puts into the table.
 namespace translatetable {
 
-/// One row: the key (never trimmed; empty in a header row), the English text and the
-/// translation as typed.
+/// One row: the key (never trimmed; empty in a header row), the English text as shown
+/// (trimmed), the translation as typed, and the English text exactly as the reference gives it,
+/// blanks included (a message such as " when Reading the input file" is joined to text before
+/// it), which a save writes for a row left untranslated.
 struct Row {
     std::string key;
     std::string english;
     std::string translation;
+    std::string referenceEnglish{};
 };
 
 /// Columns of the table.
@@ -37,9 +40,10 @@ struct Table {
 
 /// The table for a reference text (lines ending in CR, LF or CR LF). A blank line gives no
 /// row. A line whose first character is ";", or "[" with its trimmed end "]", gives a header
-/// row holding the trimmed line as its English text; any other line a key row: the key is the
-/// text before the first "=" (the whole line without one), the English text the part between
-/// the first and second "=", trimmed.
+/// row holding the trimmed line as its English text (and reference English); any other line a
+/// key row: the key is the text before the first "=" (the whole line without one), the
+/// reference English the part between the first and second "=", the English text that part
+/// trimmed.
 Table FromReference(std::string_view reference);
 
 /// The colours of a row's background.
@@ -49,8 +53,8 @@ inline constexpr platform::Color kMissingColor{0xFF, 0x88, 0x88};
 
 /// The background of a row, or nothing for the list's own: pale blue for a header row,
 /// painted over by light orange when the translation equals a non-empty English text (case
-/// ignored), painted over by light red once a file was opened or saved when a row with a key
-/// and an English text has no translation.
+/// ignored; as shown or as the reference gives it), painted over by light red once a file was
+/// opened or saved when a row with a key and an English text has no translation.
 std::optional<platform::Color> RowColor(const Table& table, std::int32_t row, bool fileOpened);
 /// The same for one row, told whether it is a header row.
 std::optional<platform::Color> RowColor(const Row& row, bool header, bool fileOpened);
@@ -91,8 +95,8 @@ std::string TranslationHeading(std::string_view name);
 /// The lines of the language file for the table under `name`, each re-cased: "[Lang=" and the
 /// trimmed name and "]", then one line per row: none when the English text holds "Lang=" (any
 /// case), the English text of a row with no key whose English holds "[" or ";", the key, "="
-/// and the English text when the translation is blank, else the key, "=" and the translation
-/// after the case rules.
+/// and the reference English, blanks and all, when the translation is blank, else the key, "="
+/// and the translation after the case rules.
 std::vector<std::string> LanguageFileLines(const Table& table, std::string_view name);
 
 /// The file's bytes: every line followed by `lineEnd`, the last one too.

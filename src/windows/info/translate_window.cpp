@@ -27,6 +27,7 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -191,9 +192,11 @@ void Translate_Window::Listbox1_Open() {
         list.SetColumnSortDirection(column, 0);
     const translatetable::Table table = translatetable::FromReference(resources::en());
     m_headers = table.headers;
+    m_referenceEnglish.clear();
     for (const translatetable::Row& row : table.rows) {
         list.AddRow(row.key);
         list.SetCell(list.LastIndex(), kEnglishColumn, row.english);
+        m_referenceEnglish.push_back(row.referenceEnglish);
     }
     for (const std::int32_t header : m_headers) {
         if (header < 0 || header >= list.RowCount())
@@ -207,10 +210,13 @@ void Translate_Window::Listbox1_Open() {
 translatetable::Table Translate_Window::CurrentTable() const {
     translatetable::Table table;
     table.headers = m_headers;
-    for (int row = 0; row < m_listbox1->RowCount(); ++row)
-        table.rows.push_back({m_listbox1->Cell(row, kKeyColumn),
-                              m_listbox1->Cell(row, kEnglishColumn),
-                              m_listbox1->Cell(row, kTranslationColumn)});
+    for (int row = 0; row < m_listbox1->RowCount(); ++row) {
+        const auto at = static_cast<std::size_t>(row);
+        std::string english = m_listbox1->Cell(row, kEnglishColumn);
+        std::string reference = at < m_referenceEnglish.size() ? m_referenceEnglish[at] : english;
+        table.rows.push_back({m_listbox1->Cell(row, kKeyColumn), std::move(english),
+                              m_listbox1->Cell(row, kTranslationColumn), std::move(reference)});
+    }
     return table;
 }
 
@@ -255,9 +261,11 @@ bool Translate_Window::Listbox1_CellBackgroundPaint(platform::Graphics& g, int r
     try {
         if (row < 0 || row >= m_listbox1->RowCount())
             return false;
-        const translatetable::Row cells{m_listbox1->Cell(row, kKeyColumn),
-                                        m_listbox1->Cell(row, kEnglishColumn),
-                                        m_listbox1->Cell(row, kTranslationColumn)};
+        const auto at = static_cast<std::size_t>(row);
+        const translatetable::Row cells{
+            m_listbox1->Cell(row, kKeyColumn), m_listbox1->Cell(row, kEnglishColumn),
+            m_listbox1->Cell(row, kTranslationColumn),
+            row >= 0 && at < m_referenceEnglish.size() ? m_referenceEnglish[at] : std::string()};
         if (const auto color = translatetable::RowColor(cells, IsHeader(row), m_fileOpened)) {
             g.ForeColor = *color;
             g.FillRect(0, 0, g.Width(), g.Height());

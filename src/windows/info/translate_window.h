@@ -62,6 +62,9 @@ private:
     bool IsHeader(int row) const;
 
     std::vector<std::int32_t> m_headers{0};
+    // Each row's English text as the reference gives it, blanks included; the list shows it
+    // trimmed, and a save writes it whole for a row left untranslated.
+    std::vector<std::string> m_referenceEnglish;
     bool m_fileOpened = false;
     bool m_textHasChanged = false;
 

@@ -208,6 +208,43 @@ TEST_P(HomeFolderTest, NeverASharedFolder) {
 INSTANTIATE_TEST_SUITE_P(Environments, HomeFolderTest, ::testing::ValuesIn(kHomeCases),
                          [](const auto& info) { return std::string(info.param.rule); });
 
+// Qt finds the documents and desktop folders as text; a home whose name is not UTF-8 must keep
+// its bytes, else the skins folder under it is looked for in a folder that is not there. The
+// desktop's own names for the folders (user-dirs.dirs, relative to "$HOME") count as well.
+struct ByteHomeCase {
+    const char* name;
+    const char* homeName;  // in a temporary folder
+    const char* userDirs;  // the text of user-dirs.dirs; nullptr: none
+    const char* documents;
+    const char* desktop;
+};
+const ByteHomeCase kByteHomeCases[] = {
+    // clang-format off
+    {"Latin1Home",          "Caf\xe9",     nullptr, "Documents", "Desktop"},
+    {"InvalidUtf8Home",     "a\xff\xfe\xc3", nullptr, "Documents", "Desktop"},
+    {"Utf8Home",            "Caf\xc3\xa9", nullptr, "Documents", "Desktop"},
+    {"DesktopsOwnNames",    "Caf\xe9",
+        "XDG_DOCUMENTS_DIR=\"$HOME/Mes documents\"\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\n",
+        "Mes documents", "Bureau"},
+    // clang-format on
+};
+class ByteHomeTest : public ::testing::TestWithParam<ByteHomeCase> {};
+TEST_P(ByteHomeTest, DocumentsAndDesktopKeepTheHomesBytes) {
+    const ByteHomeCase& c = GetParam();
+    testsupport::TempFolder dir;
+    const std::string home = (dir / c.homeName).string();
+    std::filesystem::create_directory(home);
+    std::filesystem::create_directory(dir / "cfg");
+    if (c.userDirs)
+        dir.Write("cfg/user-dirs.dirs", c.userDirs);
+    const ScopedEnv homeEnv("HOME", home);
+    const ScopedEnv config("XDG_CONFIG_HOME", (dir / "cfg").string());
+    EXPECT_EQ(DocumentsFolder().NativePath(), home + "/" + c.documents);
+    EXPECT_EQ(DesktopFolder().NativePath(), home + "/" + c.desktop);
+}
+INSTANTIATE_TEST_SUITE_P(Homes, ByteHomeTest, ::testing::ValuesIn(kByteHomeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Where the program writes its own files: beside itself only for a portable copy (the build
 // tree included) that may write there.
 struct OwnFilesCase {
@@ -278,9 +315,10 @@ void Record(QtMsgType, const QMessageLogContext&, const QString& text) {
 }
 }  // namespace
 
-// Batch mode's standard error carries the tool's messages only: Qt's notes are dropped, its
-// failures still reach the handler that was there before.
-TEST(QuietQtMessagesTest, DropsQtsNotesAndKeepsItsFailures) {
+// Batch mode's standard error carries the tool's messages only: Qt's notes are dropped, the
+// critical ones too (Qt gives a runtime folder it cannot make as one, through its errno
+// warning).
+TEST(QuietQtMessagesTest, DropsQtsNotesCriticalOnesToo) {
     std::vector<std::string> received;
     g_received = &received;
     const QtMessageHandler original = qInstallMessageHandler(Record);
@@ -288,8 +326,23 @@ TEST(QuietQtMessagesTest, DropsQtsNotesAndKeepsItsFailures) {
     qDebug("a debug note");
     qInfo("an info note");
     qWarning("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'");
-    qCritical("a critical failure");
+    errno = ENOTDIR;
+    qErrnoWarning("QStandardPaths: error creating runtime directory '/dev/null/runtime-root'");
+    qCritical("a critical note");
     qInstallMessageHandler(original);
     g_received = nullptr;
-    EXPECT_EQ(received, std::vector<std::string>{"a critical failure"});
+    EXPECT_EQ(received, std::vector<std::string>{});
+}
+
+// A fatal message is Qt's last word before it aborts the program: the one thing said of why.
+TEST(QuietQtMessagesDeathTest, AFatalMessageStillSaysWhy) {
+    // Run again in a process of its own, where the filter is installed afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ScopedEnv shown("MALVOREN_QT_MESSAGES", std::nullopt);
+    EXPECT_DEATH(
+        {
+            QuietQtMessages();
+            qFatal("a fatal failure");
+        },
+        "a fatal failure");
 }

@@ -28,28 +28,30 @@ TEST_F(TranslateTableTest, ReferenceLinesBecomeHeaderAndKeyRows) {
     struct Expected {
         const char* key;
         const char* english;
+        const char* reference;  // the English as the reference gives it
     };
     // clang-format off
     const Expected rows[] = {
-        {"",                 "[Lang=English]"},
-        {"",                 "; Menus"},
-        {"File",             "File"},
-        {"open xml file",    "Open XML file"},
-        {"  Spaced key ",    "Spaced English"},   // key untrimmed, English trimmed
-        {"Twice",            "First"},            // text after a second "=" is not shown
-        {"",                 "[Dialogs]"},
-        {"Skin",             "Skin"},
-        {"Tool",             "Malvoren Tool opens %1 and %2"},
-        {"Message(13)",      "Line one\\nLine two"},
-        {"Credit",           "Translated by Vantok"},
-        {" [Not a section]", ""},                 // blank before the bracket: a key row
-        {"[Unclosed",        ""},                 // no closing bracket: a key row
+        {"",                 "[Lang=English]",                "[Lang=English]"},
+        {"",                 "; Menus",                       "; Menus"},
+        {"File",             "File",                          "File"},
+        {"open xml file",    "Open XML file",                 "Open XML file"},
+        {"  Spaced key ",    "Spaced English",                " Spaced English  "},  // key untrimmed, English trimmed
+        {"Twice",            "First",                         "First"},   // text after a second "=" is not shown
+        {"",                 "[Dialogs]",                     "[Dialogs]"},
+        {"Skin",             "Skin",                          "Skin"},
+        {"Tool",             "Malvoren Tool opens %1 and %2", "Malvoren Tool opens %1 and %2"},
+        {"Message(13)",      "Line one\\nLine two",           "Line one\\nLine two"},
+        {"Credit",           "Translated by Vantok",          "Translated by Vantok"},
+        {" [Not a section]", "",                              ""},  // blank before the bracket: a key row
+        {"[Unclosed",        "",                              ""},  // no closing bracket: a key row
     };
     // clang-format on
     ASSERT_EQ(t.rows.size(), std::size(rows));
     for (std::size_t i = 0; i < t.rows.size(); ++i) {
         EXPECT_EQ(t.rows[i].key, rows[i].key) << "row " << i;
         EXPECT_EQ(t.rows[i].english, rows[i].english) << "row " << i;
+        EXPECT_EQ(t.rows[i].referenceEnglish, rows[i].reference) << "row " << i;
         EXPECT_EQ(t.rows[i].translation, "") << "row " << i;
     }
     // Row 0 twice: the initial entry, then as a section line. The blank line gave no row, so
@@ -96,6 +98,21 @@ TEST_F(TranslateTableTest, RowColoursBeforeAndAfterAFileWasOpenedOrSaved) {
         EXPECT_EQ(translatetable::RowColor(t, c.row, false), c.before) << "row " << c.row;
         EXPECT_EQ(translatetable::RowColor(t, c.row, true), c.after) << "row " << c.row;
     }
+}
+
+// A row saved untranslated and opened again holds the English as the reference gives it,
+// blanks and all: that is the English still.
+TEST_F(TranslateTableTest, TheEnglishWithItsBlanksIsTheEnglish) {
+    Table t;
+    t.rows = {{"Message(7)", "on line", " on line ", " on line "},
+              {"Message(7)", "on line", " ON LINE ", " on line "},
+              {"Message(7)", "on line", "  on line", " on line "},
+              {"K", "English", "", ""}};
+    t.headers = {};
+    EXPECT_EQ(translatetable::RowColor(t, 0, true), translatetable::kSameAsEnglishColor);
+    EXPECT_EQ(translatetable::RowColor(t, 1, true), translatetable::kSameAsEnglishColor);
+    EXPECT_EQ(translatetable::RowColor(t, 2, true), std::nullopt);  // other blanks: typed
+    EXPECT_EQ(translatetable::RowColor(t, 3, true), translatetable::kMissingColor);
 }
 
 TEST_F(TranslateTableTest, LaterColourTestsPaintOverEarlierOnes) {
@@ -206,8 +223,8 @@ struct SaveCase {
 };
 const SaveCase kSaveCases[] = {
     // clang-format off
-    {"BlankTranslationWritesEnglish",   {"File", "File", ""},                        false, "File=File"},
-    {"WhiteSpaceOnlyCountsAsBlank",     {"File", "File", " \t "},                    false, "File=File"},
+    {"BlankTranslationWritesEnglish",   {"File", "File", "", "File"},                false, "File=File"},
+    {"WhiteSpaceOnlyCountsAsBlank",     {"File", "File", " \t ", "File"},            false, "File=File"},
     {"LowerCaseEnglishLowersAll",       {"open file", "open file", "Ouvrir le Fichier"},
                                                                                     false, "open file=ouvrir le fichier"},
     {"ReCasingNeedsABlankAfter",        {"o", "open file", "Ouvrir le Fichier XML"}, false, "o=ouvrir le fichier xml"},
@@ -219,13 +236,20 @@ const SaveCase kSaveCases[] = {
     {"CapitalsInsideEnglishKeepTyped",  {"XML file", "XML file", "fichier xml"},     false, "XML file=fichier xml"},
     {"SurroundingBlanksKept",           {"Open", "Open", " ouvrir "},                false, "Open= ouvrir "},
     {"EmptyEnglishCountsCapitalised",   {"K", "", "mot"},                            false, "K=Mot"},
-    {"KeyReCasedToo",                   {"open xml file", "Open XML file", ""},      false, "open XML file=Open XML file"},
+    {"KeyReCasedToo",                   {"open xml file", "Open XML file", "", "Open XML file"},
+                                                                                    false, "open XML file=Open XML file"},
     {"BmpReCased",                      {"K", "Save", "Garder le bmp final"},        false, "K=Garder le BMP final"},
     {"HeaderWritesItsEnglish",          {"", "; Menus", ""},                         true,  "; Menus"},
     {"SectionWritesItsEnglish",         {"", "[Dialogs]", "ignored"},                true,  "[Dialogs]"},
     {"NameLineOfTheReferenceDropped",   {"", "[lang=English]", ""},                  true,  nullptr},
     {"KeyRowWithLangDropped",           {"K", "set LANG=x", "y"},                    false, nullptr},
-    {"NoKeyNoBracketIsAKeyRow",         {"", "plain", ""},                           false, "=plain"},
+    {"NoKeyNoBracketIsAKeyRow",         {"", "plain", "", "plain"},                  false, "=plain"},
+    // Untranslated, a message keeps the blanks that join it to the text around it.
+    {"UntranslatedKeepsItsBlanks",      {"Message(7)", "on line", "", " on line "},  false, "Message(7)= on line "},
+    {"BlankTranslationKeepsThemToo",    {"Message(4)", "when Reading", "  ", " when Reading"},
+                                                                                    false, "Message(4)= when Reading"},
+    {"TranslationTakesNoneOfThem",      {"Message(4)", "when Reading", "en lisant", " when Reading"},
+                                                                                    false, "Message(4)=en lisant"},
     {"LineBreakMarkKeptAsTyped",        {"Message(3)", "Line one\\nLine two", "ligne un\\nligne deux"},
                                                                                     false, "Message(3)=Ligne un\\nligne deux"},
     {"OnlyABlankEndsAWord",             {"Open", "Open", "l'ouvrir"},                false, "Open=L'ouvrir"},
@@ -259,7 +283,7 @@ TEST_F(TranslateTableTest, SavedFileHasTheTrimmedNameAndEveryKeyInOrder) {
               "; Menus\n"
               "File=File\n"
               "open XML file=Open XML file\n"
-              "  Spaced key =Spaced English\n"
+              "  Spaced key = Spaced English  \n"  // untranslated: the English as given
               "Twice=First\n"
               "[Dialogs]\n"
               "Skin=Skin\n"

@@ -61,7 +61,7 @@ protected:
     void SetUp() override {
         WindowFixture::SetUp();
         std::filesystem::create_directories(resources / "Languages");
-        folder.CopyFixture("windows/info/en.lng", "resources/en.lng");
+        std::filesystem::copy_file(reference, resources / "en.lng");
         resources::ResetResources();
         window = &Translate_Window::Instance();
         window->Show();
@@ -104,6 +104,8 @@ protected:
         return path;
     }
 
+    /// The reference text the editor lists.
+    std::filesystem::path reference = testsupport::DataPath("windows/info/en.lng");
     testsupport::TempFolder folder;
     std::filesystem::path resources = folder / "resources";
     ScopedEnv resourcesEnv{"MALVOREN_RESOURCES_DIR", (folder / "resources").string()};
@@ -443,7 +445,7 @@ TEST_F(TranslateWindowTest, SaveWritesEveryRowAndAddsTheExtension) {
               "; Menus\n"
               "File=Fichier\n"  // "File" is capitalised: so is the first word
               "open XML file=Ouvrir un fichier XML local\n"
-              "  Spaced key =Spaced English\n"
+              "  Spaced key = Spaced English  \n"  // untranslated: the English as given
               "Twice=First\n"
               "[Dialogs]\n"
               "Skin=Skin\n"
@@ -455,6 +457,48 @@ TEST_F(TranslateWindowTest, SaveWritesEveryRowAndAddsTheExtension) {
     EXPECT_TRUE(window->FileOpened());
     EXPECT_FALSE(window->TextHasChanged());
 }
+
+// The shipped reference's messages that are joined to the text around them: saved untranslated,
+// each keeps its blanks, or the language file glues words together in every box it shows.
+struct BlankMessageCase {
+    const char* name;
+    const char* line;  // the saved line, as the reference gives it
+};
+const BlankMessageCase kBlankMessages[] = {
+    // clang-format off
+    {"Message4LeadingBlank",   "Message(4)= when Reading the input file"},
+    {"Message7BothEnds",       "Message(7)= on line "},
+    {"Message9LeadingBlank",   "Message(9)= is the selected font.\\nYou don't have that font installed on "
+                               "your computer, you need to change the font."},
+    {"Message14LeadingBlank",  "Message(14)= Or you don't have enough free memory available."},
+    {"Message23LeadingBlank",  "Message(23)= is the selected font.\\nYou don't have that font installed on "
+                               "your computer, you need to change the font."},
+    {"Message25LeadingBlank",  "Message(25)= of this application is available for download."},
+    // clang-format on
+};
+
+class ShippedReferenceSaveTest : public TranslateWindowTest,
+                                 public ::testing::WithParamInterface<BlankMessageCase> {
+protected:
+    ShippedReferenceSaveTest() {
+        reference = std::filesystem::path(MALVOREN_SOURCE_DIR) / "resources" / "en.lng";
+    }
+};
+
+TEST_P(ShippedReferenceSaveTest, AnUntranslatedMessageIsSavedAsItsEnglishByteForByte) {
+    const std::string line = GetParam().line;
+    const std::string key = line.substr(0, line.find('=') + 1);
+    const std::filesystem::path saved = Save("Klingon", "klingon.lng");
+    std::vector<std::string> found;
+    std::istringstream text(testsupport::ReadAll(saved));
+    for (std::string l; std::getline(text, l);) {
+        if (l.rfind(key, 0) == 0)
+            found.push_back(l);
+    }
+    EXPECT_EQ(found, std::vector<std::string>{line});
+}
+INSTANTIATE_TEST_SUITE_P(Save, ShippedReferenceSaveTest, ::testing::ValuesIn(kBlankMessages),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The program's folder may not be the user's to write (an installed copy): Save starts in the
 // user's own language folder, made for it, and the settings offer the saved file at once.
@@ -544,6 +588,18 @@ TEST_F(TranslateWindowTest, OpenReadsACrLfFileIntoTheTable) {
     EXPECT_TRUE(window->FileOpened());
     EXPECT_TRUE(window->TextHasChanged());  // opening is no edit, nor does it clear one
     EXPECT_TRUE(dialogs->shown.empty());
+}
+
+// A file saved untranslated holds the English as the reference gives it, blanks and all;
+// opened again, such a row is marked as the English, as every other untranslated row is.
+TEST_F(TranslateWindowTest, ASavedUntranslatedRowOpensBackAsTheEnglish) {
+    const std::filesystem::path saved = Save("Klingon", "klingon.lng");
+    dialogs->QueueOpenFile(saved.string());
+    window->OpenLangPushButton_Action();
+    EXPECT_EQ(Cell(4, kTranslation), " Spaced English  ");
+    EXPECT_EQ(RowColor(4), translatetable::kSameAsEnglishColor);
+    EXPECT_EQ(Cell(2, kTranslation), "File");
+    EXPECT_EQ(RowColor(2), translatetable::kSameAsEnglishColor);
 }
 
 // The Open button does not take the focus, also not by a click: after the dialog the focus
