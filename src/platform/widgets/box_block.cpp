@@ -154,14 +154,16 @@ void InstallInputBlock() {
     QCoreApplication::instance()->installEventFilter(block);
 }
 
-// Ends a box's loop when the box is hidden other than by its answer, as exec's loop ends; not
-// while the box is being brought back.
+// Ends a box's loop when the program hides the box other than by its answer, as exec's loop
+// ends. Not the desktop's own hide (a minimise, the box's or its owner's, which a window manager
+// may make of a minimise of either): the user comes back to a box that still waits, as under
+// exec. Nor while the box is being brought back.
 class EndOnHide : public QObject {
 public:
     explicit EndOnHide(QEventLoop& loop)
         : m_loop(loop) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Hide && watched != Remapping().data())
+        if (event->type() == QEvent::Hide && !event->spontaneous() && watched != Remapping().data())
             m_loop.quit();
         return false;
     }

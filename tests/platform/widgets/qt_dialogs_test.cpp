@@ -1029,6 +1029,56 @@ TEST_F(OwnBoxBlockTest, AWindowModalBoxBlocksItsWindowAlone) {
     }
 }
 
+// A box waits until its user answers it: a minimise by the desktop (a hide Qt hears as the
+// desktop's own, with the box still shown to the program) is no answer, whether the box blocks
+// by itself or through Qt's exec, and the box answered after it is restored gives that answer. A
+// hide of the program's own ends the wait, as exec's does, with no answer (0).
+TEST_F(OwnBoxBlockTest, OnlyTheAnswerOrTheProgramsHideEndsABox) {
+    QWidget owner;
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    // clang-format off
+    const struct {
+        const char* name;
+        bool own;
+        Qt::WindowModality modality;
+        bool minimised;  // else hidden by the program
+        int result;
+    } kCases[] = {
+        {"MinimisedBlockingItselfWithin",       true,  Qt::WindowModal,      true,  QDialog::Accepted},
+        {"MinimisedBlockingItselfEverywhere",   true,  Qt::ApplicationModal, true,  QDialog::Accepted},
+        {"MinimisedUnderQtsExec",               false, Qt::ApplicationModal, true,  QDialog::Accepted},
+        {"HiddenBlockingItself",                true,  Qt::ApplicationModal, false, 0},
+        {"HiddenUnderQtsExec",                  false, Qt::ApplicationModal, false, 0},
+    };
+    // clang-format on
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ForceOwnBoxBlocking(c.own);
+        QDialog box(&owner);
+        box.setWindowModality(c.modality);
+        bool waitedOn = false;
+        QTimer::singleShot(0, &box, [&] {
+            if (!c.minimised) {
+                box.hide();
+                return;
+            }
+            box.setWindowState(Qt::WindowMinimized);
+            // The loop's next turn: a wait that the minimise ended has returned by now.
+            QTimer::singleShot(0, &box, [&] {
+                waitedOn = box.isVisible();
+                box.setWindowState(Qt::WindowNoState);
+                box.accept();
+            });
+        });
+        EXPECT_EQ(RunBox(box), c.result);
+        if (c.minimised) {
+            EXPECT_TRUE(waitedOn);
+        }
+        EXPECT_FALSE(BlockedByABox(owner));
+    }
+}
+
 TEST(QtDialogsTest, FilterTextsBecomeQtNameFilters) {
     EXPECT_EQ(QtNameFilter("bmp;jpg;png"), "Files (*.bmp *.jpg *.png)");
     EXPECT_EQ(QtNameFilter(".bmp;.jpeg"), "Files (*.bmp *.jpeg)");
