@@ -395,13 +395,23 @@ std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, QFileDialog
     FitFileDialogIntoScreen(*dialog);
     PlaceQtDialog(*dialog, dialog->pos());
     dialog->installEventFilter(new BoxesOfTheDialog(dialog));
+    // The file the dialog holds as it is accepted. Asked afterwards, it works the choice out
+    // again from its name field, which the keys typed on behind the Return that accepted it may
+    // have reached meanwhile ("skin.xmlAb1"): they come in the same batch of the display's
+    // events, before the wait ends.
+    std::optional<QString> atAccept;
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
+                     [&atAccept](const QStringList& files) {
+                         if (!files.isEmpty())
+                             atAccept = files.front();
+                     });
     const int code = RunBox(*dialog);
     // Gone with its owner while it waited: cancelled, as its close box would.
     if (!dialog)
         return std::nullopt;
     std::optional<std::string> chosen;
-    if (code == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-        chosen = dialog->selectedFiles().front().toStdString();
+    if (code == QDialog::Accepted && atAccept)
+        chosen = atAccept->toStdString();
     delete dialog;
     return chosen;
 }

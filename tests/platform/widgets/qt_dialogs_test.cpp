@@ -652,6 +652,44 @@ TEST(QtDialogsTest, SaveFileDialogOffersTheSuggestedName) {
     EXPECT_EQ(QFileInfo(QString::fromStdString(*chosen)).fileName(), "resized.xml");
 }
 
+// Keys typed on behind the Return that accepts a file dialog (they queue behind a busy program,
+// and come in the same batch of events) reach its name field after it is accepted: the file
+// chosen is still the one it held as it was accepted, for opening and for saving alike.
+TEST(QtDialogsTest, TheFileChosenIsTheOneTheDialogHeldAsItWasAccepted) {
+    testsupport::TempFolder temp;
+    std::ofstream(temp.Path() / "tidewater.xml") << "<skin/>";
+    // clang-format off
+    const struct {
+        const char* name;
+        bool save;
+        const char* typed;
+        const char* after;
+    } kCases[] = {
+        {"Open", false, "tidewater.xml", "Ab1"},
+        {"Save", true,  "q0.xml",        "Cd2"},
+    };
+    // clang-format on
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FileDialogSpec spec;
+        spec.title = c.name;
+        spec.initialFolder = temp.Path().string();
+        spec.filter = "xml";
+        bool typedIn = false;
+        AnswerNextDialog<QFileDialog>([&](QFileDialog& dialog) {
+            auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromLatin1(c.typed));
+            QTest::keyClick(name, Qt::Key_Return);
+            QTest::keyClicks(name, QString::fromLatin1(c.after));
+            typedIn = name->text() == QString::fromLatin1(c.typed) + QString::fromLatin1(c.after);
+        });
+        const auto chosen = c.save ? QtDialogs().GetSaveFile(spec) : QtDialogs().GetOpenFile(spec);
+        EXPECT_TRUE(typedIn) << "the keys after the Return never reached the name field";
+        EXPECT_EQ(chosen, (temp.Path() / c.typed).string());
+    }
+}
+
 TEST(QtDialogsTest, ColorChooserStartsAtTheGivenColourAndReturnsTheChosenOne) {
     QColor initial;
     QString title;
