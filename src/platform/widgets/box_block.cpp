@@ -5,6 +5,7 @@
 #include "platform/desktop/wayland_configures.h"
 #include "platform/desktop/window_answers.h"
 #include "platform/widgets/fixed_size.h"
+#include "platform/widgets/keyboard_back.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -373,8 +374,15 @@ int RunBox(QDialog& box) {
         box.windowModality() == Qt::NonModal ? Qt::ApplicationModal : box.windowModality();
     // A box modal within its window blocks that window alone, which Qt's modality would not.
     QWidget* const owner = modality == Qt::WindowModal ? box.parentWidget() : nullptr;
-    if (!owner && !BoxesBlockOnTheirOwn())
-        return box.exec();
+    // On the heap, a child of the box: it goes with a box deleted while it waits.
+    const QPointer<KeyboardBack> keyboard = new KeyboardBack(box);
+    if (!owner && !BoxesBlockOnTheirOwn()) {
+        const int code = box.exec();
+        if (keyboard)
+            keyboard->Give();
+        delete keyboard;
+        return code;
+    }
     InstallInputBlock();
     box.setAttribute(Qt::WA_ShowModal, false);
     box.setWindowModality(Qt::NonModal);
@@ -405,6 +413,8 @@ int RunBox(QDialog& box) {
     if (!alive)
         return 0;
     box.removeEventFilter(&endOnHide);
+    keyboard->Give();
+    delete keyboard;
     return box.result();
 }
 

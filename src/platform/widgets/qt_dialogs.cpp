@@ -12,6 +12,7 @@
 #include "platform/widgets/box_block.h"
 #include "platform/widgets/button_row.h"
 #include "platform/widgets/fixed_size.h"
+#include "platform/widgets/keyboard_back.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/placement.h"
 #include "platform/widgets/title_room.h"
@@ -743,30 +744,11 @@ DialogButton MessageDialogWindow::Run() {
     m_default->setFocus();
     const DialogButton gone = NoAnswer();
     const QPointer<MessageDialogWindow> self(this);
-    m_keyboardBefore = QGuiApplication::focusWindow();
     const int code = RunBox(*this);
     // Deleted while it waited (its owner went): answered as its close box would.
     if (!self)
         return gone;
-    HandTheKeyboardBack();
     return AnswerFor(code);
-}
-
-void MessageDialogWindow::HandTheKeyboardBack() {
-    // Answered with the keyboard, it hands the keyboard back to the window that had it before
-    // (another window over its owner, the start-up notice), else to the window it belongs to,
-    // whose control that had the focus then has it again: a desktop (and Qt's offscreen
-    // platform) may leave it to no window, or to another. Not when the user had gone to another
-    // window.
-    if (!m_hasKeyboard)
-        return;
-    if (m_keyboardBefore && m_keyboardBefore != windowHandle() && m_keyboardBefore->isVisible()) {
-        m_keyboardBefore->requestActivate();
-        return;
-    }
-    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
-    if (window && window->isVisible())
-        window->activateWindow();
 }
 
 void MessageDialogWindow::Open(Dialogs::Answered answered) {
@@ -781,18 +763,19 @@ void MessageDialogWindow::Open(Dialogs::Answered answered) {
     } else {
         setWindowModality(Qt::NonModal);
     }
-    connect(this, &QDialog::finished, this, [this, answered = std::move(answered)](int code) {
-        // As a box that Run shows: the keyboard goes back to the window it belongs to.
-        HandTheKeyboardBack();
-        if (!answered)
-            return;
-        // From the main loop, never from inside this dialog's end: what the answer does (a
-        // close of the owner, another dialog) then runs as from any other event.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [answered, pressed = AnswerFor(code)] { answered(pressed); }, Qt::QueuedConnection);
-    });
-    m_keyboardBefore = QGuiApplication::focusWindow();
+    // As a box that Run shows, the keyboard goes back to the window it belongs to.
+    auto* keyboard = new KeyboardBack(*this);
+    connect(
+        this, &QDialog::finished, this, [this, keyboard, answered = std::move(answered)](int code) {
+            keyboard->Give();
+            if (!answered)
+                return;
+            // From the main loop, never from inside this dialog's end: what the answer does (a
+            // close of the owner, another dialog) then runs as from any other event.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [answered, pressed = AnswerFor(code)] { answered(pressed); }, Qt::QueuedConnection);
+        });
     show();
     if (within)
         BlockWithin(*this, *within);
