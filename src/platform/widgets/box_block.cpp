@@ -206,10 +206,29 @@ bool APersonResizes() {
     return QGuiApplication::mouseButtons() != Qt::NoButton;
 }
 
+// Whether Qt's own exec runs `window`: a dialog that Qt shows modally and no block of ours runs
+// (on Wayland RunBox shows its boxes without Qt's modality), such as the box Qt's file dialog
+// asks "replace?" with. Taken off the screen, such a dialog ends its exec with its "no": the
+// dialog would close unseen before the user could answer it.
+bool RunByQtsExec(const QWidget& window) {
+    const auto* dialog = qobject_cast<const QDialog*>(&window);
+    if (!dialog || !dialog->testAttribute(Qt::WA_ShowModal))
+        return false;
+    const auto& blocks = Blocks();
+    return std::none_of(blocks.begin(), blocks.end(),
+                        [&window](const Block& b) { return b.blocker == &window; });
+}
+
 // Takes `window` off the screen and shows it again, as a new window to the compositor: a
 // compositor that stacks and places the windows itself shows a new window on top, with the
-// keyboard, and placed anew for its size.
+// keyboard, and placed anew for its size. A dialog under Qt's own exec stays on the screen and
+// is only asked to the top: its wait outweighs its place.
 void BringBack(QWidget& window) {
+    if (RunByQtsExec(window)) {
+        window.raise();
+        window.activateWindow();
+        return;
+    }
     const QPointer<QWidget> alive(&window);
     Remapping() = &window;
     window.hide();
