@@ -324,7 +324,7 @@ public:
 }  // namespace
 
 void KeepTheKeyboardOffBlockedWindows() {
-    if (TheDesktop().kind != DesktopKind::X)
+    if (!HandsTheKeyboardToTheBlocker(TheDesktop()))
         return;
     static QPointer<KeyboardToBlocker> watch;
     if (watch || !qApp)
@@ -347,7 +347,7 @@ void BringBackBlockingWindows() {
 bool BoxesBlockOnTheirOwn() {
     if (Forced())
         return *Forced();
-    return TheDesktop().kind == DesktopKind::Wayland;
+    return AppModalBlockOf(TheDesktop()) == AppModalBlock::OwnBlock;
 }
 
 void ForceOwnBoxBlocking(bool own) {
