@@ -12,7 +12,7 @@ packages=(
     libdeflate-dev libpng-dev libjpeg62-turbo-dev
     libxcb1-dev libxcb-shape0-dev libxcb-randr0-dev libx11-dev libwayland-dev
     libcurl4-openssl-dev libcurl4 libcurl3-gnutls openssl
-    xvfb xauth xdotool imagemagick x11-utils openbox
+    xvfb xauth xdotool xclip imagemagick x11-utils openbox
     desktop-file-utils libglib2.0-bin
     weston qt6-wayland
     util-linux procps
@@ -31,7 +31,7 @@ fi
 # one (or a PATH without it) is said here, not as a test that fails or skips without a word.
 tools=(
     cmake ninja ccache g++ clang++-14 clang-format-14 git
-    xvfb-run Xvfb xauth xdotool xprop xwininfo /usr/bin/convert import openbox
+    xvfb-run Xvfb xauth xdotool xclip xprop xwininfo /usr/bin/convert import openbox
     desktop-file-validate gio weston openssl taskset flock ldd timeout
 )
 absent=()

@@ -14,6 +14,10 @@
 #   - A box of the job's (its input skin gone by the time it runs): whole on the output, on top
 #     again after a click on the main window, Return answers it, and Ctrl+Q then ends the
 #     program with status 0.
+#   - The output file dialog ("..." beside Output XML) given the path of a file that exists: the
+#     box in which Qt's dialog asks whether to replace it shows, over the dialog, whole on the
+#     output, and its "Yes" takes the file: the dialog opened again starts at that file, and
+#     its Return asks again; "No" (Return) leaves the dialog waiting, Escape cancels it.
 # The main window is found where the compositor shows it, menus are gone through with the keys,
 # and boxes answered with them. Run under run_under_weston.sh --kiosk, on an X server (xvfb-run);
 # screenshots are left in <rendered-folder>/kiosk-<window>.png.
@@ -217,5 +221,47 @@ in_main_beside
 quits "the job's box left the main window blocked"
 echo "the job's box fits the output and comes back at a click on the main window; Return" \
     "answers it, and Ctrl+Q quits"
+
+case=replace
+output_title="Select a FileName for the XML output"
+mkdir -p "$home/out"
+: >"$home/out/taken.xml"
+# replace_box: after Return in the output dialog, the box that asks whether to replace the file
+# is on the screen over the dialog (it carries the dialog's title), whole on the output.
+replace_box() {
+    wait_views 3 "the box asking whether to replace the file did not show"
+    on_top "$output_title" "was not over the output dialog"
+    echo "the box asking whether to replace the file, top first" \
+        "(layer surface left top right bottom title):"
+    cat "$runtime/order"
+}
+start
+click_main 500 299 # "..." beside Output XML
+opened "$output_title"
+xdotool key ctrl+a
+xdotool type --delay 0 "$home/out/taken.xml"
+xdotool key Return
+replace_box
+screenshot kiosk-replace.png
+xdotool key alt+y
+wait_views 1 "\"Yes\" did not close the box and the dialog"
+# The dialog again starts at the file chosen: its Return asks about that file again.
+click_main 500 299
+opened "$output_title"
+xdotool key Return
+replace_box
+# "No", the box's default: the dialog stays, and Escape cancels it.
+xdotool key Return
+wait_views 2 "\"No\" did not leave the output dialog alone on the main window"
+on_top "$output_title" "was not on the screen after \"No\""
+# The keyboard to the dialog, as a user's click on it gives it (Weston 10's kiosk shell may give
+# it to no window as the box goes): a click on its list's empty part, then Escape.
+click $((output_width / 2)) $((output_height * 3 / 4))
+xdotool key Escape
+wait_views 1 "Escape did not cancel the output dialog"
+in_main_beside
+quits "the output dialog's end left the main window blocked"
+echo "the box asking whether to replace a file shows over the output dialog; \"Yes\" takes the" \
+    "file, \"No\" leaves the dialog waiting, and Ctrl+Q quits"
 cleanup
 exit 0

@@ -25,6 +25,15 @@ BlockedWindowWay BlockedWindowWayOf(const Desktop& desktop) noexcept {
                                                 : BlockedWindowWay::RaiseTheBlocker;
 }
 
+AppModalBlock AppModalBlockOf(const Desktop& desktop) noexcept {
+    return desktop.kind == DesktopKind::Wayland ? AppModalBlock::OwnBlock
+                                                : AppModalBlock::QtModality;
+}
+
+bool HandsTheKeyboardToTheBlocker(const Desktop& desktop) noexcept {
+    return desktop.kind == DesktopKind::X;
+}
+
 std::optional<int> QtFrameCallbackLimitToSet(const Desktop& desktop,
                                              std::optional<int> current) noexcept {
     if (desktop.kind != DesktopKind::Wayland)

@@ -49,6 +49,27 @@ enum class BlockedWindowWay {
 /// while a Wayland compositor keeps a client from raising or activating its own windows.
 BlockedWindowWay BlockedWindowWayOf(const Desktop& desktop) noexcept;
 
+/// How a box that blocks every window but its own (application-modal) blocks them.
+enum class AppModalBlock {
+    /// Through Qt's modality. Qt drops a blocked window's close request before the program
+    /// hears it; a native filter hears the window manager's request first (blocked_close.h).
+    QtModality,
+    /// By the program's own block (box_block.h), which lets the blocked windows' close requests
+    /// through to them: nothing public comes before Qt's drop.
+    OwnBlock,
+};
+
+/// OwnBlock on Wayland, QtModality everywhere else (on any Qt). May go once Qt lets a program
+/// hear the close request of a window its modality blocks.
+AppModalBlock AppModalBlockOf(const Desktop& desktop) noexcept;
+
+/// Whether the program hands the keyboard that lands on a window a box blocks on to the box
+/// itself: where a window manager gives the keyboard to the window clicked, blocked or not, and
+/// Qt hands it on at its own choosing when its modality blocks the window (X). Not where the
+/// compositor alone gives the keyboard (BlockedWindowWay), nor with no display. May go once Qt
+/// hands the keyboard to the window that blocks.
+bool HandsTheKeyboardToTheBlocker(const Desktop& desktop) noexcept;
+
 /// How late, in milliseconds, a compositor's frame callback may come before Qt's Wayland
 /// platform takes the window for hidden (its QT_WAYLAND_FRAME_CALLBACK_TIMEOUT): a day. Qt's own
 /// limit is 0.1 s, and a window it takes for hidden gets no window geometry from it: the

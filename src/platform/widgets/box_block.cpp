@@ -5,6 +5,7 @@
 #include "platform/desktop/wayland_configures.h"
 #include "platform/desktop/window_answers.h"
 #include "platform/widgets/fixed_size.h"
+#include "platform/widgets/keyboard_back.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -154,14 +155,16 @@ void InstallInputBlock() {
     QCoreApplication::instance()->installEventFilter(block);
 }
 
-// Ends a box's loop when the box is hidden other than by its answer, as exec's loop ends; not
-// while the box is being brought back.
+// Ends a box's loop when the program hides the box other than by its answer, as exec's loop
+// ends. Not the desktop's own hide (a minimise, the box's or its owner's, which a window manager
+// may make of a minimise of either): the user comes back to a box that still waits, as under
+// exec. Nor while the box is being brought back.
 class EndOnHide : public QObject {
 public:
     explicit EndOnHide(QEventLoop& loop)
         : m_loop(loop) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Hide && watched != Remapping().data())
+        if (event->type() == QEvent::Hide && !event->spontaneous() && watched != Remapping().data())
             m_loop.quit();
         return false;
     }
@@ -203,10 +206,29 @@ bool APersonResizes() {
     return QGuiApplication::mouseButtons() != Qt::NoButton;
 }
 
+// Whether Qt's own exec runs `window`: a dialog that Qt shows modally and no block of ours runs
+// (on Wayland RunBox shows its boxes without Qt's modality), such as the box Qt's file dialog
+// asks "replace?" with. Taken off the screen, such a dialog ends its exec with its "no": the
+// dialog would close unseen before the user could answer it.
+bool RunByQtsExec(const QWidget& window) {
+    const auto* dialog = qobject_cast<const QDialog*>(&window);
+    if (!dialog || !dialog->testAttribute(Qt::WA_ShowModal))
+        return false;
+    const auto& blocks = Blocks();
+    return std::none_of(blocks.begin(), blocks.end(),
+                        [&window](const Block& b) { return b.blocker == &window; });
+}
+
 // Takes `window` off the screen and shows it again, as a new window to the compositor: a
 // compositor that stacks and places the windows itself shows a new window on top, with the
-// keyboard, and placed anew for its size.
+// keyboard, and placed anew for its size. A dialog under Qt's own exec stays on the screen and
+// is only asked to the top: its wait outweighs its place.
 void BringBack(QWidget& window) {
+    if (RunByQtsExec(window)) {
+        window.raise();
+        window.activateWindow();
+        return;
+    }
     const QPointer<QWidget> alive(&window);
     Remapping() = &window;
     window.hide();
@@ -302,7 +324,7 @@ public:
 }  // namespace
 
 void KeepTheKeyboardOffBlockedWindows() {
-    if (TheDesktop().kind != DesktopKind::X)
+    if (!HandsTheKeyboardToTheBlocker(TheDesktop()))
         return;
     static QPointer<KeyboardToBlocker> watch;
     if (watch || !qApp)
@@ -325,7 +347,7 @@ void BringBackBlockingWindows() {
 bool BoxesBlockOnTheirOwn() {
     if (Forced())
         return *Forced();
-    return TheDesktop().kind == DesktopKind::Wayland;
+    return AppModalBlockOf(TheDesktop()) == AppModalBlock::OwnBlock;
 }
 
 void ForceOwnBoxBlocking(bool own) {
@@ -371,8 +393,15 @@ int RunBox(QDialog& box) {
         box.windowModality() == Qt::NonModal ? Qt::ApplicationModal : box.windowModality();
     // A box modal within its window blocks that window alone, which Qt's modality would not.
     QWidget* const owner = modality == Qt::WindowModal ? box.parentWidget() : nullptr;
-    if (!owner && !BoxesBlockOnTheirOwn())
-        return box.exec();
+    // On the heap, a child of the box: it goes with a box deleted while it waits.
+    const QPointer<KeyboardBack> keyboard = new KeyboardBack(box);
+    if (!owner && !BoxesBlockOnTheirOwn()) {
+        const int code = box.exec();
+        if (keyboard)
+            keyboard->Give();
+        delete keyboard;
+        return code;
+    }
     InstallInputBlock();
     box.setAttribute(Qt::WA_ShowModal, false);
     box.setWindowModality(Qt::NonModal);
@@ -403,6 +432,8 @@ int RunBox(QDialog& box) {
     if (!alive)
         return 0;
     box.removeEventFilter(&endOnHide);
+    keyboard->Give();
+    delete keyboard;
     return box.result();
 }
 

@@ -22,8 +22,11 @@ class QWindow;
 namespace platform {
 
 /// Shows `box` and runs until it ends (or is deleted), as QDialog::exec does; returns its
-/// result (0 when it was deleted). The box's modality says what it blocks: window-modal, the
-/// window it belongs to (its parent's window) alone, else every window but its own.
+/// result (0 when it was deleted). It ends at its answer, its deletion or a hide of the
+/// program's; never at the desktop's own hide (a minimise): a box waits until its user answers
+/// it. The box's modality says what it blocks: window-modal, the
+/// window it belongs to (its parent's window) alone, else every window but its own. At its end
+/// the keyboard goes back as KeyboardBack says.
 int RunBox(QDialog& box);
 
 /// Makes `blocker`, shown (or about to be shown) transient for `owner`'s window, modal within

@@ -1,9 +1,7 @@
 #include "platform/widgets/qt_dialogs.h"
 
 #include "platform/base/text.h"
-#include "platform/job/close_rule.h"
 #include "platform/job/event_yield.h"
-#include "platform/job/signals.h"
 #include "platform/process/application.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/menu.h"
@@ -11,36 +9,27 @@
 #include "platform/widgets/blocked_close.h"
 #include "platform/widgets/box_block.h"
 #include "platform/widgets/button_row.h"
+#include "platform/widgets/dialog_shared.h"
+#include "platform/widgets/file_dialog.h"
 #include "platform/widgets/fixed_size.h"
+#include "platform/widgets/keyboard_back.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/placement.h"
 #include "platform/widgets/title_room.h"
 #include "platform/widgets/window.h"
 
-#include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
-#include <QComboBox>
-#include <QDialogButtonBox>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSettings>
-#include <QStringDecoder>
 #include <QStyle>
-#include <QStyleOptionComboBox>
-#include <QStylePainter>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -51,8 +40,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -70,10 +57,6 @@ constexpr int kSpacing = 12;
 constexpr int kIconSize = 32;
 constexpr int kTextWidth = 420;
 constexpr int kMinTextWidth = 260;
-// Room kept for a window manager's frame (title bar and borders) around a dialog.
-constexpr int kFrameWidth = 16;
-constexpr int kFrameHeight = 48;
-
 // Where a button keeps its whole caption while it shows a cut one.
 constexpr const char* kCaptionProperty = "malvorenCaption";
 
@@ -94,316 +77,6 @@ QStyle::StandardPixmap IconFor(DialogIcon icon) {
             return QStyle::SP_MessageBoxQuestion;
     }
     return QStyle::SP_MessageBoxInformation;
-}
-
-// The window a dialog belongs to: its owner's, else the main window, which runs the job and the
-// start-up. Never the active window: that may be another check's or another window's, which
-// closes and deletes its children while this dialog still waits.
-QWidget* OwnerWindow(QWidget* owner) {
-    if (owner)
-        return owner->window();
-    return Window::Main();
-}
-
-// The close under way says whether a box may wait for the user (close_rule.h).
-bool Stopping() {
-    return CurrentClose().steps.answerLaterBoxes;
-}
-
-// Where a window of width × height opens: centred over the window it belongs to, on that
-// window's monitor (CentredOverOwner), else centred in `area`; wholly inside that monitor's
-// available area (or `area`), room left for a window manager's frame, which the sizes leave.
-QPoint PlaceFor(const QWidget& dialog, const ScreenRect& area, int width, int height) {
-    const QWidget* over = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
-    ScreenRect room = area;
-    QPoint at = QRect(area.left, area.top, area.width, area.height).center() -
-                QPoint(width / 2, height / 2);
-    if (over && over->isVisible()) {
-        at = CentredOverOwner(dialog, *over);
-        const QRect frame = over->frameGeometry();
-        room =
-            MonitorOf(ScreenRect{frame.x(), frame.y(), frame.width(), frame.height()}, Monitors())
-                .available;
-    }
-    const int right = room.left + room.width - width - kFrameWidth;
-    const int bottom = room.top + room.height - height - kFrameHeight;
-    return QPoint(std::max(room.left, std::min(at.x(), right)),
-                  std::max(room.top, std::min(at.y(), bottom)));
-}
-
-// Qt's own dialog (a file dialog, the colour chooser), not yet shown, with its content at `at`
-// (PlaceFor): on X with no position a window manager keeps as the user's (PlaceUnshownOnX), so
-// that it places the dialog over its owner as its own, and kept there: QDialog's first show
-// would move a dialog whose position Qt does not know to its own centre, through Qt, as the
-// user's. Elsewhere the frame goes to `at`, as the room PlaceFor leaves for it says.
-void PlaceQtDialog(QDialog& dialog, QPoint at) {
-    if (!PlaceUnshownOnX(dialog, at)) {
-        dialog.move(at);
-        return;
-    }
-    dialog.setAttribute(Qt::WA_Moved, true);
-}
-
-// Cuts `text` with "…" to what `widget` shows in `width` pixels of its font.
-QString Elided(const QWidget& widget, const QString& text, int width) {
-    return widget.fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, width));
-}
-
-// Qt's closed list paints its current text from its left edge and cuts it where the list ends,
-// with no "…": a list of the file dialog paints it cut with "…" to its room instead, whole in
-// the list's help tag. The list keeps its texts, which the dialog reads back as the filters.
-class ElidedListText : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* list = qobject_cast<QComboBox*>(watched);
-        if (list == nullptr || list->isEditable() || event->type() != QEvent::Paint)
-            return false;
-        QStyleOptionComboBox option;
-        option.initFrom(list);
-        option.editable = false;
-        option.frame = list->hasFrame();
-        // As the list paints itself: focus shows as a selection, an open list as pressed.
-        if (list->hasFocus())
-            option.state |= QStyle::State_Selected;
-        if (list->view()->isVisible())
-            option.state |= QStyle::State_On;
-        option.currentText = list->currentText();
-        option.currentIcon = list->itemIcon(list->currentIndex());
-        option.iconSize = list->iconSize();
-        QStylePainter painter(list);
-        painter.setPen(list->palette().color(QPalette::Text));
-        painter.drawComplexControl(QStyle::CC_ComboBox, option);
-        QRect room = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                   QStyle::SC_ComboBoxEditField, list);
-        if (!option.currentIcon.isNull())
-            room.setLeft(room.left() + option.iconSize.width() + 4);
-        const QString whole = option.currentText;
-        option.currentText = list->fontMetrics().elidedText(whole, Qt::ElideRight, room.width());
-        list->setToolTip(option.currentText == whole ? QString() : whole);
-        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
-        return true;
-    }
-};
-
-// Qt's file dialog asks for the width of its whole captions, labels and lists of types (a
-// translation thousands of letters long asked for some 24,000 pixels): each caption is cut
-// with "…" to a share of the screen, whole in its help tag, the lists give up their texts'
-// widths, and the dialog is sized and placed within the available area. That is the size it
-// opens at, not a limit: a maximum size below the screen's is one that no maximised or
-// full-screen window can keep, and Qt clamps a Wayland compositor's configured size to it,
-// which the compositor answers by ending the connection, and the program with it.
-void FitFileDialogIntoScreen(QFileDialog& dialog) {
-    dialog.ensurePolished();
-    const ScreenRect area = AvailableArea();
-    const int maxWidth = std::max(1, area.width - kFrameWidth);
-    const int maxHeight = std::max(1, area.height - kFrameHeight);
-    // The labels sit left of the fields and the buttons right of them: each takes at most a
-    // quarter of the width, which leaves the fields half of it.
-    const int captionRoom = std::max(1, maxWidth / 4);
-
-    if (auto* box = dialog.findChild<QDialogButtonBox*>()) {
-        int widest = 0;
-        for (QAbstractButton* b : box->buttons()) {
-            const QString caption = b->text();
-            const int need = b->sizeHint().width();
-            if (need <= captionRoom)
-                continue;
-            // What the button takes around its caption: the style's bevel and padding.
-            const int around = need - b->fontMetrics().horizontalAdvance(caption);
-            const QString cut = Elided(*b, caption, captionRoom - around);
-            // Through the dialog, which sets the accept button's text again as the choice
-            // changes (a folder, a file).
-            const bool accepts = box->buttonRole(b) == QDialogButtonBox::AcceptRole;
-            dialog.setLabelText(accepts ? QFileDialog::Accept : QFileDialog::Reject, cut);
-            b->setToolTip(caption);
-            // Qt's layout would squeeze it to its least width, showing the middle of the cut
-            // caption without its "…": the button keeps the width its cut caption needs.
-            b->setMinimumWidth(std::min(captionRoom, b->sizeHint().width()));
-            widest = std::max(widest, b->minimumWidth());
-        }
-        // The box's own least width, which the dialog's grid reads, leaves its buttons out.
-        if (widest > 0)
-            box->setMinimumWidth(widest);
-    }
-    for (QLabel* label : dialog.findChildren<QLabel*>()) {
-        const QString text = label->text();
-        if (label->sizeHint().width() <= captionRoom || text.isEmpty())
-            continue;
-        label->setText(Elided(*label, text, captionRoom));
-        label->setToolTip(text);
-    }
-    for (QComboBox* list : dialog.findChildren<QComboBox*>()) {
-        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        list->setMinimumContentsLength(12);
-        // The list that drops down holds the whole texts, as wide as the screen lets it.
-        list->view()->setTextElideMode(Qt::ElideRight);
-        list->view()->window()->setMaximumWidth(maxWidth);
-        list->installEventFilter(new ElidedListText(list));
-    }
-
-    if (QLayout* layout = dialog.layout())
-        layout->activate();
-    const QSize least = dialog.minimumSizeHint().boundedTo(QSize(maxWidth, maxHeight));
-    dialog.setMinimumSize(least.expandedTo(QSize(1, 1)));
-    const QSize size = dialog.sizeHint().expandedTo(least).boundedTo(QSize(maxWidth, maxHeight));
-    dialog.resize(size);
-    dialog.move(PlaceFor(dialog, area, size.width(), size.height()));
-}
-
-// Qt's own dialogs of fixed size (its colour chooser, the boxes its file dialog opens for a name
-// that does not exist or a file to replace) fix their size as a minimum and a maximum, again
-// whenever their content asks for a new layout: limits that Qt clamps a compositor's configured
-// size to, so that a maximised or full-screen window of Wayland's commits another size than it
-// was given, and the compositor ends the connection. Such a dialog keeps its size as our own
-// windows do (FixWindowSize) once Qt has given it; while the desktop holds it larger, its
-// content stays laid out at that size in the top left corner, the dialog's background around.
-class FixedSizeTakenOver : public QObject {
-public:
-    // `dialog`, sized by Qt now, keeps that size from here on.
-    static void Take(QWidget& dialog) {
-        const QSize size = dialog.size();
-        if (QLayout* layout = dialog.layout())
-            layout->setSizeConstraint(QLayout::SetNoConstraint);
-        dialog.setMinimumSize(0, 0);
-        dialog.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        KeepFixedSize(dialog);
-        FixWindowSize(dialog, size);
-        Watch(dialog);
-    }
-
-    // `box`, one of Qt's message boxes, once Qt has sized it as it shows.
-    static void TakeOnceShown(QMessageBox& box) { Watch(box); }
-
-private:
-    explicit FixedSizeTakenOver(QWidget& dialog)
-        : QObject(&dialog) {
-        setObjectName(kName);
-    }
-
-    static void Watch(QWidget& dialog) {
-        // Found by its name: it has no meta-object of its own.
-        if (!dialog.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly))
-            dialog.installEventFilter(new FixedSizeTakenOver(dialog));
-    }
-
-    static constexpr const char* kName = "malvorenFixedSizeTakenOver";
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* dialog = qobject_cast<QWidget*>(watched);
-        if (dialog == nullptr)
-            return false;
-        const bool box = qobject_cast<QMessageBox*>(dialog) != nullptr;
-        switch (event->type()) {
-            case QEvent::ShowToParent:
-                // After the box's own showing, which has fixed its size.
-                if (box)
-                    Take(*dialog);
-                return false;
-            case QEvent::LayoutRequest:
-                // The layout has answered it already; the box's own answer would fix its size
-                // again, and shrink a maximised box.
-                KeepContentAtFixedSize(*dialog);
-                return box && FixedSizeOf(*dialog).isValid();
-            case QEvent::Resize:
-                KeepContentAtFixedSize(*dialog);
-                return false;
-            default:
-                return false;
-        }
-    }
-
-private:
-    static void KeepContentAtFixedSize(QWidget& dialog) {
-        const QSize fixed = FixedSizeOf(dialog);
-        if (fixed.isValid() && dialog.size() != fixed && dialog.layout())
-            dialog.layout()->setGeometry(QRect(QPoint(0, 0), fixed));
-    }
-};
-
-// The message boxes Qt's file dialog opens of itself, each as it is first polished (before it
-// shows).
-class BoxesOfTheDialog : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::ChildPolished) {
-            if (auto* box = qobject_cast<QMessageBox*>(static_cast<QChildEvent*>(event)->child()))
-                FixedSizeTakenOver::TakeOnceShown(*box);
-        }
-        return false;
-    }
-};
-
-// What a box answered unseen would have said goes to standard error after a stop signal, which
-// ends the program from outside and may leave no one who saw the window. A close is the user's
-// own way out: the boxes of the job it ends (the failure that the close's cancelled dialog
-// made) tell of no error of the job, and say nothing.
-void SayUnseen(const std::function<void()>& say) {
-    if (StopSignal() != 0)
-        say();
-}
-
-bool IsUtf8(const std::string& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text =
-        decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    return !decoder.hasError();
-}
-
-// Qt knows a file only by a name in text: a folder whose path is not UTF-8 (a name in Latin-1)
-// it can neither enter nor list (its listings leave such names out), and its text of the path
-// names another folder. The dialog starts in the nearest folder around it that Qt can name.
-std::string NameableFolder(const std::string& folder) {
-    std::filesystem::path path(folder);
-    while (!IsUtf8(path.native()) && path.has_relative_path())
-        path = path.parent_path();
-    return path.native();
-}
-
-std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, QFileDialog::AcceptMode mode) {
-    if (Stopping())
-        return std::nullopt;
-    // Qt takes a start folder that does not exist as a folder and a file name ("Desktop"
-    // typed as the name, in the home folder): such a folder starts in the home folder instead.
-    QString folder = Q(NameableFolder(spec.initialFolder));
-    if (!folder.isEmpty() && !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    // On the heap: the owner deletes it with itself, should the owner go while it waits.
-    const QPointer<QFileDialog> dialog =
-        new QFileDialog(OwnerWindow(spec.parent), Q(spec.title), folder);
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    // Modal within its window (RunBox): the window's own events wait, the others' do not.
-    dialog->setWindowModality(spec.parent ? Qt::WindowModal : Qt::ApplicationModal);
-    dialog->setAcceptMode(mode);
-    dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                        : QFileDialog::AnyFile);
-    const QStringList filters = QtNameFilters(spec);
-    if (!filters.isEmpty())
-        dialog->setNameFilters(filters);
-    if (!spec.suggestedName.empty())
-        dialog->selectFile(Q(spec.suggestedName));
-    if (!spec.actionCaption.empty())
-        dialog->setLabelText(QFileDialog::Accept, Q(spec.actionCaption));
-    if (!spec.cancelCaption.empty())
-        dialog->setLabelText(QFileDialog::Reject, Q(spec.cancelCaption));
-    FitFileDialogIntoScreen(*dialog);
-    PlaceQtDialog(*dialog, dialog->pos());
-    dialog->installEventFilter(new BoxesOfTheDialog(dialog));
-    const int code = RunBox(*dialog);
-    // Gone with its owner while it waited: cancelled, as its close box would.
-    if (!dialog)
-        return std::nullopt;
-    std::optional<std::string> chosen;
-    if (code == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-        chosen = dialog->selectedFiles().front().toStdString();
-    delete dialog;
-    return chosen;
 }
 
 }  // namespace
@@ -733,30 +406,11 @@ DialogButton MessageDialogWindow::Run() {
     m_default->setFocus();
     const DialogButton gone = NoAnswer();
     const QPointer<MessageDialogWindow> self(this);
-    m_keyboardBefore = QGuiApplication::focusWindow();
     const int code = RunBox(*this);
     // Deleted while it waited (its owner went): answered as its close box would.
     if (!self)
         return gone;
-    HandTheKeyboardBack();
     return AnswerFor(code);
-}
-
-void MessageDialogWindow::HandTheKeyboardBack() {
-    // Answered with the keyboard, it hands the keyboard back to the window that had it before
-    // (another window over its owner, the start-up notice), else to the window it belongs to,
-    // whose control that had the focus then has it again: a desktop (and Qt's offscreen
-    // platform) may leave it to no window, or to another. Not when the user had gone to another
-    // window.
-    if (!m_hasKeyboard)
-        return;
-    if (m_keyboardBefore && m_keyboardBefore != windowHandle() && m_keyboardBefore->isVisible()) {
-        m_keyboardBefore->requestActivate();
-        return;
-    }
-    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
-    if (window && window->isVisible())
-        window->activateWindow();
 }
 
 void MessageDialogWindow::Open(Dialogs::Answered answered) {
@@ -771,18 +425,19 @@ void MessageDialogWindow::Open(Dialogs::Answered answered) {
     } else {
         setWindowModality(Qt::NonModal);
     }
-    connect(this, &QDialog::finished, this, [this, answered = std::move(answered)](int code) {
-        // As a box that Run shows: the keyboard goes back to the window it belongs to.
-        HandTheKeyboardBack();
-        if (!answered)
-            return;
-        // From the main loop, never from inside this dialog's end: what the answer does (a
-        // close of the owner, another dialog) then runs as from any other event.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [answered, pressed = AnswerFor(code)] { answered(pressed); }, Qt::QueuedConnection);
-    });
-    m_keyboardBefore = QGuiApplication::focusWindow();
+    // As a box that Run shows, the keyboard goes back to the window it belongs to.
+    auto* keyboard = new KeyboardBack(*this);
+    connect(
+        this, &QDialog::finished, this, [this, keyboard, answered = std::move(answered)](int code) {
+            keyboard->Give();
+            if (!answered)
+                return;
+            // From the main loop, never from inside this dialog's end: what the answer does (a
+            // close of the owner, another dialog) then runs as from any other event.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [answered, pressed = AnswerFor(code)] { answered(pressed); }, Qt::QueuedConnection);
+        });
     show();
     if (within)
         BlockWithin(*this, *within);
@@ -865,7 +520,7 @@ std::optional<Color> QtDialogs::SelectColor(const std::string& prompt, Color ini
     dialog->ensurePolished();
     if (QLayout* layout = dialog->layout())
         layout->activate();
-    FixedSizeTakenOver::Take(*dialog);
+    TakeOverFixedSize(*dialog);
     const QSize size = dialog->size();
     PlaceQtDialog(*dialog, PlaceFor(*dialog, AvailableArea(), size.width(), size.height()));
     const int code = RunBox(*dialog);

@@ -75,9 +75,6 @@ protected:
 
 private:
     void TurnTo();
-    /// Once ended, when the dialog had the keyboard: it goes back to the window that had it as
-    /// the dialog was shown, else to the window the dialog belongs to.
-    void HandTheKeyboardBack();
     /// The keyboard went to `now` (a window of the application, or none).
     void KeyboardMovedTo(const QWindow* now);
     /// Gives the buttons their whole captions, or, when together they are wider than `room`
@@ -101,8 +98,6 @@ private:
     bool m_keyboardMeansTurn = false;
     /// Its window had the keyboard when it was last shown.
     bool m_hasKeyboard = false;
-    /// The window that had the keyboard as the window was shown: it has it back at the end.
-    QPointer<QWindow> m_keyboardBefore;
 };
 
 /// "bmp;jpg;png" as a Qt name filter: "Files (*.bmp *.jpg *.png)", or with the type's name

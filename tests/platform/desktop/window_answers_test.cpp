@@ -56,6 +56,35 @@ TEST(WindowAnswersTest, ABlockedWindowsModalWindowIsShownAnewOnWaylandAloneElseR
         EXPECT_EQ(platform::BlockedWindowWayOf(c.desktop), c.way) << c.name;
 }
 
+// Where the program blocks an application-modal box's windows itself, and where it hands the
+// keyboard that lands on a blocked window on to the box.
+TEST(WindowAnswersTest, BoxesBlockOnTheirOwnOnWaylandAndHandTheKeyboardOnOnX) {
+    using platform::AppModalBlock;
+    struct Case {
+        const char* name;
+        Desktop desktop;
+        AppModalBlock block;
+        bool handsTheKeyboard;
+    };
+    const Case cases[] = {
+        {"X", DesktopOf("xcb", false, QtRelease::Measured), AppModalBlock::QtModality, true},
+        {"X on another Qt", DesktopOf("xcb", false, QtRelease::Other), AppModalBlock::QtModality,
+         true},
+        {"Wayland", DesktopOf("wayland", false, QtRelease::Measured), AppModalBlock::OwnBlock,
+         false},
+        {"Wayland on another Qt, no title bars of Qt's",
+         DesktopOf("wayland", true, QtRelease::Other), AppModalBlock::OwnBlock, false},
+        {"no display", DesktopOf("offscreen", false, QtRelease::Measured),
+         AppModalBlock::QtModality, false},
+        {"another platform", DesktopOf("vnc", false, QtRelease::Measured),
+         AppModalBlock::QtModality, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::AppModalBlockOf(c.desktop), c.block) << c.name;
+        EXPECT_EQ(platform::HandsTheKeyboardToTheBlocker(c.desktop), c.handsTheKeyboard) << c.name;
+    }
+}
+
 TEST(WindowAnswersTest, QtsFrameCallbackLimitIsRaisedToADayOnWaylandAlone) {
     constexpr int kDay = 86400000;  // 24 × 60 × 60 × 1000 ms
     struct Case {

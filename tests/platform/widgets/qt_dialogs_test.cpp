@@ -652,6 +652,44 @@ TEST(QtDialogsTest, SaveFileDialogOffersTheSuggestedName) {
     EXPECT_EQ(QFileInfo(QString::fromStdString(*chosen)).fileName(), "resized.xml");
 }
 
+// Keys typed on behind the Return that accepts a file dialog (they queue behind a busy program,
+// and come in the same batch of events) reach its name field after it is accepted: the file
+// chosen is still the one it held as it was accepted, for opening and for saving alike.
+TEST(QtDialogsTest, TheFileChosenIsTheOneTheDialogHeldAsItWasAccepted) {
+    testsupport::TempFolder temp;
+    std::ofstream(temp.Path() / "tidewater.xml") << "<skin/>";
+    // clang-format off
+    const struct {
+        const char* name;
+        bool save;
+        const char* typed;
+        const char* after;
+    } kCases[] = {
+        {"Open", false, "tidewater.xml", "Ab1"},
+        {"Save", true,  "q0.xml",        "Cd2"},
+    };
+    // clang-format on
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FileDialogSpec spec;
+        spec.title = c.name;
+        spec.initialFolder = temp.Path().string();
+        spec.filter = "xml";
+        bool typedIn = false;
+        AnswerNextDialog<QFileDialog>([&](QFileDialog& dialog) {
+            auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromLatin1(c.typed));
+            QTest::keyClick(name, Qt::Key_Return);
+            QTest::keyClicks(name, QString::fromLatin1(c.after));
+            typedIn = name->text() == QString::fromLatin1(c.typed) + QString::fromLatin1(c.after);
+        });
+        const auto chosen = c.save ? QtDialogs().GetSaveFile(spec) : QtDialogs().GetOpenFile(spec);
+        EXPECT_TRUE(typedIn) << "the keys after the Return never reached the name field";
+        EXPECT_EQ(chosen, (temp.Path() / c.typed).string());
+    }
+}
+
 TEST(QtDialogsTest, ColorChooserStartsAtTheGivenColourAndReturnsTheChosenOne) {
     QColor initial;
     QString title;
@@ -1026,6 +1064,56 @@ TEST_F(OwnBoxBlockTest, AWindowModalBoxBlocksItsWindowAlone) {
         EXPECT_FALSE(otherBlocked);
         EXPECT_FALSE(qtModal) << "Qt's modality would block the window beside";
         EXPECT_FALSE(BlockedByABox(owner)) << "the box gone, its window takes input again";
+    }
+}
+
+// A box waits until its user answers it: a minimise by the desktop (a hide Qt hears as the
+// desktop's own, with the box still shown to the program) is no answer, whether the box blocks
+// by itself or through Qt's exec, and the box answered after it is restored gives that answer. A
+// hide of the program's own ends the wait, as exec's does, with no answer (0).
+TEST_F(OwnBoxBlockTest, OnlyTheAnswerOrTheProgramsHideEndsABox) {
+    QWidget owner;
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    // clang-format off
+    const struct {
+        const char* name;
+        bool own;
+        Qt::WindowModality modality;
+        bool minimised;  // else hidden by the program
+        int result;
+    } kCases[] = {
+        {"MinimisedBlockingItselfWithin",       true,  Qt::WindowModal,      true,  QDialog::Accepted},
+        {"MinimisedBlockingItselfEverywhere",   true,  Qt::ApplicationModal, true,  QDialog::Accepted},
+        {"MinimisedUnderQtsExec",               false, Qt::ApplicationModal, true,  QDialog::Accepted},
+        {"HiddenBlockingItself",                true,  Qt::ApplicationModal, false, 0},
+        {"HiddenUnderQtsExec",                  false, Qt::ApplicationModal, false, 0},
+    };
+    // clang-format on
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ForceOwnBoxBlocking(c.own);
+        QDialog box(&owner);
+        box.setWindowModality(c.modality);
+        bool waitedOn = false;
+        QTimer::singleShot(0, &box, [&] {
+            if (!c.minimised) {
+                box.hide();
+                return;
+            }
+            box.setWindowState(Qt::WindowMinimized);
+            // The loop's next turn: a wait that the minimise ended has returned by now.
+            QTimer::singleShot(0, &box, [&] {
+                waitedOn = box.isVisible();
+                box.setWindowState(Qt::WindowNoState);
+                box.accept();
+            });
+        });
+        EXPECT_EQ(RunBox(box), c.result);
+        if (c.minimised) {
+            EXPECT_TRUE(waitedOn);
+        }
+        EXPECT_FALSE(BlockedByABox(owner));
     }
 }
 
