@@ -332,3 +332,58 @@ TEST(OwnersSmoke, MinimisingMoreOptionsLeavesTheMainWindowOnTheScreen) {
     ASSERT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs));
     EXPECT_EQ(program.Process().exitCode(), 0);
 }
+
+// Under openbox, which minimises a window together with its dialogs: the main window minimised
+// by name (as a taskbar or xdotool asks) while About, then Settings, has the keyboard stays
+// minimised once the program has answered, and so does the dialog; brought back, both are on
+// the screen again, the dialog above. (Both came back at once before: the dialog took its share
+// of the main window's minimise for its own.)
+TEST(OwnersSmoke, TheMainWindowsMinimiseStaysWithADialogOpen) {
+    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
+    if (!UnderWindowManager())
+        GTEST_SKIP() << "only a window manager minimises a window";
+    testsupport::TempFolder temp;
+    Program program(temp.Path());
+    const std::optional<XWindow> main = Start(program);
+    ASSERT_TRUE(main);
+    const auto shown = [](const std::string& id) {
+        return WaitForWindowWhere([&id](const XWindow& w) { return w.id == id; }).has_value();
+    };
+
+    struct Dialog {
+        const char* name;
+        const char* key;
+    };
+    for (const Dialog& opened : {Dialog{"About Malvoren Tool", "F2"}, Dialog{"Settings", "F8"}}) {
+        SCOPED_TRACE(opened.name);
+        Keys({opened.key});
+        const auto dialog = WaitForWindow(opened.name);
+        ASSERT_TRUE(dialog) << opened.key << " opened nothing";
+        ASSERT_TRUE(WaitForFocus(dialog->id)) << "the dialog never took the keyboard";
+        PointerAway();
+
+        Xdo({"windowminimize", QString::fromStdString(main->id)});
+        // A minimise undone at once may come and go between two looks.
+        ASSERT_TRUE(WaitForMinimised(main->id))
+            << "the main window was never seen minimised: " << Scene();
+        ASSERT_TRUE(WaitForAnswers(main->id)) << "the program or openbox did not answer";
+        EXPECT_TRUE(IsMinimised(main->id)) << "the main window came back: " << Scene();
+        EXPECT_TRUE(IsMinimised(dialog->id)) << "the dialog came back: " << Scene();
+        Shot("owners_", std::string("minimised_with_") + opened.name);
+
+        Xdo({"windowactivate", QString::fromStdString(main->id)});
+        EXPECT_TRUE(shown(main->id)) << "the main window stayed minimised";
+        EXPECT_TRUE(shown(dialog->id)) << "the dialog stayed minimised";
+        EXPECT_TRUE(IsAbove(dialog->id, main->id)) << Scene();
+        Shot("owners_", std::string("restored_with_") + opened.name);
+
+        ASSERT_TRUE(CloseBox(dialog->id)) << "the dialog takes no close request";
+        ASSERT_TRUE(WaitUntilGone(dialog->id)) << "the dialog stayed";
+        PointerAway();
+        ASSERT_TRUE(WaitForFocus(main->id)) << "the keyboard did not come back to the main window";
+    }
+
+    Keys({"ctrl+q"});
+    ASSERT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs));
+    EXPECT_EQ(program.Process().exitCode(), 0);
+}
