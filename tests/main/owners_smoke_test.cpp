@@ -188,9 +188,9 @@ TEST(OwnersSmoke, TheTranslationEditorStaysOverTheMainWindow) {
 }
 
 // After a job, "Preview Skin" opens the preview, which belongs to the main window: transient
-// for it, above it after a click there, minimised and brought back with it, yet at its own
-// place, the top left of the main window's monitor, at the skin's size (1024 x 768 made 640
-// wide: 640 x 480).
+// for it, above it after a click there, minimised and brought back with it (whichever of the
+// two had the keyboard), yet at its own place, the top left of the main window's monitor, at
+// the skin's size (1024 x 768 made 640 wide: 640 x 480).
 TEST(OwnersSmoke, ThePreviewBelongsToTheMainWindowAtTheScreensTopLeft) {
     ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
     testsupport::TempFolder temp;
@@ -236,6 +236,23 @@ TEST(OwnersSmoke, ThePreviewBelongsToTheMainWindowAtTheScreensTopLeft) {
                 << id << " stayed minimised: " << Scene();
         }
         EXPECT_TRUE(IsAbove(preview->id, main->id)) << Scene();
+
+        // Again with the keyboard at the preview: the main window's minimise, which openbox
+        // spreads to the preview, is not the preview's own, and both stay minimised.
+        Xdo({"windowactivate", QString::fromStdString(preview->id)});
+        ASSERT_TRUE(WaitForFocus(preview->id)) << "the preview never took the keyboard";
+        Xdo({"windowminimize", QString::fromStdString(main->id)});
+        ASSERT_TRUE(WaitForMinimised(main->id))
+            << "the main window was never seen minimised: " << Scene();
+        ASSERT_TRUE(WaitForAnswers(main->id)) << "the program or openbox did not answer";
+        EXPECT_TRUE(IsMinimised(main->id)) << "the main window came back: " << Scene();
+        EXPECT_TRUE(IsMinimised(preview->id)) << "the preview came back: " << Scene();
+        Xdo({"windowactivate", QString::fromStdString(main->id)});
+        for (const std::string& id : {main->id, preview->id}) {
+            EXPECT_TRUE(
+                WaitForWindowWhere([&id](const XWindow& w) { return w.id == id; }).has_value())
+                << id << " stayed minimised: " << Scene();
+        }
     }
 
     Keys({"ctrl+q"});
