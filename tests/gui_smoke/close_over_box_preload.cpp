@@ -12,6 +12,8 @@
 //   MALVOREN_TEST_MOVE_AWAY=path   renamed to path.away once the window is up, before the press
 //                                  (the skin's bitmap: the job then asks for one with its open
 //                                  dialog)
+#include "platform/desktop/xdg_shell.h"
+
 #include <dlfcn.h>
 #include <wayland-client-core.h>
 
@@ -134,7 +136,7 @@ void Drive() {
                 const Toplevel& main = Toplevels().front();
                 Say("compositor: closing the main window");
                 using Close = void (*)(void*, wl_proxy*);
-                reinterpret_cast<Close>(main.qt[1])(main.data, main.proxy);
+                reinterpret_cast<Close>(main.qt[platform::xdg::kClose])(main.data, main.proxy);
                 step = Step::Done;
                 timer->stop();
                 return;

@@ -47,6 +47,8 @@
 //
 // Each request is chosen as Weston's key bindings choose theirs, from the states the window
 // was last configured with: a person's key toggles the state the window shows.
+#include "platform/desktop/xdg_shell.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 #include <wayland-client-core.h>
@@ -126,12 +128,12 @@ bool& KeyPressed() {
     return pressed;
 }
 
-// The xdg_toplevel requests sent here, in xdg-shell.xml's order of requests.
-constexpr std::uint32_t kSetMaximized = 9;
-constexpr std::uint32_t kUnsetMaximized = 10;
-constexpr std::uint32_t kSetFullscreen = 11;
-constexpr std::uint32_t kUnsetFullscreen = 12;
-constexpr std::uint32_t kSetMinimized = 13;
+// The xdg_toplevel requests sent here.
+using platform::xdg::kSetFullscreen;
+using platform::xdg::kSetMaximized;
+using platform::xdg::kSetMinimized;
+using platform::xdg::kUnsetFullscreen;
+using platform::xdg::kUnsetMaximized;
 
 // How often the normal state is asked for again: Weston leaves a request unanswered that comes
 // before the surface's commit at the large size has been applied.
@@ -454,7 +456,7 @@ void CloseTheNotice(wl_proxy* proxy) {
     Toplevel& notice = Toplevels()[proxy];
     std::fprintf(stderr, "compositor: closing the notice\n");
     using Close = void (*)(void*, wl_proxy*);
-    reinterpret_cast<Close>(notice.qt[1])(notice.data, proxy);
+    reinterpret_cast<Close>(notice.qt[platform::xdg::kClose])(notice.data, proxy);
     if (Target() == 0) {
         QTimer::singleShot(0, &PressTheTargetsKey);
         return;
@@ -478,8 +480,8 @@ void PassConfigure(void* data, wl_proxy* proxy, std::int32_t width, std::int32_t
     toplevel.fullscreen = false;
     const auto* state = static_cast<const std::uint32_t*>(states->data);
     for (std::size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i) {
-        toplevel.maximised = toplevel.maximised || state[i] == 1;
-        toplevel.fullscreen = toplevel.fullscreen || state[i] == 2;
+        toplevel.maximised = toplevel.maximised || state[i] == platform::xdg::kMaximized;
+        toplevel.fullscreen = toplevel.fullscreen || state[i] == platform::xdg::kFullscreen;
     }
     const bool target = toplevel.order == Target();
     if (target)
@@ -495,7 +497,8 @@ void PassConfigure(void* data, wl_proxy* proxy, std::int32_t width, std::int32_t
             QTimer::singleShot(300, &NextStep);
     }
     using Configure = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t, wl_array*);
-    reinterpret_cast<Configure>(toplevel.qt[0])(data, proxy, width, height, states);
+    reinterpret_cast<Configure>(toplevel.qt[platform::xdg::kConfigure])(data, proxy, width, height,
+                                                                        states);
     if (target && (toplevel.maximised || toplevel.fullscreen))
         LargeConfigured();
     else if (target)
@@ -538,12 +541,12 @@ extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(vo
         Target() = toplevel.order;
     toplevel.qt = implementation;
     toplevel.data = data;
-    toplevel.ours[0] = reinterpret_cast<Event>(&PassConfigure);
+    toplevel.ours[platform::xdg::kConfigure] = reinterpret_cast<Event>(&PassConfigure);
     // close, then configure_bounds (version 4) and wm_capabilities (version 5): the table has
     // the events of the version bound. A later version, which may have more than a table of
     // four holds, is left alone above, and the run plays on none.
     const int events = version >= 5 ? 4 : version >= 4 ? 3 : 2;
-    for (int i = 1; i < events; ++i)
+    for (int i = platform::xdg::kClose; i < events; ++i)
         toplevel.ours[i] = implementation[i];
     return real(proxy, toplevel.ours, data);
 }

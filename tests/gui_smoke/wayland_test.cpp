@@ -10,6 +10,7 @@
 #include "gui_smoke/edged_skin.h"
 #include "platform/desktop/qt_measured.h"
 #include "platform/desktop/wayland_configures.h"
+#include "platform/desktop/xdg_shell.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
 #include "platform/ui/dialogs.h"
@@ -123,11 +124,11 @@ void StartIgnoringRequestsToLeave() {
 void PassConfigure(void* data, wl_proxy* proxy, std::int32_t width, std::int32_t height,
                    wl_array* states) {
     Toplevel& toplevel = Toplevels()[proxy];
-    // xdg_toplevel's states: 1 maximised, 2 full screen.
     bool large = false;
     const auto* state = static_cast<const std::uint32_t*>(states->data);
     for (std::size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i)
-        large = large || state[i] == 1 || state[i] == 2;
+        large = large || state[i] == platform::xdg::kMaximized ||
+                state[i] == platform::xdg::kFullscreen;
     if (large)
         StartIgnoringRequestsToLeave();
     if (!large && toplevel.nextNormalConfigure.isValid()) {
@@ -136,14 +137,15 @@ void PassConfigure(void* data, wl_proxy* proxy, std::int32_t width, std::int32_t
         toplevel.nextNormalConfigure = QSize();
     }
     using Configure = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t, wl_array*);
-    reinterpret_cast<Configure>(toplevel.qt[0])(data, proxy, width, height, states);
+    reinterpret_cast<Configure>(toplevel.qt[platform::xdg::kConfigure])(data, proxy, width, height,
+                                                                        states);
 }
 
-// The xdg_toplevel requests this test sends (xdg-shell.xml's order of requests).
-constexpr std::uint32_t kSetMaximized = 9;
-constexpr std::uint32_t kUnsetMaximized = 10;
-constexpr std::uint32_t kSetFullscreen = 11;
-constexpr std::uint32_t kUnsetFullscreen = 12;
+// The xdg_toplevel requests this test sends.
+using platform::xdg::kSetFullscreen;
+using platform::xdg::kSetMaximized;
+using platform::xdg::kUnsetFullscreen;
+using platform::xdg::kUnsetMaximized;
 // Not a request: a maximise whose way back comes as a configure at another size.
 constexpr std::uint32_t kMaximiseThenResize = 1000;
 
@@ -218,12 +220,12 @@ wl_proxy* ParentOf(wl_proxy* toplevel) {
     return parent == record.parentOfToplevel.end() ? nullptr : parent->second;
 }
 
-// The xdg_wm_base, xdg_surface, xdg_toplevel and wl_surface requests read here, in the
-// protocols' order.
-constexpr std::uint32_t kGetXdgSurface = 2;
-constexpr std::uint32_t kGetToplevel = 1;
-constexpr std::uint32_t kSetWindowGeometry = 3;
-constexpr std::uint32_t kSetParent = 1;
+// The xdg_wm_base, xdg_surface, xdg_toplevel and wl_surface requests read here; wl_surface's
+// in the core protocol's order.
+using platform::xdg::kSetParent;
+using platform::xdg::kSurfaceGetToplevel;
+using platform::xdg::kSurfaceSetWindowGeometry;
+using platform::xdg::kWmBaseGetXdgSurface;
 constexpr std::uint32_t kFrame = 3;
 constexpr std::uint32_t kCommit = 6;
 
@@ -237,13 +239,13 @@ void Note(std::string_view kind, wl_proxy* proxy, std::uint32_t opcode, const wl
         record.surfaceOfXdgSurface.erase(proxy);
         record.xdgSurfaceOfToplevel.erase(proxy);
         record.parentOfToplevel.erase(proxy);
-    } else if (kind == "xdg_wm_base" && opcode == kGetXdgSurface) {
+    } else if (kind == "xdg_wm_base" && opcode == kWmBaseGetXdgSurface) {
         record.surfaceOfXdgSurface[made] = reinterpret_cast<wl_proxy*>(args[1].o);
-    } else if (kind == "xdg_surface" && opcode == kGetToplevel) {
+    } else if (kind == "xdg_surface" && opcode == kSurfaceGetToplevel) {
         record.xdgSurfaceOfToplevel[made] = proxy;
     } else if (kind == "xdg_toplevel" && opcode == kSetParent) {
         record.parentOfToplevel[proxy] = reinterpret_cast<wl_proxy*>(args[0].o);
-    } else if (kind == "xdg_surface" && opcode == kSetWindowGeometry) {
+    } else if (kind == "xdg_surface" && opcode == kSurfaceSetWindowGeometry) {
         record.surfaces[record.surfaceOfXdgSurface[proxy]].pending = QSize(args[2].i, args[3].i);
     } else if (kind == "wl_surface" && opcode == kFrame) {
         record.frameCallbacks.insert(made);
@@ -359,8 +361,8 @@ int RecordListener(wl_proxy* proxy, void (**implementation)(void), void* data) {
     const std::optional<int> events = platform::KnownToplevelEvents(wl_proxy_get_version(proxy));
     if (!events)
         return real(proxy, implementation, data);
-    toplevel.ours[0] = reinterpret_cast<Toplevel::Event>(&PassConfigure);
-    for (int i = 1; i < *events; ++i)
+    toplevel.ours[platform::xdg::kConfigure] = reinterpret_cast<Toplevel::Event>(&PassConfigure);
+    for (int i = platform::xdg::kClose; i < *events; ++i)
         toplevel.ours[i] = implementation[i];
     return real(proxy, toplevel.ours, data);
 }

@@ -188,9 +188,9 @@ TEST(OwnersSmoke, TheTranslationEditorStaysOverTheMainWindow) {
 }
 
 // After a job, "Preview Skin" opens the preview, which belongs to the main window: transient
-// for it, above it after a click there, minimised and brought back with it, yet at its own
-// place, the top left of the main window's monitor, at the skin's size (1024 x 768 made 640
-// wide: 640 x 480).
+// for it, above it after a click there, minimised and brought back with it (whichever of the
+// two had the keyboard), yet at its own place, the top left of the main window's monitor, at
+// the skin's size (1024 x 768 made 640 wide: 640 x 480).
 TEST(OwnersSmoke, ThePreviewBelongsToTheMainWindowAtTheScreensTopLeft) {
     ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
     testsupport::TempFolder temp;
@@ -236,6 +236,23 @@ TEST(OwnersSmoke, ThePreviewBelongsToTheMainWindowAtTheScreensTopLeft) {
                 << id << " stayed minimised: " << Scene();
         }
         EXPECT_TRUE(IsAbove(preview->id, main->id)) << Scene();
+
+        // Again with the keyboard at the preview: the main window's minimise, which openbox
+        // spreads to the preview, is not the preview's own, and both stay minimised.
+        Xdo({"windowactivate", QString::fromStdString(preview->id)});
+        ASSERT_TRUE(WaitForFocus(preview->id)) << "the preview never took the keyboard";
+        Xdo({"windowminimize", QString::fromStdString(main->id)});
+        ASSERT_TRUE(WaitForMinimised(main->id))
+            << "the main window was never seen minimised: " << Scene();
+        ASSERT_TRUE(WaitForAnswers(main->id)) << "the program or openbox did not answer";
+        EXPECT_TRUE(IsMinimised(main->id)) << "the main window came back: " << Scene();
+        EXPECT_TRUE(IsMinimised(preview->id)) << "the preview came back: " << Scene();
+        Xdo({"windowactivate", QString::fromStdString(main->id)});
+        for (const std::string& id : {main->id, preview->id}) {
+            EXPECT_TRUE(
+                WaitForWindowWhere([&id](const XWindow& w) { return w.id == id; }).has_value())
+                << id << " stayed minimised: " << Scene();
+        }
     }
 
     Keys({"ctrl+q"});
@@ -327,6 +344,61 @@ TEST(OwnersSmoke, MinimisingMoreOptionsLeavesTheMainWindowOnTheScreen) {
     EXPECT_TRUE(shown(more->id)) << "More Options stayed minimised";
     EXPECT_TRUE(IsAbove(more->id, main->id)) << Scene();
     Shot("owners_", "after_minimise");
+
+    Keys({"ctrl+q"});
+    ASSERT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs));
+    EXPECT_EQ(program.Process().exitCode(), 0);
+}
+
+// Under openbox, which minimises a window together with its dialogs: the main window minimised
+// by name (as a taskbar or xdotool asks) while About, then Settings, has the keyboard stays
+// minimised once the program has answered, and so does the dialog; brought back, both are on
+// the screen again, the dialog above. (Both came back at once before: the dialog took its share
+// of the main window's minimise for its own.)
+TEST(OwnersSmoke, TheMainWindowsMinimiseStaysWithADialogOpen) {
+    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
+    if (!UnderWindowManager())
+        GTEST_SKIP() << "only a window manager minimises a window";
+    testsupport::TempFolder temp;
+    Program program(temp.Path());
+    const std::optional<XWindow> main = Start(program);
+    ASSERT_TRUE(main);
+    const auto shown = [](const std::string& id) {
+        return WaitForWindowWhere([&id](const XWindow& w) { return w.id == id; }).has_value();
+    };
+
+    struct Dialog {
+        const char* name;
+        const char* key;
+    };
+    for (const Dialog& opened : {Dialog{"About Malvoren Tool", "F2"}, Dialog{"Settings", "F8"}}) {
+        SCOPED_TRACE(opened.name);
+        Keys({opened.key});
+        const auto dialog = WaitForWindow(opened.name);
+        ASSERT_TRUE(dialog) << opened.key << " opened nothing";
+        ASSERT_TRUE(WaitForFocus(dialog->id)) << "the dialog never took the keyboard";
+        PointerAway();
+
+        Xdo({"windowminimize", QString::fromStdString(main->id)});
+        // A minimise undone at once may come and go between two looks.
+        ASSERT_TRUE(WaitForMinimised(main->id))
+            << "the main window was never seen minimised: " << Scene();
+        ASSERT_TRUE(WaitForAnswers(main->id)) << "the program or openbox did not answer";
+        EXPECT_TRUE(IsMinimised(main->id)) << "the main window came back: " << Scene();
+        EXPECT_TRUE(IsMinimised(dialog->id)) << "the dialog came back: " << Scene();
+        Shot("owners_", std::string("minimised_with_") + opened.name);
+
+        Xdo({"windowactivate", QString::fromStdString(main->id)});
+        EXPECT_TRUE(shown(main->id)) << "the main window stayed minimised";
+        EXPECT_TRUE(shown(dialog->id)) << "the dialog stayed minimised";
+        EXPECT_TRUE(IsAbove(dialog->id, main->id)) << Scene();
+        Shot("owners_", std::string("restored_with_") + opened.name);
+
+        ASSERT_TRUE(CloseBox(dialog->id)) << "the dialog takes no close request";
+        ASSERT_TRUE(WaitUntilGone(dialog->id)) << "the dialog stayed";
+        PointerAway();
+        ASSERT_TRUE(WaitForFocus(main->id)) << "the keyboard did not come back to the main window";
+    }
 
     Keys({"ctrl+q"});
     ASSERT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs));

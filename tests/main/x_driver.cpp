@@ -525,6 +525,99 @@ void DoTheJob(const MainWindowAt& w) {
     w.Click(436, 333);
 }
 
+bool IsMinimised(const std::string& id) {
+    return Output("xprop", {"-id", QString::fromStdString(id), "WM_STATE"}).find("Iconic") !=
+           std::string::npos;
+}
+
+bool WaitForMinimised(const std::string& id) {
+    return testsupport::WaitUntil([&id] { return IsMinimised(id); });
+}
+
+bool WaitForAnswers(const std::string& id) {
+#ifdef MALVOREN_HAVE_XCB
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return a;
+    };
+    const auto window = static_cast<xcb_window_t>(std::stoul(id));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t ping = atom("_NET_WM_PING");
+    const xcb_atom_t netWmState = atom("_NET_WM_STATE");
+    const xcb_atom_t attention = atom("_NET_WM_STATE_DEMANDS_ATTENTION");
+    // A pong goes to the root, for those who listen for its own changes.
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    const std::uint32_t propertyMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &propertyMask);
+    const auto send = [&](xcb_window_t to, std::uint32_t eventMask, xcb_atom_t type,
+                          std::uint32_t d0, std::uint32_t d1, std::uint32_t d2) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = type;
+        event.data.data32[0] = d0;
+        event.data.data32[1] = d1;
+        event.data.data32[2] = d2;
+        xcb_send_event(c, 0, to, eventMask, reinterpret_cast<const char*>(&event));
+        xcb_flush(c);
+    };
+    // Each ping carries its own number where a window manager puts the time, to know its pong.
+    const auto pinged = [&](std::uint32_t number) {
+        send(window, XCB_EVENT_MASK_NO_EVENT, protocols, ping, number, window);
+        return testsupport::WaitUntil([&] {
+            bool pong = false;
+            while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+                if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                    const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
+                    pong = pong || (m->type == protocols && m->data.data32[0] == ping &&
+                                    m->data.data32[1] == number);
+                }
+                std::free(event);
+            }
+            return pong;
+        });
+    };
+    const auto asksForAttention = [&] {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, netWmState, XCB_ATOM_ATOM, 0, 32), nullptr);
+        bool asks = false;
+        if (reply) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            const int count = xcb_get_property_value_length(reply) / 4;
+            asks = std::find(atoms, atoms + count, attention) != atoms + count;
+        }
+        std::free(reply);
+        return asks;
+    };
+    bool answered = pinged(1) && pinged(2);
+    if (answered) {
+        // _NET_WM_STATE_ADD, then _NET_WM_STATE_REMOVE to leave the window as it was.
+        send(root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+             netWmState, 1, attention, 0);
+        answered = testsupport::WaitUntil(asksForAttention);
+        send(root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+             netWmState, 0, attention, 0);
+        testsupport::WaitUntil([&] { return !asksForAttention(); });
+    }
+    xcb_disconnect(c);
+    return answered;
+#else
+    (void)id;
+    return false;
+#endif
+}
+
 // Asks the window `id` to close as a window manager's close box does, from a connection of its
 // own: once the window is viewable and lists WM_DELETE_WINDOW in its WM_PROTOCOLS, the request
 // goes to the window's owner (no event mask), and a round trip makes sure that the server has

@@ -90,6 +90,19 @@ struct MainWindowAt {
     void Click(int x, int y) const;
 };
 
+/// Whether the window `id` is minimised, as the window manager says it (WM_STATE Iconic).
+bool IsMinimised(const std::string& id);
+/// Waits until the window `id` is minimised; false after the bound of a busy machine.
+bool WaitForMinimised(const std::string& id);
+/// Waits until the program that shows the window `id` has answered everything the X server sent
+/// it before, and the window manager everything the program asked of it until then: the
+/// program answers two pings of a window manager's (_NET_WM_PING), the second sent once the
+/// first is answered, so that what the program posted itself while answering the first has
+/// run; then the window manager marks the window as asking for attention (_NET_WM_STATE), in
+/// turn with the program's requests. False when an answer did not come within the bound of a
+/// busy machine. Needs xcb (the test built with MALVOREN_HAVE_XCB); false without.
+bool WaitForAnswers(const std::string& id);
+
 /// Asks the window `id` to close as a window manager's close box does. False when the window
 /// never took such a request. Needs xcb (the test built with MALVOREN_HAVE_XCB); false without.
 bool CloseBox(const std::string& id);

@@ -105,6 +105,10 @@ bool QtTriesWaylandFirst(std::string_view sessionType, std::string_view desktops
     return lower.find("gnome") == std::string::npos;
 }
 
+bool IsScreenChange(const QEvent& event) noexcept {
+    return event.type() == kQtScreenChange;
+}
+
 bool IsBlockedInput(const QEvent& event) noexcept {
     const QEvent::Type type = event.type();
     if (UsesQtMeasured())

@@ -165,4 +165,17 @@ inline constexpr QEvent::Type kQtBlockedInput[] = {
 /// a blocked window's close request through to the program.
 bool IsBlockedInput(const QEvent& event) noexcept;
 
+/// The event Qt sends a window's widgets, the window and each of its children, once the window
+/// stands on another screen (qwidget.cpp, qwidgetwindow.cpp): QEvent::ScreenChangeInternal, a
+/// type that Qt's documentation calls internal, sent so by Qt 6 from its first release. Its
+/// public counterpart, QWindow::screenChanged, reaches the window's handle alone. The same on
+/// the plain path: the type stands in Qt's public header, and a Qt that stopped sending it
+/// would leave a window at the ratio of the screen it opened on. For tests, which send it as
+/// Qt does.
+inline constexpr QEvent::Type kQtScreenChange = QEvent::ScreenChangeInternal;
+
+/// Whether `event` is Qt's word that a window stands on another screen (kQtScreenChange), whose
+/// ratio of device pixels may differ.
+bool IsScreenChange(const QEvent& event) noexcept;
+
 }  // namespace platform

@@ -4,6 +4,8 @@
 // that plugin found them; on X nothing calls this.
 #include "platform/desktop/wayland_configures.h"
 
+#include "platform/desktop/xdg_shell.h"
+
 #include <dlfcn.h>
 #include <wayland-util.h>
 
@@ -21,14 +23,6 @@ using MarshalFlags = wl_proxy* (*)(wl_proxy*, std::uint32_t, const void*, std::u
 using ToplevelConfigureEvent = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t, wl_array*);
 using SurfaceConfigureEvent = void (*)(void*, wl_proxy*, std::uint32_t);
 
-// xdg-shell.xml's states of a toplevel.
-constexpr std::uint32_t kMaximized = 1;
-constexpr std::uint32_t kFullscreen = 2;
-constexpr std::uint32_t kResizing = 3;
-// And its requests that enter them.
-constexpr std::uint32_t kSetMaximized = 9;
-constexpr std::uint32_t kSetFullscreen = 11;
-
 // The most events of a table the filter knows (an xdg_toplevel of version 5).
 constexpr int kMostEvents = 4;
 
@@ -40,6 +34,8 @@ struct Listener {
     bool configured = false;
     bool resizing = false;
     wl_proxy* surface = nullptr;
+    // The large states asked for again since the toplevel's last configure that was passed.
+    AskedStates asked;
     // An xdg_surface: its next configure completes a toplevel configure that was left out.
     bool dropNext = false;
 };
@@ -70,21 +66,22 @@ bool Has(const wl_array* states, std::uint32_t wanted) {
     return false;
 }
 
-// Asks again for the large state of a configure left out, full screen if it had that, else
-// maximised: the compositor sizes a state that is entered (the output, the maximised area), so
-// its answer is the state it meant at a size the window can commit. Without it, a window full
-// screen and maximised (drawn at the maximised size in the compositor's bands) whose maximise
-// is undone keeps the bands until the person's next key.
-void AskAgainFor(wl_proxy* toplevel, const wl_array* states) {
+// Asks again for the large state of a configure left out: the compositor sizes a state that
+// is entered (the output, the maximised area), so its answer is the state it meant at a size
+// the window can commit. Without it, a window full screen and maximised (drawn at the maximised
+// size in the compositor's bands) whose maximise is undone keeps the bands until the person's
+// next key.
+void AskFor(wl_proxy* toplevel, LargeState state) {
     static const auto marshal = Libwayland<MarshalFlags>("wl_proxy_marshal_flags");
     static const auto proxyVersion = Libwayland<ProxyVersion>("wl_proxy_get_version");
     if (!marshal || !proxyVersion)
         return;
     const std::uint32_t version = proxyVersion(toplevel);
-    if (Has(states, kFullscreen))
-        marshal(toplevel, kSetFullscreen, nullptr, version, 0, static_cast<wl_proxy*>(nullptr));
+    if (state == LargeState::FullScreen)
+        marshal(toplevel, xdg::kSetFullscreen, nullptr, version, 0,
+                static_cast<wl_proxy*>(nullptr));
     else
-        marshal(toplevel, kSetMaximized, nullptr, version, 0);
+        marshal(toplevel, xdg::kSetMaximized, nullptr, version, 0);
 }
 
 void OnToplevelConfigure(void* data, wl_proxy* toplevel, std::int32_t width, std::int32_t height,
@@ -92,10 +89,11 @@ void OnToplevelConfigure(void* data, wl_proxy* toplevel, std::int32_t width, std
     Watch& watch = Watched();
     WaylandEvent theirs = nullptr;
     ConfigureAnswer answer = ConfigureAnswer::Pass;
+    std::optional<LargeState> ask;
     {
         const std::lock_guard lock(watch.lock);
         Listener& listener = watch.listeners[toplevel];
-        theirs = listener.theirs ? listener.theirs[0] : nullptr;
+        theirs = listener.theirs ? listener.theirs[xdg::kConfigure] : nullptr;
         const auto found =
             listener.surface ? watch.listeners.find(listener.surface) : watch.listeners.end();
         ToplevelConfigure configure;
@@ -111,10 +109,19 @@ void OnToplevelConfigure(void* data, wl_proxy* toplevel, std::int32_t width, std
                                              states->size / sizeof(std::uint32_t));
         if (configure.paired)
             found->second.dropNext = answer == ConfigureAnswer::Drop;
+        if (answer == ConfigureAnswer::Pass) {
+            listener.asked = AskedStates{};
+        } else {
+            ask = StateToAskFor(Has(states, xdg::kFullscreen), listener.asked);
+            if (ask == LargeState::FullScreen)
+                listener.asked.fullScreen = true;
+            else if (ask == LargeState::Maximised)
+                listener.asked.maximised = true;
+        }
     }
-    if (answer == ConfigureAnswer::Drop)
-        AskAgainFor(toplevel, states);
-    else if (theirs)
+    if (ask)
+        AskFor(toplevel, *ask);
+    else if (answer == ConfigureAnswer::Pass && theirs)
         reinterpret_cast<ToplevelConfigureEvent>(theirs)(data, toplevel, width, height, states);
 }
 
@@ -125,7 +132,7 @@ void OnSurfaceConfigure(void* data, wl_proxy* surface, std::uint32_t serial) {
     {
         const std::lock_guard lock(watch.lock);
         Listener& listener = watch.listeners[surface];
-        theirs = listener.theirs ? listener.theirs[0] : nullptr;
+        theirs = listener.theirs ? listener.theirs[xdg::kSurfaceConfigure] : nullptr;
         drop = listener.dropNext;
         listener.dropNext = false;
     }
@@ -152,9 +159,15 @@ ConfigureAnswer AnswerToplevelConfigure(const ToplevelConfigure& configure) noex
                : ConfigureAnswer::Pass;
 }
 
+std::optional<LargeState> StateToAskFor(bool fullScreen, AskedStates asked) noexcept {
+    if (fullScreen)
+        return asked.fullScreen ? std::nullopt : std::optional(LargeState::FullScreen);
+    return asked.maximised ? std::nullopt : std::optional(LargeState::Maximised);
+}
+
 bool HasLargeState(const std::uint32_t* states, std::size_t count) noexcept {
     for (std::size_t i = 0; i < count; ++i) {
-        if (states[i] == kMaximized || states[i] == kFullscreen)
+        if (states[i] == xdg::kMaximized || states[i] == xdg::kFullscreen)
             return true;
     }
     return false;
@@ -162,7 +175,7 @@ bool HasLargeState(const std::uint32_t* states, std::size_t count) noexcept {
 
 bool HasResizingState(const std::uint32_t* states, std::size_t count) noexcept {
     for (std::size_t i = 0; i < count; ++i) {
-        if (states[i] == kResizing)
+        if (states[i] == xdg::kResizing)
             return true;
     }
     return false;
@@ -172,13 +185,25 @@ std::optional<bool> PersonResizesAWindow() noexcept {
     Watch& watch = Watched();
     const std::lock_guard lock(watch.lock);
     std::optional<bool> resizing;
-    // A proxy's entry stays after the proxy goes (another one may come at its address, which
-    // starts the entry anew): a window that closed during a drag is counted until then.
     for (const auto& [proxy, listener] : watch.listeners) {
         if (listener.configured)
             resizing = resizing.value_or(false) || listener.resizing;
     }
     return resizing;
+}
+
+void ForgetProxy(wl_proxy* proxy) noexcept {
+    Watch& watch = Watched();
+    const std::lock_guard lock(watch.lock);
+    if (watch.listeners.erase(proxy) == 0)
+        return;
+    if (watch.unpairedSurface == proxy)
+        watch.unpairedSurface = nullptr;
+    // A toplevel made from a surface that goes no longer has its surface's configures to pair.
+    for (auto& [other, listener] : watch.listeners) {
+        if (listener.surface == proxy)
+            listener.surface = nullptr;
+    }
 }
 
 int AddFilteredListener(wl_proxy* proxy, WaylandEvent* implementation, void* data,
@@ -208,14 +233,15 @@ int AddFilteredListener(wl_proxy* proxy, WaylandEvent* implementation, void* dat
         listener = Listener{};
         listener.theirs = implementation;
         if (toplevel) {
-            listener.ours[0] = reinterpret_cast<WaylandEvent>(&OnToplevelConfigure);
             // Qt's table has the events of the version it bound.
-            for (int i = 1; i < *events; ++i)
+            for (int i = 0; i < *events; ++i)
                 listener.ours[i] = implementation[i];
+            listener.ours[xdg::kConfigure] = reinterpret_cast<WaylandEvent>(&OnToplevelConfigure);
             listener.surface = watch.unpairedSurface;
             watch.unpairedSurface = nullptr;
         } else {
-            listener.ours[0] = reinterpret_cast<WaylandEvent>(&OnSurfaceConfigure);
+            listener.ours[xdg::kSurfaceConfigure] =
+                reinterpret_cast<WaylandEvent>(&OnSurfaceConfigure);
             watch.unpairedSurface = proxy;
         }
         ours = listener.ours;

@@ -60,6 +60,22 @@ struct ToplevelConfigure {
 /// less) after the first one, for a toplevel whose surface is known; Pass everything else.
 ConfigureAnswer AnswerToplevelConfigure(const ToplevelConfigure& configure) noexcept;
 
+/// A large state that the filter asks a compositor for.
+enum class LargeState { Maximised, FullScreen };
+
+/// The large states the filter has asked a toplevel's compositor for since it last passed a
+/// configure of that toplevel.
+struct AskedStates {
+    bool maximised = false;
+    bool fullScreen = false;
+};
+
+/// The large state to ask for after a configure left out: full screen when its states held it
+/// (`fullScreen`), else maximised; none when that state is in `asked` already. So a compositor
+/// that answers the request without a size again is asked once for each state it holds back,
+/// never for ever, and the window keeps the state it has until a configure with a size.
+std::optional<LargeState> StateToAskFor(bool fullScreen, AskedStates asked) noexcept;
+
 /// True when `states` (an xdg_toplevel configure's array of states, `count` of them) holds
 /// maximised or full screen.
 bool HasLargeState(const std::uint32_t* states, std::size_t count) noexcept;
@@ -75,6 +91,13 @@ bool HasResizingState(const std::uint32_t* states, std::size_t count) noexcept;
 /// and the buttons it says are down may still hold a press whose release no window of Qt's had
 /// (a menu opened at the press and closed before it, on a busy machine).
 std::optional<bool> PersonResizesAWindow() noexcept;
+
+/// The filter forgets `proxy`, an xdg_toplevel or xdg_surface that is being destroyed (any
+/// other proxy is not known to it): a window closed during a drag no longer counts as resized
+/// by a person, and an address that libwayland gives again starts with nothing of the old one.
+/// The program's own definitions of libwayland's destroying functions (wayland_listener.cpp)
+/// call it before the proxy goes.
+void ForgetProxy(wl_proxy* proxy) noexcept;
 
 using WaylandEvent = void (*)();
 using AddListener = int (*)(wl_proxy*, WaylandEvent*, void*);

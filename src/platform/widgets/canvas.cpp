@@ -1,6 +1,7 @@
 #include "platform/widgets/canvas.h"
 
 #include "platform/base/dispatch.h"
+#include "platform/desktop/qt_measured.h"
 #include "platform/pictures/graphics.h"
 #include "platform/ui/keys.h"
 #include "platform/widgets/paint_backing.h"
@@ -119,7 +120,7 @@ void Canvas::paintEvent(QPaintEvent*) {
 }
 
 bool Canvas::event(QEvent* event) {
-    if (event->type() == QEvent::ScreenChangeInternal) {
+    if (IsScreenChange(*event)) {
         // Another screen may have another ratio: the next paint makes the picture anew.
         update();
         return QWidget::event(event);

@@ -94,8 +94,11 @@ Qt::WindowFlags OwnedWindowFlags(Qt::WindowFlags flags) {
     return (flags & ~Qt::WindowFlags(Qt::WindowType_Mask)) | Qt::Dialog;
 }
 
-bool UndoesMinimise(bool offersMinimise, bool hasOwner, bool lastWithKeyboard) {
-    return !offersMinimise && hasOwner && lastWithKeyboard;
+bool UndoesMinimise(bool offersMinimise, bool hasOwner, bool lastWithKeyboard,
+                    MinimiseRequest request) {
+    const bool itsOwn = request == MinimiseRequest::ThisWindow ||
+                        (request == MinimiseRequest::Unheard && lastWithKeyboard);
+    return !offersMinimise && hasOwner && itsOwn;
 }
 
 KeyboardHeir KeyboardHeirAtClose(KeyboardAt at, bool ownerOpen, bool mainOpen) {

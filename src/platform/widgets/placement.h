@@ -37,13 +37,23 @@ Qt::WindowFlags OwnedWindowFlags(Qt::WindowFlags flags);
 /// manager gives it), and the release that closes the window may come before Qt knows.
 std::optional<unsigned long> KeyboardWindowOnX();
 
+/// Which window the latest request to minimise that the program heard named
+/// (minimise_requests.h), as a window of ours that was minimised sees it.
+enum class MinimiseRequest {
+    Unheard,        // none heard: the window manager's own button or key, or not on X
+    ThisWindow,     // the window itself
+    AnotherWindow,  // another window of ours (its owner, the main window)
+};
+
 /// Whether a window that the desktop minimised asks for its normal state again: a window whose
-/// title bar offers no minimise, shown over an owner, and minimised while it was the last of
-/// ours with the keyboard (its own minimise, by a button the desktop drew anyway or a key). A
-/// window manager that minimises a window with its owner and their other windows
-/// would otherwise take the owner off the screen with a dialog; a window minimised along with
-/// its owner (the owner's own minimise) stays minimised with it.
-bool UndoesMinimise(bool offersMinimise, bool hasOwner, bool lastWithKeyboard);
+/// title bar offers no minimise, shown over an owner, when it was minimised itself: the request
+/// named it, or, where none was heard, it was the last of ours with the keyboard (a button the
+/// desktop drew anyway, or a key). A window manager that minimises a window with its owner and
+/// their other windows would otherwise take the owner off the screen with a dialog. A window
+/// minimised along with another of ours (the owner's own minimise, which such a window manager
+/// spreads to the owner's dialogs) stays minimised with it, whoever had the keyboard.
+bool UndoesMinimise(bool offersMinimise, bool hasOwner, bool lastWithKeyboard,
+                    MinimiseRequest request);
 
 /// Where the keyboard is as a window of ours closes.
 enum class KeyboardAt {

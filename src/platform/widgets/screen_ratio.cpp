@@ -1,5 +1,6 @@
 #include "platform/widgets/screen_ratio.h"
 
+#include "platform/desktop/qt_measured.h"
 #include "platform/ui/screen.h"
 
 #include <QCoreApplication>
@@ -43,9 +44,8 @@ public:
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if ((type != QEvent::Show && type != QEvent::ScreenChangeInternal) ||
-            !object->isWidgetType())
+        const bool screenChange = IsScreenChange(*event);
+        if ((event->type() != QEvent::Show && !screenChange) || !object->isWidgetType())
             return false;
         auto* window = static_cast<QWidget*>(object);
         if (!window->isWindow() || window->property(kDevicePixelsProperty).toBool())
@@ -53,8 +53,7 @@ protected:
         const double ratio = window->devicePixelRatioF();
         const QVariant seen = window->property(kRatioProperty);
         window->setProperty(kRatioProperty, ratio);
-        if (type != QEvent::ScreenChangeInternal || !seen.isValid() ||
-            std::abs(seen.toDouble() - ratio) < 1e-6)
+        if (!screenChange || !seen.isValid() || std::abs(seen.toDouble() - ratio) < 1e-6)
             return false;
         // Qt changes the window's size in its own pixels right after it tells of the new
         // screen: the size before, and its ratio, are kept until then. Moves in between (across

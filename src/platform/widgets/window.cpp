@@ -2,6 +2,7 @@
 
 #include "platform/base/dispatch.h"
 #include "platform/base/exceptions.h"
+#include "platform/desktop/minimise_requests.h"
 #include "platform/job/signals.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
@@ -718,19 +719,46 @@ bool Window::event(QEvent* event) {
             Dispatch([this] { Event_Deactivate(); });
             break;
         case QEvent::Show:
-            Dispatch([this] { WatchFocus(); });
+            Dispatch([this] {
+                WatchFocus();
+                WatchMinimiseRequests();
+            });
             break;
         case QEvent::WindowStateChange:
-            if (event->spontaneous() && (windowState() & Qt::WindowMinimized) &&
-                UndoesMinimise(windowFlags().testFlag(Qt::WindowMinimizeButtonHint),
-                               Owner() != nullptr,
-                               !OpenWindows().empty() && OpenWindows().front() == this))
+            // Back on the screen, a window brings back the group it was minimised with: the
+            // request heard for that minimise is done.
+            if (!(windowState() & Qt::WindowMinimized))
+                ForgetMinimiseRequests();
+            else if (event->spontaneous() &&
+                     UndoesMinimise(windowFlags().testFlag(Qt::WindowMinimizeButtonHint),
+                                    Owner() != nullptr,
+                                    !OpenWindows().empty() && OpenWindows().front() == this,
+                                    MinimiseRequestFor(*this)))
                 Dispatch([this] { UndoMinimise(); });
             break;
         default:
             break;
     }
     return QWidget::event(event);
+}
+
+MinimiseRequest Window::MinimiseRequestFor(const QWidget& window) {
+    const std::optional<std::uint32_t> named = LatestMinimiseRequest();
+    if (!named)
+        return MinimiseRequest::Unheard;
+    // Only windows that have an X window already: asking any other for its id would make one.
+    const auto idOf = [](const QWidget& w) -> std::optional<std::uint32_t> {
+        if (!w.testAttribute(Qt::WA_WState_Created))
+            return std::nullopt;
+        return static_cast<std::uint32_t>(w.internalWinId());
+    };
+    if (idOf(window) == named)
+        return MinimiseRequest::ThisWindow;
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (idOf(*other) == named)
+            return MinimiseRequest::AnotherWindow;
+    }
+    return MinimiseRequest::Unheard;
 }
 
 void Window::UndoMinimise() {

@@ -334,6 +334,9 @@ private:
     void GiveTheKeyboardBack(KeyboardAt keys);
     /// A minimise that UndoesMinimise refuses: the window asks for the normal state again.
     void UndoMinimise();
+    /// Which window of ours the latest request to minimise the program heard named, as
+    /// `window` sees it.
+    static MinimiseRequest MinimiseRequestFor(const QWidget& window);
 
     Frame m_frame;
     std::string m_title;

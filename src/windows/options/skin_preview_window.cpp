@@ -4,6 +4,7 @@
 #include "engine/xml/variables.h"
 #include "platform/base/dispatch.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/qt_measured.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
 #include "platform/ui/keys.h"
@@ -95,7 +96,7 @@ void Skin_Preview_Window::FollowScreen(double ratio) {
 bool Skin_Preview_Window::event(QEvent* event) {
     // A move to a monitor of another ratio (Qt keeps the window's size in its own pixels,
     // which would halve or double the skin there).
-    if (event->type() == QEvent::ScreenChangeInternal && m_opened)
+    if (platform::IsScreenChange(*event) && m_opened)
         platform::Dispatch([this] { FollowScreen(devicePixelRatioF()); });
     return platform::Window::event(event);
 }

@@ -1,5 +1,7 @@
 #include "platform/desktop/wayland_configures.h"
 
+#include "platform/desktop/xdg_shell.h"
+
 #include <gtest/gtest.h>
 #include <wayland-util.h>
 
@@ -31,25 +33,31 @@ extern "C" std::uint32_t wl_proxy_get_version(wl_proxy* proxy) {
     return reinterpret_cast<FakeProxy*>(proxy)->version;
 }
 
-// A stand-in proxy cannot be sent on a connection: where the filter finds this program's
-// definitions (the sanitized build), its request to enter a state again goes nowhere.
-extern "C" wl_proxy* wl_proxy_marshal_flags(wl_proxy*, std::uint32_t, const void*, std::uint32_t,
-                                            std::uint32_t, ...) {
+// A stand-in proxy cannot be sent on a connection: the filter's requests to enter a state
+// again are kept here, each as the proxy and the request's opcode.
+std::vector<std::pair<wl_proxy*, std::uint32_t>>& Requests() {
+    static std::vector<std::pair<wl_proxy*, std::uint32_t>> requests;
+    return requests;
+}
+
+extern "C" wl_proxy* wl_proxy_marshal_flags(wl_proxy* proxy, std::uint32_t opcode, const void*,
+                                            std::uint32_t, std::uint32_t, ...) {
+    Requests().emplace_back(proxy, opcode);
     return nullptr;
 }
 
 namespace {
 
 using platform::AnswerToplevelConfigure;
+using platform::AskedStates;
 using platform::ConfigureAnswer;
+using platform::LargeState;
 using platform::ToplevelConfigure;
 using platform::WaylandEvent;
-
-// xdg-shell.xml's states: maximized 1, fullscreen 2, resizing 3, activated 4.
-constexpr std::uint32_t kMaximized = 1;
-constexpr std::uint32_t kFullscreen = 2;
-constexpr std::uint32_t kResizing = 3;
-constexpr std::uint32_t kActivated = 4;
+using platform::xdg::kActivated;
+using platform::xdg::kFullscreen;
+using platform::xdg::kMaximized;
+using platform::xdg::kResizing;
 
 TEST(WaylandConfiguresTest, OnlyTheVersionsWhoseEventsAreKnownGetATableOfTheFilters) {
     struct Case {
@@ -176,18 +184,20 @@ void SendToplevelConfigure(wl_proxy* toplevel, const char* data, std::int32_t wi
     wl_array array{states.size() * sizeof(std::uint32_t), states.size() * sizeof(std::uint32_t),
                    states.data()};
     using Configure = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t, wl_array*);
-    reinterpret_cast<Configure>(TableOf(toplevel)[0])(const_cast<char*>(data), toplevel, width,
-                                                      height, &array);
+    reinterpret_cast<Configure>(TableOf(toplevel)[platform::xdg::kConfigure])(
+        const_cast<char*>(data), toplevel, width, height, &array);
 }
 
 void SendSurfaceConfigure(wl_proxy* surface, const char* data, std::uint32_t serial) {
     using Configure = void (*)(void*, wl_proxy*, std::uint32_t);
-    reinterpret_cast<Configure>(TableOf(surface)[0])(const_cast<char*>(data), surface, serial);
+    reinterpret_cast<Configure>(TableOf(surface)[platform::xdg::kSurfaceConfigure])(
+        const_cast<char*>(data), surface, serial);
 }
 
 void SendClose(wl_proxy* toplevel, const char* data) {
     using Close = void (*)(void*, wl_proxy*);
-    reinterpret_cast<Close>(TableOf(toplevel)[1])(const_cast<char*>(data), toplevel);
+    reinterpret_cast<Close>(TableOf(toplevel)[platform::xdg::kClose])(const_cast<char*>(data),
+                                                                      toplevel);
 }
 
 void Add(wl_proxy* proxy, WaylandEvent* table, const char* data) {
@@ -229,8 +239,9 @@ TEST(WaylandConfiguresTest, AKnownToplevelKeepsQtsHandlersOfItsVersionButTheConf
         Add(AsProxy(c.proxy), g_qtToplevel, "window");
         WaylandEvent* table = TableOf(AsProxy(c.proxy));
         ASSERT_NE(table, g_qtToplevel) << c.name;
-        EXPECT_NE(table[0], g_qtToplevel[0]) << c.name;
-        for (int i = 1; i < c.events; ++i)
+        EXPECT_NE(table[platform::xdg::kConfigure], g_qtToplevel[platform::xdg::kConfigure])
+            << c.name;
+        for (int i = platform::xdg::kConfigure + 1; i < c.events; ++i)
             EXPECT_EQ(table[i], g_qtToplevel[i]) << c.name << ", event " << i;
     }
 }
@@ -325,6 +336,109 @@ TEST(WaylandConfiguresTest, AToplevelWhoseSurfaceIsUnknownHasEveryConfigure) {
     const std::vector<std::string> expected = {"second toplevel 320x200", "second toplevel 0x0",
                                                "S surface 7"};
     EXPECT_EQ(Heard(), expected);
+}
+
+TEST(WaylandConfiguresTest, EachLargeStateHeldBackIsAskedForOnce) {
+    struct Case {
+        const char* name;
+        bool fullScreen;
+        AskedStates asked;
+        std::optional<LargeState> ask;
+    };
+    // asked: {maximised, full screen}
+    const Case cases[] = {
+        {"maximised, nothing asked yet", false, {false, false}, LargeState::Maximised},
+        {"full screen, nothing asked yet", true, {false, false}, LargeState::FullScreen},
+        {"maximised again", false, {true, false}, std::nullopt},
+        {"full screen again", true, {false, true}, std::nullopt},
+        {"full screen after maximised", true, {true, false}, LargeState::FullScreen},
+        {"maximised after full screen", false, {false, true}, LargeState::Maximised},
+        {"both asked", true, {true, true}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::StateToAskFor(c.fullScreen, c.asked), c.ask) << c.name;
+}
+
+TEST(WaylandConfiguresTest, ACompositorThatAnswersWithoutASizeAgainIsAskedOnce) {
+    FakeProxy surface{"xdg_surface", 4};
+    FakeProxy toplevel{"xdg_toplevel", 4};
+    Add(AsProxy(surface), g_qtSurface, "W");
+    Add(AsProxy(toplevel), g_qtToplevel, "W");
+    SendToplevelConfigure(AsProxy(toplevel), "W", 640, 480, {});
+    SendSurfaceConfigure(AsProxy(surface), "W", 1);
+    Requests().clear();
+    Heard().clear();
+
+    // Each step: the configure and its surface's, then the requests the filter sent for it.
+    struct Step {
+        const char* name;
+        std::int32_t width;
+        std::int32_t height;
+        std::vector<std::uint32_t> states;
+        std::vector<std::uint32_t> asked;
+    };
+    using platform::xdg::kSetFullscreen;
+    using platform::xdg::kSetMaximized;
+    const Step steps[] = {
+        {"maximised without a size", 0, 0, {kMaximized}, {kSetMaximized}},
+        {"the answer again without a size", 0, 0, {kMaximized, kActivated}, {}},
+        {"and again", 0, 0, {kMaximized}, {}},
+        {"full screen held back: another state", 0, 0, {kFullscreen}, {kSetFullscreen}},
+        {"full screen again", 0, 0, {kFullscreen, kMaximized}, {}},
+        // A configure passed ends what was held back: the next one is asked for again.
+        {"a size at last", 1280, 800, {kMaximized}, {}},
+        {"maximised without a size later", 0, 0, {kMaximized}, {kSetMaximized}},
+    };
+    for (const Step& step : steps) {
+        Requests().clear();
+        SendToplevelConfigure(AsProxy(toplevel), "W", step.width, step.height, step.states);
+        SendSurfaceConfigure(AsProxy(surface), "W", 2);
+        std::vector<std::uint32_t> asked;
+        for (const auto& [proxy, opcode] : Requests()) {
+            EXPECT_EQ(proxy, AsProxy(toplevel)) << step.name;
+            asked.push_back(opcode);
+        }
+        EXPECT_EQ(asked, step.asked) << step.name;
+    }
+    // Qt heard only the configure with a size, and its surface's.
+    const std::vector<std::string> expected = {"W toplevel 1280x800", "W surface 2"};
+    EXPECT_EQ(Heard(), expected);
+    platform::ForgetProxy(AsProxy(toplevel));
+    platform::ForgetProxy(AsProxy(surface));
+}
+
+TEST(WaylandConfiguresTest, AWindowThatGoesIsForgotten) {
+    FakeProxy surfaceA{"xdg_surface", 5};
+    FakeProxy toplevelA{"xdg_toplevel", 5};
+    FakeProxy surfaceB{"xdg_surface", 5};
+    FakeProxy toplevelB{"xdg_toplevel", 5};
+    Add(AsProxy(surfaceA), g_qtSurface, "A");
+    Add(AsProxy(toplevelA), g_qtToplevel, "A");
+    Add(AsProxy(surfaceB), g_qtSurface, "B");
+    Add(AsProxy(toplevelB), g_qtToplevel, "B");
+    SendToplevelConfigure(AsProxy(toplevelB), "B", 316, 307, {});
+    SendToplevelConfigure(AsProxy(toplevelA), "A", 540, 343, {kActivated});
+    SendToplevelConfigure(AsProxy(toplevelA), "A", 700, 500, {kResizing, kActivated});
+    ASSERT_EQ(platform::PersonResizesAWindow(), std::optional<bool>(true));
+
+    // A closes during the drag: its toplevel, then its surface, are destroyed.
+    platform::ForgetProxy(AsProxy(toplevelA));
+    platform::ForgetProxy(AsProxy(surfaceA));
+    EXPECT_EQ(platform::PersonResizesAWindow(), std::optional<bool>(false)) << "A still counted";
+
+    // B's surface goes before its toplevel: the toplevel has no surface to leave a configure
+    // out with, so its configures all reach Qt.
+    platform::ForgetProxy(AsProxy(surfaceB));
+    Heard().clear();
+    Requests().clear();
+    SendToplevelConfigure(AsProxy(toplevelB), "B", 0, 0, {kMaximized});
+    EXPECT_EQ(Heard(), std::vector<std::string>{"B toplevel 0x0"});
+    EXPECT_TRUE(Requests().empty());
+    platform::ForgetProxy(AsProxy(toplevelB));
+
+    // A proxy the filter never knew is no fault.
+    FakeProxy callback{"wl_callback", 1};
+    platform::ForgetProxy(AsProxy(callback));
 }
 
 }  // namespace

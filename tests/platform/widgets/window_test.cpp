@@ -826,19 +826,35 @@ struct MinimiseCase {
     bool offersMinimise;
     bool hasOwner;
     bool lastWithKeyboard;
+    MinimiseRequest request;
     bool undone;
 };
 
+constexpr auto kUnheard = MinimiseRequest::Unheard;
+constexpr auto kThisWindow = MinimiseRequest::ThisWindow;
+constexpr auto kAnotherWindow = MinimiseRequest::AnotherWindow;
+
 const MinimiseCase kMinimiseCases[] = {
     // clang-format off
-    // More Options minimised by the button openbox draws anyway: back, and its owner with it.
-    {"ADialogsOwnMinimiseIsUndone", false, true, true, true},
+    // More Options minimised by the button openbox draws anyway (no request heard): back, and
+    // its owner with it.
+    {"ADialogsOwnMinimiseIsUndone",                  false, true,  true,  kUnheard,       true},
+    // Its own minimise asked for by name (a taskbar, xdotool): back as well, whoever had the
+    // keyboard.
+    {"ADialogAskedForByNameIsUndone",                false, true,  true,  kThisWindow,    true},
+    {"ADialogAskedForWithoutTheKeyboardIsUndone",    false, true,  false, kThisWindow,    true},
     // The main window minimised with More Options open: More Options goes with it.
-    {"ADialogMinimisedWithItsOwnerStaysSo", false, true, false, false},
+    {"ADialogMinimisedWithItsOwnerStaysSo",          false, true,  false, kUnheard,       false},
+    // The main window asked to minimise while About, Settings or the preview had the keyboard:
+    // openbox minimises them with it, and they stay so.
+    {"TheOwnersMinimiseStaysWhileTheDialogHasKeys",  false, true,  true,  kAnotherWindow, false},
+    {"TheOwnersMinimiseStaysWhileNoDialogHasKeys",   false, true,  false, kAnotherWindow, false},
     // The translation editor offers minimise: the desktop's way stands.
-    {"AWindowThatOffersMinimiseIsLeftAlone", true, true, true, false},
-    // A window of its own (the preview) has no owner to take along.
-    {"AWindowWithoutAnOwnerIsLeftAlone", false, false, true, false},
+    {"AWindowThatOffersMinimiseIsLeftAlone",         true,  true,  true,  kUnheard,       false},
+    {"AWindowThatOffersMinimiseAskedForIsLeftAlone", true,  true,  true,  kThisWindow,    false},
+    // A window of its own has no owner to take along.
+    {"AWindowWithoutAnOwnerIsLeftAlone",             false, false, true,  kUnheard,       false},
+    {"AWindowWithoutAnOwnerAskedForIsLeftAlone",     false, false, true,  kThisWindow,    false},
     // clang-format on
 };
 
@@ -848,7 +864,8 @@ class MinimiseTest : public ::testing::TestWithParam<MinimiseCase> {};
 
 TEST_P(MinimiseTest, OnlyADialogsOwnMinimiseIsUndone) {
     const MinimiseCase& c = GetParam();
-    EXPECT_EQ(UndoesMinimise(c.offersMinimise, c.hasOwner, c.lastWithKeyboard), c.undone);
+    EXPECT_EQ(UndoesMinimise(c.offersMinimise, c.hasOwner, c.lastWithKeyboard, c.request),
+              c.undone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Minimises, MinimiseTest, ::testing::ValuesIn(kMinimiseCases),

@@ -7,6 +7,7 @@
 #include "engine/xml/variables.h"
 #include "messages/messages.h"
 #include "messages/run_once.h"
+#include "platform/desktop/qt_measured.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
 #include "platform/ui/keys.h"
@@ -379,7 +380,7 @@ TEST_F(SkinPreviewTest, AChangeOfTheScreensRatioResizesThePreview) {
     QApplication::sendEvent(&p, &end);
     EXPECT_EQ(p.ScrollY(), 0);
     // The offscreen screen is at 100 %: the window's own screen change reads that ratio.
-    QEvent change(QEvent::ScreenChangeInternal);
+    QEvent change(platform::kQtScreenChange);
     QApplication::sendEvent(&p, &change);
     EXPECT_EQ(p.SkinPixelsPerWindowPixel(), 1.0);
     EXPECT_EQ(p.size(), QSize(1600, 1200));
