@@ -174,7 +174,9 @@ bool ReplaceAsked(QFileDialog& dialog, const QFileInfo& info) {
             .arg(info.fileName()),
         QMessageBox::Yes | QMessageBox::No, &dialog);
     box->setDefaultButton(QMessageBox::No);
-    box->setWindowModality(Qt::WindowModal);
+    // QMessageBox's own setWindowModality makes a box modal within its window a sheet, which
+    // Wayland's windows show without a title bar; QDialog's leaves it a dialog.
+    box->QDialog::setWindowModality(Qt::WindowModal);
     RunBox(*box);
     if (!box)
         return false;

@@ -702,6 +702,7 @@ struct ReplaceBoxSeen {
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    Qt::WindowType type = Qt::Widget;
     bool noIsDefault = false;
     bool blocksTheDialog = false;
     bool modalWithinTheDialog = false;
@@ -763,6 +764,7 @@ TEST(QtDialogsTest, TheSaveDialogAsksItselfWhetherToReplaceAFile) {
                 seen.title = box.windowTitle();
                 seen.icon = box.icon();
                 seen.buttons = box.standardButtons();
+                seen.type = box.windowType();
                 seen.noIsDefault = box.defaultButton() == box.button(QMessageBox::No);
                 seen.blocksTheDialog = BlockedByABox(dialog);
                 seen.modalWithinTheDialog = BlockingModality(box) == Qt::WindowModal;
@@ -821,6 +823,8 @@ TEST(QtDialogsTest, TheSaveDialogAsksItselfWhetherToReplaceAFile) {
                 EXPECT_EQ(seen.title, "Select a FileName for the XML output");
                 EXPECT_EQ(seen.icon, QMessageBox::Warning);
                 EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+                // Not a sheet, which Wayland's windows show without a title bar.
+                EXPECT_EQ(seen.type, Qt::Dialog);
                 EXPECT_TRUE(seen.noIsDefault);
                 EXPECT_TRUE(seen.blocksTheDialog);
                 EXPECT_TRUE(seen.modalWithinTheDialog);
