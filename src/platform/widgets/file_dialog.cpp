@@ -13,8 +13,10 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
+#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringDecoder>
@@ -193,6 +195,20 @@ public:
     using QFileDialog::QFileDialog;
 
     void accept() override {
+        // Qt's dialog selects, in its list, each file or folder that the name field names as a
+        // path is typed into it ("/home", "/home/dj", ...), and takes the list's selection over
+        // the name: a folder selected on the way would be entered instead of the file typed
+        // being chosen, and the name field emptied. The rows the user can select are those of
+        // the folder shown; the others go.
+        if (auto* list = findChild<QListView*>(QStringLiteral("listView"))) {
+            QItemSelectionModel* selection = list->selectionModel();
+            const QModelIndexList rows = selection ? selection->selectedRows() : QModelIndexList();
+            for (const QModelIndex& row : rows) {
+                if (row.parent() != list->rootIndex())
+                    selection->select(row,
+                                      QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+            }
+        }
         // The file the dialog holds now: the box keeps every key from the dialog while it waits,
         // and nothing runs between its answer and Qt's accept, which takes the same file.
         const QString file = selectedFiles().value(0);

@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -849,6 +851,58 @@ TEST(QtDialogsTest, TheSaveDialogAsksItselfWhetherToReplaceAFile) {
         }
     }
     ResetBoxBlocking();
+}
+
+// The path of a file typed whole in the name field, letter by letter, brings up the name
+// field's completion list, and Qt's dialog selects in its list each folder the path names on the
+// way: Return still chooses the file typed, opening and saving alike (Qt's dialog took a folder
+// selected on the way, entered it, and chose nothing).
+TEST(QtDialogsTest, ReturnOverTheCompletionListChoosesTheFileTyped) {
+    testsupport::TempFolder temp;
+    temp.Write("tidewater.xml", "<skin/>");
+    temp.Write("tidewater-night.xml", "<skin/>");
+    // clang-format off
+    const struct {
+        const char* name;
+        bool save;
+        const char* typed;
+    } kCases[] = {
+        {"Open", false, "tidewater.xml"},
+        {"Save", true,  "tidewater.x"},
+    };
+    // clang-format on
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FileDialogSpec spec;
+        spec.title = c.name;
+        spec.initialFolder = temp.Path().string();
+        spec.filter = "xml";
+        const QString path = QString::fromStdString((temp / c.typed).string());
+        bool listShown = false;
+        QString afterReturn;
+        AnswerNextDialog<QFileDialog>([&](QFileDialog& dialog) {
+            auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            dialog.activateWindow();
+            name->setFocus();
+            name->clear();
+            QTest::keyClicks(name, path);
+            QAbstractItemView* list = name->completer() ? name->completer()->popup() : nullptr;
+            listShown = list && QTest::qWaitFor([list] { return list->isVisible(); },
+                                                testsupport::kBusyMachineWaitMs);
+            // Through the window that has the keys (the list's, while it is up), as the display
+            // delivers them.
+            QWidget* keys = QApplication::activePopupWidget();
+            QTest::keyClick((keys ? keys : &dialog)->windowHandle(), Qt::Key_Return);
+            afterReturn = name->text();
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        const auto chosen = c.save ? QtDialogs().GetSaveFile(spec) : QtDialogs().GetOpenFile(spec);
+        EXPECT_TRUE(listShown) << "the completion list never showed";
+        EXPECT_EQ(chosen, (temp / c.typed).string())
+            << "the name field held \"" << afterReturn.toStdString() << "\"";
+    }
 }
 
 TEST(QtDialogsTest, ColorChooserStartsAtTheGivenColourAndReturnsTheChosenOne) {
