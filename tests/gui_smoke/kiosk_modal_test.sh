@@ -15,9 +15,10 @@
 #     again after a click on the main window, Return answers it, and Ctrl+Q then ends the
 #     program with status 0.
 #   - The output file dialog ("..." beside Output XML) given the path of a file that exists: the
-#     box in which Qt's dialog asks whether to replace it shows, over the dialog, whole on the
-#     output, and its "Yes" takes the file: the dialog opened again starts at that file, and
-#     its Return asks again; "No" (Return) leaves the dialog waiting, Escape cancels it.
+#     box in which the dialog asks whether to replace it shows, over the dialog, whole on the
+#     output; after a click on the dialog behind it, it is on top again, and its "Yes" takes the
+#     file: the dialog opened again starts at that file, and its Return asks again; "No"
+#     (Return) leaves the dialog waiting, Escape cancels it.
 # The main window is found where the compositor shows it, menus are gone through with the keys,
 # and boxes answered with them. Run under run_under_weston.sh --kiosk, on an X server (xvfb-run);
 # screenshots are left in <rendered-folder>/kiosk-<window>.png.
@@ -53,8 +54,9 @@ start() {
     in_main_beside
 }
 
-# on_top <title> <what>: until the window titled <title>, not the main window (a box may carry
-# its title), is on top and lies whole on the output; the views are left in $runtime/order.
+# on_top <title> <what> [<size>]: until the window titled <title>, not the main window (a box may
+# carry its title), nor a window of <size> ("<width>x<height>") when one is given, is on top and
+# lies whole on the output; the views are left in $runtime/order.
 # The program brings a window back by showing it again, and its view can lie elsewhere, or be
 # of another size, until the shell has placed it: a quiet tenth of a second on a busy machine
 # can fall in between, so the wait is for the placed window itself. Fails after a minute (a
@@ -66,7 +68,8 @@ on_top() {
         views >"$runtime/order"
         top=$(sed -n 1p "$runtime/order")
         off=
-        if [ "$(title_of "$top")" = "$1" ] && [ "$(surface_of "$top")" != "$main_surface" ]; then
+        if [ "$(title_of "$top")" = "$1" ] && [ "$(surface_of "$top")" != "$main_surface" ] &&
+            [ "$(size_of "$top")" != "${3:-}" ]; then
             fits "$top" && break
             off=$top
         fi
@@ -226,28 +229,42 @@ case=replace
 output_title="Select a FileName for the XML output"
 mkdir -p "$home/out"
 : >"$home/out/taken.xml"
+# opened_output: the output dialog is open, on top; its size, which tells it from the box that
+# carries its title, goes to $dialog_size.
+opened_output() {
+    opened "$output_title"
+    dialog_size=$(size_of "$(sed -n 1p "$runtime/order")")
+}
 # replace_box: after Return in the output dialog, the box that asks whether to replace the file
 # is on the screen over the dialog (it carries the dialog's title), whole on the output.
 replace_box() {
     wait_views 3 "the box asking whether to replace the file did not show"
-    on_top "$output_title" "was not over the output dialog"
+    on_top "$output_title" "was not over the output dialog" "$dialog_size"
     echo "the box asking whether to replace the file, top first" \
         "(layer surface left top right bottom title):"
     cat "$runtime/order"
 }
 start
 click_main 500 299 # "..." beside Output XML
-opened "$output_title"
+opened_output
 xdotool key ctrl+a
 xdotool type --delay 0 "$home/out/taken.xml"
 xdotool key Return
 replace_box
 screenshot kiosk-replace.png
+# A click on the dialog behind the box (its list's empty part, below the box): the kiosk shell
+# gives the dialog the top, and the box, which blocks it, comes back over it and is answered.
+click $((output_width / 2)) $((output_height * 3 / 4))
+on_top "$output_title" "was not brought back over the output dialog after a click on it" \
+    "$dialog_size"
+echo "after a click on the output dialog, top first (layer surface left top right bottom title):"
+cat "$runtime/order"
+screenshot kiosk-replace-again.png
 xdotool key alt+y
 wait_views 1 "\"Yes\" did not close the box and the dialog"
 # The dialog again starts at the file chosen: its Return asks about that file again.
 click_main 500 299
-opened "$output_title"
+opened_output
 xdotool key Return
 replace_box
 # "No", the box's default: the dialog stays, and Escape cancels it.

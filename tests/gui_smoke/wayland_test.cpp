@@ -918,7 +918,7 @@ TEST_F(WaylandSmoke, TheColourChooserTakesTheCompositorsSizesAndKeepsItsOwn) {
     QTest::qWait(50);
 }
 
-// The box Qt's save dialog asks with before it replaces a file is of fixed size (QMessageBox
+// The box the save dialog asks with before it replaces a file is of fixed size (QMessageBox
 // fixes it as it shows and as its layout changes): it takes the compositor's sizes and its own
 // back as the colour chooser does, and still answers.
 TEST_F(WaylandSmoke, TheSaveDialogsOwnBoxTakesTheCompositorsSizes) {

@@ -207,9 +207,9 @@ bool APersonResizes() {
 }
 
 // Whether Qt's own exec runs `window`: a dialog that Qt shows modally and no block of ours runs
-// (on Wayland RunBox shows its boxes without Qt's modality), such as the box Qt's file dialog
-// asks "replace?" with. Taken off the screen, such a dialog ends its exec with its "no": the
-// dialog would close unseen before the user could answer it.
+// (on Wayland RunBox shows its boxes without Qt's modality), such as the box in which Qt's file
+// dialog says that a folder typed does not exist. Taken off the screen, such a dialog ends its exec
+// with its "no": the dialog would close unseen before the user could answer it.
 bool RunByQtsExec(const QWidget& window) {
     const auto* dialog = qobject_cast<const QDialog*>(&window);
     if (!dialog || !dialog->testAttribute(Qt::WA_ShowModal))

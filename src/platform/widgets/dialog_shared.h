@@ -46,8 +46,8 @@ QPoint PlaceFor(const QWidget& dialog, const ScreenRect& area, int width, int he
 /// user's. Elsewhere the frame goes to `at`, as the room PlaceFor leaves for it says.
 void PlaceQtDialog(QDialog& dialog, QPoint at);
 
-/// Qt's own dialogs of fixed size (its colour chooser, the boxes its file dialog opens for a name
-/// that does not exist or a file to replace) fix their size as a minimum and a maximum, again
+/// Qt's own dialogs of fixed size (its colour chooser, the message boxes of its file dialog: a
+/// name that does not exist, a file to replace) fix their size as a minimum and a maximum, again
 /// whenever their content asks for a new layout: limits that Qt clamps a compositor's configured
 /// size to, so that a maximised or full-screen window of Wayland's commits another size than it
 /// was given, and the compositor ends the connection. Such a dialog keeps its size as our own

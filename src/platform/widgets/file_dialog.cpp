@@ -9,11 +9,14 @@
 #include <QAbstractItemView>
 #include <QChildEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
+#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringDecoder>
@@ -156,6 +159,70 @@ protected:
     }
 };
 
+// Asks, in Qt's own words and with its buttons, whether to replace the file `info` names, as a
+// box of the dialog's own that RunBox runs; true at its "Yes". Qt's dialog would ask with a box
+// that its own exec runs, which ends at any hide: on Wayland, once a click on the dialog behind
+// it had given the dialog the top (a kiosk shell does), that box could not be brought back over
+// it (BringBack hides and shows again), and the dialog, which Qt's modality blocked, would
+// answer nothing.
+bool ReplaceAsked(QFileDialog& dialog, const QFileInfo& info) {
+    if (Stopping())
+        return false;
+    // On the heap, a child of the dialog: it goes with the dialog, should the dialog's owner go
+    // while it waits.
+    const QPointer<QMessageBox> box = new QMessageBox(
+        QMessageBox::Warning, dialog.windowTitle(),
+        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+            .arg(info.fileName()),
+        QMessageBox::Yes | QMessageBox::No, &dialog);
+    box->setDefaultButton(QMessageBox::No);
+    // QMessageBox's own setWindowModality makes a box modal within its window a sheet, which
+    // Wayland's windows show without a title bar; QDialog's leaves it a dialog.
+    box->QDialog::setWindowModality(Qt::WindowModal);
+    RunBox(*box);
+    if (!box)
+        return false;
+    const bool yes = box->clickedButton() == box->button(QMessageBox::Yes);
+    delete box;
+    return yes;
+}
+
+// Qt's file dialog that asks whether to replace a file that exists itself (ReplaceAsked), with
+// Qt's own confirmation turned off: everything else its accept does is Qt's (a folder typed as
+// the name opens that folder, a name too long for its folder is refused).
+class FileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        // Qt's dialog selects, in its list, each file or folder that the name field names as a
+        // path is typed into it ("/home", "/home/dj", ...), and takes the list's selection over
+        // the name: a folder selected on the way would be entered instead of the file typed
+        // being chosen, and the name field emptied. The rows the user can select are those of
+        // the folder shown; the others go.
+        if (auto* list = findChild<QListView*>(QStringLiteral("listView"))) {
+            QItemSelectionModel* selection = list->selectionModel();
+            const QModelIndexList rows = selection ? selection->selectedRows() : QModelIndexList();
+            for (const QModelIndex& row : rows) {
+                if (row.parent() != list->rootIndex())
+                    selection->select(row,
+                                      QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+            }
+        }
+        // The file the dialog holds now: the box keeps every key from the dialog while it waits,
+        // and nothing runs between its answer and Qt's accept, which takes the same file.
+        const QString file = selectedFiles().value(0);
+        const QFileInfo info(file);
+        if (acceptMode() == AcceptSave && fileMode() == AnyFile && !file.isEmpty() &&
+            info.exists() && !info.isDir()) {
+            const QPointer<FileDialog> alive(this);
+            if (!ReplaceAsked(*this, info) || !alive)
+                return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 bool IsUtf8(const std::string& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text =
@@ -185,8 +252,9 @@ std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, QFileDialog
         folder = QDir::homePath();
     // On the heap: the owner deletes it with itself, should the owner go while it waits.
     const QPointer<QFileDialog> dialog =
-        new QFileDialog(OwnerWindow(spec.parent), Q(spec.title), folder);
+        new FileDialog(OwnerWindow(spec.parent), Q(spec.title), folder);
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     // Modal within its window (RunBox): the window's own events wait, the others' do not.
     dialog->setWindowModality(spec.parent ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->setAcceptMode(mode);

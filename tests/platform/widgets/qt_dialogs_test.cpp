@@ -15,14 +15,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -687,6 +690,218 @@ TEST(QtDialogsTest, TheFileChosenIsTheOneTheDialogHeldAsItWasAccepted) {
         const auto chosen = c.save ? QtDialogs().GetSaveFile(spec) : QtDialogs().GetOpenFile(spec);
         EXPECT_TRUE(typedIn) << "the keys after the Return never reached the name field";
         EXPECT_EQ(chosen, (temp.Path() / c.typed).string());
+    }
+}
+
+namespace {
+
+enum class ReplaceAnswer { None, Yes, No, Escape, CloseBox, MinimisedThenYes };
+
+// The box the save dialog asks with, as it showed, and what was seen of it as it waited.
+struct ReplaceBoxSeen {
+    bool shown = false;
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    Qt::WindowType type = Qt::Widget;
+    bool noIsDefault = false;
+    bool blocksTheDialog = false;
+    bool modalWithinTheDialog = false;
+    bool underQtsModality = true;
+    bool waitedOnAfterMinimise = false;
+};
+
+QMessageBox* ShownMessageBox() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(top);
+        if (box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The save dialog asks whether to replace a file that exists with a box of its own, in Qt's
+// words and with Qt's buttons ("No" the default), run by RunBox, modal within the dialog: a
+// minimise of the box is no answer. "Yes" chooses the file; "No", Escape or its close box leave
+// the dialog waiting with its name as typed. A new name is chosen at once, and a folder's name
+// opens the folder, as Qt's own dialog has it; whether boxes block by themselves or not.
+TEST(QtDialogsTest, TheSaveDialogAsksItselfWhetherToReplaceAFile) {
+    testsupport::TempFolder temp;
+    temp.Write("tidewater.xml", "<skin/>");
+    std::filesystem::create_directory(temp / "older");
+    // clang-format off
+    const struct {
+        const char* name;
+        const char* typed;
+        ReplaceAnswer answer;
+        const char* chosen;  // nullptr: nothing chosen, the dialog stays (and is cancelled)
+    } kCases[] = {
+        {"YesChoosesTheFile",            "tidewater.xml", ReplaceAnswer::Yes,              "tidewater.xml"},
+        {"NoLeavesTheDialogWaiting",     "tidewater.xml", ReplaceAnswer::No,               nullptr},
+        {"EscapeIsNo",                   "tidewater.xml", ReplaceAnswer::Escape,           nullptr},
+        {"TheCloseBoxIsNo",              "tidewater.xml", ReplaceAnswer::CloseBox,         nullptr},
+        {"AMinimiseIsNoAnswer",          "tidewater.xml", ReplaceAnswer::MinimisedThenYes, "tidewater.xml"},
+        {"ANewNameIsChosenWithoutABox",  "fresh.xml",     ReplaceAnswer::None,             "fresh.xml"},
+        {"AFoldersNameOpensTheFolder",   "older",         ReplaceAnswer::None,             nullptr},
+    };
+    // clang-format on
+    for (const bool own : {false, true}) {
+        ForceOwnBoxBlocking(own);
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(std::string(c.name) + (own ? ", blocking by itself" : ", under Qt"));
+            FileDialogSpec spec;
+            spec.title = "Select a FileName for the XML output";
+            spec.initialFolder = temp.Path().string();
+            spec.filter = "xml";
+            ReplaceBoxSeen seen;
+            bool openAfter = false;
+            QString nameAfter;
+            QString folderAfter;
+            const auto answer = [&](QMessageBox& box, QFileDialog& dialog) {
+                seen.shown = true;
+                seen.text = box.text();
+                seen.title = box.windowTitle();
+                seen.icon = box.icon();
+                seen.buttons = box.standardButtons();
+                seen.type = box.windowType();
+                seen.noIsDefault = box.defaultButton() == box.button(QMessageBox::No);
+                seen.blocksTheDialog = BlockedByABox(dialog);
+                seen.modalWithinTheDialog = BlockingModality(box) == Qt::WindowModal;
+                // Under Qt's modality the box would be exec's, which BringBack must leave on
+                // the screen.
+                seen.underQtsModality = box.testAttribute(Qt::WA_ShowModal);
+                switch (c.answer) {
+                    case ReplaceAnswer::None:
+                        box.reject();
+                        break;
+                    case ReplaceAnswer::Yes:
+                        box.button(QMessageBox::Yes)->click();
+                        break;
+                    case ReplaceAnswer::No:
+                        box.button(QMessageBox::No)->click();
+                        break;
+                    case ReplaceAnswer::Escape:
+                        QTest::keyClick(&box, Qt::Key_Escape);
+                        break;
+                    case ReplaceAnswer::CloseBox:
+                        box.windowHandle()->close();
+                        break;
+                    case ReplaceAnswer::MinimisedThenYes:
+                        box.setWindowState(Qt::WindowMinimized);
+                        // The loop's next turn: a wait that the minimise ended has returned.
+                        QTimer::singleShot(0, &box, [&seen, &box] {
+                            seen.waitedOnAfterMinimise = box.isVisible();
+                            box.setWindowState(Qt::WindowNoState);
+                            box.button(QMessageBox::Yes)->click();
+                        });
+                        break;
+                }
+            };
+            AnswerNextDialog<QFileDialog>([&](QFileDialog& dialog) {
+                auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+                ASSERT_NE(name, nullptr);
+                name->setText(QString::fromLatin1(c.typed));
+                // The box waits within the Return's press: answered from the loop it runs.
+                QTimer::singleShot(0, &dialog, [&] {
+                    if (QMessageBox* box = ShownMessageBox())
+                        answer(*box, dialog);
+                });
+                QTest::keyClick(name, Qt::Key_Return);
+                openAfter = dialog.isVisible();
+                nameAfter = name->text();
+                folderAfter = QFileInfo(dialog.directory().absolutePath()).fileName();
+                if (openAfter)
+                    dialog.reject();
+            });
+            const auto chosen = QtDialogs().GetSaveFile(spec);
+            if (c.answer == ReplaceAnswer::None) {
+                EXPECT_FALSE(seen.shown);
+            } else {
+                ASSERT_TRUE(seen.shown);
+                EXPECT_EQ(seen.text, "tidewater.xml already exists.\nDo you want to replace it?");
+                EXPECT_EQ(seen.title, "Select a FileName for the XML output");
+                EXPECT_EQ(seen.icon, QMessageBox::Warning);
+                EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+                // Not a sheet, which Wayland's windows show without a title bar.
+                EXPECT_EQ(seen.type, Qt::Dialog);
+                EXPECT_TRUE(seen.noIsDefault);
+                EXPECT_TRUE(seen.blocksTheDialog);
+                EXPECT_TRUE(seen.modalWithinTheDialog);
+                EXPECT_FALSE(seen.underQtsModality);
+            }
+            if (c.answer == ReplaceAnswer::MinimisedThenYes) {
+                EXPECT_TRUE(seen.waitedOnAfterMinimise);
+            }
+            if (c.chosen) {
+                EXPECT_FALSE(openAfter);
+                EXPECT_EQ(chosen, (temp / c.chosen).string());
+            } else {
+                EXPECT_TRUE(openAfter);
+                EXPECT_EQ(chosen, std::nullopt);
+            }
+            if (c.answer != ReplaceAnswer::None && !c.chosen) {
+                EXPECT_EQ(nameAfter, QString::fromLatin1(c.typed));
+            }
+            if (std::string(c.typed) == "older") {
+                EXPECT_EQ(folderAfter, "older");
+            }
+        }
+    }
+    ResetBoxBlocking();
+}
+
+// The path of a file typed whole in the name field, letter by letter, brings up the name
+// field's completion list, and Qt's dialog selects in its list each folder the path names on the
+// way: Return still chooses the file typed, opening and saving alike (Qt's dialog took a folder
+// selected on the way, entered it, and chose nothing).
+TEST(QtDialogsTest, ReturnOverTheCompletionListChoosesTheFileTyped) {
+    testsupport::TempFolder temp;
+    temp.Write("tidewater.xml", "<skin/>");
+    temp.Write("tidewater-night.xml", "<skin/>");
+    // clang-format off
+    const struct {
+        const char* name;
+        bool save;
+        const char* typed;
+    } kCases[] = {
+        {"Open", false, "tidewater.xml"},
+        {"Save", true,  "tidewater.x"},
+    };
+    // clang-format on
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FileDialogSpec spec;
+        spec.title = c.name;
+        spec.initialFolder = temp.Path().string();
+        spec.filter = "xml";
+        const QString path = QString::fromStdString((temp / c.typed).string());
+        bool listShown = false;
+        QString afterReturn;
+        AnswerNextDialog<QFileDialog>([&](QFileDialog& dialog) {
+            auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            dialog.activateWindow();
+            name->setFocus();
+            name->clear();
+            QTest::keyClicks(name, path);
+            QAbstractItemView* list = name->completer() ? name->completer()->popup() : nullptr;
+            listShown = list && QTest::qWaitFor([list] { return list->isVisible(); },
+                                                testsupport::kBusyMachineWaitMs);
+            // Through the window that has the keys (the list's, while it is up), as the display
+            // delivers them.
+            QWidget* keys = QApplication::activePopupWidget();
+            QTest::keyClick((keys ? keys : &dialog)->windowHandle(), Qt::Key_Return);
+            afterReturn = name->text();
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        const auto chosen = c.save ? QtDialogs().GetSaveFile(spec) : QtDialogs().GetOpenFile(spec);
+        EXPECT_TRUE(listShown) << "the completion list never showed";
+        EXPECT_EQ(chosen, (temp / c.typed).string())
+            << "the name field held \"" << afterReturn.toStdString() << "\"";
     }
 }
 
