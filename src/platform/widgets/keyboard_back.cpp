@@ -1,6 +1,5 @@
 #include "platform/widgets/keyboard_back.h"
 
-#include "platform/widgets/placement.h"
 #include "platform/widgets/window.h"
 
 #include <QGuiApplication>
@@ -25,7 +24,16 @@ void KeyboardBack::MovedTo(const QWindow* now) {
     // had before stays known.
     if (!mine || !m_box->isVisible() || m_box->isMinimized())
         return;
-    m_has = now && (now == mine || mine->isAncestorOf(now, QWindow::IncludeTransients));
+    // A pop-up (the name field's completion list, a menu) belongs to no window Qt knows of as
+    // its owner, and takes the keyboard only while it is up: the keyboard is still the box's.
+    if (now && now->type() == Qt::Popup)
+        return;
+    if (!now)
+        m_at = KeyboardAt::NoWindow;
+    else if (now == mine || mine->isAncestorOf(now, QWindow::IncludeTransients))
+        m_at = KeyboardAt::ClosingWindow;
+    else
+        m_at = KeyboardAt::OtherWindow;
 }
 
 void KeyboardBack::Give() {
@@ -43,8 +51,7 @@ void KeyboardBack::Give() {
     const bool ownerOpen = before || (owner && owner->isVisible());
     Window* main = Window::Main();
     const bool mainOpen = main && main != m_box && main->isVisible();
-    switch (KeyboardHeirAtClose(m_has ? KeyboardAt::ClosingWindow : KeyboardAt::OtherWindow,
-                                ownerOpen, mainOpen)) {
+    switch (KeyboardHeirAtClose(m_at, ownerOpen, mainOpen)) {
         case KeyboardHeir::Owner:
             if (before)
                 before->requestActivate();

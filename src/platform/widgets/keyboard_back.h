@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/widgets/placement.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -28,7 +30,9 @@ private:
 
     QPointer<QWidget> m_box;
     QPointer<QWindow> m_before;
-    bool m_has = false;
+    // Where the keyboard last went while the box was up: a move to no window (a pop-up's grab,
+    // the screen's root) leaves it to the box's heirs as a window's close does.
+    KeyboardAt m_at = KeyboardAt::NoWindow;
 };
 
 }  // namespace platform
