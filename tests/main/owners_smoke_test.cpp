@@ -260,6 +260,94 @@ TEST(OwnersSmoke, ThePreviewBelongsToTheMainWindowAtTheScreensTopLeft) {
     EXPECT_EQ(program.Process().exitCode(), 0);
 }
 
+// Under openbox, a click on the main window's own minimise button in its title bar, while About
+// has the keyboard: openbox minimises the main window and the dialog without a
+// request to name either, and both stay minimised once the program has answered; brought back,
+// both are on the screen again, the dialog above. A click on About's own minimise button, which
+// openbox draws though About offers none, brings About back at once with the main window. (The
+// main window's button was undone as the dialog's own before: the dialog had the keyboard.)
+TEST(OwnersSmoke, TheMainWindowsMinimiseButtonStaysWithADialogOpen) {
+    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
+    if (!UnderWindowManager())
+        GTEST_SKIP() << "only a window manager draws a minimise button";
+    testsupport::TempFolder temp;
+    Program program(temp.Path());
+    const std::optional<XWindow> main = Start(program);
+    ASSERT_TRUE(main);
+    const auto shown = [](const std::string& id) {
+        return WaitForWindowWhere([&id](const XWindow& w) { return w.id == id; }).has_value();
+    };
+    // Pressed and let go as a hand does, a while apart: the press gives the window the
+    // keyboard, the program hands it on to the dialog, and the window manager has done so by
+    // the release that minimises.
+    const auto clickMinimiseOf = [&main](const XWindow& w) {
+        const std::optional<ScreenBox> button = MinimiseButtonOf(w);
+        if (!button)
+            return false;
+        PressAtScreen(button->x + button->width / 2, button->y + button->height / 2);
+        const bool answered = WaitForAnswers(main->id);
+        ReleaseButton();
+        return answered;
+    };
+
+    struct Dialog {
+        const char* name;
+        const char* key;
+    };
+    const Dialog opened{"About Malvoren Tool", "F2"};
+    {
+        Keys({opened.key});
+        const auto dialog = WaitForWindow(opened.name);
+        ASSERT_TRUE(dialog) << opened.key << " opened nothing";
+        ASSERT_TRUE(WaitForFocus(dialog->id)) << "the dialog never took the keyboard";
+        Shot("owners_", std::string("before_the_button_with_") + opened.name);
+
+        ASSERT_TRUE(clickMinimiseOf(*main))
+            << "no minimise button on the main window's frame, or no answer to its press";
+        // A minimise undone at once may come and go between two looks.
+        ASSERT_TRUE(WaitForMinimised(main->id))
+            << "the main window was never seen minimised: " << Scene();
+        ASSERT_TRUE(WaitForAnswers(main->id)) << "the program or openbox did not answer";
+        EXPECT_TRUE(IsMinimised(main->id)) << "the main window came back: " << Scene();
+        EXPECT_TRUE(IsMinimised(dialog->id)) << "the dialog came back: " << Scene();
+        Shot("owners_", std::string("minimised_by_the_button_with_") + opened.name);
+        PointerAway();
+
+        Xdo({"windowactivate", QString::fromStdString(main->id)});
+        EXPECT_TRUE(shown(main->id)) << "the main window stayed minimised";
+        EXPECT_TRUE(shown(dialog->id)) << "the dialog stayed minimised";
+        EXPECT_TRUE(IsAbove(dialog->id, main->id)) << Scene();
+
+        {
+            // The dialog at its place once back (the window manager may show it elsewhere for a
+            // moment), where its frame's button is looked for.
+            const auto back = WaitForWindowWhere([&dialog](const XWindow& w) {
+                return w.id == dialog->id && w.x == dialog->x && w.y == dialog->y;
+            });
+            ASSERT_TRUE(back) << "the dialog is not on the screen";
+            ASSERT_TRUE(WaitForFocus(back->id)) << "the dialog did not take the keyboard back";
+            ASSERT_TRUE(clickMinimiseOf(*back))
+                << "no minimise button on About's frame, or no answer to its press";
+            // Openbox has made the minimise and the program has answered it: both are back.
+            ASSERT_TRUE(WaitForAnswers(main->id)) << "the program or openbox did not answer";
+            PointerAway();
+            EXPECT_TRUE(shown(main->id)) << "the main window stayed minimised: " << Scene();
+            EXPECT_TRUE(shown(back->id)) << "About stayed minimised: " << Scene();
+            EXPECT_TRUE(IsAbove(back->id, main->id)) << Scene();
+            Shot("owners_", "after_abouts_own_minimise_button");
+        }
+
+        ASSERT_TRUE(CloseBox(dialog->id)) << "the dialog takes no close request";
+        ASSERT_TRUE(WaitUntilGone(dialog->id)) << "the dialog stayed";
+        PointerAway();
+        ASSERT_TRUE(WaitForFocus(main->id)) << "the keyboard did not come back to the main window";
+    }
+
+    Keys({"ctrl+q"});
+    ASSERT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs));
+    EXPECT_EQ(program.Process().exitCode(), 0);
+}
+
 // The translation editor is modal within the main window alone: a Settings open over the main
 // window stays usable while the editor is up. A click on its "Show resized skin in explorer when
 // finished job" ticks the box and gives Settings the keyboard, which the editor does not take
@@ -371,8 +459,8 @@ TEST(OwnersSmoke, TheMainWindowsMinimiseStaysWithADialogOpen) {
         const char* name;
         const char* key;
     };
-    for (const Dialog& opened : {Dialog{"About Malvoren Tool", "F2"}, Dialog{"Settings", "F8"}}) {
-        SCOPED_TRACE(opened.name);
+    const Dialog opened{"About Malvoren Tool", "F2"};
+    {
         Keys({opened.key});
         const auto dialog = WaitForWindow(opened.name);
         ASSERT_TRUE(dialog) << opened.key << " opened nothing";

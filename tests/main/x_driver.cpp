@@ -190,6 +190,68 @@ ScreenBox FrameOf(const XWindow& w) {
     return ScreenBox{w.x - left, w.y - top, w.width + left + right, w.height + top + bottom};
 }
 
+namespace {
+
+// The window that holds `id` as a child of the root: a window manager's frame, or the window.
+std::string RootChildHolding(const std::string& id) {
+    std::string at = id;
+    for (int depth = 0; depth < 16; ++depth) {
+        // "  Parent window id: 0x400005 (has no name)", "... (the root window) ..." at the top.
+        const std::string said =
+            Output("xwininfo", {"-id", QString::fromStdString(at), "-children"});
+        const auto line = said.find("Parent window id:");
+        if (line == std::string::npos)
+            return {};
+        const std::string parent = said.substr(line, said.find('\n', line) - line);
+        if (parent.find("(the root window)") != std::string::npos)
+            return at;
+        const auto hex = parent.find("0x");
+        if (hex == std::string::npos)
+            return {};
+        at = std::to_string(std::strtoul(parent.c_str() + hex, nullptr, 16));
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<ScreenBox> MinimiseButtonOf(const XWindow& w) {
+    const std::string frame = RootChildHolding(w.id);
+    if (frame.empty() || frame == w.id)
+        return std::nullopt;
+    const ScreenBox box = FrameOf(w);
+    // Each of the frame's windows, at any depth:
+    // "     0x20027b (has no name): ()  12x12+368+3  +669+304" (size, place in its parent, place
+    // on the screen).
+    const std::string tree = Output("xwininfo", {"-id", QString::fromStdString(frame), "-tree"});
+    std::istringstream lines(tree);
+    std::optional<ScreenBox> button;
+    for (std::string line; std::getline(lines, line);) {
+        const auto size = line.rfind(")  ");
+        if (size == std::string::npos)
+            continue;
+        ScreenBox b;
+        int relativeX = 0, relativeY = 0;
+        if (std::sscanf(line.c_str() + size + 1, " %dx%d%d%d +%d+%d", &b.width, &b.height,
+                        &relativeX, &relativeY, &b.x, &b.y) != 6)
+            continue;
+        const bool square = b.width == b.height && b.width >= 8;
+        const bool inTitleBar = b.y >= box.y && b.y + b.height <= w.y;
+        const bool rightHalf = 2 * b.x >= 2 * box.x + box.width;
+        if (square && inTitleBar && rightHalf && (!button || b.x < button->x))
+            button = b;
+    }
+    return button;
+}
+
+void PressAtScreen(int x, int y) {
+    Xdo({"mousemove", QString::number(x), QString::number(y), "mousedown", "1"});
+}
+
+void ReleaseButton() {
+    Xdo({"mouseup", "1"});
+}
+
 bool UnderWindowManager() {
     return Output("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
            std::string::npos;

@@ -64,6 +64,15 @@ std::vector<ScreenBox> Monitors();
 /// The window's frame: its content with what a window manager drew around it
 /// (_NET_FRAME_EXTENTS); the content itself with no window manager.
 ScreenBox FrameOf(const XWindow& w);
+/// The minimise button that a window manager drew on the window's title bar, on the screen: under
+/// openbox's title layout ("NLIMC": icon, label, then minimise, maximise and close at the right
+/// end, as many as the window offers), the first square on the right half of the title bar. None
+/// with no frame around the window or no such square in it.
+std::optional<ScreenBox> MinimiseButtonOf(const XWindow& w);
+/// Moves the pointer to `x`, `y` of the screen and presses its first button there.
+void PressAtScreen(int x, int y);
+/// Lets go of the pointer's first button where the pointer is; the pointer stays.
+void ReleaseButton();
 /// Whether a window manager manages the screen (it named itself on the root window).
 bool UnderWindowManager();
 /// The window `id` is transient for (WM_TRANSIENT_FOR), as xdotool names it; empty for none.

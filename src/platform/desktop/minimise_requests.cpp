@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace platform {
 namespace {
@@ -114,15 +115,41 @@ private:
     xcb_atom_t m_kdeChangeState;
 };
 
+// The connection Qt's X platform opened; none on any other desktop.
+xcb_connection_t* QtConnection() {
+    if (TheDesktop().kind != DesktopKind::X)
+        return nullptr;
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The root's child that holds `window`: the frame a window manager put it in, or the window
+// itself where none did; none when the server knows no such window.
+xcb_window_t FrameAround(xcb_connection_t* connection, xcb_window_t window) {
+    for (xcb_window_t at = window;;) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, at), nullptr);
+        if (!tree)
+            return XCB_WINDOW_NONE;
+        const xcb_window_t parent = tree->parent;
+        const bool atRoot = parent == tree->root;
+        std::free(tree);
+        if (parent == XCB_WINDOW_NONE)
+            return XCB_WINDOW_NONE;
+        if (atRoot)
+            return at;
+        at = parent;
+    }
+}
+
 }  // namespace
 
 void WatchMinimiseRequests() {
     static bool watching = false;
-    if (watching || TheDesktop().kind != DesktopKind::X)
+    if (watching)
         return;
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = QtConnection();
     if (!connection)
         return;
     watching = true;
@@ -148,6 +175,72 @@ void WatchMinimiseRequests() {
 
 std::optional<std::uint32_t> LatestMinimiseRequest() noexcept {
     return Latest();
+}
+
+std::optional<std::uint32_t> TitleBarUnderPointer(const std::vector<std::uint32_t>& windows) {
+    xcb_connection_t* connection = QtConnection();
+    if (!connection || windows.empty())
+        return std::nullopt;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen)
+        return std::nullopt;
+    const xcb_window_t root = screen->root;
+    xcb_query_pointer_reply_t* pointer =
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
+    if (!pointer)
+        return std::nullopt;
+    const bool onThisScreen = pointer->same_screen;
+    const int pointerX = pointer->root_x;
+    const int pointerY = pointer->root_y;
+    std::free(pointer);
+    if (!onThisScreen)
+        return std::nullopt;
+
+    std::map<xcb_window_t, xcb_window_t> windowIn;
+    for (const std::uint32_t window : windows) {
+        const xcb_window_t frame = FrameAround(connection, window);
+        if (frame != XCB_WINDOW_NONE)
+            windowIn[frame] = window;
+    }
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    if (!tree)
+        return std::nullopt;
+    // The root's children as they are stacked, the lowest first. The frames that the window
+    // manager took off the screen with the minimise keep their place and their size: the frame
+    // clicked is the uppermost of ours under the pointer, minimised or not.
+    std::vector<xcb_window_t> stacked(
+        xcb_query_tree_children(tree),
+        xcb_query_tree_children(tree) + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    for (auto it = stacked.rbegin(); it != stacked.rend(); ++it) {
+        const auto ours = windowIn.find(*it);
+        if (ours == windowIn.end())
+            continue;
+        xcb_get_geometry_reply_t* frame =
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, *it), nullptr);
+        if (!frame)
+            continue;
+        const int border = frame->border_width;
+        const bool under = pointerX >= frame->x && pointerY >= frame->y &&
+                           pointerX < frame->x + frame->width + 2 * border &&
+                           pointerY < frame->y + frame->height + 2 * border;
+        std::free(frame);
+        if (!under)
+            continue;
+        // The title bar is what the frame has above the window; a window nobody framed has
+        // none.
+        xcb_translate_coordinates_reply_t* top = xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, ours->second, root, 0, 0), nullptr);
+        if (!top)
+            return std::nullopt;
+        const int windowTop = top->dst_y;
+        std::free(top);
+        if (pointerY < windowTop)
+            return ours->second;
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void ForgetMinimiseRequests() noexcept {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 /// What a window manager is asked to minimise. Openbox minimises a window together with the
 /// window it belongs to and that window's other windows, whichever of them it was asked for:
@@ -22,6 +23,14 @@ void WatchMinimiseRequests();
 /// ForgetMinimiseRequests; none when none was heard (any desktop but X, or a minimise that the
 /// window manager made by itself: its own title bar's button, a key of its own).
 std::optional<std::uint32_t> LatestMinimiseRequest() noexcept;
+
+/// On X, the window of `windows` (the program's own X windows) whose title bar holds the pointer
+/// now: the part of the window manager's frame above the window, in the uppermost frame of ours
+/// under the pointer. A window manager minimises a window by a click on a button of its title
+/// bar without a request (openbox), and the pointer is still on that button as the program
+/// hears of the minimise. None elsewhere, with no frame around the window (no window manager),
+/// or with the pointer on no title bar of ours (a key of the window manager's, a taskbar).
+std::optional<std::uint32_t> TitleBarUnderPointer(const std::vector<std::uint32_t>& windows);
 
 /// Forgets the request heard: a window of the program is back on the screen, and the group it
 /// minimised with it is too.

@@ -95,9 +95,12 @@ Qt::WindowFlags OwnedWindowFlags(Qt::WindowFlags flags) {
 }
 
 bool UndoesMinimise(bool offersMinimise, bool hasOwner, bool lastWithKeyboard,
-                    MinimiseRequest request) {
+                    MinimiseRequest request, PointerOn pointer) {
+    // A request names its window wherever the pointer rests (a taskbar, a key of a tool's).
     const bool itsOwn = request == MinimiseRequest::ThisWindow ||
-                        (request == MinimiseRequest::Unheard && lastWithKeyboard);
+                        (request == MinimiseRequest::Unheard &&
+                         (pointer == PointerOn::ThisTitleBar ||
+                          (pointer == PointerOn::NoTitleBar && lastWithKeyboard)));
     return !offersMinimise && hasOwner && itsOwn;
 }
 

@@ -45,15 +45,26 @@ enum class MinimiseRequest {
     AnotherWindow,  // another window of ours (its owner, the main window)
 };
 
+/// Whose title bar holds the pointer as a window of ours that was minimised sees it
+/// (TitleBarUnderPointer in minimise_requests.h): a window manager's own minimise button names
+/// no window, but the pointer is on the title bar that holds it.
+enum class PointerOn {
+    NoTitleBar,       // on no title bar of ours, or not on X
+    ThisTitleBar,     // the window's own
+    AnotherTitleBar,  // another window's of ours (its owner's, the main window's)
+};
+
 /// Whether a window that the desktop minimised asks for its normal state again: a window whose
 /// title bar offers no minimise, shown over an owner, when it was minimised itself: the request
-/// named it, or, where none was heard, it was the last of ours with the keyboard (a button the
-/// desktop drew anyway, or a key). A window manager that minimises a window with its owner and
-/// their other windows would otherwise take the owner off the screen with a dialog. A window
-/// minimised along with another of ours (the owner's own minimise, which such a window manager
-/// spreads to the owner's dialogs) stays minimised with it, whoever had the keyboard.
+/// named it; or, where none was heard, the pointer is on its title bar (a button the desktop
+/// drew anyway); or, where neither tells, it was the last of ours with the keyboard (a key). A
+/// window manager that minimises a window with its owner and their other windows would
+/// otherwise take the owner off the screen with a dialog. A window minimised along with another
+/// of ours (the owner's own minimise, asked for by name or by the button on the owner's title
+/// bar, which such a window manager spreads to the owner's dialogs) stays minimised with it,
+/// whoever had the keyboard.
 bool UndoesMinimise(bool offersMinimise, bool hasOwner, bool lastWithKeyboard,
-                    MinimiseRequest request);
+                    MinimiseRequest request, PointerOn pointer);
 
 /// Where the keyboard is as a window of ours closes.
 enum class KeyboardAt {

@@ -36,6 +36,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -733,7 +736,7 @@ bool Window::event(QEvent* event) {
                      UndoesMinimise(windowFlags().testFlag(Qt::WindowMinimizeButtonHint),
                                     Owner() != nullptr,
                                     !OpenWindows().empty() && OpenWindows().front() == this,
-                                    MinimiseRequestFor(*this)))
+                                    MinimiseRequestFor(*this), PointerOnTitleBarOf(*this)))
                 Dispatch([this] { UndoMinimise(); });
             break;
         default:
@@ -742,20 +745,41 @@ bool Window::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+namespace {
+
+// Only windows that have an X window already: asking any other for its id would make one.
+std::optional<std::uint32_t> XWindowOf(const QWidget& w) {
+    if (!w.testAttribute(Qt::WA_WState_Created))
+        return std::nullopt;
+    return static_cast<std::uint32_t>(w.internalWinId());
+}
+
+}  // namespace
+
+PointerOn Window::PointerOnTitleBarOf(const QWidget& window) {
+    // A minimised window is still visible to Qt; a hidden one, framed no more, lies where it
+    // was left and would hide the frames below it.
+    std::vector<std::uint32_t> ours;
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible()) {
+            if (const auto id = XWindowOf(*w))
+                ours.push_back(*id);
+        }
+    }
+    const std::optional<std::uint32_t> under = TitleBarUnderPointer(ours);
+    if (!under)
+        return PointerOn::NoTitleBar;
+    return under == XWindowOf(window) ? PointerOn::ThisTitleBar : PointerOn::AnotherTitleBar;
+}
+
 MinimiseRequest Window::MinimiseRequestFor(const QWidget& window) {
     const std::optional<std::uint32_t> named = LatestMinimiseRequest();
     if (!named)
         return MinimiseRequest::Unheard;
-    // Only windows that have an X window already: asking any other for its id would make one.
-    const auto idOf = [](const QWidget& w) -> std::optional<std::uint32_t> {
-        if (!w.testAttribute(Qt::WA_WState_Created))
-            return std::nullopt;
-        return static_cast<std::uint32_t>(w.internalWinId());
-    };
-    if (idOf(window) == named)
+    if (XWindowOf(window) == named)
         return MinimiseRequest::ThisWindow;
     for (const QWidget* other : QApplication::topLevelWidgets()) {
-        if (idOf(*other) == named)
+        if (XWindowOf(*other) == named)
             return MinimiseRequest::AnotherWindow;
     }
     return MinimiseRequest::Unheard;

@@ -337,6 +337,8 @@ private:
     /// Which window of ours the latest request to minimise the program heard named, as
     /// `window` sees it.
     static MinimiseRequest MinimiseRequestFor(const QWidget& window);
+    /// Whose title bar of ours holds the pointer, as `window` sees it.
+    static PointerOn PointerOnTitleBarOf(const QWidget& window);
 
     Frame m_frame;
     std::string m_title;

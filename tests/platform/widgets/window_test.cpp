@@ -827,34 +827,50 @@ struct MinimiseCase {
     bool hasOwner;
     bool lastWithKeyboard;
     MinimiseRequest request;
+    PointerOn pointer;
     bool undone;
 };
 
 constexpr auto kUnheard = MinimiseRequest::Unheard;
 constexpr auto kThisWindow = MinimiseRequest::ThisWindow;
 constexpr auto kAnotherWindow = MinimiseRequest::AnotherWindow;
+constexpr auto kNoBar = PointerOn::NoTitleBar;
+constexpr auto kOwnBar = PointerOn::ThisTitleBar;
+constexpr auto kOtherBar = PointerOn::AnotherTitleBar;
 
 const MinimiseCase kMinimiseCases[] = {
     // clang-format off
-    // More Options minimised by the button openbox draws anyway (no request heard): back, and
-    // its owner with it.
-    {"ADialogsOwnMinimiseIsUndone",                  false, true,  true,  kUnheard,       true},
+    // More Options minimised by the button openbox draws anyway (no request heard, the pointer
+    // on its own title bar): back, and its owner with it, whoever had the keyboard.
+    {"ADialogsOwnMinimiseButtonIsUndone",                 false, true,  true,  kUnheard,       kOwnBar,   true},
+    {"ADialogsOwnButtonWithoutTheKeyboardIsUndone",       false, true,  false, kUnheard,       kOwnBar,   true},
+    // Minimised by a key of the window manager's (nothing heard, the pointer on no title bar):
+    // the keyboard tells whose minimise it was.
+    {"ADialogMinimisedByAKeyWithTheKeyboardIsUndone",     false, true,  true,  kUnheard,       kNoBar,    true},
+    {"ADialogMinimisedWithItsOwnerStaysSo",               false, true,  false, kUnheard,       kNoBar,    false},
     // Its own minimise asked for by name (a taskbar, xdotool): back as well, whoever had the
-    // keyboard.
-    {"ADialogAskedForByNameIsUndone",                false, true,  true,  kThisWindow,    true},
-    {"ADialogAskedForWithoutTheKeyboardIsUndone",    false, true,  false, kThisWindow,    true},
-    // The main window minimised with More Options open: More Options goes with it.
-    {"ADialogMinimisedWithItsOwnerStaysSo",          false, true,  false, kUnheard,       false},
+    // keyboard and wherever the pointer rests.
+    {"ADialogAskedForByNameIsUndone",                     false, true,  true,  kThisWindow,    kNoBar,    true},
+    {"ADialogAskedForWithoutTheKeyboardIsUndone",         false, true,  false, kThisWindow,    kNoBar,    true},
+    {"ADialogAskedForWithThePointerOnItsOwnerIsUndone",   false, true,  false, kThisWindow,    kOtherBar, true},
     // The main window asked to minimise while About, Settings or the preview had the keyboard:
     // openbox minimises them with it, and they stay so.
-    {"TheOwnersMinimiseStaysWhileTheDialogHasKeys",  false, true,  true,  kAnotherWindow, false},
-    {"TheOwnersMinimiseStaysWhileNoDialogHasKeys",   false, true,  false, kAnotherWindow, false},
+    {"TheOwnersMinimiseStaysWhileTheDialogHasKeys",       false, true,  true,  kAnotherWindow, kNoBar,    false},
+    {"TheOwnersMinimiseStaysWhileNoDialogHasKeys",        false, true,  false, kAnotherWindow, kNoBar,    false},
+    // The request names the owner while the pointer happens to rest on the dialog's title bar.
+    {"TheOwnersMinimiseByNameStaysWithThePointerOnIt",    false, true,  true,  kAnotherWindow, kOwnBar,   false},
+    // The main window's own minimise button clicked while the dialog has the keyboard: openbox
+    // sends no request, but the pointer is on the main window's title bar.
+    {"TheOwnersMinimiseButtonStaysWhileTheDialogHasKeys", false, true,  true,  kUnheard,       kOtherBar, false},
+    {"TheOwnersMinimiseButtonStaysWhileNoDialogHasKeys",  false, true,  false, kUnheard,       kOtherBar, false},
     // The translation editor offers minimise: the desktop's way stands.
-    {"AWindowThatOffersMinimiseIsLeftAlone",         true,  true,  true,  kUnheard,       false},
-    {"AWindowThatOffersMinimiseAskedForIsLeftAlone", true,  true,  true,  kThisWindow,    false},
+    {"AWindowThatOffersMinimiseIsLeftAlone",              true,  true,  true,  kUnheard,       kNoBar,    false},
+    {"AWindowThatOffersMinimiseAskedForIsLeftAlone",      true,  true,  true,  kThisWindow,    kNoBar,    false},
+    {"AWindowThatOffersMinimiseByItsButtonIsLeftAlone",   true,  true,  true,  kUnheard,       kOwnBar,   false},
     // A window of its own has no owner to take along.
-    {"AWindowWithoutAnOwnerIsLeftAlone",             false, false, true,  kUnheard,       false},
-    {"AWindowWithoutAnOwnerAskedForIsLeftAlone",     false, false, true,  kThisWindow,    false},
+    {"AWindowWithoutAnOwnerIsLeftAlone",                  false, false, true,  kUnheard,       kNoBar,    false},
+    {"AWindowWithoutAnOwnerAskedForIsLeftAlone",          false, false, true,  kThisWindow,    kNoBar,    false},
+    {"AWindowWithoutAnOwnerByItsButtonIsLeftAlone",       false, false, true,  kUnheard,       kOwnBar,   false},
     // clang-format on
 };
 
@@ -864,8 +880,9 @@ class MinimiseTest : public ::testing::TestWithParam<MinimiseCase> {};
 
 TEST_P(MinimiseTest, OnlyADialogsOwnMinimiseIsUndone) {
     const MinimiseCase& c = GetParam();
-    EXPECT_EQ(UndoesMinimise(c.offersMinimise, c.hasOwner, c.lastWithKeyboard, c.request),
-              c.undone);
+    EXPECT_EQ(
+        UndoesMinimise(c.offersMinimise, c.hasOwner, c.lastWithKeyboard, c.request, c.pointer),
+        c.undone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Minimises, MinimiseTest, ::testing::ValuesIn(kMinimiseCases),
