@@ -190,8 +190,8 @@ if [ "$wm" != none ]; then
 fi
 
 # The input dialog starts in the skins' folder (the settings' open folder): its one skin is the
-# list's first row, which puts its name in the name field without the name field's completion,
-# whose list, shown over a name typed there, takes the Return itself.
+# list's first row, which puts its name in the name field; a path typed there instead (with the
+# completion list over it) is covered by the dialog's in-process tests.
 round=1
 while [ "$round" -le "$rounds" ]; do
     click_main 499 137
