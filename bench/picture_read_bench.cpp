@@ -1,7 +1,8 @@
 // Reading a skin's bitmap, a photo-like 1920 x 3000 picture, in each format, and what checking
 // the file's claims first costs of it: the structure check (every block's length and checksum)
-// runs on every file before its decoder. (An RGB PNG's decoding alone, libpng's way and the
-// job's: png_decode_bench.cpp.)
+// runs on every file before its decoder. A progressive JPEG is read beside the baseline one: its
+// decoder gathers ten scans into a buffer of every coefficient before the first row comes out. (An
+// RGB PNG's decoding alone, libpng's way and the job's: png_decode_bench.cpp.)
 #include "photo_like.h"
 #include "platform/pictures/picture.h"
 #include "platform/pictures/picturecheck.h"
@@ -11,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 
 #include <cstdio>
 #include <filesystem>
@@ -27,12 +29,13 @@ struct ReadCase {
     const char* file;
 };
 
-// Our encoder's 8-bit RGB PNG, Qt's PNG with alpha, BMP and JPEG.
+// Our encoder's 8-bit RGB PNG, Qt's PNG with alpha, BMP, JPEG and progressive JPEG.
 const ReadCase kCases[] = {
     {"RgbPng", "photo.png"},
     {"AlphaPng", "photo-alpha.png"},
     {"Bmp", "photo.bmp"},
     {"Jpeg", "photo.jpg"},
+    {"ProgressiveJpeg", "photo-progressive.jpg"},
 };
 
 const fs::path& Folder() {
@@ -46,6 +49,12 @@ const fs::path& Folder() {
         platform::SavePicture(picture, dir / "photo.jpg", platform::PictureFormat::JPEG);
         photo.convertToFormat(QImage::Format_ARGB32)
             .save(QString::fromStdString((dir / "photo-alpha.png").string()), "PNG");
+        // At the quality the tool writes its JPEGs, as an editor saves one for the web.
+        QImageWriter progressive(QString::fromStdString((dir / "photo-progressive.jpg").string()),
+                                 "jpeg");
+        progressive.setQuality(platform::kJpegQuality);
+        progressive.setProgressiveScanWrite(true);
+        progressive.write(photo);
         return dir;
     }();
     return folder;
@@ -66,7 +75,7 @@ void Read(benchmark::State& state) {
         benchmark::DoNotOptimize(read.picture);
     }
 }
-BENCHMARK(Read)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Read)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void CheckStructure(benchmark::State& state) {
     const std::string bytes = Bytes(Folder() / kCases[state.range(0)].file);
@@ -78,7 +87,7 @@ void CheckStructure(benchmark::State& state) {
         benchmark::DoNotOptimize(check.width);
     }
 }
-BENCHMARK(CheckStructure)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CheckStructure)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -23,7 +23,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QSize>
 #include <QString>
 
@@ -114,6 +116,8 @@ const std::string kTruncatedBitmap =
     kOpening + "{skins}/skin.png is cut short: it ends before its end block.";
 const std::string kNotAJpeg =
     kOpening + "{skins}/skin.jpg holds no readable picture: it is not a BMP, PNG or JPEG file.";
+const std::string kJpegCutWhereAScanEnds =
+    kOpening + "{skins}/skin.jpg is cut short: its pixel data stops before its last row.";
 const std::string kFolderBitmap = kOpening + "{skins}/skin.png is a folder, not a picture.";
 const std::string kSpoiledRows =
     kOpening + "{skins}/skin.png is damaged: a row of its pixel data has an unknown filter.";
@@ -199,6 +203,36 @@ void JpegWithAWrongHeader(const fs::path& s) {
     std::string jpeg = testsupport::ReadAll(s / "skin.jpg");
     jpeg.replace(0, 4, "JFIF");
     platform::WriteFileReplacing(s / "skin.jpg", jpeg);
+}
+// An 800 x 700 progressive JPEG cut where its second scan ends, of the ten Qt's writer gives it
+// (libjpeg's progression): every scan left is whole, and the decoder warns of nothing, but the
+// colours' detail and every coefficient's last bits are missing.
+void JpegCutWhereAScanEnds(const fs::path& s) {
+    fs::remove(s / "skin.png");
+    QImage image(800, 700, QImage::Format_RGB32);
+    for (int y = 0; y < 700; ++y)
+        for (int x = 0; x < 800; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / 799, y * 255 / 699, (x ^ y) & 0xFF));
+    QImageWriter writer(QString::fromStdString((s / "skin.jpg").string()), "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+    const std::string jpeg = testsupport::ReadAll(s / "skin.jpg");
+    // Walked block by block: a scan's data runs from its header's end to the next marker that
+    // is neither a stuffed zero (0xFF 0) nor a restart marker.
+    const auto byte = [&jpeg](std::size_t at) { return static_cast<unsigned char>(jpeg[at]); };
+    std::size_t at = 2;
+    for (int scans = 0; scans < 2 && at + 4 <= jpeg.size();) {
+        const unsigned marker = byte(at + 1);
+        at += 2 + ((byte(at + 2) << 8) | byte(at + 3));
+        if (marker != 0xDA)
+            continue;
+        ++scans;
+        while (at + 1 < jpeg.size() &&
+               !(byte(at) == 0xFF && byte(at + 1) != 0 && (byte(at + 1) & 0xF8) != 0xD0))
+            ++at;
+    }
+    ASSERT_LT(at, jpeg.size() - 2) << "the cut must leave scans out";
+    platform::WriteFileReplacing(s / "skin.jpg", jpeg.substr(0, at));
 }
 void BitmapIsAFolder(const fs::path& s) {
     fs::remove(s / "skin.png");
@@ -334,6 +368,7 @@ const BadInputCase kCases[] = {
     {"TruncatedBitmapBrowser",  "browser", TruncatedBitmap,      "out.xml", 1, {kTruncatedBitmap, kFailed}, ""},
     {"TruncatedBitmapSmart",    "smart",   TruncatedBitmap,      "out.xml", 1, {kTruncatedBitmap, kFailed}, ""},
     {"JpegWithAWrongHeader",    "simple",  JpegWithAWrongHeader, "out.xml", 1, {kNotAJpeg, kFailed},        ""},
+    {"JpegCutWhereAScanEnds",   "simple",  JpegCutWhereAScanEnds, "out.xml", 1, {kJpegCutWhereAScanEnds, kFailed}, ""},
     {"BitmapIsAFolder",         "border",  BitmapIsAFolder,      "out.xml", 1, {kFolderBitmap, kFailed},    ""},
     {"SpoiledRowsSimple",       "simple",  SpoiledRows,          "out.xml", 1, {kSpoiledRows, kFailed},    ""},
     // A picture whose header claims more than the size caps allow is refused, with its reason,

@@ -36,6 +36,10 @@ struct Trap {
     bool sizeRefused = false;   // the frame is above the caps
     bool noFrame = false;       // the file ends before any frame
     bool stopped = false;       // the job's stop came
+    // Every scan read was whole, yet a component or a coefficient's last bits never came: the
+    // file ends where one of its scans ends, before the last.
+    bool scansShort = false;
+    unsigned scannedComponents = 0;  // a bit for each component (by index) a scan so far codes
     // An arithmetic-coded scan's data ran out further from its end than a whole scan's can.
     bool cutShort = false;
     int zerosPastEnd = 0;  // bytes of zeros given an arithmetic-coded scan past the file's end
@@ -96,11 +100,17 @@ void OnProgress(j_common_ptr info) {
         trap.stopped = true;
         Escape(info);
     }
-    if (info->is_decompressor &&
-        reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > trap.maxScans) {
+    if (!info->is_decompressor)
+        return;
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > trap.maxScans) {
         trap.tooManyScans = true;
         Escape(info);
     }
+    // The library calls this before each row of blocks it reads, so every scan is seen here
+    // with its header's components.
+    for (int i = 0; i < decompress->comps_in_scan; ++i)
+        trap.scannedComponents |= 1u << decompress->cur_comp_info[i]->component_index;
 }
 
 const JOCTET kEnd[2] = {0xFF, 0xD9};
@@ -168,6 +178,32 @@ void SourceSkip(j_decompress_ptr info, long count) {
     }
 }
 
+/// Whether the scans read hold the whole picture: every component scanned and, in a progressive
+/// file, every coefficient of every component brought to its last bit.
+///
+/// A file cut where one of its scans ends (or given its end marker back there) gives the
+/// library no sign of the cut: each scan it holds is whole, and it paints what the rest would
+/// have given from nothing, grey for a colour never scanned, a blurred or blocky picture for
+/// coefficients short of their last bits. Its frame header names the components, and a
+/// progressive file's scans tell, coefficient by coefficient, the bit each has come down to
+/// (the library's own account, which it checks scan by scan and warns of when a scan does not
+/// follow on).
+bool ScansComplete(const jpeg_decompress_struct& info, const Trap& trap) {
+    if (info.progressive_mode) {
+        if (info.coef_bits == nullptr)
+            return false;
+        // -1 before a coefficient's first scan, then the bits its last scan left out: 0 once
+        // it is whole.
+        for (int c = 0; c < info.num_components; ++c)
+            for (int k = 0; k < DCTSIZE2; ++k)
+                if (info.coef_bits[c][k] != 0)
+                    return false;
+        return true;
+    }
+    const unsigned every = (1u << info.num_components) - 1;
+    return (trap.scannedComponents & every) == every;
+}
+
 /// What the decoder takes beside the picture.
 struct Setting {
     std::int64_t maxPixels;
@@ -223,6 +259,13 @@ bool Run(std::string_view bytes, const Setting& setting, jpeg_decompress_struct&
     // A multi-scan file is read whole here, within the caps on memory and scans, before the
     // picture is made.
     jpeg_start_decompress(&info);
+    // Its scans are weighed before anything is painted from them. A file read scan by scan as
+    // rows are asked for has one scan that holds every component, and is not progressive:
+    // whole once its rows are.
+    if (jpeg_input_complete(&info) && !ScansComplete(info, trap)) {
+        trap.scansShort = true;
+        return false;
+    }
     const auto w = static_cast<int>(info.output_width);
     const auto h = static_cast<int>(info.output_height);
     image = QImage(w, h, QImage::Format_RGB32);
@@ -369,6 +412,8 @@ JpegDecode DecodeJpeg(std::string_view bytes, std::int64_t maxPixels, int maxSca
             return Fault(std::move(decode), F::Damaged,
                          "its pixel data comes in more than the " + std::to_string(maxScans) +
                              " scans a picture may take");
+        if (trap.scansShort)
+            return Fault(std::move(decode), F::CutShort, kStopsShort);
         // Past the file's end an arithmetic-coded scan only meets zeros and the source's end
         // marker: whatever the library makes of them, the data stopped short.
         if (trap.cutShort || (trap.warning && trap.zerosPastEnd > 0))

@@ -81,9 +81,9 @@ INSTANTIATE_TEST_SUITE_P(Cuts, JpegCutTest, ::testing::ValuesIn(kJpegCuts),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Wherever a JPEG's file ends inside its pixel data, the data is complete only when the file
-// ends where a scan's data ends, or one byte later in the 0xFF of the marker that follows:
-// twice per scan (the last one before the end marker), never inside a scan nor in the blocks
-// between two scans.
+// ends where its last scan's data ends, or one byte later in the 0xFF of its end marker: never
+// inside a scan, in the blocks between two scans, nor where an earlier scan ends (whole scans
+// after it are missing).
 TEST(JpegCheckTest, AJpegCutAnywhereInItsScansIsCompleteOnlyAtTheEndOfAScan) {
     for (const bool progressive : {false, true}) {
         const std::string whole = picturetest::DetailedJpeg(progressive);
@@ -102,14 +102,11 @@ TEST(JpegCheckTest, AJpegCutAnywhereInItsScansIsCompleteOnlyAtTheEndOfAScan) {
             const PictureCheck check = CheckPictureBytes(cut, cut.size());
             if (check.endsInPixelData && Complete(cut)) {
                 ++complete;
-                // A scan's data ends where the next block, or the end marker, starts.
-                const bool atMarker = static_cast<unsigned char>(whole[end]) == 0xFF;
-                const bool inMarker =
-                    static_cast<unsigned char>(whole[end - 1]) == 0xFF && whole[end] != '\0';
-                EXPECT_TRUE(atMarker || inMarker) << end;
+                // The last scan's data ends where the end marker starts.
+                EXPECT_GE(end, whole.size() - 2) << end;
             }
         }
-        EXPECT_EQ(complete, 2 * scans) << (progressive ? "progressive" : "baseline");
+        EXPECT_EQ(complete, 2u) << (progressive ? "progressive" : "baseline");
     }
 }
 

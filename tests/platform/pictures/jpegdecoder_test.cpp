@@ -646,6 +646,140 @@ INSTANTIATE_TEST_SUITE_P(Cuts, JpegCutShortTest,
                                     std::get<1>(info.param).name;
                          });
 
+// ----- files cut where a scan ends -----
+
+/// How a scan-end table file is coded, and how many scans libjpeg writes for it.
+struct ScanCoding {
+    const char* name;
+    bool grey;
+    bool progressive;
+    bool arithmetic;
+    const jpeg_scan_info* script;  // a script of its own, or libjpeg's
+    int scriptScans;
+    std::size_t scans;
+};
+
+// Each colour component alone, every coefficient at once: a sequential file whose colour comes
+// only with its second and third scans.
+const jpeg_scan_info kScanPerColour[] = {
+    {1, {0, 0, 0, 0}, 0, 63, 0, 0},
+    {1, {1, 0, 0, 0}, 0, 63, 0, 0},
+    {1, {2, 0, 0, 0}, 0, 63, 0, 0},
+};
+
+const ScanCoding kScanCodings[] = {
+    // clang-format off
+    {"ScanPerColour",         false, false, false, kScanPerColour, 3, 3},
+    // libjpeg's progression for colour: the DC of all three, luma's AC in two bands and each
+    // colour's in one, all short of their last bits; then one more bit of luma's AC, and the
+    // last bits of the DC, of each colour's AC and, tenth, of luma's AC.
+    {"Progressive",           false, true,  false, nullptr,        0, 10},
+    {"ArithmeticProgressive", false, true,  true,  nullptr,        0, 10},
+    {"Baseline",              false, false, false, nullptr,        0, 1},
+    {"Arithmetic",            false, false, true,  nullptr,        0, 1},
+    {"Greyscale",             true,  false, false, nullptr,        0, 1},
+    // clang-format on
+};
+
+/// A 32 x 24 picture with detail in every block (gradients of red and green crossed by a
+/// pattern of blue, or its grey), at quality 90 with halved colour, coded as `coding` says.
+std::string ScanCodingFile(const ScanCoding& coding) {
+    JpegSource source;
+    source.width = 32;
+    source.height = 24;
+    if (coding.grey) {
+        source.space = JCS_GRAYSCALE;
+        source.components = 1;
+    }
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const auto pattern = static_cast<unsigned char>(((x ^ y) * 37) & 0xFF);
+            if (coding.grey)
+                source.samples.push_back(static_cast<unsigned char>((x * 4 + y * 5 + pattern) / 2));
+            else
+                source.samples.insert(source.samples.end(),
+                                      {static_cast<unsigned char>(x * 8),
+                                       static_cast<unsigned char>(y * 10), pattern});
+        }
+    source.quality = 90;
+    source.progressive = coding.progressive;
+    source.arithmetic = coding.arithmetic;
+    source.script = coding.script;
+    source.scriptScans = coding.scriptScans;
+    return WriteJpeg(source);
+}
+
+/// Where each scan of `file` ends, walking its blocks from the start: the byte after the scan's
+/// entropy-coded data, which runs from the end of the scan's header to the next marker that is
+/// neither a stuffed zero (0xFF 0) nor a restart marker.
+std::vector<std::size_t> ScanEnds(const std::string& file) {
+    const auto byte = [&file](std::size_t at) { return static_cast<unsigned char>(file[at]); };
+    std::vector<std::size_t> ends;
+    for (std::size_t at = 2; at + 4 <= file.size() && byte(at) == 0xFF && byte(at + 1) != 0xD9;) {
+        const unsigned marker = byte(at + 1);
+        at += 2 + ((byte(at + 2) << 8) | byte(at + 3));
+        if (marker != 0xDA)
+            continue;
+        while (at + 1 < file.size() &&
+               !(byte(at) == 0xFF && byte(at + 1) != 0 && (byte(at + 1) & 0xF8) != 0xD0))
+            ++at;
+        ends.push_back(at);
+    }
+    return ends;
+}
+
+void PrintTo(const ScanCoding& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class JpegScanEndTest : public ::testing::TestWithParam<ScanCoding> {};
+
+// A file cut where one of its scans ends gives the decoder no sign of the cut: every scan it
+// holds is whole, and libjpeg paints what the missing ones would have given from nothing (grey
+// for a colour never scanned, blurred or blocky pictures for coefficients short of their last
+// bits). Before its last scan's end it is refused as cut short, whether or not its end marker
+// was put back; after it, it lacks at most its end marker and reads as the whole file does.
+TEST_P(JpegScanEndTest, IsReadOnlyPastItsLastScan) {
+    const ScanCoding& coding = GetParam();
+    const std::string whole = ScanCodingFile(coding);
+    const std::vector<std::size_t> ends = ScanEnds(whole);
+    ASSERT_EQ(ends.size(), coding.scans);
+    ASSERT_EQ(Count(whole, "\xFF\xDA"), coding.scans);
+    // The last scan's data runs to the end marker.
+    ASSERT_EQ(ends.back(), whole.size() - 2);
+    const JpegDecode full = DecodeJpeg(whole, MaxPicturePixels());
+    ASSERT_TRUE(full.Decoded()) << full.check.reason;
+    SaveForInspection(full.image, std::string("jpeg_scan_ends_") + coding.name, 8);
+    TempFolder folder;
+    for (std::size_t scan = 0; scan < ends.size(); ++scan)
+        for (const bool endMarker : {false, true}) {
+            SCOPED_TRACE("cut after scan " + std::to_string(scan + 1) + " of " +
+                         std::to_string(ends.size()) + (endMarker ? ", end marker put back" : ""));
+            const std::string bytes = whole.substr(0, ends[scan]) + (endMarker ? "\xFF\xD9" : "");
+            const JpegDecode decode = DecodeJpeg(bytes, MaxPicturePixels());
+            const auto path = folder.Write(
+                "scan" + std::to_string(scan + 1) + (endMarker ? "ended" : "") + ".jpg", bytes);
+            const PictureRead read = ReadPictureFile(path);
+            if (scan + 1 == ends.size()) {
+                ASSERT_TRUE(decode.Decoded()) << decode.check.reason;
+                EXPECT_EQ(decode.image, full.image);
+                EXPECT_NE(read.picture, nullptr) << read.refusal;
+                continue;
+            }
+            EXPECT_FALSE(decode.Decoded());
+            EXPECT_TRUE(decode.image.isNull());
+            EXPECT_EQ(decode.refusal, JpegDecode::Refusal::Fault);
+            EXPECT_EQ(decode.check.fault, Fault::CutShort);
+            EXPECT_EQ(decode.check.reason, kStopsShort);
+            EXPECT_EQ(read.picture, nullptr);
+            EXPECT_EQ(read.problem, PictureReadProblem::Damaged);
+            EXPECT_EQ(read.refusal, path.string() + " is cut short: " + kStopsShort + ".");
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codings, JpegScanEndTest, ::testing::ValuesIn(kScanCodings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 /// `file` with its frame header's size made `width` x `height`.
 std::string WithFrameSize(std::string file, int width, int height) {
     std::size_t frame = std::string::npos;
