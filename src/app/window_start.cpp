@@ -6,6 +6,7 @@
 #include "platform/base/child_environment.h"
 #include "platform/base/memory_limits.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/window_answers.h"
 #include "platform/job/fiber.h"
 #include "platform/job/signals.h"
 #include "platform/process/display_probe.h"
@@ -89,7 +90,7 @@ std::string Env(const char* name) {
 // The desktop fact's word on Qt's platform `qpa`: nothing reaches a screen (offscreen, minimal).
 // Such a platform the user asked for is never replaced.
 bool NeedsNoDisplay(const std::string& qpa) {
-    return platform::DesktopOf(qpa, false).kind == platform::DesktopKind::NoDisplay;
+    return platform::ReachesNoScreen(platform::DesktopOf(qpa, false));
 }
 
 // The window's platform: the first display named that passes the real handshake.

@@ -4,9 +4,9 @@
 
 /// The one desktop fact: which of Qt's platforms shows the windows, which Qt runs them, and
 /// what they offer there. Qt's platform name and its version are read in this room and nowhere
-/// else (tests/platform/check_desktop_fact.cmake says so); every place that behaves differently
-/// on X, on Wayland, without a display or on another Qt asks TheDesktop(), or an answer of the
-/// room switched by it.
+/// else, and DesktopKind is switched on here alone (tests/platform/check_desktop_fact.cmake says
+/// so); every place that behaves differently on X, on Wayland, without a display or on another
+/// Qt asks an answer of the room switched by TheDesktop() (window_answers.h, qt_measured.h).
 namespace platform {
 
 enum class DesktopKind {

@@ -34,6 +34,26 @@ bool HandsTheKeyboardToTheBlocker(const Desktop& desktop) noexcept {
     return desktop.kind == DesktopKind::X;
 }
 
+bool ReachesNoScreen(const Desktop& desktop) noexcept {
+    return desktop.kind == DesktopKind::NoDisplay;
+}
+
+bool ReportsWindowPlaces(const Desktop& desktop) noexcept {
+    return desktop.kind != DesktopKind::Wayland;
+}
+
+bool ModalChildMayHideUnderItsOwner(const Desktop& desktop) noexcept {
+    return desktop.kind == DesktopKind::Wayland;
+}
+
+bool PlacesUnshownWindowsOnTheServer(const Desktop& desktop) noexcept {
+    return desktop.kind == DesktopKind::X;
+}
+
+bool AsksTheServerForTheKeyboard(const Desktop& desktop) noexcept {
+    return desktop.kind == DesktopKind::X;
+}
+
 std::optional<int> QtFrameCallbackLimitToSet(const Desktop& desktop,
                                              std::optional<int> current) noexcept {
     if (desktop.kind != DesktopKind::Wayland)

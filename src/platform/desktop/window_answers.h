@@ -70,6 +70,37 @@ AppModalBlock AppModalBlockOf(const Desktop& desktop) noexcept;
 /// hands the keyboard to the window that blocks.
 bool HandsTheKeyboardToTheBlocker(const Desktop& desktop) noexcept;
 
+/// Whether nothing the program shows reaches a screen (offscreen, minimal): no one sees a window
+/// there, so messages go to standard error, and a platform the user asked for that shows
+/// nothing is never swapped for one that needs a display. May go: never while a run may have
+/// no screen (batch mode over SSH, scripts, the tests).
+bool ReachesNoScreen(const Desktop& desktop) noexcept;
+
+/// Whether a window learns where it stands on the screen: its place, and so the monitor and
+/// the panels around it. Not on Wayland, whose compositor places the windows and never tells a
+/// client where; everywhere else (on any Qt, with no display too, where Qt keeps the place it
+/// was given). May go: never while xdg-shell keeps a surface's place from its client.
+bool ReportsWindowPlaces(const Desktop& desktop) noexcept;
+
+/// Whether a window-modal child may end up under its owner where no one sees it, the owner
+/// blocked by it, and the program unable to raise it again: where the compositor alone stacks
+/// the windows (a kiosk shell may put it below a full-screen owner clicked), on Wayland, on any
+/// Qt. May go: never while a Wayland compositor keeps a client from raising its own windows.
+bool ModalChildMayHideUnderItsOwner(const Desktop& desktop) noexcept;
+
+/// Whether the program places a window not yet shown on the display server itself, its size
+/// hints naming no position (PlaceUnshown): where Qt marks every position the program sets as
+/// the user's (USPosition), which a window manager keeps, over the owner or not (X, on any
+/// Qt). Elsewhere Qt is given the place. May go once Qt lets a program set a window's place
+/// without making it the user's.
+bool PlacesUnshownWindowsOnTheServer(const Desktop& desktop) noexcept;
+
+/// Whether the program asks the display server which window has the keyboard, not Qt: where
+/// Qt hears of the keyboard's move later than the server makes it, and the server answers a
+/// client's question (X, on any Qt). May go once Qt knows the keyboard's window as soon as the
+/// server moves it.
+bool AsksTheServerForTheKeyboard(const Desktop& desktop) noexcept;
+
 /// How late, in milliseconds, a compositor's frame callback may come before Qt's Wayland
 /// platform takes the window for hidden (its QT_WAYLAND_FRAME_CALLBACK_TIMEOUT): a day. Qt's own
 /// limit is 0.1 s, and a window it takes for hidden gets no window geometry from it: the

@@ -2,6 +2,7 @@
 
 #include "platform/base/timer.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/window_answers.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -67,7 +68,7 @@ bool PlatformIsHeadless() {
     const char* flag = std::getenv("MALVOREN_HEADLESS");
     if (flag && std::strcmp(flag, "1") == 0)
         return true;
-    return TheDesktop().kind == DesktopKind::NoDisplay;
+    return ReachesNoScreen(TheDesktop());
 }
 
 void Dialogs::MsgBoxFor(QWidget*, const std::string& text) {

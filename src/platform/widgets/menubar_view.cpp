@@ -1,6 +1,7 @@
 #include "platform/widgets/menubar_view.h"
 
 #include "platform/base/dispatch.h"
+#include "platform/desktop/qt_measured.h"
 #include "platform/pictures/picture.h"
 #include "platform/widgets/button_row.h"
 #include "platform/widgets/help_tag.h"
@@ -292,7 +293,7 @@ bool MenuBarView::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::Resize) {
             Dispatch([this] { FitTitles(); });
         } else if (type == QEvent::Show || type == QEvent::FontChange ||
-                   type == QEvent::StyleChange || type == QEvent::ScreenChangeInternal ||
+                   type == QEvent::StyleChange || IsScreenChange(*event) ||
                    type == QEvent::LayoutDirectionChange) {
             // The same texts measure otherwise in another font, style or on a screen of
             // another scale; the bar measures its titles again only as it handles the event.

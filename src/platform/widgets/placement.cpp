@@ -1,6 +1,7 @@
 #include "platform/widgets/placement.h"
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/window_answers.h"
 #include "platform/ui/screen.h"
 
 #include <xcb/xcb.h>
@@ -32,7 +33,7 @@ bool PlaceUnshownOnX(QWidget& window, QPoint at) {
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (TheDesktop().kind != DesktopKind::X || !connection)
+    if (!PlacesUnshownWindowsOnTheServer(TheDesktop()) || !connection)
         return false;
     // Qt's X platform writes a user-specified position (USPosition) into WM_NORMAL_HINTS for
     // every window whose position the program set through Qt, and a window manager keeps a
@@ -71,7 +72,7 @@ std::optional<unsigned long> KeyboardWindowOnX() {
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (TheDesktop().kind != DesktopKind::X || !connection)
+    if (!AsksTheServerForTheKeyboard(TheDesktop()) || !connection)
         return std::nullopt;
     xcb_get_input_focus_reply_t* reply =
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);

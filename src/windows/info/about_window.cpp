@@ -7,6 +7,7 @@
 #include "platform/base/text.h"
 #include "platform/base/version.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/window_answers.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/launcher.h"
 #include "platform/widgets/label.h"
@@ -70,19 +71,6 @@ std::string SiteText(std::string_view softwareVersion) {
 
 }  // namespace abouttext
 
-namespace {
-
-// A Wayland compositor stacks the windows itself, and a program cannot raise one of its own
-// again: a kiosk shell, at a click on the full-screen main window, may put the About window
-// below it, and a modal About would leave the main window blocked by a window no one sees, its
-// menus and Ctrl+Q dead. About changes nothing, so there it is the main window's child without
-// modality, as the start-up notice is.
-bool ModalChildrenMayBeHidden() {
-    return platform::TheDesktop().kind == platform::DesktopKind::Wayland;
-}
-
-}  // namespace
-
 About_Window::About_Window()
     : platform::Window(Frame::Sheet) {
 }
@@ -93,12 +81,16 @@ About_Window& About_Window::Instance() {
 
 About_Window& About_Window::ShowAbout(platform::Window* parent) {
     About_Window& window = Instance();
+    // Where a modal child may end up unseen under its owner, a modal About would leave the main
+    // window blocked by a window no one sees, its menus and Ctrl+Q dead. About changes nothing,
+    // so there it is the main window's child without modality, as the start-up notice is.
+    const bool modal = !platform::ModalChildMayHideUnderItsOwner(platform::TheDesktop());
     if (!parent)
         window.Show();
-    else if (ModalChildrenMayBeHidden())
-        window.ShowOver(*parent);
-    else
+    else if (modal)
         window.ShowWithin(*parent);
+    else
+        window.ShowOver(*parent);
     return window;
 }
 

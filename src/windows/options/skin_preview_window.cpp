@@ -5,6 +5,7 @@
 #include "platform/base/dispatch.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/qt_measured.h"
+#include "platform/desktop/window_answers.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
 #include "platform/ui/keys.h"
@@ -26,13 +27,13 @@ namespace {
 // How far one arrow key or one step of the wheel scrolls the picture, in pixels.
 constexpr int kScrollStep = 40;
 
-// Rows that a compositor which never tells a window its place (Wayland) may keep for its panels
-// above or below it: the scroll range counts them, so that the skin's last row can be brought
+// Rows that a desktop which never tells a window its place may keep for its panels above or
+// below it: the scroll range counts them, so that the skin's last row can be brought
 // into view below a panel the program cannot see (the usual panels are 32 to 44 rows).
 constexpr int kUnreportedPanelRows = 64;
 
 bool PlaceIsReported() {
-    return platform::TheDesktop().kind != platform::DesktopKind::Wayland;
+    return platform::ReportsWindowPlaces(platform::TheDesktop());
 }
 
 }  // namespace

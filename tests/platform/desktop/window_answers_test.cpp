@@ -85,6 +85,81 @@ TEST(WindowAnswersTest, BoxesBlockOnTheirOwnOnWaylandAndHandTheKeyboardOnOnX) {
     }
 }
 
+// Where the program speaks to the display server beside Qt: to place a window not yet shown
+// without a position a window manager keeps as the user's, and to learn which window has the
+// keyboard before Qt hears of it.
+TEST(WindowAnswersTest, TheProgramAsksTheServerItselfOnXAlone) {
+    struct Case {
+        const char* name;
+        Desktop desktop;
+        bool placesOnTheServer;
+        bool asksForTheKeyboard;
+    };
+    const Case cases[] = {
+        {"X", DesktopOf("xcb", false, QtRelease::Measured), true, true},
+        {"X on another Qt", DesktopOf("xcb", false, QtRelease::Other), true, true},
+        {"Wayland", DesktopOf("wayland", false, QtRelease::Measured), false, false},
+        {"Wayland on another Qt, no title bars of Qt's",
+         DesktopOf("wayland", true, QtRelease::Other), false, false},
+        {"no display", DesktopOf("offscreen", false, QtRelease::Measured), false, false},
+        {"another platform", DesktopOf("vnc", false, QtRelease::Measured), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::PlacesUnshownWindowsOnTheServer(c.desktop), c.placesOnTheServer)
+            << c.name;
+        EXPECT_EQ(platform::AsksTheServerForTheKeyboard(c.desktop), c.asksForTheKeyboard) << c.name;
+    }
+}
+
+// What a window cannot count on where the compositor alone places and stacks the windows: the
+// preview's scroll range and About's modality follow these.
+TEST(WindowAnswersTest, PlacesGoUnreportedAndModalChildrenMayHideOnWaylandAlone) {
+    struct Case {
+        const char* name;
+        Desktop desktop;
+        bool reportsPlaces;
+        bool modalChildMayHide;
+    };
+    const Case cases[] = {
+        {"X", DesktopOf("xcb", false, QtRelease::Measured), true, false},
+        {"X on another Qt", DesktopOf("xcb", false, QtRelease::Other), true, false},
+        {"Wayland", DesktopOf("wayland", false, QtRelease::Measured), false, true},
+        {"Wayland on another Qt, no title bars of Qt's",
+         DesktopOf("wayland", true, QtRelease::Other), false, true},
+        {"Wayland's kin", DesktopOf("wayland-egl", false, QtRelease::Measured), false, true},
+        {"no display: Qt keeps the place it was given",
+         DesktopOf("offscreen", false, QtRelease::Measured), true, false},
+        {"another platform", DesktopOf("vnc", false, QtRelease::Measured), true, false},
+        {"none named yet", DesktopOf("", false, QtRelease::Other), true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::ReportsWindowPlaces(c.desktop), c.reportsPlaces) << c.name;
+        EXPECT_EQ(platform::ModalChildMayHideUnderItsOwner(c.desktop), c.modalChildMayHide)
+            << c.name;
+    }
+}
+
+// A run whose windows reach no screen shows its messages on standard error, and a platform the
+// user named that shows nothing is kept: offscreen and minimal alone, options or not.
+TEST(WindowAnswersTest, NothingReachesAScreenOffscreenOrMinimalAlone) {
+    struct Case {
+        const char* name;
+        Desktop desktop;
+        bool reachesNoScreen;
+    };
+    const Case cases[] = {
+        {"offscreen", DesktopOf("offscreen", false, QtRelease::Measured), true},
+        {"offscreen with options", DesktopOf("offscreen:x=1", false, QtRelease::Other), true},
+        {"minimal", DesktopOf("minimal", false, QtRelease::Measured), true},
+        {"X", DesktopOf("xcb", false, QtRelease::Measured), false},
+        {"Wayland", DesktopOf("wayland", false, QtRelease::Measured), false},
+        {"another platform", DesktopOf("vnc", false, QtRelease::Measured), false},
+        {"none named yet", DesktopOf("", false, QtRelease::Other), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::ReachesNoScreen(c.desktop), c.reachesNoScreen) << c.name;
+}
+
 TEST(WindowAnswersTest, QtsFrameCallbackLimitIsRaisedToADayOnWaylandAlone) {
     constexpr int kDay = 86400000;  // 24 × 60 × 60 × 1000 ms
     struct Case {

@@ -7,3 +7,6 @@
 // QT_VERSION
 // Qt 6.4 does
 // as 6.4.2 did
+// if (TheDesktop().kind == DesktopKind::Wayland)
+// using enum platform::DesktopKind
+// type == QEvent::ScreenChangeInternal
