@@ -108,8 +108,8 @@ bool ParseCommand(const std::vector<std::string>& args, const jobrun::Mode::Noti
     // own folder is no place to read or write skins.
     const ParseResult parsed = ParseTokens(Tokens(args), stopMode, WorkingFolder, settings);
     SetWindowStart(std::nullopt);
-    // Whatever refuses the job from here on, its input skin's analysis included (which comes
-    // before the size checks that mend too), a killed job of its output leaves nothing behind.
+    // Once, whatever refuses the job from here on (its input skin's analysis, the checks, which
+    // mend nothing): a killed job of its output leaves nothing behind.
     jobrun::MendOutput(settings.inputXMLPath, settings.outputXMLPath);
     // Every way to the main window brings the values read so far.
     const auto toTheWindow = [&settings](std::optional<std::int32_t> proposed = std::nullopt) {

@@ -317,6 +317,11 @@ InputsWrittenHook& InputsWritten() {
     return hook;
 }
 
+MendHook& Mends() {
+    static MendHook hook;
+    return hook;
+}
+
 // At a job's end: a value of the request that something other than the steps wrote while the
 // job ran means a handler reaches past the caller's choices into the job state. Told to the
 // installed hook (tests), and to nobody in the program, which goes on with its own request.
@@ -354,6 +359,10 @@ void SetInputsWrittenHook(InputsWrittenHook hook) {
     InputsWritten() = std::move(hook);
 }
 
+void SetMendHook(MendHook hook) {
+    Mends() = std::move(hook);
+}
+
 void UseAnalysis(Request& request, const Variables::Analysis& analysis) {
     request.inWidth = analysis.inWidth;
     request.inHeight = analysis.inHeight;
@@ -373,6 +382,8 @@ void MendOutput(const std::string& inputXml, const std::string& outputXml) noexc
         if (!output.is_absolute() || name.find('.') == std::string::npos || name == "." ||
             name == "..")
             return;
+        if (const MendHook& hook = Mends())
+            hook(outputXml);
         // The names the writing step sweeps: the skin, the bitmap of the input bitmap's type
         // (its extension's case included), and every other type a pair may hold.
         platform::SweepLeftovers(output);
@@ -388,8 +399,6 @@ void MendOutput(const std::string& inputXml, const std::string& outputXml) noexc
 
 std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std::string& outputXml,
                                           double width, double height) {
-    // First of all: whatever refuses this job, what a killed job of its output left is mended.
-    MendOutput(inputXml, outputXml);
     if (inputXml.empty())
         return Refusal{.message = 2, .culprit = Culprit::InputButton};
     if (outputXml.empty())
