@@ -166,7 +166,8 @@ void SetMendHook(MendHook hook);
 /// bitmap beside the input skin. The sizes are the numbers as given, fractions kept:
 /// 639.5 is refused, 640.9 passes, and a number too large for a size is refused, never read as
 /// another. It reads and decides, and writes nothing: what killed jobs of the output left is
-/// `MendOutput`'s, which the caller runs first.
+/// `MendOutput`'s, which the caller runs first. The input's bitmap is looked for once, and only
+/// once the checks that need no file have passed.
 std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std::string& outputXml,
                                           double width, double height);
 /// The same on the texts of the fields, read as their leading numbers (0 when none).
