@@ -140,8 +140,9 @@ struct JobFields {
 /// a running job's files are never touched. Nothing else is: not the input, even when the output
 /// names it. Only an output whose folder and base name are known is mended, an absolute path
 /// whose file name holds a "."; any other does nothing. Failures are ignored: what cannot be
-/// mended waits for the next job. Every job of the output runs it once, before anything can
-/// refuse the job: batch mode before it analyses its input skin, the window at the press,
+/// mended waits for the next job. Every job of the output runs it once, as soon as the output's
+/// name is known and before anything can refuse the job: batch mode before it reads its command
+/// line, on the names `App::SkinsNamed` takes from the whole of it; the window at the press,
 /// before `CheckPathsAndSizes` (and again only for an output typed while the press's skin was
 /// read).
 void MendOutput(const std::string& inputXml, const std::string& outputXml) noexcept;

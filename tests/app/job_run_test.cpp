@@ -1473,14 +1473,15 @@ TEST_F(RunnerTest, AGoneWritersHiddenFileOfAnotherTypeIsSwept) {
 
 // ---- What a killed job left, mended before any refusal. ----
 
-// A job of an output refused before it starts (by the size checks, by its input's analysis, by
-// its bitmap's check or its method's guard) first mends, once, what a job of that output killed
-// outright left, as the writing step of a job that runs would: the earlier pair stands whole
-// again under its names, no hidden file stays, and nothing else in the folder is touched, the
-// input least of all, even when the output names it. The folder holds the input "skin.xml"
-// with its bitmap, "bad.xml" whose bitmap is cut short, "none.xml" that is no skin, a folder
-// "sub" and the earlier pair "out.xml" and "out.png", which a job of "out.xml" was killed
-// writing over.
+// A job of an output refused before it starts (by a fault of its command line wherever it
+// stands, by the size checks, by its input's analysis, by its bitmap's check or its method's
+// guard) first mends, once, what a job of that output killed outright left, as the writing
+// step of a job that runs would: the earlier pair stands whole again under its names, no
+// hidden file stays, and nothing else in the folder is touched, the input least of all, even
+// when the output names it. The folder holds the input "skin.xml" with its bitmap, "bad.xml"
+// whose bitmap is cut short, "none.xml" that is no skin, a folder "sub" and the earlier pair
+// "out.xml" and "out.png", which a job of "out.xml" was killed writing over; "nothere.xml" is
+// not there.
 using testsupport::KilledAt;
 using testsupport::KilledJob;
 
@@ -1510,6 +1511,28 @@ const UpFrontCase kUpFront[] = {
     // Before the size checks: a command without a method, an input that is no skin, an unknown
     // option after the names.
     {"NoMethod",              "skin.xml", "out.xml",        {"-w", "1024", "{in}", "{out}"},
+     nullptr},
+    // The command line's faults that end its reading before the output's name: every one.
+    {"UnknownOptionBeforeTheNames", "skin.xml", "out.xml",  {"-zz", "1", "-w", "1024", "-r", "simple", "{in}", "{out}"},
+     "-zz 1"},
+    {"UnknownMethodBeforeTheNames", "skin.xml", "out.xml",  {"-w", "1024", "-r", "bogus", "{in}", "{out}"},
+     "-r bogus"},
+    {"UnknownNameBetweenTheNames", "skin.xml", "out.xml",   {"-w", "1024", "-r", "simple", "{in}", "notes.txt", "{out}"},
+     "notes.txt"},
+    {"MissingInput",          "nothere.xml", "out.xml",     {"-w", "1024", "-r", "simple", "{in}", "{out}"},
+     "Failed opening"},
+    {"MissingInputWithNoStop", "nothere.xml", "out.xml",    {"-nostop", "x", "-w", "1024", "-r", "simple", "{in}", "{out}"},
+     "Failed opening"},
+    // An option that takes the input's name as its value: the output is still the name typed
+    // last.
+    {"MethodLeftOut",         "skin.xml", "out.xml",        {"-w", "1024", "-r", "{in}", "{out}"},
+     "Available resize parameters"},
+    {"NegativeHeight",        "skin.xml", "out.xml",        {"-w", "1024", "-h", "-768", "{in}", "{out}"},
+     "-768 "},
+    // Faults the reading goes past, which leave the job no size.
+    {"WidthLeftOut",          "skin.xml", "out.xml",        {"-w", "-r", "simple", "{in}", "{out}"},
+     nullptr},
+    {"WidthNotANumber",       "skin.xml", "out.xml",        {"-w", "wide", "-r", "simple", "{in}", "{out}"},
      nullptr},
     {"InputIsNoSkin",         "none.xml", "out.xml",        {"-w", "1024", "-r", "simple", "{in}", "{out}"},
      nullptr},
