@@ -103,14 +103,19 @@ bool ParseCommand(const std::vector<std::string>& args, const jobrun::Mode::Noti
     Language::SetMessages();
     const bool stopMode = StopMode(args);
 
+    const std::vector<std::string> tokens = Tokens(args);
+    // First of all, once, whatever then refuses the job (a fault of its command line wherever
+    // it stands, its input's analysis, the checks): what a killed job of its output left is
+    // mended. The reading below stops at its first fault, which may come before the output's
+    // name, so the names are taken from the whole command. Relative names are the user's, from
+    // where the command was typed: an installed copy's own folder is no place to read or write
+    // skins.
+    const NamedSkins named = SkinsNamed(tokens, WorkingFolder);
+    jobrun::MendOutput(named.inputXml, named.outputXml);
+
     CommandSettings settings;
-    // Relative names are the user's, from where the command was typed: an installed copy's
-    // own folder is no place to read or write skins.
-    const ParseResult parsed = ParseTokens(Tokens(args), stopMode, WorkingFolder, settings);
+    const ParseResult parsed = ParseTokens(tokens, stopMode, WorkingFolder, settings);
     SetWindowStart(std::nullopt);
-    // Whatever refuses the job from here on, its input skin's analysis included (which comes
-    // before the size checks that mend too), a killed job of its output leaves nothing behind.
-    jobrun::MendOutput(settings.inputXMLPath, settings.outputXMLPath);
     // Every way to the main window brings the values read so far.
     const auto toTheWindow = [&settings](std::optional<std::int32_t> proposed = std::nullopt) {
         WindowStart start = WindowStartOf(settings);

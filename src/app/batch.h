@@ -15,7 +15,9 @@ namespace App {
 /// job, or a failed job. Every message goes through the dialogs provider; a job refused
 /// because input and output are one file says so (message 16). A failure that no job step
 /// handles leaves as an exception, once what the job wrote is taken away, as it is for any
-/// failed job. `notice` shows the job's notices (the shell's message window).
+/// failed job. First of all, before any fault of the arguments or check can refuse the job, it
+/// mends once what a killed job of the output the arguments name left (`App::SkinsNamed`,
+/// `jobrun::MendOutput`). `notice` shows the job's notices (the shell's message window).
 bool ParseCommand(const std::vector<std::string>& args, const jobrun::Mode::Notice& notice);
 
 }  // namespace App

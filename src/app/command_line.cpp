@@ -12,6 +12,7 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -42,6 +43,42 @@ std::string AbsolutePathOf(const platform::FolderItem& item) {
 
 std::string UnknownCommand(std::string_view what) {
     return "Unknown command " + Quoted(what);
+}
+
+// The tokens that name skins, in order, as the grammar of `ParseTokens` reads them with every
+// fault skipped (the two must agree on each token); `withValues` counts the option values that
+// end in "xml" as names too.
+std::vector<std::string> NameTokens(const std::vector<std::string>& tokens, bool withValues) {
+    std::vector<std::string> names;
+    bool pending = false;
+    for (const std::string& token : tokens) {
+        if (token.empty())
+            continue;
+        if (token[0] == '-') {
+            pending = true;
+            continue;
+        }
+        const bool value = pending;
+        pending = false;
+        if (IsSkinName(token) && (!value || withValues))
+            names.push_back(token);
+    }
+    return names;
+}
+
+// The item a skin's name names: an absolute path as it stands, any other name an item of the
+// base folder, which is asked for at the first relative name and kept in `base`; none when
+// there is no base folder (`base` says why).
+std::optional<platform::FolderItem> ItemNamed(const std::string& token,
+                                              const BaseFolderSource& baseFolder,
+                                              std::optional<BaseFolder>& base) {
+    if (platform::IsAbsolutePath(token))
+        return platform::FolderItem(fs::path(token));
+    if (!base)
+        base = baseFolder();
+    if (!base->folder)
+        return std::nullopt;
+    return base->folder->Child(token);
 }
 
 }  // namespace
@@ -110,6 +147,26 @@ BaseFolder WorkingFolder() {
     return {platform::FolderItem(here), {}};
 }
 
+NamedSkins SkinsNamed(const std::vector<std::string>& tokens, const BaseFolderSource& baseFolder) {
+    std::vector<std::string> names = NameTokens(tokens, false);
+    if (names.size() < 2) {
+        std::vector<std::string> typed = NameTokens(tokens, true);
+        if (typed.size() >= 2)
+            names = std::move(typed);
+    }
+    std::optional<BaseFolder> base;
+    const auto pathOf = [&](const std::string& token) {
+        const std::optional<platform::FolderItem> item = ItemNamed(token, baseFolder, base);
+        return item ? AbsolutePathOf(*item) : std::string();
+    };
+    NamedSkins named;
+    if (!names.empty())
+        named.inputXml = pathOf(names.front());
+    if (names.size() >= 2)
+        named.outputXml = pathOf(names.back());
+    return named;
+}
+
 ParseResult ParseTokens(const std::vector<std::string>& tokens, bool stopMode,
                         const platform::FolderItem& baseFolder, CommandSettings& settings) {
     return ParseTokens(
@@ -165,16 +222,9 @@ ParseResult ParseTokens(const std::vector<std::string>& tokens, bool stopMode,
                 return {false, UnknownCommand(token)};
             continue;
         }
-        std::optional<platform::FolderItem> item;
-        if (platform::IsAbsolutePath(token)) {
-            item.emplace(fs::path(token));
-        } else {
-            if (!base)
-                base = baseFolder();
-            if (!base->folder)
-                return {false, NoBaseFolderText(token, base->why)};
-            item = base->folder->Child(token);
-        }
+        const std::optional<platform::FolderItem> item = ItemNamed(token, baseFolder, base);
+        if (!item)
+            return {false, NoBaseFolderText(token, base->why)};
         if (settings.inputXMLPath.empty()) {
             if (!item->Exists())
                 return {false, "Failed opening " + token};

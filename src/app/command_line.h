@@ -84,6 +84,25 @@ ParseResult ParseTokens(const std::vector<std::string>& tokens, bool stopMode,
 ParseResult ParseTokens(const std::vector<std::string>& tokens, bool stopMode,
                         const platform::FolderItem& baseFolder, CommandSettings& settings);
 
+/// The skins a command line names, as absolute paths (empty: none named, or a relative name
+/// with no base folder to take it from).
+struct NamedSkins {
+    std::string inputXml;
+    std::string outputXml;
+};
+/// The skins `tokens` name, known before any fault of the command refuses its job: the names
+/// a job of the command would take, for what must be done whatever then refuses it. The
+/// tokens are read by the grammar of `ParseTokens` through to the last, past every fault that
+/// ends that reading (an unknown option, method or token, a missing input skin, a relative name
+/// with no base folder), as if each were skipped: the first name is the input, the last after
+/// it the output. Where that finds no output because an option took a name as its value (a
+/// value left out, `-r in.xml out.xml`; a negative number read as an option, `-h -1 in.xml
+/// out.xml`), every token that ends in "xml" and does not begin with "-" counts as a name,
+/// option values included, so that the output is the one the user typed last. A command of
+/// fewer than two names names no output. `baseFolder` is asked only for a relative name. Where
+/// `ParseTokens` reads a command to its end and finds an output, these are its two paths.
+NamedSkins SkinsNamed(const std::vector<std::string>& tokens, const BaseFolderSource& baseFolder);
+
 /// The option value as batch mode converts it: the leading number with its fraction dropped;
 /// 0 when there is none or when it lies outside the 32-bit range.
 std::int32_t OptionNumber(std::string_view value) noexcept;

@@ -186,23 +186,24 @@ std::string LockedFolderText(const std::string& folder, platform::FolderLock how
     return {};
 }
 
-// The bitmap a job writes takes the type of the input skin's bitmap, when there is one.
-std::optional<std::string> OutputBitmapOf(const std::string& inputXml,
+// The bitmap a job writes takes the type of the input skin's bitmap (`inputBitmap`, as the
+// lookup found it), when there is one.
+std::optional<std::string> OutputBitmapOf(const std::optional<std::string>& inputBitmap,
                                           const std::string& outputXml) {
-    const std::optional<std::string> bitmap = Variables::FindSkinBitmap(inputXml);
-    if (!bitmap)
+    if (!inputBitmap)
         return std::nullopt;
-    const std::string name = std::filesystem::path(*bitmap).filename().string();
+    const std::string name = std::filesystem::path(*inputBitmap).filename().string();
     return Variables::ReplaceExtension(outputXml, name.substr(name.rfind('.') + 1));
 }
 
-// The longest path of the pair: the skin, or the bitmap the job will write (the type of the
-// input's bitmap); without one beside the input, the job asks for a bitmap of any type the
-// writers write, ".jpeg" included.
-std::size_t LongestOutputPath(const std::string& inputXml, const std::string& outputXml) {
+// The longest path of the pair: the skin, or the bitmap the job will write (`outputBitmap`, of
+// the input bitmap's type); without one beside the input, the job asks for a bitmap of any type
+// the writers write, ".jpeg" included.
+std::size_t LongestOutputPath(const std::string& outputXml,
+                              const std::optional<std::string>& outputBitmap) {
     std::size_t longest = outputXml.size();
-    if (const std::optional<std::string> bitmap = OutputBitmapOf(inputXml, outputXml))
-        return std::max(longest, bitmap->size());
+    if (outputBitmap)
+        return std::max(longest, outputBitmap->size());
     for (const char* type : {"bmp", "png", "jpg", "jpeg"})
         longest = std::max(longest, Variables::ReplaceExtension(outputXml, type).size());
     return longest;
@@ -222,11 +223,11 @@ std::size_t NameLimitIn(std::filesystem::path folder) {
 // The first name of the output skin's path, or of its bitmap's (as for the path's length), that
 // is longer than its folder takes, with that limit: a file or folder of that name can never be
 // made, which the writer would only find after the whole job.
-std::optional<std::pair<std::string, std::size_t>> NameTooLong(const std::string& inputXml,
-                                                               const std::string& outputXml) {
+std::optional<std::pair<std::string, std::size_t>> NameTooLong(
+    const std::string& outputXml, const std::optional<std::string>& outputBitmap) {
     std::vector<std::string> paths{outputXml};
-    if (const std::optional<std::string> bitmap = OutputBitmapOf(inputXml, outputXml)) {
-        paths.push_back(*bitmap);
+    if (outputBitmap) {
+        paths.push_back(*outputBitmap);
     } else {
         for (const char* type : {"bmp", "png", "jpg", "jpeg"})
             paths.push_back(Variables::ReplaceExtension(outputXml, type));
@@ -317,6 +318,11 @@ InputsWrittenHook& InputsWritten() {
     return hook;
 }
 
+MendHook& Mends() {
+    static MendHook hook;
+    return hook;
+}
+
 // At a job's end: a value of the request that something other than the steps wrote while the
 // job ran means a handler reaches past the caller's choices into the job state. Told to the
 // installed hook (tests), and to nobody in the program, which goes on with its own request.
@@ -354,6 +360,10 @@ void SetInputsWrittenHook(InputsWrittenHook hook) {
     InputsWritten() = std::move(hook);
 }
 
+void SetMendHook(MendHook hook) {
+    Mends() = std::move(hook);
+}
+
 void UseAnalysis(Request& request, const Variables::Analysis& analysis) {
     request.inWidth = analysis.inWidth;
     request.inHeight = analysis.inHeight;
@@ -373,10 +383,17 @@ void MendOutput(const std::string& inputXml, const std::string& outputXml) noexc
         if (!output.is_absolute() || name.find('.') == std::string::npos || name == "." ||
             name == "..")
             return;
+        if (const MendHook& hook = Mends())
+            hook(outputXml);
         // The names the writing step sweeps: the skin, the bitmap of the input bitmap's type
-        // (its extension's case included), and every other type a pair may hold.
+        // (its extension's case included), and every other type a pair may hold. An input that
+        // is not an absolute path has no bitmap to look for: the lookup would search the
+        // working directory.
         platform::SweepLeftovers(output);
-        if (const std::optional<std::string> bitmap = OutputBitmapOf(inputXml, outputXml))
+        const std::optional<std::string> inputBitmap = std::filesystem::path(inputXml).is_absolute()
+                                                           ? Variables::FindSkinBitmap(inputXml)
+                                                           : std::nullopt;
+        if (const std::optional<std::string> bitmap = OutputBitmapOf(inputBitmap, outputXml))
             platform::SweepLeftovers(*bitmap);
         for (const char* type : {"bmp", "png", "jpg", "jpeg"})
             platform::SweepLeftovers(Variables::ReplaceExtension(outputXml, type));
@@ -388,8 +405,6 @@ void MendOutput(const std::string& inputXml, const std::string& outputXml) noexc
 
 std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std::string& outputXml,
                                           double width, double height) {
-    // First of all: whatever refuses this job, what a killed job of its output left is mended.
-    MendOutput(inputXml, outputXml);
     if (inputXml.empty())
         return Refusal{.message = 2, .culprit = Culprit::InputButton};
     if (outputXml.empty())
@@ -416,20 +431,23 @@ std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std
                                " needs an extension such as .xml: its bitmap is named after it, "
                                "with the bitmap's extension in place of the skin's." +
                                Variables::RC + "Choose an output of another name."};
+    // Looked for once, here: every check below of the output's bitmap is of the name it gives.
+    const std::optional<std::string> inputBitmap = Variables::FindSkinBitmap(inputXml);
+    const std::optional<std::string> outputBitmap = OutputBitmapOf(inputBitmap, outputXml);
     // Longer, the pair could be written relative to its folder, but nothing could open it.
-    if (LongestOutputPath(inputXml, outputXml) >= PATH_MAX)
+    if (LongestOutputPath(outputXml, outputBitmap) >= PATH_MAX)
         return Refusal{
             .culprit = Culprit::OutputField,
             .text = "The output skin " + outputXml + " has a path longer than the system takes (" +
                     std::to_string(PATH_MAX - 1) + " bytes) for it or its bitmap." + Variables::RC +
                     "Choose an output of a shorter name or in a shorter folder."};
-    if (const auto tooLong = NameTooLong(inputXml, outputXml))
+    if (const auto tooLong = NameTooLong(outputXml, outputBitmap))
         return Refusal{.culprit = Culprit::OutputField,
                        .text = "The output skin " + outputXml + " holds a name longer than the " +
                                "system takes (" + std::to_string(tooLong->second) +
                                " bytes) for it or its bitmap: " + tooLong->first + Variables::RC +
                                "Choose an output of a shorter name."};
-    if (Variables::OutputBitmapWouldBeAnInput(outputXml, inputXml))
+    if (Variables::OutputBitmapWouldBeAnInput(outputXml, inputXml, inputBitmap))
         return Refusal{.culprit = Culprit::OutputField,
                        .text = "The output skin " + outputXml +
                                " would write its bitmap over the input skin's bitmap." +
@@ -442,19 +460,19 @@ std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std
     if (const auto target = LinkAt(outputXml))
         return Refusal{.culprit = Culprit::OutputField,
                        .text = LinkText("skin", outputXml, *target)};
-    if (const auto bitmap = OutputBitmapOf(inputXml, outputXml)) {
-        if (const auto target = LinkAt(*bitmap))
+    if (outputBitmap) {
+        if (const auto target = LinkAt(*outputBitmap))
             return Refusal{.culprit = Culprit::OutputField,
-                           .text = LinkText("bitmap", *bitmap, *target)};
+                           .text = LinkText("bitmap", *outputBitmap, *target)};
     }
     // Found only at the end of the job, these would fail it after all its work.
     if (const auto why = platform::WhyIrreplaceable(outputXml))
         return Refusal{.culprit = Culprit::OutputField,
                        .text = IrreplaceableText("skin", outputXml, *why)};
-    if (const auto bitmap = OutputBitmapOf(inputXml, outputXml)) {
-        if (const auto why = platform::WhyIrreplaceable(*bitmap))
+    if (outputBitmap) {
+        if (const auto why = platform::WhyIrreplaceable(*outputBitmap))
             return Refusal{.culprit = Culprit::OutputField,
-                           .text = IrreplaceableText("bitmap", *bitmap, *why)};
+                           .text = IrreplaceableText("bitmap", *outputBitmap, *why)};
     }
     return std::nullopt;
 }

@@ -140,9 +140,17 @@ struct JobFields {
 /// a running job's files are never touched. Nothing else is: not the input, even when the output
 /// names it. Only an output whose folder and base name are known is mended, an absolute path
 /// whose file name holds a "."; any other does nothing. Failures are ignored: what cannot be
-/// mended waits for the next job. Every job of the output runs it before it can be refused:
-/// `CheckPathsAndSizes` first of all, and batch mode also before it analyses its input skin.
+/// mended waits for the next job. Every job of the output runs it once, as soon as the output's
+/// name is known and before anything can refuse the job: batch mode before it reads its command
+/// line, on the names `App::SkinsNamed` takes from the whole of it; the window at the press,
+/// before `CheckPathsAndSizes` (and again only for an output typed while the press's skin was
+/// read).
 void MendOutput(const std::string& inputXml, const std::string& outputXml) noexcept;
+
+/// Hears each mend `MendOutput` makes (an output it goes on to mend), with the output's path:
+/// tests count them. The program installs none; an empty hook removes it.
+using MendHook = std::function<void(const std::string& outputXml)>;
+void SetMendHook(MendHook hook);
 
 /// The first check on the paths and output sizes that fails: no input (message 2), no output
 /// (15), the same skin file by any path (16), a width under 640 (17), a height under 480 (18),
@@ -158,8 +166,9 @@ void MendOutput(const std::string& inputXml, const std::string& outputXml) noexc
 /// shared folder (its own text for each), then the same for the output bitmap of the type of the
 /// bitmap beside the input skin. The sizes are the numbers as given, fractions kept:
 /// 639.5 is refused, 640.9 passes, and a number too large for a size is refused, never read as
-/// another. Before any of them it mends what killed jobs of the output left (`MendOutput`): a
-/// job refused here leaves no more of them than a job that ran would.
+/// another. It reads and decides, and writes nothing: what killed jobs of the output left is
+/// `MendOutput`'s, which the caller runs first. The input's bitmap is looked for once, and only
+/// once the checks that need no file have passed.
 std::optional<Refusal> CheckPathsAndSizes(const std::string& inputXml, const std::string& outputXml,
                                           double width, double height);
 /// The same on the texts of the fields, read as their leading numbers (0 when none).

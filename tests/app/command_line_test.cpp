@@ -212,6 +212,112 @@ TEST_P(ParseTest, ReadsTheGrammar) {
 INSTANTIATE_TEST_SUITE_P(Grammar, ParseTest, ::testing::ValuesIn(kParseCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Where the reading of a command goes to its end and finds an output, the names taken before
+// it are its own: every such row of the grammar's table.
+TEST(SkinsNamedTest, AreTheReadingsOwnWhereItGoesToTheEnd) {
+    Variables::RC = "\n";
+    testsupport::TempFolder dir;
+    dir.Write("in.xml", "<skin/>");
+    dir.Write("my skin.xml", "<skin/>");
+    dir.Write("sk\"in.xml", "<skin/>");
+    for (const ParseCase& c : kParseCases) {
+        CommandSettings settings;
+        const auto result =
+            App::ParseTokens(c.args, c.stopMode, platform::FolderItem(dir.Path()), settings);
+        if (!result.goOn || settings.outputXMLPath.empty())
+            continue;
+        const App::NamedSkins named = App::SkinsNamed(c.args, [&dir] {
+            return App::BaseFolder{platform::FolderItem(dir.Path()), {}};
+        });
+        EXPECT_EQ(named.inputXml, settings.inputXMLPath) << c.name;
+        EXPECT_EQ(named.outputXml, settings.outputXMLPath) << c.name;
+    }
+}
+
+// The skins a command names, whatever fault would end its reading and wherever it stands: the
+// names are taken from the whole command before that reading. Paths are relative to the
+// working folder, "" for none.
+struct NamedCase {
+    const char* name;
+    Tokens args;
+    const char* input;
+    const char* output;
+};
+
+const NamedCase kNamedCases[] = {
+    // clang-format off
+    {"AJob",                         {"-w", "1024", "-r", "simple", "in.xml", "out.xml"}, "in.xml", "out.xml"},
+    // Faults that end the reading before the output's name.
+    {"UnknownOptionBeforeTheNames",  {"-zz", "1", "in.xml", "out.xml"},                   "in.xml", "out.xml"},
+    {"UnknownMethodBeforeTheNames",  {"-r", "bogus", "in.xml", "out.xml"},                "in.xml", "out.xml"},
+    {"UnknownTokenBetweenTheNames",  {"in.xml", "notes.txt", "out.xml"},                  "in.xml", "out.xml"},
+    {"MissingInput",                 {"gone.xml", "out.xml"},                             "gone.xml", "out.xml"},
+    // "-5" is an option, and "x" its value.
+    {"NegativeSizeWithAValue",       {"-h", "-5", "x", "in.xml", "out.xml"},              "in.xml", "out.xml"},
+    // Faults that leave the reading going on.
+    {"ValueMissingBeforeAnOption",   {"-w", "-r", "simple", "in.xml", "out.xml"},         "in.xml", "out.xml"},
+    {"ValueMissingAtTheEnd",         {"in.xml", "out.xml", "-w"},                         "in.xml", "out.xml"},
+    {"LaterNameIsTheOutput",         {"in.xml", "a.xml", "-q", "1", "b.xml"},             "in.xml", "b.xml"},
+    {"ValueAfterTheNamesIsNoName",   {"in.xml", "out.xml", "-bfontsize", "12.xml"},       "in.xml", "out.xml"},
+    // An option took a name as its value: the names are the ones typed.
+    {"MethodLeftOut",                {"-w", "1024", "-r", "in.xml", "out.xml"},           "in.xml", "out.xml"},
+    {"NegativeSizeTakesTheInput",    {"-w", "1024", "-h", "-1", "in.xml", "out.xml"},     "in.xml", "out.xml"},
+    {"NoStopWithoutItsValue",        {"-nostop", "in.xml", "out.xml"},                    "in.xml", "out.xml"},
+    // Fewer than two names: no output.
+    {"OneName",                      {"-w", "1024", "-r", "simple", "in.xml"},            "in.xml", ""},
+    {"OneNameTakenAsAValue",         {"-w", "in.xml"},                                    "", ""},
+    {"NoName",                       {"-w", "1024", "notes.txt"},                         "", ""},
+    // clang-format on
+};
+
+class SkinsNamedTest : public ::testing::TestWithParam<NamedCase> {};
+
+TEST_P(SkinsNamedTest, TakesTheNamesFromTheWholeCommand) {
+    const NamedCase& c = GetParam();
+    testsupport::TempFolder dir;
+    dir.Write("in.xml", "<skin/>");
+    const App::NamedSkins named = App::SkinsNamed(c.args, [&dir] {
+        return App::BaseFolder{platform::FolderItem(dir.Path()), {}};
+    });
+    const auto inFolder = [&dir](const std::string& name) {
+        return name.empty() ? name : (dir / name).string();
+    };
+    EXPECT_EQ(named.inputXml, inFolder(c.input));
+    EXPECT_EQ(named.outputXml, inFolder(c.output));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SkinsNamedTest, ::testing::ValuesIn(kNamedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With no working directory, a relative name names no file: an absolute output is still
+// known, a relative one is not, and the directory is asked for only by a relative name.
+TEST(SkinsNamedTest, ARelativeNameWithoutAWorkingDirectoryNamesNothing) {
+    int asked = 0;
+    const App::BaseFolderSource gone = [&asked] {
+        ++asked;
+        return App::BaseFolder{std::nullopt, "No such file or directory"};
+    };
+    const struct {
+        Tokens args;
+        const char* input;
+        const char* output;
+        int asked;
+    } cases[] = {
+        // clang-format off
+        {{"/s/in.xml", "/s/out.xml"}, "/s/in.xml", "/s/out.xml", 0},
+        {{"in.xml", "/s/out.xml"},    "",          "/s/out.xml", 1},
+        {{"/s/in.xml", "out.xml"},    "/s/in.xml", "",           1},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        asked = 0;
+        const App::NamedSkins named = App::SkinsNamed(c.args, gone);
+        EXPECT_EQ(named.inputXml, c.input) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(named.outputXml, c.output) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(asked, c.asked) << ::testing::PrintToString(c.args);
+    }
+}
+
 TEST(ParseTest, AbsolutePathsAreTakenAsGiven) {
     testsupport::TempFolder app;
     testsupport::TempFolder elsewhere;

@@ -53,6 +53,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -1472,14 +1473,15 @@ TEST_F(RunnerTest, AGoneWritersHiddenFileOfAnotherTypeIsSwept) {
 
 // ---- What a killed job left, mended before any refusal. ----
 
-// A job of an output refused before it starts (by the size checks, by its input's analysis, by
-// its bitmap's check or its method's guard) first mends what a job of that output killed
-// outright left, as the writing step of a job that runs would: the earlier pair stands whole
-// again under its names, no hidden file stays, and nothing else in the folder is touched, the
-// input least of all, even when the output names it. The folder holds the input "skin.xml"
-// with its bitmap, "bad.xml" whose bitmap is cut short, "none.xml" that is no skin, a folder
-// "sub" and the earlier pair "out.xml" and "out.png", which a job of "out.xml" was killed
-// writing over.
+// A job of an output refused before it starts (by a fault of its command line wherever it
+// stands, by the size checks, by its input's analysis, by its bitmap's check or its method's
+// guard) first mends, once, what a job of that output killed outright left, as the writing
+// step of a job that runs would: the earlier pair stands whole again under its names, no
+// hidden file stays, and nothing else in the folder is touched, the input least of all, even
+// when the output names it. The folder holds the input "skin.xml" with its bitmap, "bad.xml"
+// whose bitmap is cut short, "none.xml" that is no skin, a folder "sub" and the earlier pair
+// "out.xml" and "out.png", which a job of "out.xml" was killed writing over; "nothere.xml" is
+// not there.
 using testsupport::KilledAt;
 using testsupport::KilledJob;
 
@@ -1509,6 +1511,28 @@ const UpFrontCase kUpFront[] = {
     // Before the size checks: a command without a method, an input that is no skin, an unknown
     // option after the names.
     {"NoMethod",              "skin.xml", "out.xml",        {"-w", "1024", "{in}", "{out}"},
+     nullptr},
+    // The command line's faults that end its reading before the output's name: every one.
+    {"UnknownOptionBeforeTheNames", "skin.xml", "out.xml",  {"-zz", "1", "-w", "1024", "-r", "simple", "{in}", "{out}"},
+     "-zz 1"},
+    {"UnknownMethodBeforeTheNames", "skin.xml", "out.xml",  {"-w", "1024", "-r", "bogus", "{in}", "{out}"},
+     "-r bogus"},
+    {"UnknownNameBetweenTheNames", "skin.xml", "out.xml",   {"-w", "1024", "-r", "simple", "{in}", "notes.txt", "{out}"},
+     "notes.txt"},
+    {"MissingInput",          "nothere.xml", "out.xml",     {"-w", "1024", "-r", "simple", "{in}", "{out}"},
+     "Failed opening"},
+    {"MissingInputWithNoStop", "nothere.xml", "out.xml",    {"-nostop", "x", "-w", "1024", "-r", "simple", "{in}", "{out}"},
+     "Failed opening"},
+    // An option that takes the input's name as its value: the output is still the name typed
+    // last.
+    {"MethodLeftOut",         "skin.xml", "out.xml",        {"-w", "1024", "-r", "{in}", "{out}"},
+     "Available resize parameters"},
+    {"NegativeHeight",        "skin.xml", "out.xml",        {"-w", "1024", "-h", "-768", "{in}", "{out}"},
+     "-768 "},
+    // Faults the reading goes past, which leave the job no size.
+    {"WidthLeftOut",          "skin.xml", "out.xml",        {"-w", "-r", "simple", "{in}", "{out}"},
+     nullptr},
+    {"WidthNotANumber",       "skin.xml", "out.xml",        {"-w", "wide", "-r", "simple", "{in}", "{out}"},
      nullptr},
     {"InputIsNoSkin",         "none.xml", "out.xml",        {"-w", "1024", "-r", "simple", "{in}", "{out}"},
      nullptr},
@@ -1541,6 +1565,12 @@ protected:
         // checks refuse it.
         platform::WriteFileReplacing(skins / "out.xml", kEarlierPairSkin);
         platform::WriteFileReplacing(skins / "out.png", kEarlierBitmap);
+        jobrun::SetMendHook([this](const std::string& output) { mended.push_back(output); });
+    }
+
+    void TearDown() override {
+        jobrun::SetMendHook({});
+        RunnerTest::TearDown();
     }
 
     // Every plain file of the folder with its bytes.
@@ -1554,6 +1584,7 @@ protected:
     }
 
     const std::string kEarlierPairSkin = std::string(kSkin) + "<!-- the earlier skin -->\n";
+    std::vector<std::string> mended;
 };
 
 TEST_P(KilledThenRefusedTest, LeavesTheEarlierPairWholeAndNoHiddenFile) {
@@ -1582,6 +1613,8 @@ TEST_P(KilledThenRefusedTest, LeavesTheEarlierPairWholeAndNoHiddenFile) {
         const std::string shown = ::testing::PrintToString(dialogs->shown);
         EXPECT_NE(shown.find(refused.says), std::string::npos) << shown;
     }
+    // Once, before anything refused the job; the output as the command names it.
+    EXPECT_EQ(mended, std::vector<std::string>{(skins / "out.xml").lexically_normal().string()});
 
     // Every file as it was before the killed job, the earlier pair included, and no other.
     EXPECT_EQ(Files(), before);
@@ -1597,6 +1630,24 @@ INSTANTIATE_TEST_SUITE_P(Refusals, KilledThenRefusedTest,
                              return std::string(std::get<0>(info.param).name) + "After" +
                                     std::get<1>(info.param).name;
                          });
+
+// The checks read and decide: whether they pass or refuse, what a killed job left stays for the
+// mend that runs before them, and no file of the folder changes.
+TEST_F(KilledThenRefusedTest, TheChecksWriteNothing) {
+    ASSERT_EQ(testsupport::LeaveAsAKilledJob(skins / "out.xml", skins / "out.png",
+                                             KilledAt::SkinRename, true),
+              "");
+    const std::set<std::string> names = testsupport::FolderNames(skins);
+    const std::map<std::string, std::string> files = Files();
+    const std::string in = (skins / "skin.xml").string();
+    const std::string out = (skins / "out.xml").string();
+    // 600 is under the 640 columns a skin needs.
+    EXPECT_EQ(jobrun::CheckPathsAndSizes(in, out, 600, 768)->message, 17);
+    EXPECT_EQ(jobrun::CheckPathsAndSizes(in, out, 1024, 768), std::nullopt);
+    EXPECT_EQ(testsupport::FolderNames(skins), names);
+    EXPECT_EQ(Files(), files);
+    EXPECT_EQ(mended, std::vector<std::string>{});
+}
 
 // ---- An output path as long as the system takes. ----
 

@@ -457,18 +457,24 @@ INSTANTIATE_TEST_SUITE_P(Released, StoppedWriterTest,
 // inject=renameat:signal=KILL:when=1` kills it): its hidden files and the pair's marker stay
 // beside the earlier pair, and where the file system makes no hard links the earlier bitmap is
 // moved aside, its name left empty. The next run for that output is refused before it starts
-// (a width under 640, the output named as the input, a damaged bitmap), and mends first: the
-// earlier pair stands whole as it was, with no hidden file.
+// (a fault of its command line before the output's name, a width under 640, the output named as
+// the input, a damaged bitmap), and mends first: the earlier pair stands whole as it was, with
+// no hidden file.
 struct RefusedRun {
     const char* name;
     std::vector<std::string> args;  // "{in}": the PNG skin, "{bad}": one with its bitmap cut
-                                    // short, "{out}": the output
+                                    // short, "{gone}": a skin that is not there, "{out}": the
+                                    // output
 };
 
 const RefusedRun kRefusedRuns[] = {
+    // clang-format off
+    {"UnknownMethod", {"-w", "1024", "-r", "bogus", "{in}", "{out}"}},
+    {"MissingInput",  {"-w", "1024", "-r", "simple", "{gone}", "{out}"}},
     {"WidthTooSmall", {"-w", "600", "-r", "simple", "{in}", "{out}"}},
     {"InputAsOutput", {"-w", "1024", "-r", "simple", "{out}", "{out}"}},
     {"DamagedBitmap", {"-w", "1024", "-r", "simple", "{bad}", "{out}"}},
+    // clang-format on
 };
 
 void PrintTo(const RefusedRun& run, std::ostream* os) {
@@ -509,6 +515,8 @@ TEST_P(KilledThenRefusedRunTest, LeavesTheEarlierPairWhole) {
             args.push_back((root / "png" / "skin.xml").string());
         else if (arg == "{bad}")
             args.push_back((root / "bad" / "skin.xml").string());
+        else if (arg == "{gone}")
+            args.push_back((root / "gone" / "skin.xml").string());
         else if (arg == "{out}")
             args.push_back((scene.Out() / "o.xml").string());
         else

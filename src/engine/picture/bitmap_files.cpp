@@ -218,7 +218,11 @@ std::optional<platform::PictureFormat> FormatOfType(const std::string& type) {
 
 }  // namespace
 
-bool IsInputSkinFile(const std::string& path, const std::string& inputXml) {
+namespace {
+
+// `IsInputSkinFile` with the input's bitmap as the lookup found it.
+bool IsInputSkinFile(const std::string& path, const std::string& inputXml,
+                     const std::optional<std::string>& inputBitmap) {
     if (inputXml.empty())
         return false;
     if (SameSkinFile(path, inputXml))
@@ -228,13 +232,19 @@ bool IsInputSkinFile(const std::string& path, const std::string& inputXml) {
             return true;
     }
     // A bitmap whose name differs from the skin's in case is the skin's too.
-    const std::optional<std::string> bitmap = FindSkinBitmap(inputXml);
-    return bitmap && SameSkinFile(path, *bitmap);
+    return inputBitmap && SameSkinFile(path, *inputBitmap);
 }
 
-bool OutputBitmapWouldBeAnInput(const std::string& outputXml, const std::string& inputXml) {
+}  // namespace
+
+bool IsInputSkinFile(const std::string& path, const std::string& inputXml) {
+    return !inputXml.empty() && IsInputSkinFile(path, inputXml, FindSkinBitmap(inputXml));
+}
+
+bool OutputBitmapWouldBeAnInput(const std::string& outputXml, const std::string& inputXml,
+                                const std::optional<std::string>& inputBitmap) {
     for (const char* type : {"bmp", "png", "jpg", "jpeg"}) {
-        if (IsInputSkinFile(ReplaceExtension(outputXml, type), inputXml))
+        if (IsInputSkinFile(ReplaceExtension(outputXml, type), inputXml, inputBitmap))
             return true;
     }
     return false;

@@ -70,7 +70,10 @@ bool IsInputSkinFile(const std::string& path, const std::string& inputXml);
 /// True when a bitmap of the output skin's name, of any type the bitmap writers write ("bmp",
 /// "png", "jpg", "jpeg"), would be a file of the input skin: an output named so that its
 /// bitmap takes the input bitmap's name ("skin.myxml" beside "skin.xml" gives "skin.png").
-bool OutputBitmapWouldBeAnInput(const std::string& outputXml, const std::string& inputXml);
+/// `inputBitmap` is the input skin's bitmap as `FindSkinBitmap(inputXml)` found it, which the
+/// caller looks for once and hands on.
+bool OutputBitmapWouldBeAnInput(const std::string& outputXml, const std::string& inputXml,
+                                const std::optional<std::string>& inputBitmap);
 
 /// The output bitmap's path for `type`: `FileName` followed by the type, where the type
 /// "peg" (from a ".jpeg" file) stands for "jpeg".

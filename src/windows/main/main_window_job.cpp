@@ -119,8 +119,11 @@ void MainWindow::Job_Button_Action() {
     // Painted with the locked buttons below; a refusal hides it again before any paint.
     Chase_Wheel().Refresh(false);
 
-    // The checks that read no file: a refusal points at its field at once.
+    // The checks that read no file: a refusal points at its field at once. First of all, once
+    // per press, what a job of the output killed outright left is mended, whatever refuses
+    // this one.
     const jobrun::JobFields fields = ReadJobFields();
+    jobrun::MendOutput(fields.inputXml, fields.outputXml);
     if (const auto refusal = jobrun::CheckPathsAndSizes(fields)) {
         INI_Read_Write::WriteConfig(settings, m_choices);
         RefuseJob(*refusal, true);
@@ -269,6 +272,10 @@ bool MainWindow::PrepareJob() {
         // window now shows what it holds, and the user presses again.
         if (!analysis || fields.inputXml != m_choices.inputXml || fields.inputXml != skin->path)
             return false;
+        // The fields stayed live while the skin was read: an output typed meanwhile was not
+        // the press's, and is mended before its check as the press's was.
+        if (fields.outputXml != m_press.fields.outputXml)
+            jobrun::MendOutput(fields.inputXml, fields.outputXml);
         if (const auto refusal = jobrun::CheckPathsAndSizes(fields)) {
             RefuseJob(*refusal, true);
             return false;

@@ -1,5 +1,6 @@
 // The window's side of the job's faults: an output that is the input by another path, a size
 // that does not fit 32 bits, and a disk that fills while the bitmap is written.
+#include "app/job_run.h"
 #include "app/language.h"
 #include "engine/xml/variables.h"
 #include "kit/buttons/ui_button.h"
@@ -333,10 +334,11 @@ TEST_F(JobFaultsTest, AnOutputFolderGoneBeforeTheSkinIsWrittenNamesTheFile) {
 }
 
 // A job killed outright left its files beside the output: the next press for that output mends
-// them before anything refuses it, at the press, as the job is prepared or in the job, so the
-// earlier pair stands whole under its names, no hidden file stays, and nothing else is touched,
-// the input least of all when it is the output. The input skins are "in.xml", "bad.xml" whose
-// bitmap is cut short, and the earlier output "out/out.xml" itself.
+// them once, before anything refuses it, at the press, as the job is prepared or in the job, so
+// the earlier pair stands whole under its names, no hidden file stays, and nothing else is
+// touched, the input least of all when it is the output. The input skins are "in.xml",
+// "bad.xml" whose bitmap is cut short, "typed.xml" (1200 x 750), typed into the input field
+// rather than chosen, and the earlier output "out/out.xml" itself.
 enum class Box { Simple, Border, None };
 
 struct PressCase {
@@ -345,7 +347,8 @@ struct PressCase {
     const char* width;
     const char* height;
     Box box;
-    const char* says;  // a part of the refusal, in a bubble or a message
+    const char* says;    // a part of the refusal, in a bubble or a message
+    bool typed = false;  // the input's path typed in after "in.xml" was chosen
 };
 
 const PressCase kPresses[] = {
@@ -359,6 +362,9 @@ const PressCase kPresses[] = {
     {"BorderShrink",  "in.xml",      "700",  "525", Box::Border,
      "When adding borders, the output size cannot be smaller than the input size."},
     {"DamagedBitmap", "bad.xml",     "1280", "960", Box::Simple, "bad.png"},
+    // Checked again once the typed skin is read: kept in scale, 640 × 750 / 1200 = 400 rows.
+    {"TypedSkinTooLowInScale", "typed.xml", "640", "480", Box::Simple,
+     "Height of the Output skin has to be equal or greater than 480 pixels.", true},
     // clang-format on
 };
 
@@ -370,6 +376,15 @@ class KilledThenPressedTest
     : public testsupport::MainWindowFixture,
       public ::testing::WithParamInterface<std::tuple<PressCase, testsupport::KilledJob>> {
 protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        jobrun::SetMendHook([this](const std::string& output) { mended.push_back(output); });
+    }
+    void TearDown() override {
+        jobrun::SetMendHook({});
+        MainWindowFixture::TearDown();
+    }
+
     // Every plain file of `folder` with its bytes.
     static std::map<std::string, std::string> Files(const fs::path& folder) {
         std::map<std::string, std::string> files;
@@ -379,6 +394,8 @@ protected:
         }
         return files;
     }
+
+    std::vector<std::string> mended;
 };
 
 TEST_P(KilledThenPressedTest, LeavesTheEarlierPairWholeAndNoHiddenFile) {
@@ -389,9 +406,15 @@ TEST_P(KilledThenPressedTest, LeavesTheEarlierPairWholeAndNoHiddenFile) {
     Skin("out/out.xml", 800, 600, "<!-- the earlier skin -->\n");
     Skin("in.xml", 800, 600);
     Skin("bad.xml", 800, 600);
+    Skin("typed.xml", 1200, 750);
     const std::string png = testsupport::ReadAll(temp / "bad.png");
     temp.Write("bad.png", png.substr(0, png.size() / 2));
-    PrepareSimple((temp / press.input).string(), press.width, press.height);
+    PrepareSimple((temp / (press.typed ? "in.xml" : press.input)).string(), press.width,
+                  press.height);
+    if (press.typed) {
+        w->InputXML_EditField().SetText((temp / press.input).string());
+        w->ScaleCheckbox().SetValue(true);
+    }
     if (press.box == Box::Border)
         w->Border_Checkbox().SetValue(true);
     else if (press.box == Box::None)
@@ -412,6 +435,7 @@ TEST_P(KilledThenPressedTest, LeavesTheEarlierPairWholeAndNoHiddenFile) {
     for (const auto& bubble : w->bubbles)
         said += bubble.text;
     EXPECT_NE(said.find(press.says), std::string::npos) << said;
+    EXPECT_EQ(mended, std::vector<std::string>{(out / "out.xml").string()});
     EXPECT_EQ(Files(out), earlier);
     EXPECT_EQ(testsupport::HiddenNames(out), std::vector<std::string>{});
     // Beside the inputs, only the files the window keeps of its own (the settings, the log).
@@ -429,5 +453,67 @@ INSTANTIATE_TEST_SUITE_P(Presses, KilledThenPressedTest,
                              return std::string(std::get<0>(info.param).name) + "After" +
                                     std::get<1>(info.param).name;
                          });
+
+// A press mends its output once, however often its paths are checked: at the press, and again
+// once a skin typed into the input field is read. An output typed while that skin is read is
+// not the press's, and is mended too before its own check.
+class MendsPerPressTest : public testsupport::MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        jobrun::SetMendHook([this](const std::string& output) { mended.push_back(output); });
+        Skin("in.xml", 800, 600);
+        typed = Skin("typed.xml", 1200, 750);
+    }
+    void TearDown() override {
+        jobrun::SetMendHook({});
+        MainWindowFixture::TearDown();
+    }
+    // "in.xml" chosen, then "typed.xml" typed in its place, kept in scale.
+    void PrepareTyped(const std::string& width, const std::string& height) {
+        PrepareSimple((temp / "in.xml").string(), width, height);
+        w->InputXML_EditField().SetText(typed);
+        w->ScaleCheckbox().SetValue(true);
+    }
+
+    std::string typed;
+    std::vector<std::string> mended;
+};
+
+TEST_F(MendsPerPressTest, ATypedSkinsJobMendsItsOutputOnce) {
+    PrepareTyped("1280", "960");
+    w->Job_Button_Action();
+    FinishJob();
+    EXPECT_TRUE(Variables::Job_Ok) << ::testing::PrintToString(dialogs->shown);
+    EXPECT_EQ(mended, std::vector<std::string>{(temp / "out" / "out.xml").string()});
+}
+
+TEST_F(MendsPerPressTest, AnOutputTypedWhileTheSkinIsReadIsMendedBeforeItsCheck) {
+    const fs::path other = temp / "other";
+    fs::create_directories(other);
+    temp.Write("other/out.xml", "the earlier skin");
+    temp.Write("other/out.png", "the earlier bitmap");
+    ASSERT_EQ(testsupport::LeaveAsAKilledJob(other / "out.xml", other / "out.png",
+                                             testsupport::KilledAt::SkinRename, true),
+              "");
+    ASSERT_NE(testsupport::HiddenNames(other), std::vector<std::string>{});
+    // Kept in scale, the typed skin gives 640 × 750 / 1200 = 400 rows: refused once it is read.
+    PrepareTyped("640", "480");
+    w->bubbles.clear();
+
+    w->Job_Button_Action();
+    ASSERT_TRUE(w->JobRunning());
+    // The job's first step, which reads the typed skin, has not started yet.
+    w->OutputXML_EditField().SetText((other / "out.xml").string());
+    FinishJob();
+
+    ASSERT_EQ(w->bubbles.size(), 1u);
+    EXPECT_EQ(w->bubbles[0].text, Language::Message(18));
+    EXPECT_EQ(mended, (std::vector<std::string>{(temp / "out" / "out.xml").string(),
+                                                (other / "out.xml").string()}));
+    EXPECT_EQ(testsupport::ReadAll(other / "out.xml"), "the earlier skin");
+    EXPECT_EQ(testsupport::ReadAll(other / "out.png"), "the earlier bitmap");
+    EXPECT_EQ(testsupport::HiddenNames(other), std::vector<std::string>{});
+}
 
 }  // namespace
