@@ -19,73 +19,16 @@ rendered=$2
 examples=$3
 wm=$4
 rounds=3
-home=$(mktemp -d) || exit 1
-cleanup() {
-    for pid in ${tool:-} ${manager:-}; do
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
-    rm -rf "$home"
-}
-skip() {
-    echo "$1: not run"
-    cleanup
-    exit 77
-}
-fail() {
-    echo "FAILED: $1"
+. "$(dirname "$0")/smoke_harness.sh"
+on_fail() {
     echo "the keyboard is on window $(xdotool getwindowfocus 2>/dev/null); the windows shown:"
     xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null
-    mkdir -p "$rendered"
-    command -v import >/dev/null 2>&1 &&
-        import -window root "$rendered/file-dialogs-$wm-failed.png" 2>/dev/null
-    [ -f "$home/said" ] && tail -n 20 "$home/said"
-    cleanup
-    exit 1
+    shoot_screen "file-dialogs-$wm-failed.png"
 }
-for needed in xdotool xwininfo xprop xclip; do
-    command -v "$needed" >/dev/null 2>&1 || skip "$needed is missing (scripts/install-deps.sh)"
-done
-[ "$wm" = none ] || command -v "$wm" >/dev/null 2>&1 ||
-    skip "$wm is missing (scripts/install-deps.sh)"
-[ -n "${DISPLAY:-}" ] || skip "no X server"
+need xdotool xwininfo xprop xclip
+[ "$wm" = none ] || need "$wm"
+need_x
 
-# Runs the command until it succeeds, every tenth of a second, for at most two minutes.
-wait_until() {
-    tries=0
-    while ! "$@"; do
-        tries=$((tries + 1))
-        [ "$tries" -ge 1200 ] && return 1
-        sleep 0.1
-    done
-}
-wm_running() {
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
-}
-# The visible window titled exactly $1 (and $2 pixels wide, when given), as "id".
-window_named() {
-    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-        if [ -z "${2:-}" ] || [ "$(xwininfo -id "$id" | awk '/Width:/ {print $2}')" = "$2" ]; then
-            echo "$id"
-            return 0
-        fi
-    done
-    return 1
-}
-viewable() {
-    xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable"
-}
-gone() {
-    ! viewable "$1"
-}
-focused() {
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
-}
-# Waits for the window titled $2 (width $3, optional) and stores its id in the variable $1.
-await() {
-    wait_until window_named "$2" "${3:-}" >/dev/null || fail "no window \"$2\""
-    eval "$1=\$(window_named \"\$2\" \"\${3:-}\")"
-}
 # A box of the program's over the main window (untitled, it carries the program's name), as
 # "id": "This isn't an XML file" when the keys behind the Return joined the input's name.
 box() {
@@ -142,20 +85,16 @@ no_box() {
     wait_until focused "$main" || fail "the keyboard did not come back to the main window after About"
 }
 
-if [ "$wm" != none ]; then
-    "$wm" --sm-disable >"$home/wm.log" 2>&1 &
-    manager=$!
-    wait_until wm_running || fail "$wm did not start"
-fi
+window_manager "$wm"
 away
-mkdir -p "$home/cfg/Malvoren Tool" "$home/app" "$home/skins"
+mkdir -p "$home/skins"
 cp "$examples/tidewater.xml" "$examples/tidewater.png" "$home/skins/"
 # A settings file, so that no first-start box comes (the start-up notice still does), which
 # opens the file dialogs in the skins' folder.
-printf '[Params]\nOpen=%s/skins/\n' "$home" >"$home/cfg/Malvoren Tool/Config.ini"
-env -u MALVOREN_HEADLESS XDG_CONFIG_HOME="$home/cfg" XDG_DATA_HOME="$home/data" \
-    MALVOREN_APP_DIR="$home/app" MALVOREN_OFFLINE=1 "$program" >"$home/said" 2>&1 &
-tool=$!
+settings "[Params]
+Open=$home/skins/
+"
+start_program MALVOREN_OFFLINE=1 "$program"
 
 await main "Malvoren Tool" 560
 await notice "Malvoren Tool" 367
@@ -179,9 +118,7 @@ if [ "$wm" != none ]; then
     wait_until viewable "$main" || fail "the main window was not restored"
     wait_until viewable "$dialog" || fail "the input dialog did not come back with the main window"
     wait_until focused "$dialog" || fail "the input dialog back did not take the keyboard"
-    mkdir -p "$rendered"
-    command -v import >/dev/null 2>&1 &&
-        import -window root "$rendered/file-dialogs-$wm-restored.png"
+    shoot_screen "file-dialogs-$wm-restored.png"
     xdotool key Escape
     wait_until gone "$dialog" || fail "the input dialog back did not answer Escape"
     away
@@ -229,11 +166,6 @@ while [ "$round" -le "$rounds" ]; do
 done
 
 away
-xdotool key ctrl+q
-wait_until sh -c "! kill -0 $tool 2>/dev/null" || fail "the program did not quit on Ctrl+Q"
-wait "$tool"
-status=$?
-tool=
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+quits "from the main window"
 echo "file dialogs: ok ($wm)"
 cleanup

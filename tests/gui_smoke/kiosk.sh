@@ -2,36 +2,18 @@
 # run_under_weston.sh --kiosk starts (its runtime folder and socket in XDG_RUNTIME_DIR and
 # WAYLAND_DISPLAY). The script sets `program` and `rendered` (the folder for screenshots), and
 # `case` names what it is checking for the failure line. Every wait is for a state, and bounded.
+. "$(dirname "$0")/smoke_harness.sh"
 runtime=$XDG_RUNTIME_DIR
 socket=$WAYLAND_DISPLAY
-home=$(mktemp -d) || exit 1
-tool=
 output=
 case=start
-cleanup() {
-    if [ -n "$tool" ]; then
-        kill "$tool" 2>/dev/null
-        wait "$tool" 2>/dev/null
-    fi
-    rm -rf "$home"
-}
-skip() {
-    echo "$1: not run"
-    cleanup
-    exit 77
-}
-fail() {
-    echo "FAILED ($case): $1"
+# The end: a log of the protocol may run to thousands of lines.
+said_lines=300
+on_fail() {
     screenshot "kiosk-failed-$case.png"
     [ -f "$runtime/scene" ] && cat "$runtime/scene"
-    # The end: a log of the protocol may run to thousands of lines.
-    [ -f "$home/said" ] && tail -n 300 "$home/said"
-    cleanup
-    exit 1
 }
-for needed in weston-debug weston-screenshooter xdotool; do
-    command -v "$needed" >/dev/null 2>&1 || skip "$needed is missing (scripts/install-deps.sh)"
-done
+need weston-debug weston-screenshooter xdotool
 
 # The output's size, as run_under_weston.sh --kiosk gives it.
 output_width=1280
@@ -116,18 +98,13 @@ settled() {
 }
 
 # launch [NAME=value...] <program> [argument...]: the program on the kiosk's Wayland, never on
-# X, with fresh settings of its own and its output in $home/said; an update address where
-# nothing listens, so that a check fails at once.
+# X, with fresh settings of its own; an update address where nothing listens, so that a check
+# fails at once.
 launch() {
-    rm -rf "$home/cfg" "$home/data" "$home/app"
-    mkdir -p "$home/cfg/Malvoren Tool" "$home/app"
     # A settings file, so that no first-start box comes; the start-up notice still does.
-    : >"$home/cfg/Malvoren Tool/Config.ini"
-    env -u DISPLAY -u MALVOREN_HEADLESS -u MALVOREN_SCREEN -u QT_SCALE_FACTOR \
-        QT_QPA_PLATFORM=wayland XDG_CONFIG_HOME="$home/cfg" XDG_DATA_HOME="$home/data" \
-        MALVOREN_APP_DIR="$home/app" MALVOREN_UPDATE_URL=http://127.0.0.1:9 \
-        "$@" >"$home/said" 2>&1 &
-    tool=$!
+    settings ""
+    start_program -u DISPLAY -u MALVOREN_SCREEN -u QT_SCALE_FACTOR QT_QPA_PLATFORM=wayland \
+        MALVOREN_UPDATE_URL=http://127.0.0.1:9 "$@"
 }
 # Weston's window on the X server, into which xdotool types and clicks as a user would.
 find_output() {
@@ -167,18 +144,4 @@ click_main() {
 # shell centres the others, and the output's bottom left corner is the main window's.
 in_main_beside() {
     click 1 $((output_height - 1))
-}
-# quits <what>: Ctrl+Q ends the program with status 0, else the case fails saying <what>.
-quits() {
-    xdotool key ctrl+q
-    tries=0
-    while kill -0 "$tool" 2>/dev/null; do
-        tries=$((tries + 1))
-        [ "$tries" -gt 300 ] && fail "Ctrl+Q did not end the program within 30 s: $1"
-        sleep 0.1
-    done
-    wait "$tool"
-    status=$?
-    tool=
-    [ "$status" -eq 0 ] || fail "the program ended with status $status after Ctrl+Q"
 }

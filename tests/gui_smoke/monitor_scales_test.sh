@@ -20,67 +20,12 @@ program=$1
 monitors=$2
 rendered=$3
 wm=$4
-home=$(mktemp -d) || exit 1
-cleanup() {
-    for pid in ${tool:-} ${manager:-} ${holder:-}; do
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
-    rm -rf "$home"
-}
-skip() {
-    echo "$1: not run"
-    cleanup
-    exit 77
-}
-fail() {
-    echo "FAILED: $1"
-    [ -f "$home/said" ] && tail -n 20 "$home/said"
-    cleanup
-    exit 1
-}
-for needed in xdotool xwininfo xprop import convert compare identify; do
-    command -v "$needed" >/dev/null 2>&1 || skip "$needed is missing (scripts/install-deps.sh)"
-done
-[ "$wm" = none ] || command -v "$wm" >/dev/null 2>&1 ||
-    skip "$wm is missing (scripts/install-deps.sh)"
-[ -n "${DISPLAY:-}" ] || skip "no X server"
+. "$(dirname "$0")/smoke_harness.sh"
+need xdotool xwininfo xprop import convert compare identify
+[ "$wm" = none ] || need "$wm"
+need_x
 mkdir -p "$rendered"
 
-# Runs the command until it succeeds, every tenth of a second, for at most two minutes.
-wait_until() {
-    tries=0
-    while ! "$@"; do
-        tries=$((tries + 1))
-        [ "$tries" -ge 1200 ] && return 1
-        sleep 0.1
-    done
-}
-# The visible windows titled exactly $1 (and $2 pixels wide, when given), as ids.
-windows_named() {
-    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-        if [ -z "${2:-}" ] || [ "$(xwininfo -id "$id" | awk '/Width:/ {print $2}')" = "$2" ]; then
-            echo "$id"
-        fi
-    done
-}
-window_named() {
-    found=$(windows_named "$@" | head -n 1)
-    [ -n "$found" ] && echo "$found"
-}
-# Waits for the window titled $2 (width $3, optional) and stores its id in the variable $1.
-await() {
-    wait_until window_named "$2" "${3:-}" >/dev/null || fail "no window \"$2\" ${3:-}"
-    eval "$1=\$(window_named \"\$2\" \"\${3:-}\")"
-}
-gone() {
-    ! xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable"
-}
-# "x y width height" of the window's content on the screen.
-geometry() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
-        /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}'
-}
 # Takes the screen and cuts the window $1 out of it into the file $2.
 shoot() {
     set -- "$1" "$2" $(geometry "$1")
@@ -132,11 +77,9 @@ differing() {
 # One run of the program with the environment "$@", RIGHT at ratio $r: its box, notice and main
 # window taken into $rendered/monitor-scales-$run-*.png and checked.
 run_case() {
-    mkdir -p "$home/$run/cfg" "$home/$run/data" "$home/$run/app"
-    env -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u MALVOREN_HEADLESS -u MALVOREN_SCREEN \
-        -u MALVOREN_SCREENS "$@" XDG_CONFIG_HOME="$home/$run/cfg" XDG_DATA_HOME="$home/$run/data" \
-        MALVOREN_APP_DIR="$home/$run/app" MALVOREN_OFFLINE=1 "$program" >"$home/said" 2>&1 &
-    tool=$!
+    settings
+    start_program -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u MALVOREN_SCREEN \
+        -u MALVOREN_SCREENS "$@" MALVOREN_OFFLINE=1 "$program"
     out="$rendered/monitor-scales-$wm-$run"
     # No settings yet: the first window is the box that names F8, before the main window.
     await box "Malvoren Tool"
@@ -176,12 +119,7 @@ run_case() {
         geometry "$main" >"$out-moved.at"
         echo "$run: moved onto LEFT, the main window at $(geometry "$main")"
     fi
-    xdotool key ctrl+q
-    wait_until sh -c "! kill -0 $tool 2>/dev/null" || fail "the program did not quit ($run)"
-    wait "$tool"
-    status=$?
-    tool=
-    [ "$status" -eq 0 ] || fail "the program ended with status $status ($run)"
+    quits "$run"
 }
 
 # The per-monitor case $1 shows the same pictures as the one-scale case $2 for each window named
@@ -228,14 +166,7 @@ monitors_set() {
     fail "the monitors could not be set: $(cat "$home/monitors")"
 }
 wait_until monitors_set || fail "the monitors were never set"
-if [ "$wm" != none ]; then
-    wm_running() {
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
-    }
-    HOME="$home" XDG_CONFIG_HOME="$home/wm" "$wm" --sm-disable >"$home/wm.log" 2>&1 &
-    manager=$!
-    wait_until wm_running || fail "$wm did not start"
-fi
+window_manager "$wm"
 # The pointer on LEFT, away from every window the program opens.
 xdotool mousemove 10 1000
 

@@ -6,35 +6,20 @@
 # one line names that folder as the one without Wayland's plugin.
 #   qt_conf_platform_test.sh <program> <Qt's X platform plugin>
 # Exits 77 (skipped) when Weston is missing or does not start here. Every wait is bounded.
+. "$(dirname "$0")/smoke_harness.sh"
 . "$(dirname "$0")/weston_socket.sh"
 program=$1
 xcb_plugin=$2
-runtime=$(mktemp -d) || exit 1
-chmod 700 "$runtime"
-home=$(mktemp -d) || exit 1
+# The program's one line is short: all of it.
+said_lines=+1
+runtime=$home/runtime
+mkdir -m 700 "$runtime" || exit 1
 socket=malvoren-qtconf-$$
-cleanup() {
-    for pid in ${tool:-} ${weston:-}; do
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
-    rm -rf "$runtime" "$home"
-}
-skip() {
-    echo "$1: not run"
+on_skip() {
     [ -f "$runtime/weston.log" ] && tail -n 20 "$runtime/weston.log"
-    cleanup
-    exit 77
 }
-fail() {
-    echo "FAILED: $1"
-    [ -f "$home/said" ] && cat "$home/said"
-    cleanup
-    exit 1
-}
-command -v weston >/dev/null 2>&1 || skip "weston is missing (scripts/install-deps.sh)"
-command -v xdotool >/dev/null 2>&1 || skip "xdotool is missing (scripts/install-deps.sh)"
-[ -n "${DISPLAY:-}" ] || skip "no X server"
+need weston xdotool
+need_x
 XDG_RUNTIME_DIR=$runtime timeout 300 weston --backend=headless-backend.so --socket="$socket" \
     --width=1280 --height=800 --idle-time=0 >"$runtime/weston.log" 2>&1 &
 weston=$!
@@ -42,32 +27,30 @@ wait_for_weston_socket "$runtime" "$socket" "$weston"
 
 # The bundle: the program, its qt.conf, and X's platform plugin alone in the folder it names.
 bundle=$home/bundle
-mkdir -p "$bundle/qt/plugins/platforms" "$home/cfg/Malvoren Tool" "$home/app"
+mkdir -p "$bundle/qt/plugins/platforms"
 cp "$program" "$bundle/malvoren"
 ln -s "$xcb_plugin" "$bundle/qt/plugins/platforms/"
 printf '[Paths]\nPrefix=qt\nPlugins=plugins\n' >"$bundle/qt.conf"
 # A settings file, so that no first-start box comes.
-: >"$home/cfg/Malvoren Tool/Config.ini"
+settings ""
 
 # With no X to fall back on, the one line says the Wayland plugin is not in the folder qt.conf
 # names, where Qt looks, and not that its package is missing: it may well be installed.
-env -u QT_QPA_PLATFORM -u QT_PLUGIN_PATH -u QT_QPA_PLATFORM_PLUGIN_PATH -u MALVOREN_HEADLESS \
-    -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" XDG_SESSION_TYPE=wayland \
-    XDG_CURRENT_DESKTOP=KDE XDG_CONFIG_HOME="$home/cfg" XDG_DATA_HOME="$home/data" \
-    MALVOREN_APP_DIR="$home/app" MALVOREN_OFFLINE=1 timeout 60 "$bundle/malvoren" \
-    >"$home/said" 2>&1
+start_program -u QT_QPA_PLATFORM -u QT_PLUGIN_PATH -u QT_QPA_PLATFORM_PLUGIN_PATH -u DISPLAY \
+    XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" XDG_SESSION_TYPE=wayland \
+    XDG_CURRENT_DESKTOP=KDE MALVOREN_OFFLINE=1 timeout 60 "$bundle/malvoren"
+wait "$tool"
 status=$?
+tool=
 [ "$status" -eq 2 ] || fail "without X the window ended with status $status, not 2"
 grep -qF "(\"wayland\") is not in $bundle/qt/plugins/platforms." "$home/said" ||
     fail "the line does not name the folder qt.conf names"
 grep -q "qt6-wayland" "$home/said" && fail "the line blames the package"
 
 # A KDE Wayland session, where Wayland comes first.
-env -u QT_QPA_PLATFORM -u QT_PLUGIN_PATH -u QT_QPA_PLATFORM_PLUGIN_PATH -u MALVOREN_HEADLESS \
+start_program -u QT_QPA_PLATFORM -u QT_PLUGIN_PATH -u QT_QPA_PLATFORM_PLUGIN_PATH \
     XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" XDG_SESSION_TYPE=wayland \
-    XDG_CURRENT_DESKTOP=KDE XDG_CONFIG_HOME="$home/cfg" XDG_DATA_HOME="$home/data" \
-    MALVOREN_APP_DIR="$home/app" MALVOREN_OFFLINE=1 "$bundle/malvoren" >"$home/said" 2>&1 &
-tool=$!
+    XDG_CURRENT_DESKTOP=KDE MALVOREN_OFFLINE=1 "$bundle/malvoren"
 
 # The program's window on X's screen.
 tries=0

@@ -15,70 +15,11 @@ program=$1
 rendered=$2
 layout=$3
 wm=$4
-home=$(mktemp -d) || exit 1
-cleanup() {
-    for pid in ${tool:-} ${manager:-}; do
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
-    rm -rf "$home"
-}
-skip() {
-    echo "$1: not run"
-    cleanup
-    exit 77
-}
-fail() {
-    echo "FAILED: $1"
-    [ -f "$home/said" ] && tail -n 20 "$home/said"
-    cleanup
-    exit 1
-}
-for needed in xdotool xwininfo xprop; do
-    command -v "$needed" >/dev/null 2>&1 || skip "$needed is missing (scripts/install-deps.sh)"
-done
-[ "$wm" = none ] || command -v "$wm" >/dev/null 2>&1 ||
-    skip "$wm is missing (scripts/install-deps.sh)"
-[ -n "${DISPLAY:-}" ] || skip "no X server"
+. "$(dirname "$0")/smoke_harness.sh"
+need xdotool xwininfo xprop
+[ "$wm" = none ] || need "$wm"
+need_x
 
-# Runs the command until it succeeds, every tenth of a second, for at most two minutes.
-wait_until() {
-    tries=0
-    while ! "$@"; do
-        tries=$((tries + 1))
-        [ "$tries" -ge 1200 ] && return 1
-        sleep 0.1
-    done
-}
-wm_running() {
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
-}
-# The visible window titled exactly $1 (and $2 pixels wide, when given), as "id".
-window_named() {
-    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-        if [ -z "${2:-}" ] || [ "$(xwininfo -id "$id" | awk '/Width:/ {print $2}')" = "$2" ]; then
-            echo "$id"
-            return 0
-        fi
-    done
-    return 1
-}
-# "x y width height" of the window's content on the screen.
-geometry() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
-        /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}'
-}
-gone() {
-    ! xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable"
-}
-focused() {
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
-}
-# Waits for the window titled $2 (width $3, optional) and stores its id in the variable $1.
-await() {
-    wait_until window_named "$2" "${3:-}" >/dev/null || fail "no window \"$2\""
-    eval "$1=\$(window_named \"\$2\" \"\${3:-}\")"
-}
 # The sheet $1 (called $2) sits centred over the main window, a few pixels given for frames, and
 # its size hints carry no position of the user's; with monitors, it lies wholly on the monitor
 # "left top right bottom" of $3.
@@ -102,11 +43,7 @@ check_sheet() {
     fi
 }
 
-if [ "$wm" != none ]; then
-    "$wm" --sm-disable >"$home/wm.log" 2>&1 &
-    manager=$!
-    wait_until wm_running || fail "$wm did not start"
-fi
+window_manager "$wm"
 screens=
 pointer="1599 999"
 if [ "$layout" = two ]; then
@@ -117,12 +54,8 @@ fi
 xdotool mousemove $pointer
 
 # A settings file, so that no first-start box comes; the start-up notice still does.
-mkdir -p "$home/cfg/Malvoren Tool" "$home/app"
-: >"$home/cfg/Malvoren Tool/Config.ini"
-env -u MALVOREN_HEADLESS ${screens:+MALVOREN_SCREENS=$screens} \
-    XDG_CONFIG_HOME="$home/cfg" XDG_DATA_HOME="$home/data" MALVOREN_APP_DIR="$home/app" \
-    MALVOREN_OFFLINE=1 "$program" >"$home/said" 2>&1 &
-tool=$!
+settings ""
+start_program ${screens:+MALVOREN_SCREENS=$screens} MALVOREN_OFFLINE=1 "$program"
 
 await main "Malvoren Tool" 560
 await notice "Malvoren Tool" 367
@@ -141,11 +74,7 @@ await about "About Malvoren Tool"
 check_sheet "$about" "About"
 [ "$layout" = two ] && check_sheet "$about" "About" "1280 0 3200 1080"
 wait_until focused "$about" || fail "About never took the keyboard"
-if [ "$wm" != none ]; then
-    mkdir -p "$rendered"
-    command -v import >/dev/null 2>&1 &&
-        import -window root "$rendered/sheets-$layout-$wm-about.png"
-fi
+[ "$wm" = none ] || shoot_screen "sheets-$layout-$wm-about.png"
 # About's "Close" (its content at 118, 262, 80 x 29), then the pointer back where no window is:
 # only the program can give the keyboard back to the main window now.
 xdotool mousemove --window "$about" 158 276 click 1
@@ -172,12 +101,6 @@ else
 fi
 
 wait_until focused "$settings" || fail "Settings never took the keyboard"
-xdotool key ctrl+q
-status=
-wait_until sh -c "! kill -0 $tool 2>/dev/null" || fail "the program did not quit on Ctrl+Q"
-wait "$tool"
-status=$?
-tool=
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+quits "from Settings"
 echo "sheets over the main window: ok ($layout, $wm)"
 cleanup

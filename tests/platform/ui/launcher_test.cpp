@@ -4,6 +4,7 @@
 #include "platform/ui/dialogs.h"
 #include "support/busy_machine.h"
 #include "support/core_app.h"
+#include "support/odd_names.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
@@ -235,34 +236,14 @@ INSTANTIATE_TEST_SUITE_P(Launcher, OpenerTest, ::testing::ValuesIn(kOpenerCases)
 // What the desktop's opener is handed for a folder or a page whose name is bytes that are not
 // UTF-8 or that mean something in an address: the path's bytes, percent-encoded, which the
 // opener decodes back to the same path.
-struct OpenerNameCase {
-    const char* name;
-    const char* folder;   // the folder's name, as bytes
-    const char* encoded;  // worked out by hand from the bytes above
-};
-const OpenerNameCase kOpenerNameCases[] = {
-    // clang-format off
-    {"Latin1",        "Caf\xe9",          "Caf%E9"},          // é is the one byte 0xE9
-    {"InvalidUtf8",   "x\xc3\x28\xff",    "x%C3%28%FF"},      // 0xC3 wants a follower; "(" is 0x28
-    {"Hash",          "a#b",              "a%23b"},
-    {"Question",      "a?b",              "a%3Fb"},
-    {"Percent",       "50%41",            "50%2541"},         // not read as an escape of "A"
-    {"Blank",         "my skins",         "my%20skins"},
-    {"PlainAscii",    "Skins_v2.0-~",     "Skins_v2.0-~"},
-    {"Utf8",          "Caf\xc3\xa9",      "Caf%C3%A9"},       // é in UTF-8 is 0xC3 0xA9
-    // clang-format on
-};
-
-class OpenerNameTest : public OpenerFixture, public ::testing::TestWithParam<OpenerNameCase> {};
+class OpenerNameTest : public OpenerFixture,
+                       public ::testing::TestWithParam<testsupport::OddName> {};
 TEST_P(OpenerNameTest, TheOpenerGetsThePathsBytes) {
-    const OpenerNameCase& c = GetParam();
+    const testsupport::OddName& c = GetParam();
     InstallOpener("exit 0");
     const std::string root = work.Path().string();
     // The temporary folder's own path is handed on as it stands: no byte of it is encoded.
-    ASSERT_EQ(root.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                     "0123456789-._~/"),
-              std::string::npos)
-        << root;
+    ASSERT_TRUE(testsupport::StandsUnencoded(root)) << root;
     const std::filesystem::path folder = work / c.folder;
     std::filesystem::create_directory(folder);
     const std::filesystem::path guide = folder / "UserGuide.html";
@@ -285,7 +266,7 @@ TEST_P(OpenerNameTest, TheOpenerGetsThePathsBytes) {
     EXPECT_EQ(decoded(handed[1]), guide.string());
     EXPECT_TRUE(dialogs->shown.empty());
 }
-INSTANTIATE_TEST_SUITE_P(Launcher, OpenerNameTest, ::testing::ValuesIn(kOpenerNameCases),
+INSTANTIATE_TEST_SUITE_P(Launcher, OpenerNameTest, ::testing::ValuesIn(testsupport::OddNames()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The window is not held while the opener runs: the call returns at once, and the failure is

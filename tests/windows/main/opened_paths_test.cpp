@@ -2,6 +2,7 @@
 #include "kit/text/ui_textfield.h"
 #include "kit/toggles/ui_checkbox.h"
 #include "platform/ui/launcher.h"
+#include "support/odd_names.h"
 #include "support/scoped_env.h"
 #include "windows/main/main_window.h"
 #include "windows/support/main_window_fixture.h"
@@ -19,30 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder's name is bytes, not text: old skin archives carry Latin-1 names, and "#", "?" and
-// "%" mean something in an address. Each name reaches the desktop's opener as its own bytes,
-// percent-encoded: every byte but the unreserved ones (letters, digits, "-", ".", "_", "~")
-// and "/" as "%" and two upper-case hex digits.
-struct NameCase {
-    const char* name;
-    const char* folder;   // the folder's name, as bytes
-    const char* encoded;  // worked out by hand from the bytes above
-};
-const NameCase kNames[] = {
-    // clang-format off
-    {"Latin1",        "Caf\xe9",          "Caf%E9"},          // é is the one byte 0xE9
-    {"InvalidUtf8",   "x\xc3\x28\xff",    "x%C3%28%FF"},      // 0xC3 wants a follower; "(" is 0x28
-    {"Hash",          "a#b",              "a%23b"},
-    {"Question",      "a?b",              "a%3Fb"},
-    {"Percent",       "50%41",            "50%2541"},         // not read as an escape of "A"
-    {"Blank",         "my skins",         "my%20skins"},
-    {"PlainAscii",    "Skins_v2.0-~",     "Skins_v2.0-~"},
-    {"Utf8",          "Caf\xc3\xa9",      "Caf%C3%A9"},       // é in UTF-8 is 0xC3 0xA9
-    // clang-format on
-};
-
+// A folder's name is bytes, not text (testsupport::OddNames): each name reaches the desktop's
+// opener as its own bytes, percent-encoded.
 class OpenedPathTest : public testsupport::MainWindowFixture,
-                       public ::testing::WithParamInterface<NameCase> {
+                       public ::testing::WithParamInterface<testsupport::OddName> {
 protected:
     // The folder named by the case in the temporary folder.
     fs::path Folder() const { return temp / GetParam().folder; }
@@ -53,10 +34,7 @@ protected:
         // The temporary folder's own path is written as it stands: none of its bytes is one
         // that would be encoded.
         const std::string root = temp.Path().string();
-        ASSERT_EQ(root.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                         "0123456789-._~/"),
-                  std::string::npos)
-            << root;
+        ASSERT_TRUE(testsupport::StandsUnencoded(root)) << root;
         EXPECT_EQ(launcher->requests, std::vector<std::string>{"item:" + item.string()});
         ASSERT_EQ(launcher->itemAddresses.size(), 1u);
         const std::string& address = launcher->itemAddresses[0];
@@ -116,7 +94,7 @@ TEST_P(OpenedPathTest, TheSkinFolder) {
     ExpectOpened(skins, "/Documents/VirtualDJ/Skins");
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, OpenedPathTest, ::testing::ValuesIn(kNames),
+INSTANTIATE_TEST_SUITE_P(Names, OpenedPathTest, ::testing::ValuesIn(testsupport::OddNames()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
