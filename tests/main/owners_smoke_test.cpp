@@ -1,7 +1,8 @@
 // The real program's windows that belong to another window, on an X server with no window
 // manager and under openbox: each is transient for the window it belongs to, opens centred over
-// it (the preview at its own place), stays above it after a click on that window, and, once
-// closed, leaves the keyboard with that window without burying the windows that stay open.
+// it (the preview at its own place), stays above it after a click on that window, goes down and
+// comes back with it under openbox however the user minimises, and, once closed, leaves the
+// keyboard with that window without burying the windows that stay open.
 
 #include "main/x_driver.h"
 #include "support/busy_machine.h"
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -260,94 +262,6 @@ TEST(OwnersSmoke, ThePreviewBelongsToTheMainWindowAtTheScreensTopLeft) {
     EXPECT_EQ(program.Process().exitCode(), 0);
 }
 
-// Under openbox, a click on the main window's own minimise button in its title bar, while About
-// has the keyboard: openbox minimises the main window and the dialog without a
-// request to name either, and both stay minimised once the program has answered; brought back,
-// both are on the screen again, the dialog above. A click on About's own minimise button, which
-// openbox draws though About offers none, brings About back at once with the main window. (The
-// main window's button was undone as the dialog's own before: the dialog had the keyboard.)
-TEST(OwnersSmoke, TheMainWindowsMinimiseButtonStaysWithADialogOpen) {
-    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
-    if (!UnderWindowManager())
-        GTEST_SKIP() << "only a window manager draws a minimise button";
-    testsupport::TempFolder temp;
-    Program program(temp.Path());
-    const std::optional<XWindow> main = Start(program);
-    ASSERT_TRUE(main);
-    const auto shown = [](const std::string& id) {
-        return WaitForWindowWhere([&id](const XWindow& w) { return w.id == id; }).has_value();
-    };
-    // Pressed and let go as a hand does, a while apart: the press gives the window the
-    // keyboard, the program hands it on to the dialog, and the window manager has done so by
-    // the release that minimises.
-    const auto clickMinimiseOf = [&main](const XWindow& w) {
-        const std::optional<ScreenBox> button = MinimiseButtonOf(w);
-        if (!button)
-            return false;
-        PressAtScreen(button->x + button->width / 2, button->y + button->height / 2);
-        const bool answered = WaitForAnswers(main->id);
-        ReleaseButton();
-        return answered;
-    };
-
-    struct Dialog {
-        const char* name;
-        const char* key;
-    };
-    const Dialog opened{"About Malvoren Tool", "F2"};
-    {
-        Keys({opened.key});
-        const auto dialog = WaitForWindow(opened.name);
-        ASSERT_TRUE(dialog) << opened.key << " opened nothing";
-        ASSERT_TRUE(WaitForFocus(dialog->id)) << "the dialog never took the keyboard";
-        Shot("owners_", std::string("before_the_button_with_") + opened.name);
-
-        ASSERT_TRUE(clickMinimiseOf(*main))
-            << "no minimise button on the main window's frame, or no answer to its press";
-        // A minimise undone at once may come and go between two looks.
-        ASSERT_TRUE(WaitForMinimised(main->id))
-            << "the main window was never seen minimised: " << Scene();
-        ASSERT_TRUE(WaitForAnswers(main->id)) << "the program or openbox did not answer";
-        EXPECT_TRUE(IsMinimised(main->id)) << "the main window came back: " << Scene();
-        EXPECT_TRUE(IsMinimised(dialog->id)) << "the dialog came back: " << Scene();
-        Shot("owners_", std::string("minimised_by_the_button_with_") + opened.name);
-        PointerAway();
-
-        Xdo({"windowactivate", QString::fromStdString(main->id)});
-        EXPECT_TRUE(shown(main->id)) << "the main window stayed minimised";
-        EXPECT_TRUE(shown(dialog->id)) << "the dialog stayed minimised";
-        EXPECT_TRUE(IsAbove(dialog->id, main->id)) << Scene();
-
-        {
-            // The dialog at its place once back (the window manager may show it elsewhere for a
-            // moment), where its frame's button is looked for.
-            const auto back = WaitForWindowWhere([&dialog](const XWindow& w) {
-                return w.id == dialog->id && w.x == dialog->x && w.y == dialog->y;
-            });
-            ASSERT_TRUE(back) << "the dialog is not on the screen";
-            ASSERT_TRUE(WaitForFocus(back->id)) << "the dialog did not take the keyboard back";
-            ASSERT_TRUE(clickMinimiseOf(*back))
-                << "no minimise button on About's frame, or no answer to its press";
-            // Openbox has made the minimise and the program has answered it: both are back.
-            ASSERT_TRUE(WaitForAnswers(main->id)) << "the program or openbox did not answer";
-            PointerAway();
-            EXPECT_TRUE(shown(main->id)) << "the main window stayed minimised: " << Scene();
-            EXPECT_TRUE(shown(back->id)) << "About stayed minimised: " << Scene();
-            EXPECT_TRUE(IsAbove(back->id, main->id)) << Scene();
-            Shot("owners_", "after_abouts_own_minimise_button");
-        }
-
-        ASSERT_TRUE(CloseBox(dialog->id)) << "the dialog takes no close request";
-        ASSERT_TRUE(WaitUntilGone(dialog->id)) << "the dialog stayed";
-        PointerAway();
-        ASSERT_TRUE(WaitForFocus(main->id)) << "the keyboard did not come back to the main window";
-    }
-
-    Keys({"ctrl+q"});
-    ASSERT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs));
-    EXPECT_EQ(program.Process().exitCode(), 0);
-}
-
 // The translation editor is modal within the main window alone: a Settings open over the main
 // window stays usable while the editor is up. A click on its "Show resized skin in explorer when
 // finished job" ticks the box and gives Settings the keyboard, which the editor does not take
@@ -403,92 +317,162 @@ TEST(OwnersSmoke, SettingsStaysUsableWhileTheEditorIsUp) {
     EXPECT_NE(config.find("\nWindowOpen=1\n"), std::string::npos) << config;
 }
 
-// Under a window manager that draws a minimise button on every dialog (openbox) and minimises a
-// dialog with its owner: More Options, minimised while it has the keyboard, comes back at once
-// and so does the main window. (Minimised on a bare X server and under openbox before, both
-// stayed off the screen.)
-TEST(OwnersSmoke, MinimisingMoreOptionsLeavesTheMainWindowOnTheScreen) {
+namespace {
+
+// A dialog of the main window's and how the user opens it; its window once on the screen, none
+// when it did not come.
+struct DialogToOpen {
+    const char* name;
+    std::optional<XWindow> (*open)(const MainWindowAt& main);
+    bool waits;  // the main window waits for its answer: it has the keyboard whenever shown
+};
+
+std::optional<XWindow> OpenAbout(const MainWindowAt&) {
+    Keys({"F2"});
+    return WaitForWindow("About Malvoren Tool");
+}
+
+std::optional<XWindow> OpenSettings(const MainWindowAt&) {
+    Keys({"F8"});
+    return WaitForWindow("Settings");
+}
+
+std::optional<XWindow> OpenMoreOptions(const MainWindowAt& main) {
+    main.Click(361, 32);   // the "Options" step
+    main.Click(31, 148);   // "More Options"
+    main.Click(284, 148);  // its "Options" button
+    return WaitForWindow("More Options");
+}
+
+const DialogToOpen kDialogs[] = {
+    {"About", OpenAbout, true},
+    {"TheTranslationEditor", OpenTheEditor, true},
+    {"Settings", OpenSettings, false},
+    {"MoreOptions", OpenMoreOptions, false},
+};
+
+// How the user minimises, with the dialog open: each way takes the main window and its dialogs
+// down together under openbox, which minimises a window with the window it belongs to and that
+// window's other windows.
+enum class Minimise {
+    // A click on the button openbox draws at the right end of the main window's title bar, as
+    // quick as a click with xdotool: openbox sends no request, and gives the main window the
+    // keyboard at the press, just before the release minimises.
+    MainWindowsButton,
+    // A request that names the main window, as a taskbar or xdotool sends it.
+    RequestForTheMainWindow,
+    // A click on the button openbox draws on the dialog's title bar, though the dialog (but the
+    // editor) offers none.
+    DialogsOwnButton,
+};
+
+struct WayToMinimise {
+    const char* name;
+    const char* shot;  // in the name of the screenshot of the minimised screen
+    Minimise how;
+    int rounds;  // the quick click lost to the program's answer some rounds and not others
+};
+
+const WayToMinimise kWays[] = {
+    {"the main window's own button", "main_windows_button", Minimise::MainWindowsButton, 3},
+    {"a request for the main window", "request", Minimise::RequestForTheMainWindow, 1},
+    {"the dialog's own button", "dialogs_own_button", Minimise::DialogsOwnButton, 1},
+};
+
+// Minimises as `how` says; false, said, when there was nothing to click.
+bool MinimiseBy(Minimise how, const XWindow& main, const XWindow& dialog) {
+    if (how == Minimise::RequestForTheMainWindow) {
+        Xdo({"windowminimize", QString::fromStdString(main.id)});
+        return true;
+    }
+    const XWindow& w = how == Minimise::MainWindowsButton ? main : dialog;
+    const std::optional<ScreenBox> button = MinimiseButtonOf(w);
+    if (!button) {
+        ADD_FAILURE() << "no minimise button on the frame of " << w.name;
+        return false;
+    }
+    Xdo({"mousemove", QString::number(button->x + button->width / 2),
+         QString::number(button->y + button->height / 2), "click", "1"});
+    return true;
+}
+
+// A failure names the dialog, not its bytes.
+void PrintTo(const DialogToOpen& dialog, std::ostream* os) {
+    *os << dialog.name;
+}
+
+class MinimiseWithADialog : public ::testing::TestWithParam<DialogToOpen> {};
+
+}  // namespace
+
+// Under openbox, with a dialog of the main window's open: however the user minimises, the main
+// window and the dialog go down together and stay down once the program and openbox have
+// answered; the main window brought back brings the dialog back above it, with the keyboard
+// where the main window waits for the dialog. (A quick click on the main window's own button
+// came back with About or the editor 20 ms to 0.6 s later: the program handed the keyboard that
+// the press gave the main window on to the dialog by asking openbox to activate it, after the
+// release had minimised both.)
+TEST_P(MinimiseWithADialog, BothStayDownAndComeBackTogether) {
     ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
     if (!UnderWindowManager())
         GTEST_SKIP() << "only a window manager minimises a window";
+    const DialogToOpen& opened = GetParam();
     testsupport::TempFolder temp;
     Program program(temp.Path());
     const std::optional<XWindow> main = Start(program);
     ASSERT_TRUE(main);
     const MainWindowAt window{*main};
+    const auto shown = [](const std::string& id) {
+        return WaitForWindowWhere([&id](const XWindow& w) { return w.id == id; }).has_value();
+    };
 
-    window.Click(361, 32);   // the "Options" step
-    window.Click(31, 148);   // "More Options"
-    window.Click(284, 148);  // its "Options" button
-    const auto more = WaitForWindow("More Options");
-    ASSERT_TRUE(more) << "no More Options";
-    ASSERT_TRUE(WaitForFocus(more->id)) << "More Options never took the keyboard";
+    const std::optional<XWindow> dialog = opened.open(window);
+    ASSERT_TRUE(dialog) << opened.name << " did not open";
+    ASSERT_TRUE(WaitForFocus(dialog->id)) << "the dialog never took the keyboard";
+    EXPECT_EQ(TransientFor(dialog->id), main->id) << "the dialog belongs to no window";
     PointerAway();
-    Xdo({"windowminimize", QString::fromStdString(more->id)});
-    const auto shown = [](const std::string& id) {
-        return WaitForWindowWhere([&id](const XWindow& w) { return w.id == id; }).has_value();
-    };
-    EXPECT_TRUE(shown(main->id)) << "the main window stayed minimised";
-    EXPECT_TRUE(shown(more->id)) << "More Options stayed minimised";
-    EXPECT_TRUE(IsAbove(more->id, main->id)) << Scene();
-    Shot("owners_", "after_minimise");
+    Shot("owners_", std::string("before_minimise_with_") + opened.name);
 
-    Keys({"ctrl+q"});
-    ASSERT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs));
-    EXPECT_EQ(program.Process().exitCode(), 0);
-}
+    for (const WayToMinimise& way : kWays) {
+        for (int round = 1; round <= way.rounds; ++round) {
+            SCOPED_TRACE(std::string(way.name) + ", round " + std::to_string(round));
+            // The dialog at its place (openbox may show it elsewhere for a moment as it brings it
+            // back), where its frame's button is looked for.
+            const auto placed = WaitForWindowWhere([&dialog](const XWindow& w) {
+                return w.id == dialog->id && w.x == dialog->x && w.y == dialog->y;
+            });
+            ASSERT_TRUE(placed) << "the dialog is not at its place: " << Scene();
+            ASSERT_TRUE(MinimiseBy(way.how, *main, *placed));
+            // A minimise undone at once may come and go between two looks.
+            ASSERT_TRUE(WaitForMinimised(main->id))
+                << "the main window was never seen minimised, or came back at once: " << Scene();
+            ASSERT_TRUE(WaitForAnswers(main->id)) << "the program or openbox did not answer";
+            EXPECT_TRUE(IsMinimised(main->id)) << "the main window came back: " << Scene();
+            EXPECT_TRUE(IsMinimised(dialog->id)) << "the dialog came back: " << Scene();
+            PointerAway();
+            if (round == 1)
+                Shot("owners_", std::string("minimised_with_") + opened.name + "_by_" + way.shot);
 
-// Under openbox, which minimises a window together with its dialogs: the main window minimised
-// by name (as a taskbar or xdotool asks) while About, then Settings, has the keyboard stays
-// minimised once the program has answered, and so does the dialog; brought back, both are on
-// the screen again, the dialog above. (Both came back at once before: the dialog took its share
-// of the main window's minimise for its own.)
-TEST(OwnersSmoke, TheMainWindowsMinimiseStaysWithADialogOpen) {
-    ASSERT_NE(QGuiApplication::platformName(), "offscreen") << "run me under xvfb-run";
-    if (!UnderWindowManager())
-        GTEST_SKIP() << "only a window manager minimises a window";
-    testsupport::TempFolder temp;
-    Program program(temp.Path());
-    const std::optional<XWindow> main = Start(program);
-    ASSERT_TRUE(main);
-    const auto shown = [](const std::string& id) {
-        return WaitForWindowWhere([&id](const XWindow& w) { return w.id == id; }).has_value();
-    };
-
-    struct Dialog {
-        const char* name;
-        const char* key;
-    };
-    const Dialog opened{"About Malvoren Tool", "F2"};
-    {
-        Keys({opened.key});
-        const auto dialog = WaitForWindow(opened.name);
-        ASSERT_TRUE(dialog) << opened.key << " opened nothing";
-        ASSERT_TRUE(WaitForFocus(dialog->id)) << "the dialog never took the keyboard";
-        PointerAway();
-
-        Xdo({"windowminimize", QString::fromStdString(main->id)});
-        // A minimise undone at once may come and go between two looks.
-        ASSERT_TRUE(WaitForMinimised(main->id))
-            << "the main window was never seen minimised: " << Scene();
-        ASSERT_TRUE(WaitForAnswers(main->id)) << "the program or openbox did not answer";
-        EXPECT_TRUE(IsMinimised(main->id)) << "the main window came back: " << Scene();
-        EXPECT_TRUE(IsMinimised(dialog->id)) << "the dialog came back: " << Scene();
-        Shot("owners_", std::string("minimised_with_") + opened.name);
-
-        Xdo({"windowactivate", QString::fromStdString(main->id)});
-        EXPECT_TRUE(shown(main->id)) << "the main window stayed minimised";
-        EXPECT_TRUE(shown(dialog->id)) << "the dialog stayed minimised";
-        EXPECT_TRUE(IsAbove(dialog->id, main->id)) << Scene();
-        Shot("owners_", std::string("restored_with_") + opened.name);
-
-        ASSERT_TRUE(CloseBox(dialog->id)) << "the dialog takes no close request";
-        ASSERT_TRUE(WaitUntilGone(dialog->id)) << "the dialog stayed";
-        PointerAway();
-        ASSERT_TRUE(WaitForFocus(main->id)) << "the keyboard did not come back to the main window";
+            Xdo({"windowactivate", QString::fromStdString(main->id)});
+            EXPECT_TRUE(shown(main->id)) << "the main window stayed minimised: " << Scene();
+            EXPECT_TRUE(shown(dialog->id)) << "the dialog stayed minimised: " << Scene();
+            EXPECT_TRUE(IsAbove(dialog->id, main->id)) << Scene();
+            if (opened.waits) {
+                EXPECT_TRUE(WaitForFocus(dialog->id))
+                    << "the dialog did not take the keyboard back: " << Scene();
+            }
+        }
     }
+    Shot("owners_", std::string("restored_with_") + opened.name);
 
+    ASSERT_TRUE(CloseBox(dialog->id)) << "the dialog takes no close request";
+    ASSERT_TRUE(WaitUntilGone(dialog->id)) << "the dialog stayed";
+    PointerAway();
+    ASSERT_TRUE(WaitForFocus(main->id)) << "the keyboard did not come back to the main window";
     Keys({"ctrl+q"});
     ASSERT_TRUE(program.Process().waitForFinished(testsupport::kBusyMachineWaitMs));
     EXPECT_EQ(program.Process().exitCode(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(OwnersSmoke, MinimiseWithADialog, ::testing::ValuesIn(kDialogs),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -6,6 +6,7 @@
 #include "platform/desktop/window_answers.h"
 #include "platform/widgets/fixed_size.h"
 #include "platform/widgets/keyboard_back.h"
+#include "platform/widgets/modal_hint.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -362,10 +363,12 @@ void BlockWithin(QWidget& blocker, QWidget& owner) {
     Forget(&blocker);
     InstallInputBlock();
     Blocks().push_back({&blocker, Qt::WindowModal, &owner, false});
+    SayModalToTheWindowManager(blocker);
 }
 
 void EndBlockingWithin(const QWidget& blocker) {
     Forget(&blocker);
+    SayNoLongerModal(blocker);
 }
 
 Qt::WindowModality BlockingModality(const QWidget& widget) {

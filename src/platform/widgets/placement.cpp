@@ -95,16 +95,6 @@ Qt::WindowFlags OwnedWindowFlags(Qt::WindowFlags flags) {
     return (flags & ~Qt::WindowFlags(Qt::WindowType_Mask)) | Qt::Dialog;
 }
 
-bool UndoesMinimise(bool offersMinimise, bool hasOwner, bool lastWithKeyboard,
-                    MinimiseRequest request, PointerOn pointer) {
-    // A request names its window wherever the pointer rests (a taskbar, a key of a tool's).
-    const bool itsOwn = request == MinimiseRequest::ThisWindow ||
-                        (request == MinimiseRequest::Unheard &&
-                         (pointer == PointerOn::ThisTitleBar ||
-                          (pointer == PointerOn::NoTitleBar && lastWithKeyboard)));
-    return !offersMinimise && hasOwner && itsOwn;
-}
-
 KeyboardHeir KeyboardHeirAtClose(KeyboardAt at, bool ownerOpen, bool mainOpen) {
     if (at == KeyboardAt::OtherWindow)
         return KeyboardHeir::Nobody;

@@ -37,35 +37,6 @@ Qt::WindowFlags OwnedWindowFlags(Qt::WindowFlags flags);
 /// manager gives it), and the release that closes the window may come before Qt knows.
 std::optional<unsigned long> KeyboardWindowOnX();
 
-/// Which window the latest request to minimise that the program heard named
-/// (minimise_requests.h), as a window of ours that was minimised sees it.
-enum class MinimiseRequest {
-    Unheard,        // none heard: the window manager's own button or key, or not on X
-    ThisWindow,     // the window itself
-    AnotherWindow,  // another window of ours (its owner, the main window)
-};
-
-/// Whose title bar holds the pointer as a window of ours that was minimised sees it
-/// (TitleBarUnderPointer in minimise_requests.h): a window manager's own minimise button names
-/// no window, but the pointer is on the title bar that holds it.
-enum class PointerOn {
-    NoTitleBar,       // on no title bar of ours, or not on X
-    ThisTitleBar,     // the window's own
-    AnotherTitleBar,  // another window's of ours (its owner's, the main window's)
-};
-
-/// Whether a window that the desktop minimised asks for its normal state again: a window whose
-/// title bar offers no minimise, shown over an owner, when it was minimised itself: the request
-/// named it; or, where none was heard, the pointer is on its title bar (a button the desktop
-/// drew anyway); or, where neither tells, it was the last of ours with the keyboard (a key). A
-/// window manager that minimises a window with its owner and their other windows would
-/// otherwise take the owner off the screen with a dialog. A window minimised along with another
-/// of ours (the owner's own minimise, asked for by name or by the button on the owner's title
-/// bar, which such a window manager spreads to the owner's dialogs) stays minimised with it,
-/// whoever had the keyboard.
-bool UndoesMinimise(bool offersMinimise, bool hasOwner, bool lastWithKeyboard,
-                    MinimiseRequest request, PointerOn pointer);
-
 /// Where the keyboard is as a window of ours closes.
 enum class KeyboardAt {
     ClosingWindow,  // with the window that closes, or with a box or dialog of its own

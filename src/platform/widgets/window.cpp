@@ -2,7 +2,6 @@
 
 #include "platform/base/dispatch.h"
 #include "platform/base/exceptions.h"
-#include "platform/desktop/minimise_requests.h"
 #include "platform/job/signals.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
@@ -17,6 +16,7 @@
 #include "platform/widgets/quit_request.h"
 #include "platform/widgets/screen_ratio.h"
 #include "platform/widgets/title_room.h"
+#include "platform/widgets/waiting_minimise.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -36,7 +36,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -724,76 +723,13 @@ bool Window::event(QEvent* event) {
         case QEvent::Show:
             Dispatch([this] {
                 WatchFocus();
-                WatchMinimiseRequests();
+                WatchMinimises();
             });
-            break;
-        case QEvent::WindowStateChange:
-            // Back on the screen, a window brings back the group it was minimised with: the
-            // request heard for that minimise is done.
-            if (!(windowState() & Qt::WindowMinimized))
-                ForgetMinimiseRequests();
-            else if (event->spontaneous() &&
-                     UndoesMinimise(windowFlags().testFlag(Qt::WindowMinimizeButtonHint),
-                                    Owner() != nullptr,
-                                    !OpenWindows().empty() && OpenWindows().front() == this,
-                                    MinimiseRequestFor(*this), PointerOnTitleBarOf(*this)))
-                Dispatch([this] { UndoMinimise(); });
             break;
         default:
             break;
     }
     return QWidget::event(event);
-}
-
-namespace {
-
-// Only windows that have an X window already: asking any other for its id would make one.
-std::optional<std::uint32_t> XWindowOf(const QWidget& w) {
-    if (!w.testAttribute(Qt::WA_WState_Created))
-        return std::nullopt;
-    return static_cast<std::uint32_t>(w.internalWinId());
-}
-
-}  // namespace
-
-PointerOn Window::PointerOnTitleBarOf(const QWidget& window) {
-    // A minimised window is still visible to Qt; a hidden one, framed no more, lies where it
-    // was left and would hide the frames below it.
-    std::vector<std::uint32_t> ours;
-    for (const QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible()) {
-            if (const auto id = XWindowOf(*w))
-                ours.push_back(*id);
-        }
-    }
-    const std::optional<std::uint32_t> under = TitleBarUnderPointer(ours);
-    if (!under)
-        return PointerOn::NoTitleBar;
-    return under == XWindowOf(window) ? PointerOn::ThisTitleBar : PointerOn::AnotherTitleBar;
-}
-
-MinimiseRequest Window::MinimiseRequestFor(const QWidget& window) {
-    const std::optional<std::uint32_t> named = LatestMinimiseRequest();
-    if (!named)
-        return MinimiseRequest::Unheard;
-    if (XWindowOf(window) == named)
-        return MinimiseRequest::ThisWindow;
-    for (const QWidget* other : QApplication::topLevelWidgets()) {
-        if (XWindowOf(*other) == named)
-            return MinimiseRequest::AnotherWindow;
-    }
-    return MinimiseRequest::Unheard;
-}
-
-void Window::UndoMinimise() {
-    // Later, not inside Qt's handling of the state: asked back to the normal state, the window
-    // is mapped again, and the desktop brings back with it the owner it minimised along.
-    QTimer::singleShot(0, this, [this] {
-        if (m_closed || !(windowState() & Qt::WindowMinimized))
-            return;
-        showNormal();
-        activateWindow();
-    });
 }
 
 void Window::keyPressEvent(QKeyEvent* event) {

@@ -332,13 +332,6 @@ private:
     KeyboardAt WhereTheKeyboardIs() const;
     /// After the close: the keyboard goes where KeyboardHeirAtClose says, never raising a window.
     void GiveTheKeyboardBack(KeyboardAt keys);
-    /// A minimise that UndoesMinimise refuses: the window asks for the normal state again.
-    void UndoMinimise();
-    /// Which window of ours the latest request to minimise the program heard named, as
-    /// `window` sees it.
-    static MinimiseRequest MinimiseRequestFor(const QWidget& window);
-    /// Whose title bar of ours holds the pointer, as `window` sees it.
-    static PointerOn PointerOnTitleBarOf(const QWidget& window);
 
     Frame m_frame;
     std::string m_title;
