@@ -54,6 +54,10 @@ bool AsksTheServerForTheKeyboard(const Desktop& desktop) noexcept {
     return desktop.kind == DesktopKind::X;
 }
 
+bool TellsTheWindowManagerOfModality(const Desktop& desktop) noexcept {
+    return desktop.kind == DesktopKind::X;
+}
+
 std::optional<int> QtFrameCallbackLimitToSet(const Desktop& desktop,
                                              std::optional<int> current) noexcept {
     if (desktop.kind != DesktopKind::Wayland)

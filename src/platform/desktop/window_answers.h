@@ -101,6 +101,14 @@ bool PlacesUnshownWindowsOnTheServer(const Desktop& desktop) noexcept;
 /// server moves it.
 bool AsksTheServerForTheKeyboard(const Desktop& desktop) noexcept;
 
+/// Whether a window modal within its owner is said modal to the window manager itself: where
+/// one reads the window's state for it, keeps such a window above its owner and hands it the
+/// keyboard as the owner is pressed or restored, so that the program need not ask for the
+/// keyboard after the manager has begun a minimise (X, on any Qt; Qt says it only for its own
+/// modality, which the program does not use for these windows). May go once Qt says the state
+/// of a window that blocks its owner without Qt's modality.
+bool TellsTheWindowManagerOfModality(const Desktop& desktop) noexcept;
+
 /// How late, in milliseconds, a compositor's frame callback may come before Qt's Wayland
 /// platform takes the window for hidden (its QT_WAYLAND_FRAME_CALLBACK_TIMEOUT): a day. Qt's own
 /// limit is 0.1 s, and a window it takes for hidden gets no window geometry from it: the

@@ -1,6 +1,7 @@
 #include "platform/widgets/modal_hint.h"
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/window_answers.h"
 
 #include <xcb/xcb.h>
 
@@ -41,7 +42,7 @@ xcb_atom_t Intern(xcb_connection_t* connection, const char* name) {
 
 // The connection Qt's X platform opened; none on any other desktop.
 xcb_connection_t* QtConnection() {
-    if (TheDesktop().kind != DesktopKind::X)
+    if (!TellsTheWindowManagerOfModality(TheDesktop()))
         return nullptr;
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
