@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <wayland-util.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -29,6 +30,8 @@ constexpr int kMostEvents = 4;
 struct Listener {
     WaylandEvent* theirs = nullptr;
     WaylandEvent ours[kMostEvents] = {};
+    // An xdg_toplevel, else an xdg_surface.
+    bool toplevel = false;
     // A toplevel: it has had its first configure, and its latest one held the resizing state;
     // the xdg_surface it was made from, or none.
     bool configured = false;
@@ -50,6 +53,11 @@ struct Watch {
 Watch& Watched() {
     static Watch watch;
     return watch;
+}
+
+std::atomic<std::uint64_t>& Acknowledged() {
+    static std::atomic<std::uint64_t> acknowledged{0};
+    return acknowledged;
 }
 
 template <typename Function>
@@ -192,6 +200,20 @@ std::optional<bool> PersonResizesAWindow() noexcept {
     return resizing;
 }
 
+void NoteRequest(wl_proxy* proxy, std::uint32_t opcode) noexcept {
+    Watch& watch = Watched();
+    const std::lock_guard lock(watch.lock);
+    const auto found = watch.listeners.find(proxy);
+    if (found == watch.listeners.end())
+        return;
+    if (!found->second.toplevel && opcode == xdg::kSurfaceAckConfigure)
+        ++Acknowledged();
+}
+
+std::uint64_t ConfiguresAcknowledged() noexcept {
+    return Acknowledged();
+}
+
 void ForgetProxy(wl_proxy* proxy) noexcept {
     Watch& watch = Watched();
     const std::lock_guard lock(watch.lock);
@@ -232,6 +254,7 @@ int AddFilteredListener(wl_proxy* proxy, WaylandEvent* implementation, void* dat
         Listener& listener = watch.listeners[proxy];
         listener = Listener{};
         listener.theirs = implementation;
+        listener.toplevel = toplevel;
         if (toplevel) {
             // Qt's table has the events of the version it bound.
             for (int i = 0; i < *events; ++i)

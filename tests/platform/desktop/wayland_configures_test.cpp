@@ -359,6 +359,42 @@ TEST(WaylandConfiguresTest, EachLargeStateHeldBackIsAskedForOnce) {
         EXPECT_EQ(platform::StateToAskFor(c.fullScreen, c.asked), c.ask) << c.name;
 }
 
+// Qt acknowledges a configure on the window's xdg_surface; nothing else counts, a toplevel's
+// request of the same number (its window menu) neither.
+TEST(WaylandConfiguresTest, EveryConfigureAcknowledgedIsCounted) {
+    FakeProxy surface{"xdg_surface", 5};
+    FakeProxy toplevel{"xdg_toplevel", 5};
+    FakeProxy unknown{"wl_surface", 5};
+    Add(AsProxy(surface), g_qtSurface, "W");
+    Add(AsProxy(toplevel), g_qtToplevel, "W");
+    using platform::xdg::kSurfaceAckConfigure;
+    using platform::xdg::kSurfaceSetWindowGeometry;
+    struct Case {
+        const char* name;
+        FakeProxy* proxy;
+        std::uint32_t opcode;
+        std::uint64_t counted;
+    };
+    const Case cases[] = {
+        {"an acknowledgement", &surface, kSurfaceAckConfigure, 1},
+        {"the window geometry", &surface, kSurfaceSetWindowGeometry, 0},
+        {"the toplevel's window menu", &toplevel, kSurfaceAckConfigure, 0},
+        {"a proxy the filter does not know", &unknown, kSurfaceAckConfigure, 0},
+        {"another acknowledgement", &surface, kSurfaceAckConfigure, 1},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t before = platform::ConfiguresAcknowledged();
+        platform::NoteRequest(AsProxy(*c.proxy), c.opcode);
+        EXPECT_EQ(platform::ConfiguresAcknowledged() - before, c.counted) << c.name;
+    }
+    platform::ForgetProxy(AsProxy(toplevel));
+    platform::ForgetProxy(AsProxy(surface));
+    // A surface forgotten is not counted any more.
+    const std::uint64_t before = platform::ConfiguresAcknowledged();
+    platform::NoteRequest(AsProxy(surface), kSurfaceAckConfigure);
+    EXPECT_EQ(platform::ConfiguresAcknowledged(), before);
+}
+
 TEST(WaylandConfiguresTest, ACompositorThatAnswersWithoutASizeAgainIsAskedOnce) {
     FakeProxy surface{"xdg_surface", 4};
     FakeProxy toplevel{"xdg_toplevel", 4};
