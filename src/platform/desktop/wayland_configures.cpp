@@ -39,6 +39,9 @@ struct Listener {
     wl_proxy* surface = nullptr;
     // The large states asked for again since the toplevel's last configure that was passed.
     AskedStates asked;
+    // The large states the program asked the toplevel to leave since its last configure
+    // without them: the request may still be on its way.
+    AskedStates leaving;
     // An xdg_surface: its next configure completes a toplevel configure that was left out.
     bool dropNext = false;
 };
@@ -115,12 +118,17 @@ void OnToplevelConfigure(void* data, wl_proxy* toplevel, std::int32_t width, std
         listener.configured = true;
         listener.resizing = HasResizingState(static_cast<const std::uint32_t*>(states->data),
                                              states->size / sizeof(std::uint32_t));
+        // A request to leave a state has been answered once a configure without it comes.
+        if (!Has(states, xdg::kMaximized))
+            listener.leaving.maximised = false;
+        if (!Has(states, xdg::kFullscreen))
+            listener.leaving.fullScreen = false;
         if (configure.paired)
             found->second.dropNext = answer == ConfigureAnswer::Drop;
         if (answer == ConfigureAnswer::Pass) {
             listener.asked = AskedStates{};
         } else {
-            ask = StateToAskFor(Has(states, xdg::kFullscreen), listener.asked);
+            ask = StateToAskFor(Has(states, xdg::kFullscreen), listener.asked, listener.leaving);
             if (ask == LargeState::FullScreen)
                 listener.asked.fullScreen = true;
             else if (ask == LargeState::Maximised)
@@ -167,10 +175,13 @@ ConfigureAnswer AnswerToplevelConfigure(const ToplevelConfigure& configure) noex
                : ConfigureAnswer::Pass;
 }
 
-std::optional<LargeState> StateToAskFor(bool fullScreen, AskedStates asked) noexcept {
+std::optional<LargeState> StateToAskFor(bool fullScreen, AskedStates asked,
+                                        AskedStates leaving) noexcept {
     if (fullScreen)
-        return asked.fullScreen ? std::nullopt : std::optional(LargeState::FullScreen);
-    return asked.maximised ? std::nullopt : std::optional(LargeState::Maximised);
+        return asked.fullScreen || leaving.fullScreen ? std::nullopt
+                                                      : std::optional(LargeState::FullScreen);
+    return asked.maximised || leaving.maximised ? std::nullopt
+                                                : std::optional(LargeState::Maximised);
 }
 
 bool HasLargeState(const std::uint32_t* states, std::size_t count) noexcept {
@@ -206,8 +217,16 @@ void NoteRequest(wl_proxy* proxy, std::uint32_t opcode) noexcept {
     const auto found = watch.listeners.find(proxy);
     if (found == watch.listeners.end())
         return;
-    if (!found->second.toplevel && opcode == xdg::kSurfaceAckConfigure)
-        ++Acknowledged();
+    Listener& listener = found->second;
+    if (!listener.toplevel) {
+        if (opcode == xdg::kSurfaceAckConfigure)
+            ++Acknowledged();
+        return;
+    }
+    if (opcode == xdg::kUnsetMaximized || opcode == xdg::kSetMaximized)
+        listener.leaving.maximised = opcode == xdg::kUnsetMaximized;
+    if (opcode == xdg::kUnsetFullscreen || opcode == xdg::kSetFullscreen)
+        listener.leaving.fullScreen = opcode == xdg::kUnsetFullscreen;
 }
 
 std::uint64_t ConfiguresAcknowledged() noexcept {
