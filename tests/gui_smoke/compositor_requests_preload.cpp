@@ -20,7 +20,8 @@
 //                                            500 ms apart, the GUI thread held busy for up to
 //                                            300 ms now and then, each one said on stdout
 //                                            ("compositor: request #N sent", N from 1 to 30);
-//                                            then maximise and back to normal, and
+//                                            then, once the compositor has answered them all,
+//                                            maximise and back to normal, and
 //                                            "compositor: the sequence is over" on stdout
 //   MALVOREN_TEST_STEPS=S1,S2,...            instead: the main window's requests in steps, each
 //                                            a run of F (full screen), f (its undoing), M
@@ -335,12 +336,22 @@ void NextInSequence() {
     const Toplevel& toplevel = Toplevels()[target];
     std::mt19937& random = Random();
     if (Done() >= kRequests) {
-        std::fprintf(stderr, "compositor: maximise, then back to normal\n");
-        if (!toplevel.maximised)
-            Send(target, kSetMaximized);
-        Restoring() = true;
-        SawLarge() = toplevel.maximised || toplevel.fullscreen;
-        QTimer::singleShot(kAskAgainMs, &AskForNormal);
+        // Once the compositor has answered the run's requests, so that the states the window was
+        // last configured with are its word on all of them: a configure of an earlier request
+        // on its way would otherwise be taken for the answer to these, and one to enter a state
+        // coming after the way back would leave the window in it.
+        AfterEveryAnswer([] {
+            wl_proxy* target = Find(Target());
+            if (!target)
+                return;
+            const Toplevel& toplevel = Toplevels()[target];
+            std::fprintf(stderr, "compositor: maximise, then back to normal\n");
+            if (!toplevel.maximised)
+                Send(target, kSetMaximized);
+            Restoring() = true;
+            SawLarge() = toplevel.maximised || toplevel.fullscreen;
+            QTimer::singleShot(kAskAgainMs, &AskForNormal);
+        });
         return;
     }
     const int kind = std::uniform_int_distribution<int>(0, 4)(random);
