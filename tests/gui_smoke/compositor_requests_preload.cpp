@@ -20,16 +20,22 @@
 //                                            500 ms apart, the GUI thread held busy for up to
 //                                            300 ms now and then, each one said on stdout
 //                                            ("compositor: request #N sent", N from 1 to 30);
-//                                            then maximise and back to normal, and
+//                                            then, once the compositor has answered them all,
+//                                            maximise and back to normal, and
 //                                            "compositor: the sequence is over" on stdout
 //   MALVOREN_TEST_STEPS=S1,S2,...            instead: the main window's requests in steps, each
 //                                            a run of F (full screen), f (its undoing), M
 //                                            (maximise) and m (its undoing) sent together, the
 //                                            next step once the window has had a configure
 //                                            after the one before, and 300 ms more (a person's
-//                                            next key); "compositor: the steps are sent" on
-//                                            stdout after the last, and every configure of the
-//                                            window on stdout too
+//                                            next key); what follows a '>' in a step is sent as
+//                                            that configure comes, before the program has it (a
+//                                            key pressed while the configure was on its way);
+//                                            "compositor: the steps are sent" on stdout after
+//                                            the last, every configure of the window on stdout
+//                                            too, and "compositor: the steps are answered" once
+//                                            the compositor has answered all requests sent
+//                                            until the configure after the last step
 //   MALVOREN_TEST_TARGET=notice|about|settings|open|save|colour
 //                                            the window the requests go to, instead of the
 //                                            main window: the start-up notice, left open, or,
@@ -52,6 +58,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 #include <wayland-client-core.h>
+#include <wayland-client-protocol.h>
 
 #include <QApplication>
 #include <QByteArray>
@@ -72,6 +79,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <utility>
@@ -274,6 +282,38 @@ void NormalConfigured() {
     }
 }
 
+// The connection Qt's plugin opened, seen as it opens it (Qt 6.4 does not hand it out).
+wl_display*& Connection() {
+    static wl_display* display = nullptr;
+    return display;
+}
+
+// Calls `then` once the compositor has answered every request sent before: it answers a sync
+// as it reads it, but sends the configure a request of the same batch caused only once it is
+// idle, after that answer; the answer to a second sync, sent once the first's came, comes after
+// every such configure. Its callback comes on Qt's main thread, which dispatches the
+// connection's events.
+void AfterEveryAnswer(std::function<void()> then, int syncs = 2) {
+    struct Pending {
+        std::function<void()> then;
+        int syncs;
+    };
+    static const wl_callback_listener done = {[](void* data, wl_callback* callback, std::uint32_t) {
+        wl_callback_destroy(callback);
+        auto* pending = static_cast<Pending*>(data);
+        std::function<void()> next = std::move(pending->then);
+        const int left = pending->syncs - 1;
+        delete pending;
+        if (left > 0)
+            AfterEveryAnswer(std::move(next), left);
+        else
+            next();
+    }};
+    wl_callback* callback = wl_display_sync(Connection());
+    wl_callback_add_listener(callback, &done, new Pending{std::move(then), syncs});
+    wl_display_flush(Connection());
+}
+
 std::mt19937& Random() {
     static std::mt19937 random(static_cast<std::mt19937::result_type>(
         qEnvironmentVariableIntValue("MALVOREN_TEST_SEQUENCE")));
@@ -296,12 +336,22 @@ void NextInSequence() {
     const Toplevel& toplevel = Toplevels()[target];
     std::mt19937& random = Random();
     if (Done() >= kRequests) {
-        std::fprintf(stderr, "compositor: maximise, then back to normal\n");
-        if (!toplevel.maximised)
-            Send(target, kSetMaximized);
-        Restoring() = true;
-        SawLarge() = toplevel.maximised || toplevel.fullscreen;
-        QTimer::singleShot(kAskAgainMs, &AskForNormal);
+        // Once the compositor has answered the run's requests, so that the states the window was
+        // last configured with are its word on all of them: a configure of an earlier request
+        // on its way would otherwise be taken for the answer to these, and one to enter a state
+        // coming after the way back would leave the window in it.
+        AfterEveryAnswer([] {
+            wl_proxy* target = Find(Target());
+            if (!target)
+                return;
+            const Toplevel& toplevel = Toplevels()[target];
+            std::fprintf(stderr, "compositor: maximise, then back to normal\n");
+            if (!toplevel.maximised)
+                Send(target, kSetMaximized);
+            Restoring() = true;
+            SawLarge() = toplevel.maximised || toplevel.fullscreen;
+            QTimer::singleShot(kAskAgainMs, &AskForNormal);
+        });
         return;
     }
     const int kind = std::uniform_int_distribution<int>(0, 4)(random);
@@ -432,19 +482,31 @@ bool& AwaitingConfigure() {
     return awaiting;
 }
 
-void NextStep() {
-    wl_proxy* target = Find(Target());
-    if (!target || Steps().isEmpty())
-        return;
-    const QString step = Steps().takeFirst();
-    std::fprintf(stderr, "compositor: sending %s\n", qPrintable(step));
-    for (const QChar key : step) {
+// The part of the step sent last that waits for the configure to come.
+QString& OnArrival() {
+    static QString keys;
+    return keys;
+}
+
+void SendKeys(wl_proxy* target, const QString& keys) {
+    for (const QChar key : keys) {
         const char c = key.toLatin1();
         Send(target, c == 'F'   ? kSetFullscreen
                      : c == 'f' ? kUnsetFullscreen
                      : c == 'M' ? kSetMaximized
                                 : kUnsetMaximized);
     }
+}
+
+void NextStep() {
+    wl_proxy* target = Find(Target());
+    if (!target || Steps().isEmpty())
+        return;
+    const QString step = Steps().takeFirst();
+    std::fprintf(stderr, "compositor: sending %s\n", qPrintable(step));
+    const qsizetype later = step.indexOf(QLatin1Char('>'));
+    SendKeys(target, step.left(later));
+    OnArrival() = later < 0 ? QString() : step.mid(later + 1);
     AwaitingConfigure() = true;
     if (Steps().isEmpty()) {
         std::printf("compositor: the steps are sent\n");
@@ -488,17 +550,34 @@ void PassConfigure(void* data, wl_proxy* proxy, std::int32_t width, std::int32_t
         std::fprintf(stderr, "compositor: configured %d x %d%s%s\n", width, height,
                      toplevel.maximised ? ", maximised" : "",
                      toplevel.fullscreen ? ", full screen" : "");
+    bool answered = false;
     if (target && qEnvironmentVariableIsSet("MALVOREN_TEST_STEPS")) {
         std::printf("compositor: configured %d x %d%s%s\n", width, height,
                     toplevel.maximised ? ", maximised" : "",
                     toplevel.fullscreen ? ", full screen" : "");
         std::fflush(stdout);
-        if (std::exchange(AwaitingConfigure(), false))
-            QTimer::singleShot(300, &NextStep);
+        if (!OnArrival().isEmpty()) {
+            std::fprintf(stderr, "compositor: sending %s as the configure comes\n",
+                         qPrintable(OnArrival()));
+            SendKeys(proxy, std::exchange(OnArrival(), QString()));
+        }
+        if (std::exchange(AwaitingConfigure(), false)) {
+            if (Steps().isEmpty())
+                answered = true;
+            else
+                QTimer::singleShot(300, &NextStep);
+        }
     }
     using Configure = void (*)(void*, wl_proxy*, std::int32_t, std::int32_t, wl_array*);
     reinterpret_cast<Configure>(toplevel.qt[platform::xdg::kConfigure])(data, proxy, width, height,
                                                                         states);
+    // After the program had it: whatever it asked the compositor for then is answered too.
+    if (answered) {
+        AfterEveryAnswer([] {
+            std::printf("compositor: the steps are answered\n");
+            std::fflush(stdout);
+        });
+    }
     if (target && (toplevel.maximised || toplevel.fullscreen))
         LargeConfigured();
     else if (target)
@@ -549,4 +628,11 @@ extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(vo
     for (int i = platform::xdg::kClose; i < events; ++i)
         toplevel.ours[i] = implementation[i];
     return real(proxy, toplevel.ours, data);
+}
+
+extern "C" wl_display* wl_display_connect(const char* name) {
+    using Real = wl_display* (*)(const char*);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "wl_display_connect"));
+    Connection() = real(name);
+    return Connection();
 }

@@ -1212,21 +1212,27 @@ INSTANTIATE_TEST_SUITE_P(Windows, QtDialogRequests, ::testing::ValuesIn(kQtDialo
 // the program holds such a configure back (no window could commit it). It then asks for the
 // large state that configure had, which Weston sizes: the window ends in the state the
 // compositor meant, at its size (the output's 1920 x 1080 for full screen, 1920 x 1048 below
-// the panel maximised), not at the size of the state before in Weston's black bands.
+// the panel maximised), not at the size of the state before in Weston's black bands. Unless
+// the person's next key, leaving that state too, was already on its way: Weston answers it
+// after the configure held back, and the window ends where that key took it.
 struct HeldBackCase {
     const char* name;
     const char* steps;
+    // The last configure, once the compositor has answered every request.
     const char* endsConfigured;
 };
 
 // clang-format off
 const HeldBackCase kHeldBackCases[] = {
     // Full screen, maximise (drawn at 1920 x 1048 in the bands), unmaximise: {fs} 0 x 0.
-    {"UnmaximisedWhileFullScreen",  "F,M,m", "compositor: configured 1920 x 1080, full screen\n"},
+    {"UnmaximisedWhileFullScreen",  "F,M,m",   "compositor: configured 1920 x 1080, full screen\n"},
     // Maximised, then full screen and unmaximise together: {fs} 0 x 0.
-    {"FullScreenAndUnmaximised",    "M,Fm",  "compositor: configured 1920 x 1080, full screen\n"},
+    {"FullScreenAndUnmaximised",    "M,Fm",    "compositor: configured 1920 x 1080, full screen\n"},
     // Full screen, then maximise and unfullscreen together: {max} 0 x 0.
-    {"MaximisedAndUnfullscreened",  "F,Mf",  "compositor: configured 1920 x 1048, maximised\n"},
+    {"MaximisedAndUnfullscreened",  "F,Mf",    "compositor: configured 1920 x 1048, maximised\n"},
+    // As the first, and full screen left while {fs} 0 x 0 was on its way: Weston sizes the
+    // normal state from the maximised one the window committed last, 1920 x 1048.
+    {"FullScreenLeftMeanwhile",     "F,M,m>f", "compositor: configured 1920 x 1048\n"},
 };
 // clang-format on
 
@@ -1238,14 +1244,15 @@ TEST_P(HeldBackConfigures, TheWindowTakesTheStateTheCompositorMeant) {
     Program program;
     program.Start({{"LD_PRELOAD", QStringLiteral(MALVOREN_COMPOSITOR_REQUESTS)},
                    {"MALVOREN_TEST_STEPS", c.steps}});
-    ASSERT_TRUE(program.WaitToSay("compositor: the steps are sent"))
+    ASSERT_TRUE(program.WaitToSay("compositor: the steps are answered"))
         << program.said << program.process.readAllStandardError().toStdString();
-    // A configure of 0 x 0 came, held back, and after it the one the case ends in.
-    ASSERT_TRUE(program.WaitToSay("compositor: configured 0 x 0, "))
-        << program.said << program.process.readAllStandardError().toStdString();
-    program.said.erase(0, program.said.find("compositor: configured 0 x 0, "));
-    EXPECT_TRUE(program.WaitToSay(c.endsConfigured))
-        << program.said << program.process.readAllStandardError().toStdString();
+    // A configure of 0 x 0 came, held back, and the last one after it is the case's.
+    const std::size_t heldBack = program.said.find("compositor: configured 0 x 0, ");
+    ASSERT_NE(heldBack, std::string::npos) << program.said;
+    const std::size_t answered = program.said.find("compositor: the steps are answered");
+    const std::size_t last = program.said.rfind("compositor: configured", answered);
+    ASSERT_GT(last, heldBack) << program.said;
+    EXPECT_EQ(program.said.substr(last, answered - last), c.endsConfigured) << program.said;
     program.ExpectItEndsInOrder();
 }
 

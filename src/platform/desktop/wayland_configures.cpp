@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <wayland-util.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -29,6 +30,8 @@ constexpr int kMostEvents = 4;
 struct Listener {
     WaylandEvent* theirs = nullptr;
     WaylandEvent ours[kMostEvents] = {};
+    // An xdg_toplevel, else an xdg_surface.
+    bool toplevel = false;
     // A toplevel: it has had its first configure, and its latest one held the resizing state;
     // the xdg_surface it was made from, or none.
     bool configured = false;
@@ -36,6 +39,9 @@ struct Listener {
     wl_proxy* surface = nullptr;
     // The large states asked for again since the toplevel's last configure that was passed.
     AskedStates asked;
+    // The large states the program asked the toplevel to leave since its last configure
+    // without them: the request may still be on its way.
+    AskedStates leaving;
     // An xdg_surface: its next configure completes a toplevel configure that was left out.
     bool dropNext = false;
 };
@@ -50,6 +56,11 @@ struct Watch {
 Watch& Watched() {
     static Watch watch;
     return watch;
+}
+
+std::atomic<std::uint64_t>& Acknowledged() {
+    static std::atomic<std::uint64_t> acknowledged{0};
+    return acknowledged;
 }
 
 template <typename Function>
@@ -107,12 +118,17 @@ void OnToplevelConfigure(void* data, wl_proxy* toplevel, std::int32_t width, std
         listener.configured = true;
         listener.resizing = HasResizingState(static_cast<const std::uint32_t*>(states->data),
                                              states->size / sizeof(std::uint32_t));
+        // A request to leave a state has been answered once a configure without it comes.
+        if (!Has(states, xdg::kMaximized))
+            listener.leaving.maximised = false;
+        if (!Has(states, xdg::kFullscreen))
+            listener.leaving.fullScreen = false;
         if (configure.paired)
             found->second.dropNext = answer == ConfigureAnswer::Drop;
         if (answer == ConfigureAnswer::Pass) {
             listener.asked = AskedStates{};
         } else {
-            ask = StateToAskFor(Has(states, xdg::kFullscreen), listener.asked);
+            ask = StateToAskFor(Has(states, xdg::kFullscreen), listener.asked, listener.leaving);
             if (ask == LargeState::FullScreen)
                 listener.asked.fullScreen = true;
             else if (ask == LargeState::Maximised)
@@ -159,10 +175,13 @@ ConfigureAnswer AnswerToplevelConfigure(const ToplevelConfigure& configure) noex
                : ConfigureAnswer::Pass;
 }
 
-std::optional<LargeState> StateToAskFor(bool fullScreen, AskedStates asked) noexcept {
+std::optional<LargeState> StateToAskFor(bool fullScreen, AskedStates asked,
+                                        AskedStates leaving) noexcept {
     if (fullScreen)
-        return asked.fullScreen ? std::nullopt : std::optional(LargeState::FullScreen);
-    return asked.maximised ? std::nullopt : std::optional(LargeState::Maximised);
+        return asked.fullScreen || leaving.fullScreen ? std::nullopt
+                                                      : std::optional(LargeState::FullScreen);
+    return asked.maximised || leaving.maximised ? std::nullopt
+                                                : std::optional(LargeState::Maximised);
 }
 
 bool HasLargeState(const std::uint32_t* states, std::size_t count) noexcept {
@@ -190,6 +209,28 @@ std::optional<bool> PersonResizesAWindow() noexcept {
             resizing = resizing.value_or(false) || listener.resizing;
     }
     return resizing;
+}
+
+void NoteRequest(wl_proxy* proxy, std::uint32_t opcode) noexcept {
+    Watch& watch = Watched();
+    const std::lock_guard lock(watch.lock);
+    const auto found = watch.listeners.find(proxy);
+    if (found == watch.listeners.end())
+        return;
+    Listener& listener = found->second;
+    if (!listener.toplevel) {
+        if (opcode == xdg::kSurfaceAckConfigure)
+            ++Acknowledged();
+        return;
+    }
+    if (opcode == xdg::kUnsetMaximized || opcode == xdg::kSetMaximized)
+        listener.leaving.maximised = opcode == xdg::kUnsetMaximized;
+    if (opcode == xdg::kUnsetFullscreen || opcode == xdg::kSetFullscreen)
+        listener.leaving.fullScreen = opcode == xdg::kUnsetFullscreen;
+}
+
+std::uint64_t ConfiguresAcknowledged() noexcept {
+    return Acknowledged();
 }
 
 void ForgetProxy(wl_proxy* proxy) noexcept {
@@ -232,6 +273,7 @@ int AddFilteredListener(wl_proxy* proxy, WaylandEvent* implementation, void* dat
         Listener& listener = watch.listeners[proxy];
         listener = Listener{};
         listener.theirs = implementation;
+        listener.toplevel = toplevel;
         if (toplevel) {
             // Qt's table has the events of the version it bound.
             for (int i = 0; i < *events; ++i)

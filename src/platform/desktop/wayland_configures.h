@@ -19,14 +19,24 @@ struct wl_proxy;
 /// configure is overtaken by the next one, and the window keeps the state it had until then.
 /// The filter then asks for the large state the configure had (full screen if it had that, else
 /// maximised), which the compositor answers with a size: it only ever asks to enter a state,
-/// never to leave one.
+/// never to leave one. It does not ask when the window itself (Qt's title bar, a test playing a
+/// person) has asked to leave that state since its last configure without it: that request is
+/// still on its way, the compositor answers it after the configure held back, and a request to
+/// enter the state sent now would come after it and put the window back in the state it was
+/// asked out of.
+///
+/// The filter also counts the configures the program acknowledges (ConfiguresAcknowledged): Qt
+/// acknowledges one at the end of a paint or in a call it queues, and tells the window of its
+/// state only in an event delivered later, so a window that takes its own size back in the
+/// normal state waits until every configure acknowledged has been reported.
 ///
 /// The filter also hears, for the windows (PersonResizesAWindow), whether the compositor is
 /// sizing a window at a person's drag: Qt does not say.
 ///
 /// May go once the program no longer meets a compositor that configures a large state of 0 x 0
-/// for a state a window is leaving (Weston 10's desktop shell does), and Qt tells a window that
-/// a person resizes it.
+/// for a state a window is leaving (Weston 10's desktop shell does), Qt tells a window that a
+/// person resizes it, and Qt reports a window's state as it acknowledges the configure that
+/// holds it (6.4 reports it in an event delivered later).
 namespace platform {
 
 /// How many events the listener table that Qt's xdg-shell gives an xdg_toplevel of `version`
@@ -71,10 +81,13 @@ struct AskedStates {
 };
 
 /// The large state to ask for after a configure left out: full screen when its states held it
-/// (`fullScreen`), else maximised; none when that state is in `asked` already. So a compositor
-/// that answers the request without a size again is asked once for each state it holds back,
-/// never for ever, and the window keeps the state it has until a configure with a size.
-std::optional<LargeState> StateToAskFor(bool fullScreen, AskedStates asked) noexcept;
+/// (`fullScreen`), else maximised; none when that state is in `asked` already, or in `leaving`
+/// (the states the window has asked to leave since its last configure without them). So a
+/// compositor that answers the request without a size again is asked once for each state it
+/// holds back, never for ever; a request to leave that is still on its way is never overtaken
+/// by one to enter; and the window keeps the state it has until a configure with a size.
+std::optional<LargeState> StateToAskFor(bool fullScreen, AskedStates asked,
+                                        AskedStates leaving = {}) noexcept;
 
 /// True when `states` (an xdg_toplevel configure's array of states, `count` of them) holds
 /// maximised or full screen.
@@ -91,6 +104,20 @@ bool HasResizingState(const std::uint32_t* states, std::size_t count) noexcept;
 /// and the buttons it says are down may still hold a press whose release no window of Qt's had
 /// (a menu opened at the press and closed before it, on a busy machine).
 std::optional<bool> PersonResizesAWindow() noexcept;
+
+/// The filter hears a request the program sends on `proxy` (`opcode` as xdg_shell.h numbers
+/// them): an xdg_surface's acknowledgement of a configure is counted; an xdg_toplevel's request
+/// to leave a large state is noted for that toplevel until a configure without the state comes,
+/// and its request to enter the state again undoes the note. Any other request or proxy is
+/// nothing to it. The program's own definition of libwayland's wl_proxy_marshal_array_flags
+/// (wayland_listener.cpp) calls it for each request, before libwayland sends it.
+void NoteRequest(wl_proxy* proxy, std::uint32_t opcode) noexcept;
+
+/// How many configures the program has acknowledged to the compositor, for all of its windows,
+/// since it started: 0 while none (X, or a libwayland whose requests the program does not
+/// hear). Qt reports the state of a configure it acknowledged only later, in an event: while
+/// this grows during a pass of events, a state may still be unreported.
+std::uint64_t ConfiguresAcknowledged() noexcept;
 
 /// The filter forgets `proxy`, an xdg_toplevel or xdg_surface that is being destroyed (any
 /// other proxy is not known to it): a window closed during a drag no longer counts as resized

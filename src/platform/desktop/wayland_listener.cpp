@@ -3,10 +3,12 @@
 // (CMakeLists.txt beside this), they come first for Qt's Wayland plugin, which finds
 // libwayland's through the dynamic linker. The first hands every listener to the configure
 // filter (wayland_configures.h) with libwayland's own behind it; the others tell the filter of a
-// proxy that goes before libwayland's own destroy it. libwayland 1.21's wl_proxy_marshal_flags,
-// which Qt's generated code calls for a destructor request, reaches wl_proxy_marshal_array_flags
-// through the dynamic linker too; a libwayland that does not leaves the filter's entries as
-// they were (a later proxy at the address starts its entry anew). May go with the filter.
+// proxy that goes before libwayland's own destroy it, and of every request sent (a configure
+// acknowledged, a state left). libwayland 1.21's wl_proxy_marshal_flags, which Qt's generated
+// code calls for every request, reaches wl_proxy_marshal_array_flags through the dynamic linker
+// too; a libwayland that does not leaves the filter's entries as they were (a later proxy at the
+// address starts its entry anew) and its count of acknowledged configures at 0. May go with the
+// filter.
 #include "platform/desktop/wayland_configures.h"
 
 #include <dlfcn.h>
@@ -28,6 +30,7 @@ extern "C" wl_proxy* wl_proxy_marshal_array_flags(wl_proxy* proxy, std::uint32_t
     using Next = wl_proxy* (*)(wl_proxy*, std::uint32_t, const wl_interface*, std::uint32_t,
                                std::uint32_t, wl_argument*);
     static const auto next = reinterpret_cast<Next>(dlsym(RTLD_NEXT, __func__));
+    platform::NoteRequest(proxy, opcode);
     if (flags & WL_MARSHAL_FLAG_DESTROY)
         platform::ForgetProxy(proxy);
     return next(proxy, opcode, interface, version, flags, args);

@@ -44,9 +44,10 @@ enum ToplevelState : std::uint32_t {
 inline constexpr int kSurfaceConfigure = 0;
 
 /// Requests of the other two: xdg_wm_base's that makes a window's xdg_surface, and the
-/// xdg_surface's that makes its toplevel and that gives its window geometry.
+/// xdg_surface's that make its toplevel, give its window geometry and acknowledge a configure.
 inline constexpr std::uint32_t kWmBaseGetXdgSurface = 2;
 inline constexpr std::uint32_t kSurfaceGetToplevel = 1;
 inline constexpr std::uint32_t kSurfaceSetWindowGeometry = 3;
+inline constexpr std::uint32_t kSurfaceAckConfigure = 4;
 
 }  // namespace platform::xdg

@@ -1,6 +1,7 @@
 #include "platform/widgets/fixed_size.h"
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/wayland_configures.h"
 #include "platform/desktop/window_answers.h"
 
 #include <QByteArray>
@@ -214,11 +215,16 @@ private:
     // Wayland, before the window commits a size of its own: Qt acknowledges a configure at once
     // but reports its state as an event delivered later, so a maximised or full-screen
     // configure acknowledged since the normal one may not be known yet, and a commit at the
-    // fixed size then may end the connection. Delivered now. True when the window is
-    // large after all, or was closed meanwhile: nothing of the guard may be touched then.
+    // fixed size then may end the connection. Qt acknowledges one at the end of a paint too,
+    // which the delivery itself may hold, so events are delivered until a pass acknowledged
+    // nothing (DeliverUntilSettled). True when the window is large after all, or was closed
+    // meanwhile: nothing of the guard may be touched then.
     bool StaysOrGone() {
         QPointer<FixedSizeGuard> self(this);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        DeliverUntilSettled(&ConfiguresAcknowledged, [&self] {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return !self.isNull();
+        });
         return !self || m_large;
     }
 
@@ -330,6 +336,23 @@ private:
     bool m_resizeBack = false;
     bool m_asked = false;
 };
+
+}  // namespace
+
+int DeliverUntilSettled(const std::function<std::uint64_t()>& acknowledged,
+                        const std::function<bool()>& deliver) {
+    int passes = 0;
+    std::uint64_t before = 0;
+    do {
+        before = acknowledged();
+        ++passes;
+        if (!deliver())
+            break;
+    } while (acknowledged() != before);
+    return passes;
+}
+
+namespace {
 
 FixedSizeGuard* GuardOf(const QWidget& window) {
     // The guard has no meta-object of its own: found by its name.

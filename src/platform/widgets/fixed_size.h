@@ -3,6 +3,9 @@
 #include <QSize>
 #include <Qt>
 
+#include <cstdint>
+#include <functional>
+
 class QWidget;
 
 namespace platform {
@@ -57,5 +60,14 @@ QSize FixedSizeOf(const QWidget& window);
 /// Whether `window` is between a maximise or full screen that KeepFixedSize refuses and the
 /// desktop's report of the normal state (tests).
 bool UndoingMaximise(const QWidget& window);
+
+/// Calls `deliver` (a pass of the events waiting) until a pass during which `acknowledged` (a
+/// count of the configures acknowledged to the compositor) stayed the same, or until `deliver`
+/// returns false (the window went); returns the number of passes. Each configure acknowledged
+/// before a pass has had its state reported by its end, so after the last pass a window's
+/// reported state is the one the compositor holds it to. Used by the windows of fixed size
+/// before they take their size back; here for tests.
+int DeliverUntilSettled(const std::function<std::uint64_t()>& acknowledged,
+                        const std::function<bool()>& deliver);
 
 }  // namespace platform

@@ -359,6 +359,137 @@ TEST(WaylandConfiguresTest, EachLargeStateHeldBackIsAskedForOnce) {
         EXPECT_EQ(platform::StateToAskFor(c.fullScreen, c.asked), c.ask) << c.name;
 }
 
+TEST(WaylandConfiguresTest, AStateTheWindowAskedToLeaveIsNotAskedForAgain) {
+    struct Case {
+        const char* name;
+        bool fullScreen;
+        AskedStates leaving;
+        std::optional<LargeState> ask;
+    };
+    // leaving: {maximised, full screen}; nothing asked yet in any case.
+    const Case cases[] = {
+        {"full screen, its leaving on the way", true, {false, true}, std::nullopt},
+        {"maximised, its leaving on the way", false, {true, false}, std::nullopt},
+        // The other state's leaving is what the compositor answered without a size.
+        {"full screen, the maximised state left", true, {true, false}, LargeState::FullScreen},
+        {"maximised, full screen left", false, {false, true}, LargeState::Maximised},
+        {"both on the way", true, {true, true}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::StateToAskFor(c.fullScreen, {}, c.leaving), c.ask) << c.name;
+}
+
+// The window's own requests, heard as the program sends them, against the configures that
+// come after: a request to leave the state a configure held back still has on its way is
+// answered after it, and the filter's request to enter it again would overtake that answer.
+TEST(WaylandConfiguresTest, ARequestToLeaveOnItsWayIsNeverOvertaken) {
+    FakeProxy surface{"xdg_surface", 4};
+    FakeProxy toplevel{"xdg_toplevel", 4};
+    Add(AsProxy(surface), g_qtSurface, "W");
+    Add(AsProxy(toplevel), g_qtToplevel, "W");
+    SendToplevelConfigure(AsProxy(toplevel), "W", 640, 480, {});
+    SendSurfaceConfigure(AsProxy(surface), "W", 1);
+
+    using platform::xdg::kSetFullscreen;
+    using platform::xdg::kSetMaximized;
+    using platform::xdg::kUnsetFullscreen;
+    using platform::xdg::kUnsetMaximized;
+    // Each step: the requests the window sends, then a configure and its surface's, then the
+    // requests the filter sent for it.
+    struct Step {
+        const char* name;
+        std::vector<std::uint32_t> sent;
+        std::int32_t width;
+        std::int32_t height;
+        std::vector<std::uint32_t> states;
+        std::vector<std::uint32_t> asked;
+    };
+    const Step steps[] = {
+        {"full screen", {kSetFullscreen}, 1920, 1080, {kFullscreen}, {}},
+        {"and maximised, drawn in the bands",
+         {kSetMaximized},
+         1920,
+         1048,
+         {kFullscreen, kMaximized},
+         {}},
+        // The person unmaximises, then leaves full screen before the answer came: the
+        // configure of the first is full screen without a size, the second still on its way.
+        {"unmaximised, full screen left meanwhile",
+         {kUnsetMaximized, kUnsetFullscreen},
+         0,
+         0,
+         {kFullscreen},
+         {}},
+        {"the answer to leaving full screen", {}, 0, 0, {}, {}},
+        // Answered: the next full screen held back is asked for as before.
+        {"full screen and maximised again",
+         {kSetFullscreen, kSetMaximized},
+         1920,
+         1048,
+         {kFullscreen, kMaximized},
+         {}},
+        {"unmaximised", {kUnsetMaximized}, 0, 0, {kFullscreen}, {kSetFullscreen}},
+        {"the full screen asked for", {}, 1920, 1080, {kFullscreen}, {}},
+        // Left, then entered again before either was answered: the window wants the state.
+        {"maximised", {kSetMaximized}, 1920, 1048, {kFullscreen, kMaximized}, {}},
+        {"full screen left and entered",
+         {kUnsetFullscreen, kSetFullscreen, kUnsetMaximized},
+         0,
+         0,
+         {kFullscreen},
+         {kSetFullscreen}},
+    };
+    for (const Step& step : steps) {
+        for (const std::uint32_t opcode : step.sent)
+            platform::NoteRequest(AsProxy(toplevel), opcode);
+        Requests().clear();
+        SendToplevelConfigure(AsProxy(toplevel), "W", step.width, step.height, step.states);
+        SendSurfaceConfigure(AsProxy(surface), "W", 2);
+        std::vector<std::uint32_t> asked;
+        for (const auto& [proxy, opcode] : Requests())
+            asked.push_back(opcode);
+        EXPECT_EQ(asked, step.asked) << step.name;
+    }
+    platform::ForgetProxy(AsProxy(toplevel));
+    platform::ForgetProxy(AsProxy(surface));
+}
+
+// Qt acknowledges a configure on the window's xdg_surface; nothing else counts, a toplevel's
+// request of the same number (its window menu) neither.
+TEST(WaylandConfiguresTest, EveryConfigureAcknowledgedIsCounted) {
+    FakeProxy surface{"xdg_surface", 5};
+    FakeProxy toplevel{"xdg_toplevel", 5};
+    FakeProxy unknown{"wl_surface", 5};
+    Add(AsProxy(surface), g_qtSurface, "W");
+    Add(AsProxy(toplevel), g_qtToplevel, "W");
+    using platform::xdg::kSurfaceAckConfigure;
+    using platform::xdg::kSurfaceSetWindowGeometry;
+    struct Case {
+        const char* name;
+        FakeProxy* proxy;
+        std::uint32_t opcode;
+        std::uint64_t counted;
+    };
+    const Case cases[] = {
+        {"an acknowledgement", &surface, kSurfaceAckConfigure, 1},
+        {"the window geometry", &surface, kSurfaceSetWindowGeometry, 0},
+        {"the toplevel's window menu", &toplevel, kSurfaceAckConfigure, 0},
+        {"a proxy the filter does not know", &unknown, kSurfaceAckConfigure, 0},
+        {"another acknowledgement", &surface, kSurfaceAckConfigure, 1},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t before = platform::ConfiguresAcknowledged();
+        platform::NoteRequest(AsProxy(*c.proxy), c.opcode);
+        EXPECT_EQ(platform::ConfiguresAcknowledged() - before, c.counted) << c.name;
+    }
+    platform::ForgetProxy(AsProxy(toplevel));
+    platform::ForgetProxy(AsProxy(surface));
+    // A surface forgotten is not counted any more.
+    const std::uint64_t before = platform::ConfiguresAcknowledged();
+    platform::NoteRequest(AsProxy(surface), kSurfaceAckConfigure);
+    EXPECT_EQ(platform::ConfiguresAcknowledged(), before);
+}
+
 TEST(WaylandConfiguresTest, ACompositorThatAnswersWithoutASizeAgainIsAskedOnce) {
     FakeProxy surface{"xdg_surface", 4};
     FakeProxy toplevel{"xdg_toplevel", 4};

@@ -11,7 +11,9 @@
 #include <QTest>
 #include <QWindow>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -106,6 +108,44 @@ TEST(FixedSizeTest, AResizeableWindowMaximisesAsAsked) {
     EXPECT_TRUE(w->windowHandle()->windowStates() & Qt::WindowMaximized);
     w->Close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Before a window takes its size back, the events waiting are delivered until a pass during
+// which nothing was acknowledged: Qt acknowledges a configure at the end of a paint (which a pass
+// may hold) and reports its state in a later event, so one pass may leave it unreported.
+TEST(FixedSizeTest, EventsAreDeliveredUntilAPassAcknowledgesNothing) {
+    struct Case {
+        const char* name;
+        // The configures each pass acknowledges, in turn; 0 after the list's end.
+        std::vector<std::uint64_t> acknowledgedByPass;
+        // The pass during which the window goes (0: it stays).
+        int goneAt;
+        int passes;
+    };
+    const Case cases[] = {
+        // Nothing acknowledged during the first: one.
+        {"a quiet pass", {}, 0, 1},
+        // One in the first (reported in the second, which acknowledges nothing): two.
+        {"one acknowledged", {1}, 0, 2},
+        // A paint in the second acknowledges two more: 1, 2, then a quiet third.
+        {"a paint acknowledges more", {1, 2}, 0, 3},
+        // The window goes in the second pass: nothing after it.
+        {"the window goes", {1, 1, 1}, 2, 2},
+    };
+    for (const Case& c : cases) {
+        std::uint64_t acknowledged = 7;
+        int pass = 0;
+        const int passes =
+            DeliverUntilSettled([&] { return acknowledged; },
+                                [&] {
+                                    ++pass;
+                                    if (pass <= static_cast<int>(c.acknowledgedByPass.size()))
+                                        acknowledged += c.acknowledgedByPass[pass - 1];
+                                    return pass != c.goneAt;
+                                });
+        EXPECT_EQ(passes, c.passes) << c.name;
+        EXPECT_EQ(pass, c.passes) << c.name;
+    }
 }
 
 TEST(FixedSizeTest, AMessageBoxOffersOnlyItsCloseBoxAndKeepsItsSize) {
