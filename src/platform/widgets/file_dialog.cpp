@@ -1,9 +1,10 @@
 #include "platform/widgets/file_dialog.h"
 
+#include "platform/base/text.h"
 #include "platform/ui/screen.h"
 #include "platform/widgets/box_block.h"
 #include "platform/widgets/dialog_shared.h"
-#include "platform/widgets/qt_dialogs.h"
+#include "platform/widgets/placement.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -241,6 +242,32 @@ std::string NameableFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+QString QtNameFilter(const std::string& extensions, const std::string& typeName) {
+    QStringList patterns;
+    for (const std::string& ext : Split(extensions, ";")) {
+        std::string e = Trim(ext);
+        if (!e.empty() && e.front() == '.')
+            e.erase(0, 1);
+        if (!e.empty())
+            patterns << QStringLiteral("*.") + Q(e);
+    }
+    if (patterns.isEmpty())
+        return {};
+    const QString name = typeName.empty() ? QStringLiteral("Files") : Q(typeName);
+    return name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+QStringList QtNameFilters(const FileDialogSpec& spec) {
+    QStringList filters;
+    const QString filter = QtNameFilter(spec.filter, spec.filterName);
+    if (filter.isEmpty())
+        return filters;
+    filters << filter;
+    if (spec.offerAllFiles)
+        filters << QStringLiteral("All Files (*)");
+    return filters;
+}
 
 std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, QFileDialog::AcceptMode mode) {
     if (Stopping())

@@ -1,6 +1,5 @@
 #include "platform/widgets/qt_dialogs.h"
 
-#include "platform/base/text.h"
 #include "platform/job/event_yield.h"
 #include "platform/process/application.h"
 #include "platform/ui/beep.h"
@@ -80,21 +79,6 @@ QStyle::StandardPixmap IconFor(DialogIcon icon) {
 }
 
 }  // namespace
-
-QString QtNameFilter(const std::string& extensions, const std::string& typeName) {
-    QStringList patterns;
-    for (const std::string& ext : Split(extensions, ";")) {
-        std::string e = Trim(ext);
-        if (!e.empty() && e.front() == '.')
-            e.erase(0, 1);
-        if (!e.empty())
-            patterns << QStringLiteral("*.") + Q(e);
-    }
-    if (patterns.isEmpty())
-        return {};
-    const QString name = typeName.empty() ? QStringLiteral("Files") : Q(typeName);
-    return name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-}
 
 MessageDialogWindow::MessageDialogWindow(const MessageDialogSpec& spec, bool plain, QWidget* parent)
     : QDialog(parent)
@@ -533,17 +517,6 @@ std::optional<Color> QtDialogs::SelectColor(const std::string& prompt, Color ini
     }
     delete dialog;
     return chosen;
-}
-
-QStringList QtNameFilters(const FileDialogSpec& spec) {
-    QStringList filters;
-    const QString filter = QtNameFilter(spec.filter, spec.filterName);
-    if (filter.isEmpty())
-        return filters;
-    filters << filter;
-    if (spec.offerAllFiles)
-        filters << QStringLiteral("All Files (*)");
-    return filters;
 }
 
 void KeepToolkitSettingsIn(const std::string& folder) {

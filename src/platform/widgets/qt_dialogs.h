@@ -100,14 +100,6 @@ private:
     bool m_hasKeyboard = false;
 };
 
-/// "bmp;jpg;png" as a Qt name filter: "Files (*.bmp *.jpg *.png)", or with the type's name
-/// ("Picture Files (*.bmp ...)"); empty for any file.
-QString QtNameFilter(const std::string& extensions, const std::string& typeName = {});
-
-/// Every name filter of a file dialog, in the order offered: the type's, then "All Files (*)"
-/// when `offerAllFiles` is set. Empty for any file.
-QStringList QtNameFilters(const FileDialogSpec& spec);
-
 /// Where the toolkit keeps its own settings (the file dialog's history of folders and its
 /// sidebar): "QtProject.conf" in `folder` instead of the user's configuration folder, so that
 /// everything the tool writes stays in its own folder. Takes effect for settings opened

@@ -7,6 +7,7 @@
 #include "platform/job/thread.h"
 #include "platform/ui/screen.h"
 #include "platform/widgets/box_block.h"
+#include "platform/widgets/file_dialog.h"
 #include "platform/widgets/window.h"
 #include "support/busy_machine.h"
 #include "support/inspection.h"
