@@ -96,32 +96,6 @@ bool Stopping() {
     return CurrentClose().steps.answerLaterBoxes;
 }
 
-QPoint PlaceFor(const QWidget& dialog, const ScreenRect& area, int width, int height) {
-    const QWidget* over = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
-    ScreenRect room = area;
-    QPoint at = QRect(area.left, area.top, area.width, area.height).center() -
-                QPoint(width / 2, height / 2);
-    if (over && over->isVisible()) {
-        at = CentredOverOwner(dialog, *over);
-        const QRect frame = over->frameGeometry();
-        room =
-            MonitorOf(ScreenRect{frame.x(), frame.y(), frame.width(), frame.height()}, Monitors())
-                .available;
-    }
-    const int right = room.left + room.width - width - kFrameWidth;
-    const int bottom = room.top + room.height - height - kFrameHeight;
-    return QPoint(std::max(room.left, std::min(at.x(), right)),
-                  std::max(room.top, std::min(at.y(), bottom)));
-}
-
-void PlaceQtDialog(QDialog& dialog, QPoint at) {
-    if (!PlaceUnshownOnX(dialog, at)) {
-        dialog.move(at);
-        return;
-    }
-    dialog.setAttribute(Qt::WA_Moved, true);
-}
-
 void SayUnseen(const std::function<void()>& say) {
     if (StopSignal() != 0)
         say();
