@@ -5,6 +5,7 @@
 #include "platform/widgets/box_block.h"
 #include "platform/widgets/dialog_shared.h"
 #include "platform/widgets/placement.h"
+#include "platform/widgets/qt_fixed_size.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -14,6 +14,7 @@
 #include "platform/widgets/keyboard_back.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/placement.h"
+#include "platform/widgets/qt_fixed_size.h"
 #include "platform/widgets/title_room.h"
 #include "platform/widgets/window.h"
 
