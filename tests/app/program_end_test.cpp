@@ -4,10 +4,10 @@
 #include "platform/job/thread.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/menu.h"
-#include "platform/widgets/box_block.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/quit_request.h"
+#include "platform/widgets/waiting.h"
 #include "platform/widgets/window.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 
 #include "platform/base/text.h"
 #include "platform/ui/screen.h"
-#include "platform/widgets/box_block.h"
 #include "platform/widgets/dialog_shared.h"
 #include "platform/widgets/placement.h"
 #include "platform/widgets/qt_fixed_size.h"
+#include "platform/widgets/waiting.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -133,12 +133,4 @@ bool UndoesMinimise(bool offersMinimise, bool hasOwner, bool lastWithKeyboard,
     return !offersMinimise && hasOwner && itsOwn;
 }
 
-KeyboardHeir KeyboardHeirAtClose(KeyboardAt at, bool ownerOpen, bool mainOpen) {
-    if (at == KeyboardAt::OtherWindow)
-        return KeyboardHeir::Nobody;
-    if (ownerOpen)
-        return KeyboardHeir::Owner;
-    return mainOpen ? KeyboardHeir::MainWindow : KeyboardHeir::Nobody;
-}
-
 }  // namespace platform

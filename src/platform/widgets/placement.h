@@ -85,20 +85,4 @@ enum class PointerOn {
 bool UndoesMinimise(bool offersMinimise, bool hasOwner, bool lastWithKeyboard,
                     MinimiseRequest request, PointerOn pointer);
 
-/// Where the keyboard is as a window of ours closes.
-enum class KeyboardAt {
-    ClosingWindow,  // with the window that closes, or with a box or dialog of its own
-    NoWindow,       // with none of our windows (a desktop left it to the screen)
-    OtherWindow,    // with another window of ours, which the user turned to
-};
-
-/// Who takes the keyboard when a window closes.
-enum class KeyboardHeir { Owner, MainWindow, Nobody };
-
-/// The rule for the keyboard at a close: it goes back to the window the closing one belongs
-/// to (the one it was shown over or within), else to the main window, when the closing window
-/// or nothing of ours has it; where the user went to another window, it stays there. `ownerOpen`
-/// and `mainOpen` say whether each is on the screen and is not the closing window.
-KeyboardHeir KeyboardHeirAtClose(KeyboardAt at, bool ownerOpen, bool mainOpen);
-
 }  // namespace platform

@@ -6,16 +6,15 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/screen.h"
 #include "platform/widgets/blocked_close.h"
-#include "platform/widgets/box_block.h"
 #include "platform/widgets/button_row.h"
 #include "platform/widgets/dialog_shared.h"
 #include "platform/widgets/file_dialog.h"
 #include "platform/widgets/fixed_size.h"
-#include "platform/widgets/keyboard_back.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/placement.h"
 #include "platform/widgets/qt_fixed_size.h"
 #include "platform/widgets/title_room.h"
+#include "platform/widgets/waiting.h"
 #include "platform/widgets/window.h"
 
 #include <QApplication>

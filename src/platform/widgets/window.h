@@ -5,6 +5,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/widgets/control.h"
 #include "platform/widgets/placement.h"
+#include "platform/widgets/waiting.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -7,8 +7,8 @@
 #include "platform/job/close_rule.h"
 #include "platform/job/signals.h"
 #include "platform/ui/dialogs.h"
-#include "platform/widgets/box_block.h"
 #include "platform/widgets/quit_request.h"
+#include "platform/widgets/waiting.h"
 #include "platform/widgets/window.h"
 
 #include <QCloseEvent>

@@ -3,8 +3,8 @@
 
 #include "platform/base/dispatch.h"
 #include "platform/job/signals.h"
-#include "platform/widgets/box_block.h"
 #include "platform/widgets/placement.h"
+#include "platform/widgets/waiting.h"
 #include "platform/widgets/window.h"
 
 #include <QCoreApplication>

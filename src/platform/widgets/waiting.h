@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <Qt>
 
 class QDialog;
@@ -64,5 +66,46 @@ void BringBackBlockingWindows();
 /// to the window that blocks it, so that keys never go to a window that drops them. Nothing
 /// elsewhere; safe to call more than once.
 void KeepTheKeyboardOffBlockedWindows();
+
+/// Where the keyboard is as a window of ours closes.
+enum class KeyboardAt {
+    ClosingWindow,  // with the window that closes, or with a box or dialog of its own
+    NoWindow,       // with none of our windows (a desktop left it to the screen)
+    OtherWindow,    // with another window of ours, which the user turned to
+};
+
+/// Who takes the keyboard when a window closes.
+enum class KeyboardHeir { Owner, MainWindow, Nobody };
+
+/// The rule for the keyboard at a close: it goes back to the window the closing one belongs
+/// to (the one it was shown over or within), else to the main window, when the closing window
+/// or nothing of ours has it; where the user went to another window, it stays there. `ownerOpen`
+/// and `mainOpen` say whether each is on the screen and is not the closing window.
+KeyboardHeir KeyboardHeirAtClose(KeyboardAt at, bool ownerOpen, bool mainOpen);
+
+/// Hands the keyboard back as a box or dialog ends, ours or Qt's (a file dialog, the colour
+/// chooser), by the rule a window's close follows (KeyboardHeirAtClose): when the box, or a box
+/// of its own (Qt's "replace?"), had the keyboard, it goes back to the window the box was shown
+/// over (the window that had the keyboard as it opened, else the window it belongs to), else to
+/// the main window; where the user went to another window meanwhile, it stays there. Only the
+/// keyboard: raised, the owner would come over its other open windows. With no window manager
+/// the keyboard would stay with the screen's root, and every key typed away from a window would
+/// be lost, Ctrl+Q included. Made before the box shows, and goes with the box.
+class KeyboardBack : public QObject {
+public:
+    explicit KeyboardBack(QWidget& box);
+
+    /// Once the box has ended (hidden).
+    void Give();
+
+private:
+    void MovedTo(const QWindow* now);
+
+    QPointer<QWidget> m_box;
+    QPointer<QWindow> m_before;
+    // Where the keyboard last went while the box was up: a move to no window (a pop-up's grab,
+    // the screen's root) leaves it to the box's heirs as a window's close does.
+    KeyboardAt m_at = KeyboardAt::NoWindow;
+};
 
 }  // namespace platform
