@@ -6,6 +6,7 @@
 #include "platform/widgets/placement.h"
 #include "platform/widgets/qt_fixed_size.h"
 #include "platform/widgets/waiting.h"
+#include "platform/widgets/window.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -181,7 +182,7 @@ bool ReplaceAsked(QFileDialog& dialog, const QFileInfo& info) {
     // QMessageBox's own setWindowModality makes a box modal within its window a sheet, which
     // Wayland's windows show without a title bar; QDialog's leaves it a dialog.
     box->QDialog::setWindowModality(Qt::WindowModal);
-    RunBox(*box);
+    RunBox(*box, Window::Main());
     if (!box)
         return false;
     const bool yes = box->clickedButton() == box->button(QMessageBox::Yes);
@@ -310,7 +311,7 @@ std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, QFileDialog
                          if (!files.isEmpty())
                              atAccept = files.front();
                      });
-    const int code = RunBox(*dialog);
+    const int code = RunBox(*dialog, Window::Main());
     // Gone with its owner while it waited: cancelled, as its close box would.
     if (!dialog)
         return std::nullopt;

@@ -390,7 +390,7 @@ DialogButton MessageDialogWindow::Run() {
     m_default->setFocus();
     const DialogButton gone = NoAnswer();
     const QPointer<MessageDialogWindow> self(this);
-    const int code = RunBox(*this);
+    const int code = RunBox(*this, Window::Main());
     // Deleted while it waited (its owner went): answered as its close box would.
     if (!self)
         return gone;
@@ -413,7 +413,7 @@ void MessageDialogWindow::Open(Dialogs::Answered answered) {
     auto* keyboard = new KeyboardBack(*this);
     connect(
         this, &QDialog::finished, this, [this, keyboard, answered = std::move(answered)](int code) {
-            keyboard->Give();
+            keyboard->Give(Window::Main());
             if (!answered)
                 return;
             // From the main loop, never from inside this dialog's end: what the answer does (a
@@ -507,7 +507,7 @@ std::optional<Color> QtDialogs::SelectColor(const std::string& prompt, Color ini
     TakeOverFixedSize(*dialog);
     const QSize size = dialog->size();
     PlaceQtDialog(*dialog, PlaceFor(*dialog, AvailableArea(), size.width(), size.height()));
-    const int code = RunBox(*dialog);
+    const int code = RunBox(*dialog, Window::Main());
     if (!dialog)
         return std::nullopt;
     std::optional<Color> chosen;

@@ -5,7 +5,7 @@
 #include "platform/desktop/wayland_configures.h"
 #include "platform/desktop/window_answers.h"
 #include "platform/widgets/fixed_size.h"
-#include "platform/widgets/window.h"
+#include "platform/widgets/placement.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -386,7 +386,7 @@ bool BlockedByABox(const QWidget& widget) {
     return BlockedByABox(widget.window()->windowHandle());
 }
 
-int RunBox(QDialog& box) {
+int RunBox(QDialog& box, QWidget* main) {
     BringBackBlockingWindows();
     // What exec makes of a box that names no modality.
     const Qt::WindowModality modality =
@@ -395,10 +395,12 @@ int RunBox(QDialog& box) {
     QWidget* const owner = modality == Qt::WindowModal ? box.parentWidget() : nullptr;
     // On the heap, a child of the box: it goes with a box deleted while it waits.
     const QPointer<KeyboardBack> keyboard = new KeyboardBack(box);
+    // The main window may close while the box waits.
+    const QPointer<QWidget> mainWindow(main);
     if (!owner && !BoxesBlockOnTheirOwn()) {
         const int code = box.exec();
         if (keyboard)
-            keyboard->Give();
+            keyboard->Give(mainWindow);
         delete keyboard;
         return code;
     }
@@ -432,7 +434,7 @@ int RunBox(QDialog& box) {
     if (!alive)
         return 0;
     box.removeEventFilter(&endOnHide);
-    keyboard->Give();
+    keyboard->Give(mainWindow);
     delete keyboard;
     return box.result();
 }
@@ -473,7 +475,7 @@ void KeyboardBack::MovedTo(const QWindow* now) {
         m_at = KeyboardAt::OtherWindow;
 }
 
-void KeyboardBack::Give() {
+void KeyboardBack::Give(QWidget* main) {
     if (!m_box)
         return;
     const QWindow* mine = m_box->windowHandle();
@@ -482,18 +484,40 @@ void KeyboardBack::Give() {
     };
     // The window it was shown over: the one that had the keyboard then (another window over its
     // owner, the start-up notice), while it is on the screen; else the one it belongs to.
-    QWindow* before =
+    QWindow* owner =
         m_before && !ours(m_before) && m_before->isVisible() ? m_before.data() : nullptr;
-    QWidget* owner = m_box->parentWidget() ? m_box->parentWidget()->window() : nullptr;
-    const bool ownerOpen = before || (owner && owner->isVisible());
-    Window* main = Window::Main();
-    const bool mainOpen = main && main != m_box && main->isVisible();
-    switch (KeyboardHeirAtClose(m_at, ownerOpen, mainOpen)) {
+    QWidget* belongsTo = m_box->parentWidget() ? m_box->parentWidget()->window() : nullptr;
+    if (!owner && belongsTo && belongsTo->isVisible())
+        owner = belongsTo->windowHandle();
+    GiveTheKeyboardBack(*m_box, m_at, owner, main);
+}
+
+KeyboardAt KeyboardAtClose(const QWidget& closing) {
+    const QWidget* active = QApplication::activeWindow();
+    if (const std::optional<unsigned long> focus = KeyboardWindowOnX()) {
+        active = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (*focus != 0 && top->internalWinId() == *focus)
+                active = top;
+        }
+    } else if (QGuiApplication::focusWindow() == nullptr) {
+        active = nullptr;
+    }
+    if (active == nullptr)
+        return KeyboardAt::NoWindow;
+    if (active == &closing)
+        return KeyboardAt::ClosingWindow;
+    const auto* dialog = qobject_cast<const QDialog*>(active);
+    if (dialog && dialog->parentWidget() && dialog->parentWidget()->window() == &closing)
+        return KeyboardAt::ClosingWindow;
+    return KeyboardAt::OtherWindow;
+}
+
+void GiveTheKeyboardBack(const QWidget& closing, KeyboardAt at, QWindow* owner, QWidget* main) {
+    const bool mainOpen = main && main != &closing && main->isVisible();
+    switch (KeyboardHeirAtClose(at, owner != nullptr, mainOpen)) {
         case KeyboardHeir::Owner:
-            if (before)
-                before->requestActivate();
-            else
-                owner->activateWindow();
+            owner->requestActivate();
             break;
         case KeyboardHeir::MainWindow:
             main->activateWindow();

@@ -28,8 +28,9 @@ namespace platform {
 /// program's; never at the desktop's own hide (a minimise): a box waits until its user answers
 /// it. The box's modality says what it blocks: window-modal, the
 /// window it belongs to (its parent's window) alone, else every window but its own. At its end
-/// the keyboard goes back as KeyboardBack says.
-int RunBox(QDialog& box);
+/// the keyboard goes back as KeyboardBack says, `main` being the main window (nullptr when
+/// there is none).
+int RunBox(QDialog& box, QWidget* main);
 
 /// Makes `blocker`, shown (or about to be shown) transient for `owner`'s window, modal within
 /// that window: while `blocker` is on the screen, `owner`'s window takes no input (nor do the
@@ -83,6 +84,22 @@ enum class KeyboardHeir { Owner, MainWindow, Nobody };
 /// and `mainOpen` say whether each is on the screen and is not the closing window.
 KeyboardHeir KeyboardHeirAtClose(KeyboardAt at, bool ownerOpen, bool mainOpen);
 
+/// Where the keyboard is as `closing`, a window of ours, closes, before it hides: on X as the
+/// server has it (KeyboardWindowOnX), since a press on the button that closes the window gave
+/// it the keyboard, which Qt may not know yet; elsewhere as Qt has it. A box or dialog of the
+/// window's own (a Qt dialog, its child) counts as the window.
+KeyboardAt KeyboardAtClose(const QWidget& closing);
+
+/// The one hand that gives the keyboard back as a window, box or dialog of ours closes, by
+/// KeyboardHeirAtClose: `at` says where the keyboard is; `owner` is the window the closing one
+/// goes back to (nullptr when none is on the screen), `main` the main window (nullptr when there
+/// is none; never `closing` itself). Only the keyboard, never a raise: raised, the heir would
+/// come over its other open windows (another Settings, a dialog it opened), which a window
+/// manager keeps above it anyway and which without one would lie hidden under it. With no
+/// window manager the keyboard goes to the screen's root when the window that has it goes, and
+/// every key typed away from a window would be lost, Ctrl+Q included.
+void GiveTheKeyboardBack(const QWidget& closing, KeyboardAt at, QWindow* owner, QWidget* main);
+
 /// Hands the keyboard back as a box or dialog ends, ours or Qt's (a file dialog, the colour
 /// chooser), by the rule a window's close follows (KeyboardHeirAtClose): when the box, or a box
 /// of its own (Qt's "replace?"), had the keyboard, it goes back to the window the box was shown
@@ -95,8 +112,9 @@ class KeyboardBack : public QObject {
 public:
     explicit KeyboardBack(QWidget& box);
 
-    /// Once the box has ended (hidden).
-    void Give();
+    /// Once the box has ended (hidden), through GiveTheKeyboardBack; `main` is the main window
+    /// (nullptr when there is none).
+    void Give(QWidget* main);
 
 private:
     void MovedTo(const QWindow* now);

@@ -339,54 +339,6 @@ void Window::LeaveTheOpenWindows() noexcept {
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
 }
 
-KeyboardAt Window::WhereTheKeyboardIs() const {
-    // On X as the server has it (KeyboardWindowOnX): a press on the button that closes this
-    // window gave it the keyboard, which Qt may not know yet.
-    const QWidget* active = QApplication::activeWindow();
-    if (const std::optional<unsigned long> focus = KeyboardWindowOnX()) {
-        active = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (*focus != 0 && top->internalWinId() == *focus)
-                active = top;
-        }
-    } else if (QGuiApplication::focusWindow() == nullptr) {
-        active = nullptr;
-    }
-    if (active == nullptr)
-        return KeyboardAt::NoWindow;
-    if (active == this)
-        return KeyboardAt::ClosingWindow;
-    // A box or dialog of this window's own (a Qt dialog, its child) goes with it.
-    const auto* dialog = qobject_cast<const QDialog*>(active);
-    if (dialog && dialog->parentWidget() && dialog->parentWidget()->window() == this)
-        return KeyboardAt::ClosingWindow;
-    return KeyboardAt::OtherWindow;
-}
-
-void Window::GiveTheKeyboardBack(KeyboardAt keys) {
-    // With no window manager the keyboard goes to the screen's root when the window that has it
-    // goes, and the keys reach no window of ours until the pointer is over one; a desktop may
-    // leave it to no window either (a kiosk). The window this one was shown over or within, else
-    // the main window, takes it back, as a window manager gives it (the main window itself has
-    // neither, and hands it to no one): only the keyboard. Raised, it
-    // would come over its other open windows (another Settings, a dialog it opened), which a
-    // window manager keeps above it anyway and which without one would lie hidden under it.
-    const bool ownerOpen =
-        m_owner && m_owner != this && !m_owner->IsClosed() && m_owner->isVisible();
-    Window* main = Main();
-    const bool mainOpen = main && main != this && main->isVisible();
-    switch (KeyboardHeirAtClose(keys, ownerOpen, mainOpen)) {
-        case KeyboardHeir::Owner:
-            m_owner->activateWindow();
-            break;
-        case KeyboardHeir::MainWindow:
-            main->activateWindow();
-            break;
-        case KeyboardHeir::Nobody:
-            break;
-    }
-}
-
 void Window::SetMenuHandler(const std::string& itemName, std::function<bool()> handler) {
     m_menuHandlers[itemName] = std::move(handler);
 }

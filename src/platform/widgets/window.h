@@ -5,7 +5,6 @@
 #include "platform/base/exceptions.h"
 #include "platform/widgets/control.h"
 #include "platform/widgets/placement.h"
-#include "platform/widgets/waiting.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -329,10 +328,6 @@ private:
     void OpenOver(Window& owner, Placing placing = Placing::CentredOverOwner);
     /// Takes the window off the open windows (and off the main window's place) as it closes.
     void LeaveTheOpenWindows() noexcept;
-    /// Where the keyboard is as the window closes, before it hides.
-    KeyboardAt WhereTheKeyboardIs() const;
-    /// After the close: the keyboard goes where KeyboardHeirAtClose says, never raising a window.
-    void GiveTheKeyboardBack(KeyboardAt keys);
     /// A minimise that UndoesMinimise refuses: the window asks for the normal state again.
     void UndoMinimise();
     /// Which window of ours the latest request to minimise the program heard named, as

@@ -54,8 +54,13 @@ bool Window::Close(bool appQuitting) {
     EndBlockingWithin(*this);
     // The keyboard goes back before the window leaves the screen: a window manager that saw
     // the window with the keyboard go would hand it to a window of its own choosing first.
-    if (isVisible())
-        GiveTheKeyboardBack(WhereTheKeyboardIs());
+    // It goes back to the window this one was shown over or within, else to the main window.
+    if (isVisible()) {
+        const bool ownerOpen =
+            m_owner && m_owner != this && !m_owner->IsClosed() && m_owner->isVisible();
+        GiveTheKeyboardBack(*this, KeyboardAtClose(*this),
+                            ownerOpen ? m_owner->windowHandle() : nullptr, Main());
+    }
     hide();
     if (m_modalLoop) {
         m_modalLoop->quit();

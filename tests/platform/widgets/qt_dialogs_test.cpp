@@ -1274,7 +1274,7 @@ TEST_F(OwnBoxBlockTest, AWindowModalBoxBlocksItsWindowAlone) {
             qtModal = QGuiApplication::modalWindow() != nullptr;
             box.accept();
         });
-        EXPECT_EQ(RunBox(box), QDialog::Accepted);
+        EXPECT_EQ(RunBox(box, nullptr), QDialog::Accepted);
         EXPECT_TRUE(ownerBlocked);
         EXPECT_FALSE(besideBlocked);
         EXPECT_FALSE(otherBlocked);
@@ -1325,7 +1325,7 @@ TEST_F(OwnBoxBlockTest, OnlyTheAnswerOrTheProgramsHideEndsABox) {
                 box.accept();
             });
         });
-        EXPECT_EQ(RunBox(box), c.result);
+        EXPECT_EQ(RunBox(box, nullptr), c.result);
         if (c.minimised) {
             EXPECT_TRUE(waitedOn);
         }
