@@ -82,4 +82,23 @@ TEST(TheDesktopTest, BeforeQtStartsItIsThePlatformQtWillBeGiven) {
     EXPECT_EQ(platform::TheDesktop().kind, DesktopKind::Other);
 }
 
+// A test's scoped desktop is the run's desktop while it lives, whatever Qt runs on or will be
+// given; scopes nest, and each gives back the one before it.
+TEST(TheDesktopTest, AScopedDesktopIsTheRunsWhileItLives) {
+    const ScopedEnv x("QT_QPA_PLATFORM", "xcb");
+    {
+        const platform::ScopedDesktop wayland(
+            platform::DesktopOf("wayland", true, platform::QtRelease::Other));
+        EXPECT_EQ(platform::TheDesktop().kind, DesktopKind::Wayland);
+        EXPECT_FALSE(platform::TheDesktop().qtDrawsTitleBars);
+        EXPECT_EQ(platform::TheDesktop().qt, platform::QtRelease::Other);
+        {
+            const platform::ScopedDesktop none(platform::DesktopOf("offscreen", false));
+            EXPECT_EQ(platform::TheDesktop().kind, DesktopKind::NoDisplay);
+        }
+        EXPECT_EQ(platform::TheDesktop().kind, DesktopKind::Wayland);
+    }
+    EXPECT_EQ(platform::TheDesktop().kind, DesktopKind::X);
+}
+
 }  // namespace
