@@ -403,12 +403,10 @@ void MessageDialogWindow::Open(Dialogs::Answered answered) {
     // Modal within its window (below) blocks that window alone; Qt's window modality would
     // block the window's other dialogs and notices as well.
     QWidget* const within = m_turnedTo && parentWidget() ? parentWidget()->window() : nullptr;
-    if (m_turnedTo) {
-        setWindowModality(within ? Qt::NonModal : Qt::ApplicationModal);
+    if (m_turnedTo)
         m_default->setFocus();
-    } else {
+    else
         setWindowModality(Qt::NonModal);
-    }
     // As a box that Run shows, the keyboard goes back to the window it belongs to.
     auto* keyboard = new KeyboardBack(*this);
     connect(
@@ -422,9 +420,10 @@ void MessageDialogWindow::Open(Dialogs::Answered answered) {
                 QCoreApplication::instance(),
                 [answered, pressed = AnswerFor(code)] { answered(pressed); }, Qt::QueuedConnection);
         });
-    show();
-    if (within)
-        BlockWithin(*this, *within);
+    if (m_turnedTo)
+        ShowWaiting(*this, within, [this] { show(); });
+    else
+        show();
     // Modal within its window, it has that window's keys: with no window manager nothing else
     // would hand it the keyboard, and the keys would go on to the window it blocks.
     if (m_turnedTo)

@@ -48,7 +48,7 @@ public:
     /// Shows the window modally and returns the answer.
     DialogButton Run();
     /// Shows the window and returns at once: modal within its owner's window, which alone it
-    /// blocks (BlockWithin; application-modal without an owner), or, for a dialog that does not
+    /// blocks (ShowWaiting; over every window without an owner), or, for a dialog that does not
     /// take the keyboard, neither modal nor activated. `answered` runs from the main loop once the
     /// window has ended; the window is deleted then.
     void Open(Dialogs::Answered answered);

@@ -1,62 +1,105 @@
 #pragma once
 
+#include "platform/desktop/window_answers.h"
+
 #include <QObject>
 #include <QPointer>
 #include <Qt>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
 
 class QDialog;
 class QWidget;
 class QWindow;
 
-/// What a modal window or box blocks. A window modal within another window (a window of ours
-/// shown within its owner, a box or Qt's dialog that belongs to a window) blocks that window
-/// alone: its input goes nowhere while the modal window is up, and every other window of the
-/// program, the owner's other windows included, stays usable. Qt's own window modality would
-/// block the owner's other windows too (every window transient for it), so such a window is
-/// shown without Qt's modality, transient for its owner, and the owner's input is kept from it
-/// here. An application-modal box blocks every window but its own; Qt's modality does that,
-/// but it also drops the close request of a blocked window before anything of ours hears it, so
-/// that a close of the main window over one of the job's boxes would be lost. On X a native
-/// filter hears the window manager's request first (blocked_close.h); on Wayland nothing public
-/// comes before Qt's drop, so there such a box too is shown without Qt's modality and blocks the
-/// other windows' input here, except their close requests: these reach the window's closeEvent,
-/// as the close request of a window blocked within does everywhere.
+/// How a window of ours waits, and who gets the keyboard after it: every window that waits for
+/// the user (a box or Qt's dialog that RunBox runs, a window shown within its owner or modally,
+/// a message dialog opened) goes through ShowWaiting, which takes its row of one rule
+/// (WaitBlockOf); BlockOf says whom the waiting windows block; the wait ends by EndTheWait or
+/// the window's going; GiveTheKeyboardBack hands the keyboard on after it.
+///
+/// A window modal within another window (a window of ours shown within its owner, a box or Qt's
+/// dialog that belongs to a window) blocks that window alone: its input goes nowhere while the
+/// modal window is up, and every other window of the program, the owner's other windows
+/// included, stays usable. Qt's own window modality would block the owner's other windows too
+/// (every window transient for it), so such a window is shown without Qt's modality, transient
+/// for its owner, and the owner's input is kept from it here. A window that waits over every
+/// window blocks every window but its own; Qt's modality does that, but it also drops the close
+/// request of a blocked window before anything of ours hears it, so that a close of the main
+/// window over one of the job's boxes would be lost. Where a native filter hears the window
+/// manager's request first (blocked_close.h) Qt's modality serves; where nothing public comes
+/// before Qt's drop, the desktop's answer (AppModalBlockOf) says so, and such a window too is
+/// shown without Qt's modality and blocks the other windows' input here, except their close
+/// requests: these reach the window's closeEvent, as the close request of a window blocked
+/// within does everywhere.
 namespace platform {
+
+/// How a window that waits blocks the others: one row of the rule for each kind of wait.
+enum class WaitBlock {
+    WithinItsOwner,     ///< its owner's window alone, by the program's own block
+    OwnBlockOverAll,    ///< every other window, by the program's own block, which lets their
+                        ///< close requests through
+    QtModalityOverAll,  ///< every other window, by Qt's application modality
+};
+
+/// The rule: a window that waits within a window of ours (`withinOwner`) blocks that window
+/// alone, by the program's block, whatever the desktop; one that waits over every window blocks
+/// them by the means the desktop's answer (`answer`) names.
+WaitBlock WaitBlockOf(bool withinOwner, AppModalBlock answer) noexcept;
+
+/// This run's row for a window that waits within `owner`'s window (nullptr: over every window):
+/// WaitBlockOf with the desktop's answer (AppModalBlockOf over TheDesktop()), the one place that
+/// reads it.
+WaitBlock WaitBlockFor(const QWidget* owner);
+
+/// The one entry for a window of ours that waits: makes `window` modal as its row says
+/// (WaitBlockFor `owner`), within `owner`'s window when given, else over every window, then puts
+/// it on the screen with `show`. Under the program's block, `window`, once on the screen, keeps
+/// the windows it blocks from input until EndTheWait or its deletion; a hidden window blocks
+/// nothing meanwhile. Returns the row taken.
+WaitBlock ShowWaiting(QWidget& window, QWidget* owner, const std::function<void()>& show);
 
 /// Shows `box` and runs until it ends (or is deleted), as QDialog::exec does; returns its
 /// result (0 when it was deleted). It ends at its answer, its deletion or a hide of the
 /// program's; never at the desktop's own hide (a minimise): a box waits until its user answers
-/// it. The box's modality says what it blocks: window-modal, the
-/// window it belongs to (its parent's window) alone, else every window but its own. At its end
-/// the keyboard goes back as KeyboardBack says, `main` being the main window (nullptr when
-/// there is none).
+/// it. The box's modality says how it waits: window-modal, within the window it belongs to (its
+/// parent's window), else over every window (ShowWaiting's rule; the row of Qt's modality runs
+/// Qt's own exec). At its end the keyboard goes back as KeyboardBack says, `main` being the main
+/// window (nullptr when there is none).
 int RunBox(QDialog& box, QWidget* main);
 
-/// Makes `blocker`, shown (or about to be shown) transient for `owner`'s window, modal within
-/// that window: while `blocker` is on the screen, `owner`'s window takes no input (nor do the
-/// windows that are its children, not the windows transient for it). Lasts until `blocker` is
-/// deleted or EndBlockingWithin; a hidden blocker blocks nothing meanwhile.
-void BlockWithin(QWidget& blocker, QWidget& owner);
-/// `blocker` blocks no window any more (it is shown plainly now, or closes).
-void EndBlockingWithin(const QWidget& blocker);
+/// `window` waits no more and blocks no window: it closes, or it is shown plainly now.
+void EndTheWait(const QWidget& window);
+
+/// One waiting window of the program's block, as seen from a window whose input is asked about.
+struct BlockSeen {
+    bool inForce = false;    ///< on the screen (or being brought back), or run by RunBox's loop
+    bool overAll = false;    ///< it blocks every other window, else its owner's window alone
+    bool itsOwn = false;     ///< the window asked about is the waiting window or one of its own
+                             ///< (a child or a window transient for it: a pop-up list, a box)
+    bool itsOwners = false;  ///< the window asked about is the owner's window or a child of it
+                             ///< (never a window transient for the owner)
+};
+
+/// Which of `blocks` (made in that order, the latest last) keeps the input of the window they
+/// are seen from: the latest in force that blocks it, unless a later one or that one is the
+/// window's own (a window of a block's own is never blocked by it, nor by a block made before
+/// it); nullopt when none does.
+std::optional<std::size_t> BlockOf(const std::vector<BlockSeen>& blocks) noexcept;
 
 /// What `widget` blocks now: Qt::WindowModal when it is modal within its owner,
-/// Qt::ApplicationModal when it blocks every other window (through Qt's modality or RunBox's
-/// own), Qt::NonModal when it blocks nothing.
+/// Qt::ApplicationModal when it blocks every other window (through Qt's modality or the
+/// program's block), Qt::NonModal when it blocks nothing.
 Qt::WindowModality BlockingModality(const QWidget& widget);
 
-/// True when a modal window or box that blocks by the means here (BlockWithin, RunBox) blocks
+/// True when a window that waits under the program's block (ShowWaiting, RunBox) blocks
 /// `window`'s input. Qt's own modality is Qt's to say.
 bool BlockedByABox(const QWindow* window);
 bool BlockedByABox(const QWidget& widget);
 
-/// Whether RunBox blocks by itself rather than through Qt's modality for a box that blocks
-/// every window: on Wayland. Tests choose either way with ForceOwnBoxBlocking (true or false),
-/// and give the choice back to the platform with ResetBoxBlocking. A box modal within its
-/// window blocks by itself everywhere.
-bool BoxesBlockOnTheirOwn();
-void ForceOwnBoxBlocking(bool own);
-void ResetBoxBlocking();
 /// On Wayland, from now on: a window that a box or modal window blocks, once the compositor
 /// gives it the keyboard (a click on it), brings the blocking window back on top; and a box or
 /// modal window shown over its owner that the compositor makes larger than it first placed it

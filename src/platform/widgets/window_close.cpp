@@ -51,7 +51,7 @@ bool Window::Close(bool appQuitting) {
     m_closed = true;
     LeaveTheOpenWindows();
     // The window it was modal within takes input again, the keyboard handed back below included.
-    EndBlockingWithin(*this);
+    EndTheWait(*this);
     // The keyboard goes back before the window leaves the screen: a window manager that saw
     // the window with the keyboard go would hand it to a window of its own choosing first.
     // It goes back to the window this one was shown over or within, else to the main window.

@@ -29,8 +29,12 @@ void Window::Show() {
     Build();
     if (m_closed)
         return;
-    // Shown plainly (or modal to every window), it no longer blocks a window it was within.
-    EndBlockingWithin(*this);
+    // Shown plainly, it waits no more: it no longer blocks a window it was within.
+    EndTheWait(*this);
+    PutOnScreen();
+}
+
+void Window::PutOnScreen() {
     WidenForTitle();
     show();
     raise();
@@ -64,11 +68,7 @@ void Window::ShowWithin(Window& parent) {
     windowHandle()->setTransientParent(parent.windowHandle());
     // Not Qt's window modality, which would block every window transient for `parent` (its
     // other dialogs and notices) as well: the window blocks `parent` alone.
-    setWindowModality(Qt::NonModal);
-    BringBackBlockingWindows();
-    Show();
-    if (!m_closed && isVisible())
-        BlockWithin(*this, parent);
+    ShowWaiting(*this, &parent, [this] { PutOnScreen(); });
 }
 
 void Window::ShowOver(Window& owner, Placing placing) {
@@ -114,9 +114,10 @@ void Window::ShowModalWithin(Window* parent) {
     if (parent) {
         ShowWithin(*parent);
     } else {
-        setWindowModality(Qt::ApplicationModal);
-        BringBackBlockingWindows();
-        Show();
+        Build();
+        if (m_closed)
+            return;
+        ShowWaiting(*this, nullptr, [this] { PutOnScreen(); });
     }
     QPointer<Window> self(this);
     if (TheModalHook()) {
