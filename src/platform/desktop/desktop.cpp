@@ -52,8 +52,7 @@ Desktop TheDesktop() {
         if (Chosen())
             return *Chosen();
     }
-    // A test's ScopedPlainQtPath changes the Qt half while it lives.
-    const QtRelease qt = UsesQtMeasured() ? QtRelease::Measured : QtRelease::Other;
+    const QtRelease qt = RunsTheMeasuredQt() ? QtRelease::Measured : QtRelease::Other;
     // Only a GUI application has a platform: before one exists (main's choice, batch tools on a
     // core application, tests) the platform goes by what Qt will be given.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

@@ -45,7 +45,7 @@ Desktop DesktopOf(std::string_view name, bool decorationsOff,
 /// application exists: the platform Qt started, read at the first ask and kept for the run.
 /// Before: the platform that QT_QPA_PLATFORM names, which Qt will be given (main sets it when it
 /// chooses), read at each ask; Other when it names none. Its Qt is the one that runs
-/// (UsesQtMeasured: qVersion() and the Qt built against), read once at start.
+/// (RunsTheMeasuredQt: qVersion() and the Qt built against), read once at start.
 Desktop TheDesktop();
 
 /// For tests of another desktop's answers: while it lives, TheDesktop() is `desktop`, whatever

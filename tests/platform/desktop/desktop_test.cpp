@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Platforms, DesktopOfTest, ::testing::ValuesIn(kDesktops
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The Qt half of the value is the Qt given, whatever the platform; the run's own is the one
-// that runs (UsesQtMeasured), and a test's plain path makes it another.
+// that runs, and what the program uses (UsesQtMeasured) follows it.
 TEST(TheDesktopTest, TheQtThatRunsIsHalfTheValue) {
     for (const platform::QtRelease qt : {platform::QtRelease::Measured, platform::QtRelease::Other})
         for (const char* name : {"xcb", "wayland", "offscreen", ""})
@@ -61,8 +61,9 @@ TEST(TheDesktopTest, TheQtThatRunsIsHalfTheValue) {
     const platform::QtRelease running =
         platform::UsesQtMeasured() ? platform::QtRelease::Measured : platform::QtRelease::Other;
     EXPECT_EQ(platform::TheDesktop().qt, running);
-    const platform::ScopedPlainQtPath plain;
-    EXPECT_EQ(platform::TheDesktop().qt, platform::QtRelease::Other);
+    EXPECT_EQ(platform::TheDesktop().qt, platform::RunsTheMeasuredQt()
+                                             ? platform::QtRelease::Measured
+                                             : platform::QtRelease::Other);
 }
 
 // Before a GUI application exists (main choosing the platform, the pool's start), the desktop is
