@@ -1,13 +1,14 @@
 #include "app/app.h"
+#include "platform/desktop/desktop.h"
 #include "platform/job/event_yield.h"
 #include "platform/job/signals.h"
 #include "platform/job/thread.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/menu.h"
-#include "platform/widgets/box_block.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/quit_request.h"
+#include "platform/widgets/waiting.h"
 #include "platform/widgets/window.h"
 
 #include <gtest/gtest.h>
@@ -473,7 +474,10 @@ protected:
         StopQuitTest::SetUp();
         // As in the program: the job's yields serve the loop, so that a close reaches it.
         platform::InstallEventYield();
-        platform::ForceOwnBoxBlocking(GetParam().route == Route::CloseBoxOnWayland);
+        // Wayland's answer: a box over every window blocks the others by the program's own
+        // block; the run's own desktop (no display) answers with Qt's modality.
+        if (GetParam().route == Route::CloseBoxOnWayland)
+            m_desktop.emplace(platform::DesktopOf("wayland", true, platform::TheDesktop().qt));
         second->Close();
         first->Close();
         mainWindow->SetOwnsJob(true);
@@ -483,9 +487,10 @@ protected:
     }
     void TearDown() override {
         StopQuitTest::TearDown();
-        platform::ResetBoxBlocking();
+        m_desktop.reset();
         platform::ClearKill();
     }
+    std::optional<platform::ScopedDesktop> m_desktop;
     /// The user's gesture (or the signal) by the case's route, as it reaches the program.
     void CloseByTheRoute() {
         switch (GetParam().route) {

@@ -8,6 +8,7 @@
 #include "engine/xml/browser.h"
 #include "engine/xml/variables.h"
 #include "gui_smoke/edged_skin.h"
+#include "platform/desktop/desktop.h"
 #include "platform/desktop/qt_measured.h"
 #include "platform/desktop/wayland_configures.h"
 #include "platform/desktop/xdg_shell.h"
@@ -1404,7 +1405,9 @@ TEST_F(WaylandSmoke, ThePreviewsEndAndHomeStopAtThePicturesEdges) {
 TEST_F(WaylandSmoke, OnAQtNotMeasuredATitleGetsNoRoom) {
     const QString title = QStringLiteral("A title far longer than the content of any window");
     EXPECT_GT(platform::ContentWidthForTitle(title), 300);
-    const platform::ScopedPlainQtPath plain;
+    platform::Desktop plainQt = platform::TheDesktop();
+    plainQt.qt = platform::QtRelease::Other;
+    const platform::ScopedDesktop plain(plainQt);
     EXPECT_EQ(platform::ContentWidthForTitle(title), 0);
 }
 

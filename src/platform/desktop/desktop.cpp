@@ -6,9 +6,23 @@
 #include <QGuiApplication>
 
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 
 namespace platform {
 namespace {
+
+// The desktop a test's ScopedDesktop chose, while one lives. Asked from the GUI thread and from
+// the workers that read the Qt half (QtSplitSizes), so under a lock.
+std::mutex& ChosenLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::optional<Desktop>& Chosen() {
+    static std::optional<Desktop> chosen;
+    return chosen;
+}
 
 bool DecorationsOff() {
     return qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION");
@@ -33,8 +47,12 @@ Desktop DesktopOf(std::string_view name, bool decorationsOff, QtRelease qt) noex
 }
 
 Desktop TheDesktop() {
-    // A test's ScopedPlainQtPath changes the Qt half while it lives.
-    const QtRelease qt = UsesQtMeasured() ? QtRelease::Measured : QtRelease::Other;
+    {
+        const std::lock_guard<std::mutex> lock(ChosenLock());
+        if (Chosen())
+            return *Chosen();
+    }
+    const QtRelease qt = RunsTheMeasuredQt() ? QtRelease::Measured : QtRelease::Other;
     // Only a GUI application has a platform: before one exists (main's choice, batch tools on a
     // core application, tests) the platform goes by what Qt will be given.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -46,6 +64,17 @@ Desktop TheDesktop() {
     }
     const char* qpa = std::getenv("QT_QPA_PLATFORM");
     return DesktopOf(qpa ? qpa : "", DecorationsOff(), qt);
+}
+
+ScopedDesktop::ScopedDesktop(const Desktop& desktop) {
+    const std::lock_guard<std::mutex> lock(ChosenLock());
+    m_before = Chosen();
+    Chosen() = desktop;
+}
+
+ScopedDesktop::~ScopedDesktop() {
+    const std::lock_guard<std::mutex> lock(ChosenLock());
+    Chosen() = m_before;
 }
 
 }  // namespace platform

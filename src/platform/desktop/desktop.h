@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 /// The one desktop fact: which of Qt's platforms shows the windows, which Qt runs them, and
@@ -44,7 +45,21 @@ Desktop DesktopOf(std::string_view name, bool decorationsOff,
 /// application exists: the platform Qt started, read at the first ask and kept for the run.
 /// Before: the platform that QT_QPA_PLATFORM names, which Qt will be given (main sets it when it
 /// chooses), read at each ask; Other when it names none. Its Qt is the one that runs
-/// (UsesQtMeasured: qVersion() and the Qt built against), read once at start.
+/// (RunsTheMeasuredQt: qVersion() and the Qt built against), read once at start.
 Desktop TheDesktop();
+
+/// For tests of another desktop's answers: while it lives, TheDesktop() is `desktop`, whatever
+/// Qt runs on; every answer of the room follows it. Scopes nest, the latest in force, and end
+/// in the reverse order.
+class ScopedDesktop {
+public:
+    explicit ScopedDesktop(const Desktop& desktop);
+    ~ScopedDesktop();
+    ScopedDesktop(const ScopedDesktop&) = delete;
+    ScopedDesktop& operator=(const ScopedDesktop&) = delete;
+
+private:
+    std::optional<Desktop> m_before;
+};
 
 }  // namespace platform

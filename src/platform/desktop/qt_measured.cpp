@@ -1,12 +1,13 @@
 #include "platform/desktop/qt_measured.h"
 
+#include "platform/desktop/desktop.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QString>
 #include <QtGlobal>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <iterator>
@@ -23,7 +24,8 @@ bool RunsOnMeasuredQt() noexcept {
     return measured;
 }
 
-std::atomic<bool> g_usesMeasured{kBuiltOnMeasuredQt && RunsOnMeasuredQt()};
+// Read once, before any thread asks.
+const bool g_runsMeasured = kBuiltOnMeasuredQt && RunsOnMeasuredQt();
 
 // The leading number of `text` and what follows it, or none when it starts with no digit.
 std::optional<int> LeadingNumber(std::string_view& text) noexcept {
@@ -64,16 +66,12 @@ QtServiceThreads QtServiceThreadsOf(DesktopKind desktop) noexcept {
     return {2, 1};
 }
 
+bool RunsTheMeasuredQt() noexcept {
+    return g_runsMeasured;
+}
+
 bool UsesQtMeasured() noexcept {
-    return g_usesMeasured.load(std::memory_order_relaxed);
-}
-
-ScopedPlainQtPath::ScopedPlainQtPath() noexcept
-    : m_before(g_usesMeasured.exchange(false)) {
-}
-
-ScopedPlainQtPath::~ScopedPlainQtPath() {
-    g_usesMeasured.store(m_before);
+    return TheDesktop().qt == QtRelease::Measured;
 }
 
 QtSplit QtSplitSizes() noexcept {

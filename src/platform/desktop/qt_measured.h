@@ -27,22 +27,13 @@ inline constexpr bool kBuiltOnMeasuredQt =
 /// included.
 bool IsMeasuredQtVersion(std::string_view version) noexcept;
 
-/// True when the program uses what was measured: built against the measured Qt
-/// (kBuiltOnMeasuredQt) and running on it (qVersion()), unless a test chose the plain path
-/// (ScopedPlainQtPath).
+/// True when the program runs the Qt that was measured: built against it (kBuiltOnMeasuredQt)
+/// and running on it (qVersion()). The Qt half of the run's desktop (TheDesktop()).
+bool RunsTheMeasuredQt() noexcept;
+
+/// True when the program uses what was measured: the run's desktop (TheDesktop()) runs the
+/// measured Qt. Tests of the plain paths stand in a desktop of another Qt (ScopedDesktop).
 bool UsesQtMeasured() noexcept;
-
-/// For tests of the plain paths on the measured Qt: while it lives, UsesQtMeasured() is false.
-class ScopedPlainQtPath {
-public:
-    ScopedPlainQtPath() noexcept;
-    ~ScopedPlainQtPath();
-    ScopedPlainQtPath(const ScopedPlainQtPath&) = delete;
-    ScopedPlainQtPath& operator=(const ScopedPlainQtPath&) = delete;
-
-private:
-    bool m_before;
-};
 
 /// Where Qt 6.4 splits a picture's work over its global pool and waits for every part.
 struct QtSplit {

@@ -54,7 +54,7 @@ enum class AppModalBlock {
     /// Through Qt's modality. Qt drops a blocked window's close request before the program
     /// hears it; a native filter hears the window manager's request first (blocked_close.h).
     QtModality,
-    /// By the program's own block (box_block.h), which lets the blocked windows' close requests
+    /// By the program's own block (waiting.h), which lets the blocked windows' close requests
     /// through to them: nothing public comes before Qt's drop.
     OwnBlock,
 };

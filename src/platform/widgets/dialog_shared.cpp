@@ -2,89 +2,11 @@
 
 #include "platform/job/close_rule.h"
 #include "platform/job/signals.h"
-#include "platform/ui/screen.h"
-#include "platform/widgets/fixed_size.h"
-#include "platform/widgets/placement.h"
 #include "platform/widgets/window.h"
 
-#include <QDialog>
-#include <QEvent>
-#include <QLayout>
-#include <QMessageBox>
-#include <QRect>
 #include <QWidget>
 
-#include <algorithm>
-
 namespace platform {
-namespace {
-
-// Keeps a dialog of Qt's at its size (TakeOverFixedSize), watching its layout and its size.
-class FixedSizeTakenOver : public QObject {
-public:
-    // `dialog`, sized by Qt now, keeps that size from here on.
-    static void Take(QWidget& dialog) {
-        const QSize size = dialog.size();
-        if (QLayout* layout = dialog.layout())
-            layout->setSizeConstraint(QLayout::SetNoConstraint);
-        dialog.setMinimumSize(0, 0);
-        dialog.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        KeepFixedSize(dialog);
-        FixWindowSize(dialog, size);
-        Watch(dialog);
-    }
-
-    // `box`, one of Qt's message boxes, once Qt has sized it as it shows.
-    static void TakeOnceShown(QMessageBox& box) { Watch(box); }
-
-private:
-    explicit FixedSizeTakenOver(QWidget& dialog)
-        : QObject(&dialog) {
-        setObjectName(kName);
-    }
-
-    static void Watch(QWidget& dialog) {
-        // Found by its name: it has no meta-object of its own.
-        if (!dialog.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly))
-            dialog.installEventFilter(new FixedSizeTakenOver(dialog));
-    }
-
-    static constexpr const char* kName = "malvorenFixedSizeTakenOver";
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* dialog = qobject_cast<QWidget*>(watched);
-        if (dialog == nullptr)
-            return false;
-        const bool box = qobject_cast<QMessageBox*>(dialog) != nullptr;
-        switch (event->type()) {
-            case QEvent::ShowToParent:
-                // After the box's own showing, which has fixed its size.
-                if (box)
-                    Take(*dialog);
-                return false;
-            case QEvent::LayoutRequest:
-                // The layout has answered it already; the box's own answer would fix its size
-                // again, and shrink a maximised box.
-                KeepContentAtFixedSize(*dialog);
-                return box && FixedSizeOf(*dialog).isValid();
-            case QEvent::Resize:
-                KeepContentAtFixedSize(*dialog);
-                return false;
-            default:
-                return false;
-        }
-    }
-
-private:
-    static void KeepContentAtFixedSize(QWidget& dialog) {
-        const QSize fixed = FixedSizeOf(dialog);
-        if (fixed.isValid() && dialog.size() != fixed && dialog.layout())
-            dialog.layout()->setGeometry(QRect(QPoint(0, 0), fixed));
-    }
-};
-
-}  // namespace
 
 QWidget* OwnerWindow(QWidget* owner) {
     if (owner)
@@ -96,43 +18,9 @@ bool Stopping() {
     return CurrentClose().steps.answerLaterBoxes;
 }
 
-QPoint PlaceFor(const QWidget& dialog, const ScreenRect& area, int width, int height) {
-    const QWidget* over = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
-    ScreenRect room = area;
-    QPoint at = QRect(area.left, area.top, area.width, area.height).center() -
-                QPoint(width / 2, height / 2);
-    if (over && over->isVisible()) {
-        at = CentredOverOwner(dialog, *over);
-        const QRect frame = over->frameGeometry();
-        room =
-            MonitorOf(ScreenRect{frame.x(), frame.y(), frame.width(), frame.height()}, Monitors())
-                .available;
-    }
-    const int right = room.left + room.width - width - kFrameWidth;
-    const int bottom = room.top + room.height - height - kFrameHeight;
-    return QPoint(std::max(room.left, std::min(at.x(), right)),
-                  std::max(room.top, std::min(at.y(), bottom)));
-}
-
-void PlaceQtDialog(QDialog& dialog, QPoint at) {
-    if (!PlaceUnshownOnX(dialog, at)) {
-        dialog.move(at);
-        return;
-    }
-    dialog.setAttribute(Qt::WA_Moved, true);
-}
-
 void SayUnseen(const std::function<void()>& say) {
     if (StopSignal() != 0)
         say();
-}
-
-void TakeOverFixedSize(QWidget& dialog) {
-    FixedSizeTakenOver::Take(dialog);
-}
-
-void TakeOverFixedSizeOnceShown(QMessageBox& box) {
-    FixedSizeTakenOver::TakeOnceShown(box);
 }
 
 }  // namespace platform

@@ -1,24 +1,14 @@
 #pragma once
 
-#include <QPoint>
-
 #include <functional>
 
-class QDialog;
-class QMessageBox;
 class QWidget;
 
 namespace platform {
 
-struct ScreenRect;
-
 /// What the runners of the program's dialogs share (the message window, Qt's file dialogs and
-/// colour chooser): whom a dialog belongs to, whether it may wait for the user at all, where it
-/// opens, and how Qt's own dialogs keep their size.
-
-/// Room kept for a window manager's frame (title bar and borders) around a dialog, in pixels.
-inline constexpr int kFrameWidth = 16;
-inline constexpr int kFrameHeight = 48;
+/// colour chooser): whom a dialog belongs to and whether it may wait for the user
+/// at all.
 
 /// The window a dialog belongs to: its owner's, else the main window, which runs the job and the
 /// start-up. Never the active window: that may be another check's or another window's, which
@@ -33,29 +23,5 @@ bool Stopping();
 /// own way out: the boxes of the job it ends (the failure that the close's cancelled dialog
 /// made) tell of no error of the job, and say nothing.
 void SayUnseen(const std::function<void()>& say);
-
-/// Where a window of width × height opens: centred over the window it belongs to, on that
-/// window's monitor (CentredOverOwner), else centred in `area`; wholly inside that monitor's
-/// available area (or `area`), room left for a window manager's frame, which the sizes leave.
-QPoint PlaceFor(const QWidget& dialog, const ScreenRect& area, int width, int height);
-
-/// Qt's own dialog (a file dialog, the colour chooser), not yet shown, with its content at `at`
-/// (PlaceFor): on X with no position a window manager keeps as the user's (PlaceUnshownOnX), so
-/// that it places the dialog over its owner as its own, and kept there: QDialog's first show
-/// would move a dialog whose position Qt does not know to its own centre, through Qt, as the
-/// user's. Elsewhere the frame goes to `at`, as the room PlaceFor leaves for it says.
-void PlaceQtDialog(QDialog& dialog, QPoint at);
-
-/// Qt's own dialogs of fixed size (its colour chooser, the message boxes of its file dialog: a
-/// name that does not exist, a file to replace) fix their size as a minimum and a maximum, again
-/// whenever their content asks for a new layout: limits that Qt clamps a compositor's configured
-/// size to, so that a maximised or full-screen window of Wayland's commits another size than it
-/// was given, and the compositor ends the connection. Such a dialog keeps its size as our own
-/// windows do (FixWindowSize) once Qt has given it; while the desktop holds it larger, its
-/// content stays laid out at that size in the top left corner, the dialog's background around.
-/// `dialog`, sized by Qt now, keeps that size from here on.
-void TakeOverFixedSize(QWidget& dialog);
-/// `box`, one of Qt's message boxes, keeps the size Qt gives it as it shows.
-void TakeOverFixedSizeOnceShown(QMessageBox& box);
 
 }  // namespace platform

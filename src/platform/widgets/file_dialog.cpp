@@ -1,9 +1,12 @@
 #include "platform/widgets/file_dialog.h"
 
+#include "platform/base/text.h"
 #include "platform/ui/screen.h"
-#include "platform/widgets/box_block.h"
 #include "platform/widgets/dialog_shared.h"
-#include "platform/widgets/qt_dialogs.h"
+#include "platform/widgets/placement.h"
+#include "platform/widgets/qt_fixed_size.h"
+#include "platform/widgets/waiting.h"
+#include "platform/widgets/window.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -179,7 +182,7 @@ bool ReplaceAsked(QFileDialog& dialog, const QFileInfo& info) {
     // QMessageBox's own setWindowModality makes a box modal within its window a sheet, which
     // Wayland's windows show without a title bar; QDialog's leaves it a dialog.
     box->QDialog::setWindowModality(Qt::WindowModal);
-    RunBox(*box);
+    RunBox(*box, Window::Main());
     if (!box)
         return false;
     const bool yes = box->clickedButton() == box->button(QMessageBox::Yes);
@@ -242,6 +245,32 @@ std::string NameableFolder(const std::string& folder) {
 
 }  // namespace
 
+QString QtNameFilter(const std::string& extensions, const std::string& typeName) {
+    QStringList patterns;
+    for (const std::string& ext : Split(extensions, ";")) {
+        std::string e = Trim(ext);
+        if (!e.empty() && e.front() == '.')
+            e.erase(0, 1);
+        if (!e.empty())
+            patterns << QStringLiteral("*.") + Q(e);
+    }
+    if (patterns.isEmpty())
+        return {};
+    const QString name = typeName.empty() ? QStringLiteral("Files") : Q(typeName);
+    return name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+QStringList QtNameFilters(const FileDialogSpec& spec) {
+    QStringList filters;
+    const QString filter = QtNameFilter(spec.filter, spec.filterName);
+    if (filter.isEmpty())
+        return filters;
+    filters << filter;
+    if (spec.offerAllFiles)
+        filters << QStringLiteral("All Files (*)");
+    return filters;
+}
+
 std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, QFileDialog::AcceptMode mode) {
     if (Stopping())
         return std::nullopt;
@@ -282,7 +311,7 @@ std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, QFileDialog
                          if (!files.isEmpty())
                              atAccept = files.front();
                      });
-    const int code = RunBox(*dialog);
+    const int code = RunBox(*dialog, Window::Main());
     // Gone with its owner while it waited: cancelled, as its close box would.
     if (!dialog)
         return std::nullopt;

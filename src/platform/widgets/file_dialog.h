@@ -3,6 +3,8 @@
 #include "platform/ui/dialogs.h"
 
 #include <QFileDialog>
+#include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -16,5 +18,13 @@ namespace platform {
 /// screen area (MALVOREN_SCREEN included), its long captions cut with "…" and whole in their
 /// help tags.
 std::optional<std::string> RunFileDialog(const FileDialogSpec& spec, QFileDialog::AcceptMode mode);
+
+/// "bmp;jpg;png" as a Qt name filter: "Files (*.bmp *.jpg *.png)", or with the type's name
+/// ("Picture Files (*.bmp ...)"); empty for any file.
+QString QtNameFilter(const std::string& extensions, const std::string& typeName = {});
+
+/// Every name filter of a file dialog, in the order offered: the type's, then "All Files (*)"
+/// when `offerAllFiles` is set. Empty for any file.
+QStringList QtNameFilters(const FileDialogSpec& spec);
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 class QWidget;
 
 /// What the window manager is told of a window of ours that is modal within its owner
-/// (BlockWithin): that it is modal (EWMH's _NET_WM_STATE_MODAL), as Qt tells it of a window
+/// (ShowWaiting): that it is modal (EWMH's _NET_WM_STATE_MODAL), as Qt tells it of a window
 /// under Qt's own modality. Such a window is shown without Qt's modality, which would block the
 /// owner's other windows too, and a window manager that does not know it gives the keyboard to
 /// the owner whenever the user presses on the owner's frame (its title bar, its minimise

@@ -6,11 +6,14 @@
 
 #include <xcb/xcb.h>
 
+#include <QDialog>
 #include <QGuiApplication>
+#include <QRect>
 #include <QScreen>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -89,18 +92,36 @@ void PlaceUnshown(QWidget& window, QPoint at) {
         window.setGeometry(QRect(at, window.size()));
 }
 
+QPoint PlaceFor(const QWidget& dialog, const ScreenRect& area, int width, int height) {
+    const QWidget* over = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    ScreenRect room = area;
+    QPoint at = QRect(area.left, area.top, area.width, area.height).center() -
+                QPoint(width / 2, height / 2);
+    if (over && over->isVisible()) {
+        at = CentredOverOwner(dialog, *over);
+        const QRect frame = over->frameGeometry();
+        room =
+            MonitorOf(ScreenRect{frame.x(), frame.y(), frame.width(), frame.height()}, Monitors())
+                .available;
+    }
+    const int right = room.left + room.width - width - kFrameWidth;
+    const int bottom = room.top + room.height - height - kFrameHeight;
+    return QPoint(std::max(room.left, std::min(at.x(), right)),
+                  std::max(room.top, std::min(at.y(), bottom)));
+}
+
+void PlaceQtDialog(QDialog& dialog, QPoint at) {
+    if (!PlaceUnshownOnX(dialog, at)) {
+        dialog.move(at);
+        return;
+    }
+    dialog.setAttribute(Qt::WA_Moved, true);
+}
+
 Qt::WindowFlags OwnedWindowFlags(Qt::WindowFlags flags) {
     if ((flags & Qt::WindowType_Mask) != Qt::Window)
         return flags;
     return (flags & ~Qt::WindowFlags(Qt::WindowType_Mask)) | Qt::Dialog;
-}
-
-KeyboardHeir KeyboardHeirAtClose(KeyboardAt at, bool ownerOpen, bool mainOpen) {
-    if (at == KeyboardAt::OtherWindow)
-        return KeyboardHeir::Nobody;
-    if (ownerOpen)
-        return KeyboardHeir::Owner;
-    return mainOpen ? KeyboardHeir::MainWindow : KeyboardHeir::Nobody;
 }
 
 }  // namespace platform

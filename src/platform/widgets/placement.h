@@ -5,9 +5,12 @@
 
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace platform {
+
+struct ScreenRect;
 
 /// Where the content of `window` (a top-level window) opens over `owner`: centred over the
 /// owner's frame on the owner's monitor, inside that monitor's available area (CentredOver in
@@ -24,6 +27,22 @@ bool PlaceUnshownOnX(QWidget& window, QPoint at);
 /// at `at`. Elsewhere the window is simply put there (Wayland places windows itself).
 void PlaceUnshown(QWidget& window, QPoint at);
 
+/// Room kept for a window manager's frame (title bar and borders) around a dialog, in pixels.
+inline constexpr int kFrameWidth = 16;
+inline constexpr int kFrameHeight = 48;
+
+/// Where a window of width × height opens: centred over the window it belongs to, on that
+/// window's monitor (CentredOverOwner), else centred in `area`; wholly inside that monitor's
+/// available area (or `area`), room left for a window manager's frame, which the sizes leave.
+QPoint PlaceFor(const QWidget& dialog, const ScreenRect& area, int width, int height);
+
+/// Qt's own dialog (a file dialog, the colour chooser), not yet shown, with its content at `at`
+/// (PlaceFor): on X with no position a window manager keeps as the user's (PlaceUnshownOnX), so
+/// that it places the dialog over its owner as its own, and kept there: QDialog's first show
+/// would move a dialog whose position Qt does not know to its own centre, through Qt, as the
+/// user's. Elsewhere the frame goes to `at`, as the room PlaceFor leaves for it says.
+void PlaceQtDialog(QDialog& dialog, QPoint at);
+
 /// The flags a top-level window takes when it is shown over or within another window of ours:
 /// a window of the plain kind becomes a dialog, keeping its title bar's buttons and its frame.
 /// On X a window manager learns a window's owner only from WM_TRANSIENT_FOR, which Qt writes
@@ -36,21 +55,5 @@ Qt::WindowFlags OwnedWindowFlags(Qt::WindowFlags flags);
 /// makes it: a press on a window of ours moves it there at once (Qt asks for it, a window
 /// manager gives it), and the release that closes the window may come before Qt knows.
 std::optional<unsigned long> KeyboardWindowOnX();
-
-/// Where the keyboard is as a window of ours closes.
-enum class KeyboardAt {
-    ClosingWindow,  // with the window that closes, or with a box or dialog of its own
-    NoWindow,       // with none of our windows (a desktop left it to the screen)
-    OtherWindow,    // with another window of ours, which the user turned to
-};
-
-/// Who takes the keyboard when a window closes.
-enum class KeyboardHeir { Owner, MainWindow, Nobody };
-
-/// The rule for the keyboard at a close: it goes back to the window the closing one belongs
-/// to (the one it was shown over or within), else to the main window, when the closing window
-/// or nothing of ours has it; where the user went to another window, it stays there. `ownerOpen`
-/// and `mainOpen` say whether each is on the screen and is not the closing window.
-KeyboardHeir KeyboardHeirAtClose(KeyboardAt at, bool ownerOpen, bool mainOpen);
 
 }  // namespace platform

@@ -1,21 +1,20 @@
 #include "platform/widgets/qt_dialogs.h"
 
-#include "platform/base/text.h"
 #include "platform/job/event_yield.h"
 #include "platform/process/application.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/screen.h"
 #include "platform/widgets/blocked_close.h"
-#include "platform/widgets/box_block.h"
 #include "platform/widgets/button_row.h"
 #include "platform/widgets/dialog_shared.h"
 #include "platform/widgets/file_dialog.h"
 #include "platform/widgets/fixed_size.h"
-#include "platform/widgets/keyboard_back.h"
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/placement.h"
+#include "platform/widgets/qt_fixed_size.h"
 #include "platform/widgets/title_room.h"
+#include "platform/widgets/waiting.h"
 #include "platform/widgets/window.h"
 
 #include <QApplication>
@@ -80,21 +79,6 @@ QStyle::StandardPixmap IconFor(DialogIcon icon) {
 }
 
 }  // namespace
-
-QString QtNameFilter(const std::string& extensions, const std::string& typeName) {
-    QStringList patterns;
-    for (const std::string& ext : Split(extensions, ";")) {
-        std::string e = Trim(ext);
-        if (!e.empty() && e.front() == '.')
-            e.erase(0, 1);
-        if (!e.empty())
-            patterns << QStringLiteral("*.") + Q(e);
-    }
-    if (patterns.isEmpty())
-        return {};
-    const QString name = typeName.empty() ? QStringLiteral("Files") : Q(typeName);
-    return name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-}
 
 MessageDialogWindow::MessageDialogWindow(const MessageDialogSpec& spec, bool plain, QWidget* parent)
     : QDialog(parent)
@@ -406,7 +390,7 @@ DialogButton MessageDialogWindow::Run() {
     m_default->setFocus();
     const DialogButton gone = NoAnswer();
     const QPointer<MessageDialogWindow> self(this);
-    const int code = RunBox(*this);
+    const int code = RunBox(*this, Window::Main());
     // Deleted while it waited (its owner went): answered as its close box would.
     if (!self)
         return gone;
@@ -419,17 +403,15 @@ void MessageDialogWindow::Open(Dialogs::Answered answered) {
     // Modal within its window (below) blocks that window alone; Qt's window modality would
     // block the window's other dialogs and notices as well.
     QWidget* const within = m_turnedTo && parentWidget() ? parentWidget()->window() : nullptr;
-    if (m_turnedTo) {
-        setWindowModality(within ? Qt::NonModal : Qt::ApplicationModal);
+    if (m_turnedTo)
         m_default->setFocus();
-    } else {
+    else
         setWindowModality(Qt::NonModal);
-    }
     // As a box that Run shows, the keyboard goes back to the window it belongs to.
     auto* keyboard = new KeyboardBack(*this);
     connect(
         this, &QDialog::finished, this, [this, keyboard, answered = std::move(answered)](int code) {
-            keyboard->Give();
+            keyboard->Give(Window::Main());
             if (!answered)
                 return;
             // From the main loop, never from inside this dialog's end: what the answer does (a
@@ -438,9 +420,10 @@ void MessageDialogWindow::Open(Dialogs::Answered answered) {
                 QCoreApplication::instance(),
                 [answered, pressed = AnswerFor(code)] { answered(pressed); }, Qt::QueuedConnection);
         });
-    show();
-    if (within)
-        BlockWithin(*this, *within);
+    if (m_turnedTo)
+        ShowWaiting(*this, within, [this] { show(); });
+    else
+        show();
     // Modal within its window, it has that window's keys: with no window manager nothing else
     // would hand it the keyboard, and the keys would go on to the window it blocks.
     if (m_turnedTo)
@@ -523,7 +506,7 @@ std::optional<Color> QtDialogs::SelectColor(const std::string& prompt, Color ini
     TakeOverFixedSize(*dialog);
     const QSize size = dialog->size();
     PlaceQtDialog(*dialog, PlaceFor(*dialog, AvailableArea(), size.width(), size.height()));
-    const int code = RunBox(*dialog);
+    const int code = RunBox(*dialog, Window::Main());
     if (!dialog)
         return std::nullopt;
     std::optional<Color> chosen;
@@ -533,17 +516,6 @@ std::optional<Color> QtDialogs::SelectColor(const std::string& prompt, Color ini
     }
     delete dialog;
     return chosen;
-}
-
-QStringList QtNameFilters(const FileDialogSpec& spec) {
-    QStringList filters;
-    const QString filter = QtNameFilter(spec.filter, spec.filterName);
-    if (filter.isEmpty())
-        return filters;
-    filters << filter;
-    if (spec.offerAllFiles)
-        filters << QStringLiteral("All Files (*)");
-    return filters;
 }
 
 void KeepToolkitSettingsIn(const std::string& folder) {

@@ -48,7 +48,7 @@ public:
     /// Shows the window modally and returns the answer.
     DialogButton Run();
     /// Shows the window and returns at once: modal within its owner's window, which alone it
-    /// blocks (BlockWithin; application-modal without an owner), or, for a dialog that does not
+    /// blocks (ShowWaiting; over every window without an owner), or, for a dialog that does not
     /// take the keyboard, neither modal nor activated. `answered` runs from the main loop once the
     /// window has ended; the window is deleted then.
     void Open(Dialogs::Answered answered);
@@ -99,14 +99,6 @@ private:
     /// Its window had the keyboard when it was last shown.
     bool m_hasKeyboard = false;
 };
-
-/// "bmp;jpg;png" as a Qt name filter: "Files (*.bmp *.jpg *.png)", or with the type's name
-/// ("Picture Files (*.bmp ...)"); empty for any file.
-QString QtNameFilter(const std::string& extensions, const std::string& typeName = {});
-
-/// Every name filter of a file dialog, in the order offered: the type's, then "All Files (*)"
-/// when `offerAllFiles` is set. Empty for any file.
-QStringList QtNameFilters(const FileDialogSpec& spec);
 
 /// Where the toolkit keeps its own settings (the file dialog's history of folders and its
 /// sidebar): "QtProject.conf" in `folder` instead of the user's configuration folder, so that

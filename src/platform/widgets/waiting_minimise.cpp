@@ -1,6 +1,6 @@
 #include "platform/widgets/waiting_minimise.h"
 
-#include "platform/widgets/box_block.h"
+#include "platform/widgets/waiting.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -152,11 +152,11 @@ public:
     /// Builds and shows the window modal within `parent`, centred over it as ShowOver opens a
     /// window, returning at once: `parent` takes no input while it is up (a click on `parent`
     /// brings this window back on top, with the keyboard), and every other window, `parent`'s
-    /// other windows included, stays usable (BlockWithin). Closing the window gives `parent` the
+    /// other windows included, stays usable (ShowWaiting). Closing the window gives `parent` the
     /// keyboard back.
     void ShowWithin(Window& parent);
     /// As ShowWithin, then runs a nested loop until this window closes; with no `parent`, modal
-    /// to every window, through Qt's modality. A test hook
+    /// to every window, as ShowWaiting's rule has it. A test hook
     /// installed with SetModalHook acts on the window instead of a user; when the hook (and the
     /// events it posted) leave the window open, the window is hidden and deleted and
     /// ModalHookLeftOpen is thrown, so that a test fails instead of waiting for ever. After a
@@ -326,12 +326,10 @@ private:
     /// `placing` says), unless it is on the screen already; `owner` then has the keyboard back
     /// when this window closes.
     void OpenOver(Window& owner, Placing placing = Placing::CentredOverOwner);
+    /// Puts the built window on the screen with the keyboard, as wide as its title asks.
+    void PutOnScreen();
     /// Takes the window off the open windows (and off the main window's place) as it closes.
     void LeaveTheOpenWindows() noexcept;
-    /// Where the keyboard is as the window closes, before it hides.
-    KeyboardAt WhereTheKeyboardIs() const;
-    /// After the close: the keyboard goes where KeyboardHeirAtClose says, never raising a window.
-    void GiveTheKeyboardBack(KeyboardAt keys);
 
     Frame m_frame;
     std::string m_title;

@@ -7,8 +7,8 @@
 #include "platform/job/close_rule.h"
 #include "platform/job/signals.h"
 #include "platform/ui/dialogs.h"
-#include "platform/widgets/box_block.h"
 #include "platform/widgets/quit_request.h"
+#include "platform/widgets/waiting.h"
 #include "platform/widgets/window.h"
 
 #include <QCloseEvent>
@@ -51,11 +51,16 @@ bool Window::Close(bool appQuitting) {
     m_closed = true;
     LeaveTheOpenWindows();
     // The window it was modal within takes input again, the keyboard handed back below included.
-    EndBlockingWithin(*this);
+    EndTheWait(*this);
     // The keyboard goes back before the window leaves the screen: a window manager that saw
     // the window with the keyboard go would hand it to a window of its own choosing first.
-    if (isVisible())
-        GiveTheKeyboardBack(WhereTheKeyboardIs());
+    // It goes back to the window this one was shown over or within, else to the main window.
+    if (isVisible()) {
+        const bool ownerOpen =
+            m_owner && m_owner != this && !m_owner->IsClosed() && m_owner->isVisible();
+        GiveTheKeyboardBack(*this, KeyboardAtClose(*this),
+                            ownerOpen ? m_owner->windowHandle() : nullptr, Main());
+    }
     hide();
     if (m_modalLoop) {
         m_modalLoop->quit();

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Platforms, DesktopOfTest, ::testing::ValuesIn(kDesktops
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The Qt half of the value is the Qt given, whatever the platform; the run's own is the one
-// that runs (UsesQtMeasured), and a test's plain path makes it another.
+// that runs, and what the program uses (UsesQtMeasured) follows it.
 TEST(TheDesktopTest, TheQtThatRunsIsHalfTheValue) {
     for (const platform::QtRelease qt : {platform::QtRelease::Measured, platform::QtRelease::Other})
         for (const char* name : {"xcb", "wayland", "offscreen", ""})
@@ -61,8 +61,9 @@ TEST(TheDesktopTest, TheQtThatRunsIsHalfTheValue) {
     const platform::QtRelease running =
         platform::UsesQtMeasured() ? platform::QtRelease::Measured : platform::QtRelease::Other;
     EXPECT_EQ(platform::TheDesktop().qt, running);
-    const platform::ScopedPlainQtPath plain;
-    EXPECT_EQ(platform::TheDesktop().qt, platform::QtRelease::Other);
+    EXPECT_EQ(platform::TheDesktop().qt, platform::RunsTheMeasuredQt()
+                                             ? platform::QtRelease::Measured
+                                             : platform::QtRelease::Other);
 }
 
 // Before a GUI application exists (main choosing the platform, the pool's start), the desktop is
@@ -80,6 +81,25 @@ TEST(TheDesktopTest, BeforeQtStartsItIsThePlatformQtWillBeGiven) {
     }
     const ScopedEnv none("QT_QPA_PLATFORM", std::nullopt);
     EXPECT_EQ(platform::TheDesktop().kind, DesktopKind::Other);
+}
+
+// A test's scoped desktop is the run's desktop while it lives, whatever Qt runs on or will be
+// given; scopes nest, and each gives back the one before it.
+TEST(TheDesktopTest, AScopedDesktopIsTheRunsWhileItLives) {
+    const ScopedEnv x("QT_QPA_PLATFORM", "xcb");
+    {
+        const platform::ScopedDesktop wayland(
+            platform::DesktopOf("wayland", true, platform::QtRelease::Other));
+        EXPECT_EQ(platform::TheDesktop().kind, DesktopKind::Wayland);
+        EXPECT_FALSE(platform::TheDesktop().qtDrawsTitleBars);
+        EXPECT_EQ(platform::TheDesktop().qt, platform::QtRelease::Other);
+        {
+            const platform::ScopedDesktop none(platform::DesktopOf("offscreen", false));
+            EXPECT_EQ(platform::TheDesktop().kind, DesktopKind::NoDisplay);
+        }
+        EXPECT_EQ(platform::TheDesktop().kind, DesktopKind::Wayland);
+    }
+    EXPECT_EQ(platform::TheDesktop().kind, DesktopKind::X);
 }
 
 }  // namespace

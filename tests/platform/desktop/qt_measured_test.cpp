@@ -1,5 +1,6 @@
 #include "platform/desktop/qt_measured.h"
 
+#include "platform/desktop/desktop.h"
 #include "platform/desktop/window_answers.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,12 @@
 
 namespace {
 
-using platform::ScopedPlainQtPath;
+// The run's desktop on a Qt that was not measured, for a ScopedDesktop: the plain paths.
+platform::Desktop OnAPlainQt() {
+    platform::Desktop desktop = platform::TheDesktop();
+    desktop.qt = platform::QtRelease::Other;
+    return desktop;
+}
 
 // On another Qt the program takes the plain paths, which serve but less well (more bands, no
 // room for a long title): this names what to measure
@@ -76,7 +82,7 @@ TEST(QtMeasuredTest, ThePlainPathUsesNoneOfWhatWasMeasured) {
     ASSERT_EQ(platform::UsesQtMeasured(),
               platform::kBuiltOnMeasuredQt && platform::IsMeasuredQtVersion(qVersion()));
     {
-        const ScopedPlainQtPath plain;
+        const platform::ScopedDesktop plain(OnAPlainQt());
         EXPECT_FALSE(platform::UsesQtMeasured());
         EXPECT_EQ(platform::QtSplitSizes().rows, 16);
         EXPECT_EQ(platform::QtSplitSizes().pixels, 16384);
@@ -97,7 +103,7 @@ TEST(QtMeasuredTest, ThePlainPathUsesNoneOfWhatWasMeasured) {
 // measured table); on the plain path each desktop with a display counts as many as Wayland
 // does, and one without counts a reader and the bus rather than none.
 TEST(QtMeasuredTest, ThePlainPathCountsQtsServiceThreadsGenerously) {
-    const ScopedPlainQtPath plain;
+    const platform::ScopedDesktop plain(OnAPlainQt());
     for (const platform::DesktopKind kind :
          {platform::DesktopKind::X, platform::DesktopKind::Wayland, platform::DesktopKind::Other}) {
         EXPECT_EQ(platform::QtServiceThreadsOf(kind).display, 2);
@@ -191,9 +197,9 @@ TEST(BlockedInputTest, TheUsersInputIsKeptAndALeaveOrACloseGoesThrough) {
         if (!plainPath && !platform::kBuiltOnMeasuredQt)
             continue;
         SCOPED_TRACE(plainPath ? "plain path" : "Qt 6.4's list");
-        std::optional<ScopedPlainQtPath> plain;
+        std::optional<platform::ScopedDesktop> plain;
         if (plainPath)
-            plain.emplace();
+            plain.emplace(OnAPlainQt());
         EXPECT_TRUE(platform::IsBlockedInput(key));
         EXPECT_TRUE(platform::IsBlockedInput(toolTip));
         EXPECT_FALSE(platform::IsBlockedInput(leave));

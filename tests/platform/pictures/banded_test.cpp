@@ -1,6 +1,7 @@
 #include "platform/pictures/banded.h"
 
 #include "platform/base/exceptions.h"
+#include "platform/desktop/desktop.h"
 #include "platform/desktop/qt_measured.h"
 #include "platform/job/parallel.h"
 #include "platform/job/signals.h"
@@ -181,9 +182,16 @@ TEST(ConvertedInBands, GivesQtsConversionForEveryBand) {
     EXPECT_EQ(ConvertedInBands(noise, QImage::Format_ARGB32).cacheKey(), noise.cacheKey());
 }
 
+// The run's desktop on a Qt that was not measured, for a ScopedDesktop: the plain paths.
+platform::Desktop OnAPlainQt() {
+    platform::Desktop desktop = platform::TheDesktop();
+    desktop.qt = platform::QtRelease::Other;
+    return desktop;
+}
+
 // On a Qt whose split was not measured, the bands are smaller: the pixels are the same.
 TEST(ConvertedInBands, GivesQtsConversionOnThePlainPathToo) {
-    const platform::ScopedPlainQtPath plain;
+    const platform::ScopedDesktop plain(OnAPlainQt());
     const QImage noise = Noise(900, 300, QImage::Format_ARGB32);
     EXPECT_EQ(FirstDifference(ConvertedInBands(noise, QImage::Format_ARGB32_Premultiplied),
                               noise.convertToFormat(QImage::Format_ARGB32_Premultiplied)),

@@ -1,12 +1,14 @@
 #include "platform/widgets/qt_dialogs.h"
 
 #include "platform/base/timer.h"
+#include "platform/desktop/desktop.h"
 #include "platform/desktop/qt_measured.h"
 #include "platform/job/event_yield.h"
 #include "platform/job/signals.h"
 #include "platform/job/thread.h"
 #include "platform/ui/screen.h"
-#include "platform/widgets/box_block.h"
+#include "platform/widgets/file_dialog.h"
+#include "platform/widgets/waiting.h"
 #include "platform/widgets/window.h"
 #include "support/busy_machine.h"
 #include "support/inspection.h"
@@ -55,6 +57,13 @@
 using namespace platform;
 
 namespace {
+
+// A desktop whose answer is that a window waiting over every window blocks the others by the
+// program's own block (AppModalBlockOf): Wayland's, without Qt's title bars. The run's own
+// desktop (no display) answers with Qt's modality.
+Desktop OwnBlockDesktop() {
+    return DesktopOf("wayland", true, TheDesktop().qt);
+}
 
 /// Answers the next modal dialog once the loop runs, as a user would.
 template <typename DialogType>
@@ -749,7 +758,9 @@ TEST(QtDialogsTest, TheSaveDialogAsksItselfWhetherToReplaceAFile) {
     };
     // clang-format on
     for (const bool own : {false, true}) {
-        ForceOwnBoxBlocking(own);
+        std::optional<ScopedDesktop> desktop;
+        if (own)
+            desktop.emplace(OwnBlockDesktop());
         for (const auto& c : kCases) {
             SCOPED_TRACE(std::string(c.name) + (own ? ", blocking by itself" : ", under Qt"));
             FileDialogSpec spec;
@@ -850,7 +861,6 @@ TEST(QtDialogsTest, TheSaveDialogAsksItselfWhetherToReplaceAFile) {
             }
         }
     }
-    ResetBoxBlocking();
 }
 
 // The path of a file typed whole in the name field, letter by letter, brings up the name
@@ -1077,13 +1087,17 @@ protected:
     void SetUp() override {
         ClearStopSignal();
         ClearKill();
-        ForceOwnBoxBlocking(GetParam().route == Route::OwnBlock);
+        if (GetParam().route == Route::OwnBlock)
+            m_desktop.emplace(OwnBlockDesktop());
     }
     void TearDown() override {
-        ResetBoxBlocking();
+        m_desktop.reset();
         ClearKill();
         ClearStopSignal();
     }
+
+private:
+    std::optional<ScopedDesktop> m_desktop;
 };
 
 std::vector<CloseCase> CloseCases() {
@@ -1175,8 +1189,10 @@ namespace {
 // Boxes that block their windows by themselves, as on Wayland.
 class OwnBoxBlockTest : public ::testing::Test {
 protected:
-    void SetUp() override { ForceOwnBoxBlocking(true); }
-    void TearDown() override { ResetBoxBlocking(); }
+    void SetUp() override { m_desktop.emplace(OwnBlockDesktop()); }
+    void TearDown() override { m_desktop.reset(); }
+
+    std::optional<ScopedDesktop> m_desktop;
 };
 
 }  // namespace
@@ -1259,7 +1275,9 @@ TEST_F(OwnBoxBlockTest, AWindowModalBoxBlocksItsWindowAlone) {
     ASSERT_EQ(beside.windowHandle()->transientParent(), owner.windowHandle());
     for (const bool own : {true, false}) {
         SCOPED_TRACE(own ? "boxes blocking by themselves" : "boxes blocking through Qt");
-        ForceOwnBoxBlocking(own);
+        m_desktop.reset();
+        if (own)
+            m_desktop.emplace(OwnBlockDesktop());
         QDialog box(&owner);
         box.setWindowModality(Qt::WindowModal);
         bool ownerBlocked = false;
@@ -1273,7 +1291,7 @@ TEST_F(OwnBoxBlockTest, AWindowModalBoxBlocksItsWindowAlone) {
             qtModal = QGuiApplication::modalWindow() != nullptr;
             box.accept();
         });
-        EXPECT_EQ(RunBox(box), QDialog::Accepted);
+        EXPECT_EQ(RunBox(box, nullptr), QDialog::Accepted);
         EXPECT_TRUE(ownerBlocked);
         EXPECT_FALSE(besideBlocked);
         EXPECT_FALSE(otherBlocked);
@@ -1307,7 +1325,9 @@ TEST_F(OwnBoxBlockTest, OnlyTheAnswerOrTheProgramsHideEndsABox) {
     // clang-format on
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        ForceOwnBoxBlocking(c.own);
+        m_desktop.reset();
+        if (c.own)
+            m_desktop.emplace(OwnBlockDesktop());
         QDialog box(&owner);
         box.setWindowModality(c.modality);
         bool waitedOn = false;
@@ -1324,7 +1344,7 @@ TEST_F(OwnBoxBlockTest, OnlyTheAnswerOrTheProgramsHideEndsABox) {
                 box.accept();
             });
         });
-        EXPECT_EQ(RunBox(box), c.result);
+        EXPECT_EQ(RunBox(box, nullptr), c.result);
         if (c.minimised) {
             EXPECT_TRUE(waitedOn);
         }

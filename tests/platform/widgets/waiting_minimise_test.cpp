@@ -1,6 +1,6 @@
 #include "platform/widgets/waiting_minimise.h"
 
-#include "platform/widgets/box_block.h"
+#include "platform/widgets/waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -121,11 +121,10 @@ struct Scene {
         dialog->resize(100, 50);
         (void)dialog->winId();  // its window, to be made transient before the first show
         dialog->windowHandle()->setTransientParent(owner->windowHandle());
-        dialog->show();
-        BlockWithin(*dialog, *owner);
+        ShowWaiting(*dialog, owner.get(), [this] { dialog->show(); });
         Settle();
     }
-    ~Scene() { EndBlockingWithin(*dialog); }
+    ~Scene() { EndTheWait(*dialog); }
 };
 
 }  // namespace
@@ -165,7 +164,7 @@ TEST(WaitingMinimise, ADialogMinimisedWithItsOwnerStaysDownAndComesBackWithIt) {
 // A window whose title bar offers a minimise, and that nobody waits for, keeps the desktop's.
 TEST(WaitingMinimise, AWindowThatOffersMinimiseAndBlocksNothingStaysDown) {
     Scene scene;
-    EndBlockingWithin(*scene.dialog);
+    EndTheWait(*scene.dialog);
     scene.dialog->setWindowFlags(scene.dialog->windowFlags() | Qt::WindowMinimizeButtonHint);
     scene.dialog->show();
     Settle();

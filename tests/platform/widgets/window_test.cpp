@@ -1,11 +1,12 @@
 #include "platform/widgets/window.h"
 
 #include "platform/base/dispatch.h"
+#include "platform/desktop/desktop.h"
 #include "platform/job/event_yield.h"
 #include "platform/job/signals.h"
 #include "platform/job/thread.h"
-#include "platform/widgets/box_block.h"
 #include "platform/widgets/qt_dialogs.h"
+#include "platform/widgets/waiting.h"
 #include "probe.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -396,6 +398,39 @@ TEST_F(WindowTest, ModalWithinRunsUntilTheWindowCloses) {
     EXPECT_EQ(dialog->windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
     Window::SetModalHook(std::move(old));
     owner->Close();
+}
+
+// A window modal to every window waits as the rule for a window with no owner says, by the
+// desktop's answer: under Qt's modality where that serves (this run's desktop, no display), by
+// the program's own block where a blocked window's close must reach it (Wayland's answer), which
+// blocks the other windows as Qt's modality would. Either way it blocks them no more once closed.
+TEST_F(WindowTest, AModalWindowWithNoOwnerWaitsByTheDesktopsAnswer) {
+    auto* other = new ProbeWindow;
+    other->Show();
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "the program's own block" : "Qt's modality");
+        std::optional<ScopedDesktop> desktop;
+        if (own)
+            desktop.emplace(DesktopOf("wayland", true, TheDesktop().qt));
+        auto* dialog = new ProbeWindow(Window::Frame::Modal);
+        bool blockedByUs = !own;
+        bool qtModal = own;
+        Qt::WindowModality modality = Qt::NonModal;
+        auto old = Window::SetModalHook([&](Window& shown) {
+            blockedByUs = BlockedByABox(*other);
+            qtModal = QGuiApplication::modalWindow() == shown.windowHandle();
+            modality = BlockingModality(shown);
+            QMetaObject::invokeMethod(
+                &shown, [&shown] { shown.Close(); }, Qt::QueuedConnection);
+        });
+        dialog->ShowModalWithin(nullptr);
+        Window::SetModalHook(std::move(old));
+        EXPECT_EQ(blockedByUs, own);
+        EXPECT_EQ(qtModal, !own);
+        EXPECT_EQ(modality, Qt::ApplicationModal);
+        EXPECT_FALSE(BlockedByABox(*other)) << "closed, it blocks nothing";
+    }
+    other->Close();
 }
 
 namespace {

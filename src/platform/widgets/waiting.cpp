@@ -1,12 +1,12 @@
-#include "platform/widgets/box_block.h"
+#include "platform/widgets/waiting.h"
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/qt_measured.h"
 #include "platform/desktop/wayland_configures.h"
 #include "platform/desktop/window_answers.h"
 #include "platform/widgets/fixed_size.h"
-#include "platform/widgets/keyboard_back.h"
 #include "platform/widgets/modal_hint.h"
+#include "platform/widgets/placement.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -53,11 +53,6 @@ void Forget(const QWidget* blocker) {
                  blocks.end());
 }
 
-std::optional<bool>& Forced() {
-    static std::optional<bool> forced;
-    return forced;
-}
-
 // The window that BringBack takes off the screen and shows again, meanwhile.
 QPointer<QWidget>& Remapping() {
     static QPointer<QWidget> remapping;
@@ -87,31 +82,29 @@ const QWindow* WindowOf(QObject* receiver, QEvent::Type type) {
     return nullptr;
 }
 
-// The block that keeps `window`'s input, the latest first; nullptr when none does. The windows
-// of a block's own (a pop-up list, a help tag, a box it opens) are never blocked by it, nor by
-// a block made before it.
-const Block* BlockOf(const QWindow* window) {
+// The block that keeps `window`'s input (BlockOf over what each block is to it); nullptr when
+// none does.
+const Block* BlockOnWindow(const QWindow* window) {
     if (!window)
         return nullptr;
     const auto& blocks = Blocks();
-    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
-        if (!InForce(*it))
-            continue;
-        const QWindow* box = it->blocker->windowHandle();
-        if (!box)
-            continue;
-        if (window == box || box->isAncestorOf(window, QWindow::IncludeTransients))
-            return nullptr;
-        if (it->modality == Qt::ApplicationModal)
-            return &*it;
-        // Modal within: the owner's window and its children, never a window transient for it
-        // (the owner's other dialogs and notices), which stays usable.
-        const QWidget* ownerWindow = it->owner ? it->owner->window() : nullptr;
+    std::vector<BlockSeen> seen;
+    seen.reserve(blocks.size());
+    for (const Block& block : blocks) {
+        BlockSeen s;
+        const QWindow* box = block.blocker ? block.blocker->windowHandle() : nullptr;
+        // A window without its native window yet blocks nothing.
+        s.inForce = box && InForce(block);
+        s.overAll = block.modality == Qt::ApplicationModal;
+        s.itsOwn = box && (window == box || box->isAncestorOf(window, QWindow::IncludeTransients));
+        const QWidget* ownerWindow = block.owner ? block.owner->window() : nullptr;
         const QWindow* owner = ownerWindow ? ownerWindow->windowHandle() : nullptr;
-        if (owner && (window == owner || owner->isAncestorOf(window, QWindow::ExcludeTransients)))
-            return &*it;
+        s.itsOwners =
+            owner && (window == owner || owner->isAncestorOf(window, QWindow::ExcludeTransients));
+        seen.push_back(s);
     }
-    return nullptr;
+    const std::optional<std::size_t> index = BlockOf(seen);
+    return index ? &blocks[*index] : nullptr;
 }
 
 // Raises `blocker` and gives it the keyboard, from the loop: never inside the delivery of the
@@ -132,7 +125,7 @@ public:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         if (Blocks().empty() || !IsBlockedInput(*event))
             return false;
-        const Block* block = BlockOf(WindowOf(receiver, event->type()));
+        const Block* block = BlockOnWindow(WindowOf(receiver, event->type()));
         if (!block)
             return false;
         // A press on a window that a modal window blocks brings the modal window back on top,
@@ -179,7 +172,7 @@ private:
 QWidget* BlockerOf(const QWindow* window) {
     if (!window)
         return nullptr;
-    if (const Block* block = BlockOf(window))
+    if (const Block* block = BlockOnWindow(window))
         return block->blocker;
     QWindow* modal = QGuiApplication::modalWindow();
     if (!modal || modal == window || modal->isAncestorOf(window, QWindow::IncludeTransients))
@@ -250,17 +243,25 @@ void BringBack(QWidget& window) {
 // the output's) leaves it where it placed it for its first size, partly off the output: such a
 // window is brought back at its new size, once for each larger size (not while a person resizes
 // it).
+// Asked as each event comes, not only as the watch is made: the desktop stays the run's, but a
+// test's scoped desktop ends before the watch it made does.
+bool ShowsBlockersAnew() {
+    return BlockedWindowWayOf(TheDesktop()) == BlockedWindowWay::ShowTheBlockerAnew;
+}
+
 class BringBackWatch : public QObject {
 public:
     BringBackWatch() {
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+            if (!ShowsBlockersAnew())
+                return;
             if (QWidget* blocker = BlockerOf(focus))
                 Later(*blocker);
         });
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Resize)
+        if (event->type() != QEvent::Resize || !ShowsBlockersAnew())
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || !widget->isWindow() || !widget->isVisible() || widget == Remapping() ||
@@ -335,7 +336,7 @@ void KeepTheKeyboardOffBlockedWindows() {
 }
 
 void BringBackBlockingWindows() {
-    if (BlockedWindowWayOf(TheDesktop()) != BlockedWindowWay::ShowTheBlockerAnew)
+    if (!ShowsBlockersAnew())
         return;
     static QPointer<BringBackWatch> watch;
     if (watch || !qApp)
@@ -345,30 +346,59 @@ void BringBackBlockingWindows() {
     QCoreApplication::instance()->installEventFilter(watch);
 }
 
-bool BoxesBlockOnTheirOwn() {
-    if (Forced())
-        return *Forced();
-    return AppModalBlockOf(TheDesktop()) == AppModalBlock::OwnBlock;
+WaitBlock WaitBlockOf(bool withinOwner, AppModalBlock answer) noexcept {
+    if (withinOwner)
+        return WaitBlock::WithinItsOwner;
+    return answer == AppModalBlock::OwnBlock ? WaitBlock::OwnBlockOverAll
+                                             : WaitBlock::QtModalityOverAll;
 }
 
-void ForceOwnBoxBlocking(bool own) {
-    Forced() = own;
+WaitBlock WaitBlockFor(const QWidget* owner) {
+    return WaitBlockOf(owner != nullptr, AppModalBlockOf(TheDesktop()));
 }
 
-void ResetBoxBlocking() {
-    Forced().reset();
+std::optional<std::size_t> BlockOf(const std::vector<BlockSeen>& blocks) noexcept {
+    for (std::size_t i = blocks.size(); i-- > 0;) {
+        const BlockSeen& block = blocks[i];
+        if (!block.inForce)
+            continue;
+        if (block.itsOwn)
+            return std::nullopt;
+        // Modal within: the owner's window and its children, never a window transient for it
+        // (the owner's other dialogs and notices), which stays usable.
+        if (block.overAll || block.itsOwners)
+            return i;
+    }
+    return std::nullopt;
 }
 
-void BlockWithin(QWidget& blocker, QWidget& owner) {
-    Forget(&blocker);
-    InstallInputBlock();
-    Blocks().push_back({&blocker, Qt::WindowModal, &owner, false});
-    SayModalToTheWindowManager(blocker);
+WaitBlock ShowWaiting(QWidget& window, QWidget* owner, const std::function<void()>& show) {
+    BringBackBlockingWindows();
+    const WaitBlock row = WaitBlockFor(owner);
+    Forget(&window);
+    if (row == WaitBlock::QtModalityOverAll) {
+        window.setWindowModality(Qt::ApplicationModal);
+        show();
+        return row;
+    }
+    window.setAttribute(Qt::WA_ShowModal, false);
+    window.setWindowModality(Qt::NonModal);
+    const QPointer<QWidget> alive(&window);
+    show();
+    if (alive && alive->isVisible()) {
+        InstallInputBlock();
+        Blocks().push_back(
+            {&window, row == WaitBlock::WithinItsOwner ? Qt::WindowModal : Qt::ApplicationModal,
+             row == WaitBlock::WithinItsOwner ? owner : nullptr, false});
+        if (row == WaitBlock::WithinItsOwner)
+            SayModalToTheWindowManager(window);
+    }
+    return row;
 }
 
-void EndBlockingWithin(const QWidget& blocker) {
-    Forget(&blocker);
-    SayNoLongerModal(blocker);
+void EndTheWait(const QWidget& window) {
+    Forget(&window);
+    SayNoLongerModal(window);
 }
 
 Qt::WindowModality BlockingModality(const QWidget& widget) {
@@ -382,35 +412,31 @@ Qt::WindowModality BlockingModality(const QWidget& widget) {
 }
 
 bool BlockedByABox(const QWindow* window) {
-    return BlockOf(window) != nullptr;
+    return BlockOnWindow(window) != nullptr;
 }
 
 bool BlockedByABox(const QWidget& widget) {
     return BlockedByABox(widget.window()->windowHandle());
 }
 
-int RunBox(QDialog& box) {
-    BringBackBlockingWindows();
+int RunBox(QDialog& box, QWidget* main) {
     // What exec makes of a box that names no modality.
     const Qt::WindowModality modality =
         box.windowModality() == Qt::NonModal ? Qt::ApplicationModal : box.windowModality();
-    // A box modal within its window blocks that window alone, which Qt's modality would not.
     QWidget* const owner = modality == Qt::WindowModal ? box.parentWidget() : nullptr;
     // On the heap, a child of the box: it goes with a box deleted while it waits.
     const QPointer<KeyboardBack> keyboard = new KeyboardBack(box);
-    if (!owner && !BoxesBlockOnTheirOwn()) {
-        const int code = box.exec();
+    // The main window may close while the box waits.
+    const QPointer<QWidget> mainWindow(main);
+    if (WaitBlockFor(owner) == WaitBlock::QtModalityOverAll) {
+        int code = 0;
+        ShowWaiting(box, owner, [&] { code = box.exec(); });
         if (keyboard)
-            keyboard->Give();
+            keyboard->Give(mainWindow);
         delete keyboard;
         return code;
     }
-    InstallInputBlock();
-    box.setAttribute(Qt::WA_ShowModal, false);
-    box.setWindowModality(Qt::NonModal);
     const QPointer<QDialog> alive(&box);
-    Forget(&box);
-    Blocks().push_back({&box, owner ? Qt::WindowModal : Qt::ApplicationModal, owner, true});
     // However the loop ends, the box no longer blocks anything.
     struct Done {
         QPointer<QDialog> box;
@@ -422,22 +448,117 @@ int RunBox(QDialog& box) {
     box.installEventFilter(&endOnHide);
     QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
     QObject::connect(&box, &QObject::destroyed, &loop, &QEventLoop::quit);
-    box.setResult(0);
-    box.show();
-    // Modal within its window, it has that window's keys: Qt hands the keyboard to a box that
-    // its own modality shows, and with no window manager nothing else would.
-    if (owner && alive && alive->isVisible()) {
-        box.raise();
-        box.activateWindow();
+    ShowWaiting(box, owner, [&] {
+        box.setResult(0);
+        box.show();
+        // Modal within its window, it has that window's keys: Qt hands the keyboard to a box
+        // that its own modality shows, and with no window manager nothing else would.
+        if (owner && alive && alive->isVisible()) {
+            box.raise();
+            box.activateWindow();
+        }
+    });
+    // RunBox's loop runs it: it blocks while hidden by the desktop (a minimise) as well.
+    for (Block& block : Blocks()) {
+        if (alive && block.blocker == alive.data())
+            block.running = true;
     }
     if (alive && alive->isVisible())
         loop.exec(QEventLoop::DialogExec);
     if (!alive)
         return 0;
     box.removeEventFilter(&endOnHide);
-    keyboard->Give();
+    keyboard->Give(mainWindow);
     delete keyboard;
     return box.result();
+}
+
+KeyboardHeir KeyboardHeirAtClose(KeyboardAt at, bool ownerOpen, bool mainOpen) {
+    if (at == KeyboardAt::OtherWindow)
+        return KeyboardHeir::Nobody;
+    if (ownerOpen)
+        return KeyboardHeir::Owner;
+    return mainOpen ? KeyboardHeir::MainWindow : KeyboardHeir::Nobody;
+}
+
+KeyboardBack::KeyboardBack(QWidget& box)
+    : QObject(&box)
+    , m_box(&box)
+    , m_before(QGuiApplication::focusWindow()) {
+    // Which window has the keyboard is asked of the windows themselves: a dialog shares its
+    // owner's activation in Qt's widgets, so it hears no activation of its own.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this,
+            [this](QWindow* now) { MovedTo(now); });
+}
+
+void KeyboardBack::MovedTo(const QWindow* now) {
+    const QWindow* mine = m_box ? m_box->windowHandle() : nullptr;
+    // A move as it hides, or as the desktop takes it off the screen, is not the user's: what it
+    // had before stays known.
+    if (!mine || !m_box->isVisible() || m_box->isMinimized())
+        return;
+    // A pop-up (the name field's completion list, a menu) belongs to no window Qt knows of as
+    // its owner, and takes the keyboard only while it is up: the keyboard is still the box's.
+    if (now && now->type() == Qt::Popup)
+        return;
+    if (!now)
+        m_at = KeyboardAt::NoWindow;
+    else if (now == mine || mine->isAncestorOf(now, QWindow::IncludeTransients))
+        m_at = KeyboardAt::ClosingWindow;
+    else
+        m_at = KeyboardAt::OtherWindow;
+}
+
+void KeyboardBack::Give(QWidget* main) {
+    if (!m_box)
+        return;
+    const QWindow* mine = m_box->windowHandle();
+    const auto ours = [mine](const QWindow* w) {
+        return mine && (w == mine || mine->isAncestorOf(w, QWindow::IncludeTransients));
+    };
+    // The window it was shown over: the one that had the keyboard then (another window over its
+    // owner, the start-up notice), while it is on the screen; else the one it belongs to.
+    QWindow* owner =
+        m_before && !ours(m_before) && m_before->isVisible() ? m_before.data() : nullptr;
+    QWidget* belongsTo = m_box->parentWidget() ? m_box->parentWidget()->window() : nullptr;
+    if (!owner && belongsTo && belongsTo->isVisible())
+        owner = belongsTo->windowHandle();
+    GiveTheKeyboardBack(*m_box, m_at, owner, main);
+}
+
+KeyboardAt KeyboardAtClose(const QWidget& closing) {
+    const QWidget* active = QApplication::activeWindow();
+    if (const std::optional<unsigned long> focus = KeyboardWindowOnX()) {
+        active = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (*focus != 0 && top->internalWinId() == *focus)
+                active = top;
+        }
+    } else if (QGuiApplication::focusWindow() == nullptr) {
+        active = nullptr;
+    }
+    if (active == nullptr)
+        return KeyboardAt::NoWindow;
+    if (active == &closing)
+        return KeyboardAt::ClosingWindow;
+    const auto* dialog = qobject_cast<const QDialog*>(active);
+    if (dialog && dialog->parentWidget() && dialog->parentWidget()->window() == &closing)
+        return KeyboardAt::ClosingWindow;
+    return KeyboardAt::OtherWindow;
+}
+
+void GiveTheKeyboardBack(const QWidget& closing, KeyboardAt at, QWindow* owner, QWidget* main) {
+    const bool mainOpen = main && main != &closing && main->isVisible();
+    switch (KeyboardHeirAtClose(at, owner != nullptr, mainOpen)) {
+        case KeyboardHeir::Owner:
+            owner->requestActivate();
+            break;
+        case KeyboardHeir::MainWindow:
+            main->activateWindow();
+            break;
+        case KeyboardHeir::Nobody:
+            break;
+    }
 }
 
 }  // namespace platform
