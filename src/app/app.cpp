@@ -44,6 +44,12 @@ WindowHandOver& HandOver() {
     return handOver;
 }
 
+// Whether this process wrote the debug log's opening line.
+bool& DebugRunOpened() {
+    static bool opened = false;
+    return opened;
+}
+
 MessageWindowPresenter& Presenter() {
     static MessageWindowPresenter presenter;
     return presenter;
@@ -81,6 +87,7 @@ std::vector<platform::FolderItem> DebugSwitchFolders() {
 
 void ResetState() {
     Debug = false;
+    DebugRunOpened() = false;
     Opener() = nullptr;
     SetWindowCloser(nullptr);
     HandOver() = nullptr;
@@ -160,6 +167,13 @@ void DebugLog(std::string_view text) {
     std::fclose(log);
 }
 
+void OpenDebugRun() {
+    if (!Debug || DebugRunOpened())
+        return;
+    DebugRunOpened() = true;
+    DebugLog("------------------------------");
+}
+
 ReportOutcome Event_UnhandledException(const std::string& message,
                                        const std::vector<std::string>& stack, std::ostream& err) {
     // The job log never stops the report: it falls back to the user's data folder and drops
@@ -204,7 +218,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     try {
         DetectDebugMode();
         if (Debug) {
-            DebugLog("------------------------------");
+            OpenDebugRun();
             DebugLog("Open Tarquell");
         }
         // No argument at all is the desktop start, as the marker of the original platform.

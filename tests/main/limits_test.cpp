@@ -562,6 +562,11 @@ TEST_P(DisplayServerTest, WindowSaysWhyInOneLine) {
             log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
     }
+    // The run's opening line comes first, once, so that the checks read as this run's.
+    const std::string opening = " # ------------------------------\n";
+    EXPECT_NE(log.find(opening), std::string::npos) << log;
+    EXPECT_LT(log.find(opening), log.find(" # Display check 1: ")) << log;
+    EXPECT_EQ(log.find(opening), log.rfind(opening)) << log;
     const std::string named = (c.x ? "DISPLAY=" : "WAYLAND_DISPLAY=") + display + c.logged;
     for (int k = 1; k <= c.tries; ++k) {
         EXPECT_NE(log.find(" # Display check " + std::to_string(k) + ": " + named),
