@@ -101,7 +101,8 @@ std::string UsageText();
 /// exit status: 0 after a successful batch run, 1 where the main window cannot open (headless,
 /// or not built), 2 after an unhandled failure in a headless run, 128 + the signal's number
 /// when a stop signal (signals.h) ended the batch job, which then says so on `err`, or came
-/// while a failed job's box was shown. Batch mode's messages go through the dialogs provider;
+/// while a failed job's box was shown (a job that had failed on its own says that on `err`:
+/// platform::JobEndLine). Batch mode's messages go through the dialogs provider;
 /// `out` receives nothing.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
