@@ -22,18 +22,23 @@
 # folder named.
 include(${CMAKE_CURRENT_LIST_DIR}/InstallPrefix.cmake)
 
+# One UTF-8 character in the hexadecimal form of text (CMake's expressions read bytes, and
+# string(HEX) writes two lower-case digits a byte): the shortest form of each code point, no
+# surrogates, nothing past U+10FFFF.
+set(malvoren_utf8_tail "[89ab][0-9a-f]")
+set(malvoren_utf8_character "([0-7][0-9a-f]|(c[2-9a-f]|d[0-9a-f])${malvoren_utf8_tail}")
+string(APPEND malvoren_utf8_character
+    "|e0[ab][0-9a-f]${malvoren_utf8_tail}|e[1-9a-cef]${malvoren_utf8_tail}${malvoren_utf8_tail}"
+    "|ed[89][0-9a-f]${malvoren_utf8_tail}"
+    "|f0[9ab][0-9a-f]${malvoren_utf8_tail}${malvoren_utf8_tail}"
+    "|f[1-3]${malvoren_utf8_tail}${malvoren_utf8_tail}${malvoren_utf8_tail}"
+    "|f48[0-9a-f]${malvoren_utf8_tail}${malvoren_utf8_tail})")
+
 # The reason the prefix is refused for, or empty.
 function(malvoren_refusal path out)
     set(reason "")
     string(HEX "${path}" hex)
-    # UTF-8 checked byte by byte on the hexadecimal form (CMake's expressions read bytes): the
-    # shortest form of each code point, no surrogates, nothing past U+10FFFF.
-    set(tail "[89ab][0-9a-f]")
-    set(utf8 "^([0-7][0-9a-f]|(c[2-9a-f]|d[0-9a-f])${tail}|e0[ab][0-9a-f]${tail}")
-    string(APPEND utf8 "|e[1-9a-cef]${tail}${tail}|ed[89][0-9a-f]${tail}"
-        "|f0[9ab][0-9a-f]${tail}${tail}|f[1-3]${tail}${tail}${tail}"
-        "|f48[0-9a-f]${tail}${tail})*$")
-    if(NOT hex MATCHES "${utf8}")
+    if(NOT hex MATCHES "^${malvoren_utf8_character}*$")
         string(CONCAT reason "the prefix holds a byte that is not UTF-8, and desktops cannot "
             "start a program whose path is not UTF-8 text from their menu")
     endif()
@@ -66,19 +71,35 @@ function(malvoren_refusal path out)
     set(${out} "${reason}" PARENT_SCOPE)
 endfunction()
 
-# A path as a message shows it: each control character as "\xHH", so that none of them reaches
-# the terminal as it stands (an escape sequence would redraw it).
+# A path as a message shows it: each control character, and each byte that is no part of a
+# UTF-8 character, as "\xHH", so that none of them reaches the terminal as it stands (an escape
+# sequence would redraw it, and a stray byte shows as a replacement mark, if at all, which says
+# nothing of what to rename). The characters of UTF-8 text beyond ASCII stay as they are.
 function(malvoren_shown path out)
-    foreach(code RANGE 1 31)
-        list(APPEND codes ${code})
-    endforeach()
-    foreach(code IN LISTS codes ITEMS 127)
-        string(ASCII ${code} character)
-        string(HEX "${character}" hex)
-        string(TOUPPER "${hex}" hex)
-        string(REPLACE "${character}" "\\x${hex}" path "${path}")
-    endforeach()
-    set(${out} "${path}" PARENT_SCOPE)
+    string(HEX "${path}" hex)
+    string(LENGTH "${hex}" end)
+    set(shown "")
+    set(at 0)
+    # Character by character on the hexadecimal form; a byte of the path is two digits of it.
+    while(at LESS end)
+        string(SUBSTRING "${hex}" ${at} -1 rest)
+        set(length 2)
+        if(rest MATCHES "^${malvoren_utf8_character}")
+            string(LENGTH "${CMAKE_MATCH_1}" length)
+        endif()
+        string(SUBSTRING "${rest}" 0 ${length} digits)
+        if(length EQUAL 2 AND NOT digits MATCHES "^([2-6][0-9a-f]|7[0-9a-e])$")
+            string(TOUPPER "${digits}" digits)
+            string(APPEND shown "\\x${digits}")
+        else()
+            math(EXPR byte "${at} / 2")
+            math(EXPR bytes "${length} / 2")
+            string(SUBSTRING "${path}" ${byte} ${bytes} character)
+            string(APPEND shown "${character}")
+        endif()
+        math(EXPR at "${at} + ${length}")
+    endwhile()
+    set(${out} "${shown}" PARENT_SCOPE)
 endfunction()
 
 malvoren_refusal("${malvoren_prefix_given}" malvoren_reason)

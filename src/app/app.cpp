@@ -44,6 +44,12 @@ WindowHandOver& HandOver() {
     return handOver;
 }
 
+// Whether this process wrote the debug log's opening line.
+bool& DebugRunOpened() {
+    static bool opened = false;
+    return opened;
+}
+
 MessageWindowPresenter& Presenter() {
     static MessageWindowPresenter presenter;
     return presenter;
@@ -81,6 +87,7 @@ std::vector<platform::FolderItem> DebugSwitchFolders() {
 
 void ResetState() {
     Debug = false;
+    DebugRunOpened() = false;
     Opener() = nullptr;
     SetWindowCloser(nullptr);
     HandOver() = nullptr;
@@ -160,6 +167,13 @@ void DebugLog(std::string_view text) {
     std::fclose(log);
 }
 
+void OpenDebugRun() {
+    if (!Debug || DebugRunOpened())
+        return;
+    DebugRunOpened() = true;
+    DebugLog("------------------------------");
+}
+
 ReportOutcome Event_UnhandledException(const std::string& message,
                                        const std::vector<std::string>& stack, std::ostream& err) {
     // The job log never stops the report: it falls back to the user's data folder and drops
@@ -201,10 +215,13 @@ ReportOutcome ReportException(const std::exception& failure, std::ostream& err) 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     (void)out;  // batch mode writes nothing to standard output
     Variables::RC = "\n";
+    // Whether the batch job that a stop signal ended had failed on its own before it came: read
+    // while the job's span is open.
+    bool failedBeforeTheStop = false;
     try {
         DetectDebugMode();
         if (Debug) {
-            DebugLog("------------------------------");
+            OpenDebugRun();
             DebugLog("Open Tarquell");
         }
         // No argument at all is the desktop start, as the marker of the original platform.
@@ -218,19 +235,27 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             // sanitizers' runtime a warning on standard error, which a batch run keeps clean).
             bool done = false;
             const auto batch = [&] { done = ParseCommand(args, ShowMessageWindow); };
-            if (platform::Fiber::RoomOnThreadStack() >= platform::kThreadStackBytes)
-                batch();
-            else if (!platform::RunOnStackOfItsOwn(batch, platform::kThreadStackBytes))
-                throw std::bad_alloc();
+            try {
+                if (platform::Fiber::RoomOnThreadStack() >= platform::kThreadStackBytes)
+                    batch();
+                else if (!platform::RunOnStackOfItsOwn(batch, platform::kThreadStackBytes))
+                    throw std::bad_alloc();
+            } catch (const platform::ThreadEndException&) {
+                failedBeforeTheStop = platform::WorkFailed();
+                throw;
+            }
             if (done)
                 return kExitOk;
-            // A signal over the box of a failed job ends the run rather than opening the window.
-            if (platform::StopSignal() != 0)
+            // A signal over the box of a failed job ends the run rather than opening the window;
+            // a job that had failed on its own says so.
+            if (platform::StopSignal() != 0) {
+                if (platform::WorkFailed())
+                    err << platform::JobEndLine(platform::StopSignal(), true) << std::endl;
                 return platform::StopStatus();
+            }
         }
     } catch (const platform::ThreadEndException&) {
-        err << "The job was stopped by " << platform::StopSignalName(platform::StopSignal()) << "."
-            << std::endl;
+        err << platform::JobEndLine(platform::StopSignal(), failedBeforeTheStop) << std::endl;
         return platform::StopStatus() != 0 ? platform::StopStatus() : kExitUnhandled;
     } catch (const std::exception& failure) {
         const ReportOutcome outcome = ReportException(failure, err);

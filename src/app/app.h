@@ -18,7 +18,8 @@ namespace App {
 /// Debug mode: on once an item of the application's folder has "debug.txt" in its name.
 inline bool Debug = false;
 
-/// For tests: debug mode off, no main window opener, no window closer.
+/// For tests: debug mode off, no run opened in the debug log, no main window opener, no window
+/// closer.
 void ResetState();
 
 /// Looks at the items of the application's folder in order and turns debug mode on at the
@@ -33,6 +34,12 @@ std::string DebugLogName(const platform::DateTime& when);
 /// folder (the user's data folder for an installed copy): the SQL date and time, " # ", `text`. A
 /// log that cannot be written is skipped: it is a diagnostic aid and never stops the tool.
 void DebugLog(std::string_view text);
+
+/// In debug mode, appends the line that opens a run in the debug log (30 hyphens) unless this
+/// process wrote it already. Whatever the start logs comes after it, the window's display checks
+/// before "Open Tarquell" included, so that they read as this run's and not as the end of the
+/// one before.
+void OpenDebugRun();
 
 /// How the run goes on after the report of an unhandled failure.
 struct ReportOutcome {
@@ -94,7 +101,8 @@ std::string UsageText();
 /// exit status: 0 after a successful batch run, 1 where the main window cannot open (headless,
 /// or not built), 2 after an unhandled failure in a headless run, 128 + the signal's number
 /// when a stop signal (signals.h) ended the batch job, which then says so on `err`, or came
-/// while a failed job's box was shown. Batch mode's messages go through the dialogs provider;
+/// while a failed job's box was shown (a job that had failed on its own says that on `err`:
+/// platform::JobEndLine). Batch mode's messages go through the dialogs provider;
 /// `out` receives nothing.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

@@ -6,8 +6,11 @@
 #include "messages/line_terminator.h"
 #include "messages/run_once.h"
 #include "platform/base/checked.h"
+#include "platform/base/clock.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/text.h"
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/window_answers.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/folderitem.h"
 #include "platform/files/whole_file.h"
@@ -385,6 +388,16 @@ std::optional<ComposedConfig> ComposeConfigFile(const MainWindowFields& window,
         return std::nullopt;
     ConfigValues values;
     values.window = window;
+    // Where the desktop never tells a window its place, the window's Left and Top say nothing of
+    // where it stood: the place the file holds (or the default of a file without one) stays for
+    // a later run on a desktop that places windows where asked.
+    if (!platform::ReportsWindowPlaces(platform::TheDesktop())) {
+        const ConfigValues stored = ReadConfig(ConfigText(), platform::Now());
+        if (ConfigKept())
+            return std::nullopt;
+        values.window.left = stored.window.left;
+        values.window.top = stored.window.top;
+    }
     values.openDirectory = Open_directory;
     values.saveDirectory = Save_directory;
     values.noFontChange = choices.noFontChange;

@@ -575,6 +575,7 @@ Outcome RunJob(Request request, const Mode& mode) {
             Variables::Open_XML(*skin);
             RunMethod(mode, *skin, request.decodedBitmap);
         } else {
+            platform::MarkWorkFailed();
             platform::MsgBox("Unable to open the XML file." + Variables::RC +
                              "The XML won't be resized.");
             // A job that cannot read its skin again has resized nothing.
@@ -582,9 +583,11 @@ Outcome RunJob(Request request, const Mode& mode) {
         }
     } catch (const Variables::SkinChangedException& refusal) {
         // Refusals of the skin as it was read: nothing has been written yet.
+        platform::MarkWorkFailed();
         platform::MsgBox(refusal.what());
         Variables::Job_Ok = false;
     } catch (const Variables::SkinTooLargeException& refusal) {
+        platform::MarkWorkFailed();
         platform::MsgBox(refusal.what());
         Variables::Job_Ok = false;
     } catch (const platform::FileWriteException& failure) {

@@ -36,14 +36,16 @@ ProcessEnder& Ender() {
 // A quit waits for the job's end at most once, however often it is asked for meanwhile.
 bool g_quitAfterJob = false;
 
-/// Says that a stop signal cut the job short, once: the job may have ended at the signal
-/// before the loop heard of it, and the quit then finds no job.
+/// Says that a stop signal cut the job short, or that the job it met had failed already, once:
+/// the job may have ended at the signal before the loop heard of it, and the quit then finds no
+/// job.
 void SayTheJobWasStopped() {
     const int signal = platform::LastJobCutBySignal();
     if (signal == 0)
         return;
+    const bool hadFailed = platform::LastJobHadFailed();
     platform::NoteJobCutBySignal(0);
-    std::cerr << "The job was stopped by " << platform::StopSignalName(signal) << "." << std::endl;
+    std::cerr << platform::JobEndLine(signal, hadFailed) << std::endl;
 }
 
 }  // namespace

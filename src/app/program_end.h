@@ -18,8 +18,9 @@ namespace App {
 /// is answered as its close box would answer it, and one shown later answers at once (its text
 /// goes to standard error). Work under way (a job, a batch job) ends first, at its next yield,
 /// as a failure would, and a window-mode job says on standard error that the signal stopped
-/// it. Then the windows close, refusals or not, so that the settings are written as at a
-/// close, and the installed process ender ends the program with the status.
+/// it, or that it had failed before the signal came (platform::JobEndLine). Then the windows close,
+/// refusals or not, so that the settings are written as at a close, and the installed process ender
+/// ends the program with the status.
 void Quit(int status);
 /// What ends the program at a stop signal's quit: by default it flushes the standard streams
 /// and exits at once (the quit may come from inside a box's loop, before the main loop runs).

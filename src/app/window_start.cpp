@@ -113,12 +113,14 @@ PlatformChoice ChooseWindowPlatform(bool afterBatch) {
         platform::CurrentDisplayEnvironment(),
         [&tries](platform::DisplayKind kind, const std::string& name) {
             const platform::DisplayCheck check = platform::CheckDisplay(kind, name);
+            OpenDebugRun();
             DebugLog("Display check " + std::to_string(++tries) + ": " + check.LogLine());
             return check;
         },
         [&plugins](const std::string& plugin) {
             if (plugins.count(plugin))
                 return true;
+            OpenDebugRun();
             DebugLog("Display check: Qt has no platform plugin \"" + plugin + "\"");
             return false;
         });

@@ -108,6 +108,26 @@ TEST_F(AppTest, EachStartAppendsTwoLinesToTheLogOfTheMonth) {
               "2026-12-01 08:00:00 # Open Tarquell\n");
 }
 
+// What the start logs before "Open Tarquell" (the window's display checks) follows the line
+// that opens the run, which a run writes once: the lines never read as the end of the run
+// before.
+TEST_F(AppTest, LinesBeforeTheOpenFollowTheRunsOneOpeningLine) {
+    app.Write("debug.txt", "");
+    SetNow({2026, 3, 7, 14, 5, 9});
+    Variables::RC = "\n";
+    App::DetectDebugMode();
+    App::OpenDebugRun();
+    App::DebugLog("Display check 1: usable");
+    App::OpenDebugRun();  // a second try of the check opens nothing anew
+    std::ostringstream out;
+    std::ostringstream err;
+    App::Run({"/opt/malvoren"}, out, err);
+    EXPECT_EQ(ReadAll(app / "Log_2026-3.txt"),
+              "2026-03-07 14:05:09 # ------------------------------\n"
+              "2026-03-07 14:05:09 # Display check 1: usable\n"
+              "2026-03-07 14:05:09 # Open Tarquell\n");
+}
+
 TEST_F(AppTest, DebugLogThatCannotBeWrittenNeverStopsTheStart) {
     fs::create_directory(app / "Log_2026-3.txt");  // a folder in the way of the log
     app.Write("debug.txt", "");

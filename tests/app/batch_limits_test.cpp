@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "engine/xml/variables.h"
 #include "platform/base/text.h"
+#include "platform/job/signals.h"
 #include "platform/pictures/picture.h"
 #include "platform/pictures/picturefile.h"
 #include "platform/ui/dialogs.h"
@@ -10,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
+#include <csignal>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -186,6 +191,43 @@ TEST_P(SizeRefusalTest, SaysTheSizeIsTooLargeAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SizeRefusalTest, ::testing::ValuesIn(kSizeRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Scripted answers, and a stop signal that comes while the first box of `text` waits.
+class SignalOverABox : public platform::ScriptedDialogs {
+public:
+    SignalOverABox(std::string text, int signal)
+        : m_text(std::move(text))
+        , m_signal(signal) {}
+    void MsgBox(const std::string& text) override {
+        ScriptedDialogs::MsgBox(text);
+        if (text.starts_with(m_text))
+            platform::NoteStopSignal(m_signal);
+    }
+
+private:
+    std::string m_text;
+    int m_signal;
+};
+
+// A job that had failed before a stop signal came over its failure's box was not stopped by it:
+// it says that it had failed, and the run ends with the signal's status.
+TEST_F(BatchLimitsTest, ASignalOverTheBoxOfAFailedJobSaysTheJobHadFailed) {
+    platform::ClearStopSignal();
+    const auto clear = qScopeGuard([] { platform::ClearStopSignal(); });
+    auto* const boxes = new SignalOverABox("The resized graphics would be too large", SIGTERM);
+    std::unique_ptr<platform::Dialogs> scripted =
+        platform::SetDialogs(std::unique_ptr<platform::Dialogs>(boxes));
+    const auto putBack = qScopeGuard([&] { platform::SetDialogs(std::move(scripted)); });
+    // 16385 columns: one past the picture side cap, refused by the job (the table above).
+    EXPECT_EQ(Run({"-w", "16385", "-r", "simple", "in.xml", "out.xml"}), 143);  // 128 + 15
+    ASSERT_FALSE(boxes->shown.empty());
+    EXPECT_TRUE(boxes->shown[0].starts_with("The resized graphics would be too large"))
+        << boxes->shown[0];
+    EXPECT_EQ(err.str(),
+              "The job had already failed when SIGTERM ended the program (status 143).\n");
+    EXPECT_FALSE(fs::exists(app / "out.xml"));
+    EXPECT_FALSE(fs::exists(app / "out.png"));
+}
 
 // ---- Output bitmap caps ----------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "messages/line_terminator.h"
 #include "messages/run_once.h"
 #include "platform/base/text.h"
+#include "platform/desktop/desktop.h"
 #include "platform/job/signals.h"
 #include "platform/ui/dialogs.h"
 #include "support/job_state.h"
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -518,5 +520,50 @@ TEST_F(WriteConfigTest, KeptFileIsWrittenInALaterRun) {
     WriteConfig(window, choices);
     EXPECT_EQ(GetConfigEntry(ConfigText(), "Open", "Params"), "/b");
 }
+
+// Where the desktop never tells a window its place (Wayland), the window reports one all the same
+// (0, 19: the screen's corner, under the title bar Qt draws): the file keeps the place it holds,
+// or the default of a file that holds none, for a later run on X to open at. Elsewhere the
+// window's own place is written. The window stands at 0, 19 here.
+struct PlaceCase {
+    const char* name;
+    const char* platform;                // Qt's name of the desktop's platform
+    std::optional<const char*> earlier;  // the file before the write; nothing: none
+    const char* x;
+    const char* y;
+};
+
+const PlaceCase kPlaceCases[] = {
+    // clang-format off
+    {"WaylandKeepsThePlaceRead",       "wayland",   "[Position]\nX=312\nY=140\n", "312", "140"},
+    {"WaylandWithoutAFileKeepsTheDefault", "wayland", std::nullopt,                  "0",   "0"},
+    {"WaylandFileWithoutAPlace",       "wayland",   "[Params]\nOpen=/a\n",          "0",   "0"},
+    {"XWritesTheWindowsPlace",         "xcb",       "[Position]\nX=312\nY=140\n", "0",   "19"},
+    {"NoDisplayWritesTheWindowsPlace", "offscreen", "[Position]\nX=312\nY=140\n", "0",   "19"},
+    // clang-format on
+};
+
+class WindowPlaceTest : public WriteConfigTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(WindowPlaceTest, WrittenOnlyWhereTheDesktopTellsIt) {
+    const PlaceCase& c = GetParam();
+    const platform::ScopedDesktop desktop(platform::DesktopOf(c.platform, false));
+    if (c.earlier)
+        prefs.Write("Malvoren Tool/Config.ini", *c.earlier);
+    window.left = 0;
+    window.top = 19;
+    Open_directory = "/b";
+    for (int write = 1; write <= 2; ++write) {  // a job's press, then the window's close
+        WriteConfig(window, choices);
+        const std::string text = testsupport::ReadAll(ConfigFile());
+        EXPECT_EQ(GetConfigEntry(text, "X", "Position"), c.x) << write;
+        EXPECT_EQ(GetConfigEntry(text, "Y", "Position"), c.y) << write;
+        EXPECT_EQ(GetConfigEntry(text, "Open", "Params"), "/b") << write;  // the rest as ever
+    }
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowPlaceTest, ::testing::ValuesIn(kPlaceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "app/app.h"
+#include "engine/picture/method_report.h"
+#include "engine/xml/skin_file.h"
 #include "platform/desktop/desktop.h"
 #include "platform/job/event_yield.h"
 #include "platform/job/signals.h"
 #include "platform/job/thread.h"
+#include "platform/pictures/picture.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/menu.h"
 #include "platform/widgets/menubar_view.h"
@@ -10,6 +13,8 @@
 #include "platform/widgets/quit_request.h"
 #include "platform/widgets/waiting.h"
 #include "platform/widgets/window.h"
+#include "support/scoped_env.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -319,21 +324,69 @@ TEST_F(StopQuitTest, ASignalOverAJobsBoxEndsTheBoxThenTheJobThenTheProgram) {
     EXPECT_EQ(err.str(), "The job was stopped by SIGTERM.\n");
 }
 
-// The job's failure box (memory ran out) after which the job ends on its own way, with no step
-// left for the signal to cut: the signal answers the box, and the job still says that the signal
-// stopped it, as over any other box of the job.
-TEST_F(StopQuitTest, ASignalOverTheJobsFailureBoxSaysTheJobWasStopped) {
-    platform::Thread job;
-    job.RunEvent = [] {
-        SignalSoon();
-        platform::MsgBox(
-            "Not enough memory to resize the graphics. Please reboot your computer or close "
-            "some programs and retry the process.");
-    };
-    EXPECT_EQ(RunUntilEnded([&job] { job.Run(); }), 143);
-    EXPECT_EQ(ended, 143);
-    EXPECT_EQ(err.str(), "The job was stopped by SIGTERM.\n");
+// A job that had failed on its own before the signal came (its failure's box was up) was not
+// stopped by it, however it ends after the signal answers the box (on its own way, or at a
+// yield that follows), and says that it had failed, with the status the program ends with; a
+// failure that comes after the signal may be the signal's own doing, and the stop is said.
+struct FailedJobCase {
+    const char* name;
+    std::function<void()> job;
+    int status;
+    const char* said;
+};
+
+// What the handler does, once the loop of the box that the job shows next has begun.
+void SignalOverTheNextBox(int signal) {
+    QTimer::singleShot(0, qApp, [signal] { platform::NoteStopSignal(signal); });
 }
+
+const FailedJobCase kFailedJobCases[] = {
+    {"MemoryBox",
+     [] {
+         SignalOverTheNextBox(SIGTERM);
+         methodreport::ShowMemoryMessage();
+     },
+     143,  // 128 + 15
+     "The job had already failed when SIGTERM ended the program (status 143).\n"},
+    {"TooLargeBoxThenAYield",
+     [] {
+         SignalOverTheNextBox(SIGINT);
+         Variables::JobLog log;
+         methodreport::ReportPictureTooLarge(log, platform::PictureTooLargeException(70000, 9000));
+         platform::Yield();
+     },
+     130,  // 128 + 2
+     "The job had already failed when SIGINT ended the program (status 130).\n"},
+    {"FailureAfterTheSignal",
+     [] {
+         platform::NoteStopSignal(SIGTERM);
+         methodreport::ShowMemoryMessage();
+         platform::Yield();
+     },
+     143,
+     // The box, shown after the signal, waits for no one: its text goes to standard error.
+     "Not enough memory to resize the graphics. Please reboot your computer or close some "
+     "programs and retry the process.\nThe job was stopped by SIGTERM.\n"},
+};
+
+class FailedJobStopTest : public StopQuitTest, public ::testing::WithParamInterface<FailedJobCase> {
+protected:
+    testsupport::TempFolder folder;  // the job log's
+    ScopedEnv appDir{"MALVOREN_APP_DIR", folder.Path().string()};
+    ScopedEnv data{"XDG_DATA_HOME", (folder / "data").string()};
+};
+
+TEST_P(FailedJobStopTest, SaysTheJobHadFailedNotThatTheSignalStoppedIt) {
+    const FailedJobCase& c = GetParam();
+    platform::Thread job;
+    job.RunEvent = c.job;
+    EXPECT_EQ(RunUntilEnded([&job] { job.Run(); }), c.status);
+    EXPECT_EQ(ended, c.status);
+    EXPECT_EQ(err.str(), c.said);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, FailedJobStopTest, ::testing::ValuesIn(kFailedJobCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Work whose result is final (the new pair in place) was not stopped by a signal that came over
 // the job's last box: the status is the signal's, and nothing says the job was stopped.

@@ -229,27 +229,47 @@ INSTANTIATE_TEST_SUITE_P(MemoryMax, CgroupMemoryLimitTest,
 // A limit on the stack (`ulimit -s`, which sets the soft and the hard limit alike): the job runs
 // on a stack of its own, so a limit that leaves the start its room is met; one that does not is
 // refused in one line, with nothing written, never a crash (a job on the main thread's stack
-// ended by SIGSEGV under 24 KiB, and "simple", "browser" and "smart" under 48). 28 KiB: what the
-// environment and the start take leaves less than the 32 KiB asked for; and it lies well above
-// the limits under which the system's loader may die before the program starts (measured at up
-// to 19 KiB in an environment of 1.4 KiB and up to 22 KiB in one of 5.5 KiB: the bound grows
-// with the environment the test inherits). 64 KiB: more is left.
+// ended by SIGSEGV under 24 KiB, and "simple", "browser" and "smart" under 48).
+//
+// What the program has left of a limit is the limit less its environment and arguments, less
+// what the kernel leaves out at random (up to 8 KiB) as it places the stack: in an environment
+// of 1.4 KiB, a batch job always ran from 44 KiB on, was always refused from 20 to 35 KiB, and
+// either, from run to run, at 36 to 43; under 20 KiB the system's loader may die before the
+// program starts. Every one of those bounds moves up with the environment the test inherits
+// (4 KiB more of it made the loader die at 20 KiB as well). So each row's limit is counted
+// beyond the environment and arguments the program gets, and lies far from those bands: 28 KiB
+// beyond them leaves less than the 32 KiB asked for, whatever the kernel leaves out, and 8 KiB
+// above the loader's; 64 KiB beyond them leaves twice as much.
 struct StackCase {
     const char* name;
-    rlim_t kib;
+    rlim_t kibBeyondTheStart;  // the limit, less the environment and the arguments
     const char* method;
     bool refused;
 };
 
 const StackCase kStackCases[] = {
     // clang-format off
-    {"Simple28KiB", 28, "simple", true},
-    {"Smart28KiB",  28, "smart",  true},
-    {"Simple64KiB", 64, "simple", false},
-    {"Smart64KiB",  64, "smart",  false},
+    {"Simple28KiB",  28, "simple",  true},
+    {"Smart28KiB",   28, "smart",   true},
+    {"Simple64KiB",  64, "simple",  false},
+    {"Smart64KiB",   64, "smart",   false},
     {"Browser64KiB", 64, "browser", false},
     // clang-format on
 };
+
+// What the environment and the arguments of a run take of its stack, in KiB rounded up: each
+// string with its end and its pointer, this environment's and a run's arguments, and 1 KiB for
+// the folders RunProgram names in the environment beside them (four paths in a temporary
+// folder, and the resources when the program runs from a copy).
+rlim_t StartKiB(const std::vector<std::string>& args) {
+    std::size_t bytes = 1024;
+    for (char** e = environ; *e; ++e)
+        bytes += std::strlen(*e) + 1 + sizeof(char*);
+    for (const std::string& a : args)
+        bytes += a.size() + 1 + sizeof(char*);
+    bytes += std::strlen(MALVOREN_EXE) + 1 + sizeof(char*);
+    return (bytes + 1023) / 1024;
+}
 
 class StackLimitTest : public ::testing::TestWithParam<StackCase> {
 protected:
@@ -263,11 +283,11 @@ protected:
 
 TEST_P(StackLimitTest, JobRunsOrSaysTheStackIsTooSmall) {
     const StackCase& c = GetParam();
+    const std::vector<std::string> args{"-w",     "1280",          "-h",     "960", "-r",
+                                        c.method, "tidewater.xml", "out.xml"};
     Limits limits;
-    limits.stack = c.kib << 10;
-    const RunResult r =
-        RunProgram({"-w", "1280", "-h", "960", "-r", c.method, "tidewater.xml", "out.xml"},
-                   folder.Path(), {}, limits);
+    limits.stack = (c.kibBeyondTheStart + StartKiB(args)) << 10;
+    const RunResult r = RunProgram(args, folder.Path(), {}, limits);
     ASSERT_FALSE(r.hung);
     ASSERT_NE(r.exitStatus, 125) << "the stack limit could not be set";
     EXPECT_EQ(r.signal, 0) << r.err;
@@ -562,6 +582,11 @@ TEST_P(DisplayServerTest, WindowSaysWhyInOneLine) {
             log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
     }
+    // The run's opening line comes first, once, so that the checks read as this run's.
+    const std::string opening = " # ------------------------------\n";
+    EXPECT_NE(log.find(opening), std::string::npos) << log;
+    EXPECT_LT(log.find(opening), log.find(" # Display check 1: ")) << log;
+    EXPECT_EQ(log.find(opening), log.rfind(opening)) << log;
     const std::string named = (c.x ? "DISPLAY=" : "WAYLAND_DISPLAY=") + display + c.logged;
     for (int k = 1; k <= c.tries; ++k) {
         EXPECT_NE(log.find(" # Display check " + std::to_string(k) + ": " + named),

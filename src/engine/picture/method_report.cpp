@@ -10,6 +10,7 @@
 #include "platform/base/checked.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/out_of_memory.h"
+#include "platform/job/signals.h"
 #include "platform/pictures/picture.h"
 #include "platform/ui/dialogs.h"
 
@@ -17,6 +18,7 @@ namespace methodreport {
 
 void ReportMissingObject(Variables::JobLog& log, int firstMessage) {
     Variables::LogException(log, {"Unable to open or save the file", "--"});
+    platform::MarkWorkFailed();
     platform::MsgBox(Language::Message(firstMessage) + Language::Message(14));
     Variables::Job_Ok = false;
 }
@@ -24,6 +26,7 @@ void ReportMissingObject(Variables::JobLog& log, int firstMessage) {
 void ReportLineFailure(Variables::JobLog& log, const methodlines::RunningLine& cursor) {
     const std::string number = methodlines::Dec(cursor.index + 1);
     Variables::LogException(log, {"Line " + number, cursor.text, "--"});
+    platform::MarkWorkFailed();
     platform::MsgBox(Language::Message(3) + Language::Message(7) + number + ".");
     Variables::Job_Ok = false;
 }
@@ -84,6 +87,7 @@ bool SizesUsable() {
     const auto size = [](std::int32_t w, std::int32_t h) {
         return std::to_string(w) + " x " + std::to_string(h);
     };
+    platform::MarkWorkFailed();
     platform::MsgBox("The input skin's size is " + size(inWidth, inHeight) +
                      " and the output size " + size(outWidth, outHeight) +
                      ": both need a width and a height above 0 to be resized.");
@@ -94,6 +98,7 @@ bool SizesUsable() {
 void ReportPictureTooLarge(Variables::JobLog& log, const platform::PictureTooLargeException& e) {
     Variables::LogException(log, {"Picture too large", e.what(), "--"});
     const std::string& rc = Variables::RC;
+    platform::MarkWorkFailed();
     platform::MsgBox("The resized graphics would be too large, so they are not made." + rc +
                      e.what() + rc + "Choose a smaller output size.");
     Variables::Job_Ok = false;
@@ -102,6 +107,7 @@ void ReportPictureTooLarge(Variables::JobLog& log, const platform::PictureTooLar
 
 void ReportStepFailure(Variables::JobLog& log, const std::string& step) {
     Variables::LogException(log, {step, "--"});
+    platform::MarkWorkFailed();
     platform::MsgBox("An error occured when " + step + ", please retry the process." +
                      Variables::RC);
     Variables::Job_Ok = false;
@@ -119,6 +125,8 @@ void ShowMemoryMessage() {
     if (g_oneMessageSpans > 0 && g_memoryMessageShown)
         return;
     g_memoryMessageShown = g_oneMessageSpans > 0;
+    // The job has failed on its own: a stop signal over the box does not stop it.
+    platform::MarkWorkFailed();
     platform::MsgBox(kNotEnoughMemory);
 }
 

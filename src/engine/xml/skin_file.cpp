@@ -7,6 +7,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/folderitem.h"
 #include "platform/files/whole_file.h"
+#include "platform/job/signals.h"
 #include "platform/job/thread.h"
 #include "platform/process/application.h"
 #include "platform/ui/dialogs.h"
@@ -282,6 +283,7 @@ void LogException(std::initializer_list<std::string_view> records) {
 void ReportWriteFailure(JobLog& log, const platform::FileWriteException& failure) {
     LogException(log, {"Unable to open or save the file", failure.what(), "--"});
     Job_Ok = false;
+    platform::MarkWorkFailed();
     platform::MsgBox(failure.what());
 }
 

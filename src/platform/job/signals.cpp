@@ -27,6 +27,7 @@ namespace {
 // Written by the handler, which may run on any thread: only lock-free atomics and write(2).
 std::atomic<int> g_signal{0};
 std::atomic<int> g_jobCutBySignal{0};
+std::atomic<bool> g_jobHadFailed{false};
 std::atomic<int> g_wakeFd{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
 
@@ -38,6 +39,9 @@ std::atomic<int> g_spans{0};
 std::atomic<bool> g_stopAsked{false};
 // Set once the work of the open spans has made its result final; cleared with the outermost span.
 std::atomic<bool> g_workFinal{false};
+// Set once the work of the open spans has failed on its own, before any stop; cleared with the
+// outermost span.
+std::atomic<bool> g_workFailed{false};
 
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -88,15 +92,19 @@ extern "C" void HandleStopSignal(int signal) {
 }
 
 // The job's line, written whole by one write(2): formatted and measured here, never in the
-// handler.
+// handler. The same words as JobEndLine's.
 struct StoppedLine {
     int signal;
-    std::string_view text;
+    std::string_view stopped;
+    std::string_view failed;  // the job had failed before the signal came
 };
 constexpr StoppedLine kStoppedLines[] = {
-    {SIGTERM, "The job was stopped by SIGTERM.\n"},
-    {SIGINT, "The job was stopped by SIGINT.\n"},
-    {SIGHUP, "The job was stopped by SIGHUP.\n"},
+    {SIGTERM, "The job was stopped by SIGTERM.\n",
+     "The job had already failed when SIGTERM ended the program (status 143).\n"},
+    {SIGINT, "The job was stopped by SIGINT.\n",
+     "The job had already failed when SIGINT ended the program (status 130).\n"},
+    {SIGHUP, "The job was stopped by SIGHUP.\n",
+     "The job had already failed when SIGHUP ended the program (status 129).\n"},
 };
 
 // How long the watchdog waits for standard error to take the job's line: as long as the
@@ -115,19 +123,27 @@ bool JobLineOwed() noexcept {
            ((g_spans.load() > 0 && !g_workFinal.load()) || g_jobCutBySignal.load() != 0);
 }
 
+// Whether the job whose line is owed had failed on its own before the signal: the one under
+// way, else the one that ended.
+bool OwedJobHadFailed() noexcept {
+    if (g_spans.load() > 0 && !g_workFinal.load())
+        return g_workFailed.load();
+    return g_jobHadFailed.load();
+}
+
 // Writes the job's line to standard error when standard error takes it within a moment: a
 // full pipe that no one reads, or a hung terminal, gets nothing rather than holding the end.
 void SayJobLineSafely(int signal) noexcept {
     for (const StoppedLine& line : kStoppedLines) {
         if (line.signal != signal)
             continue;
+        const std::string_view text = OwedJobHadFailed() ? line.failed : line.stopped;
         struct pollfd ready {};
         ready.fd = STDERR_FILENO;
         ready.events = POLLOUT;
         if (::poll(&ready, 1, kLineWaitMs) != 1 || (ready.revents & POLLOUT) == 0)
             return;
-        [[maybe_unused]] const ssize_t written =
-            ::write(STDERR_FILENO, line.text.data(), line.text.size());
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
         return;
     }
 }
@@ -266,8 +282,20 @@ int LastJobCutBySignal() noexcept {
     return g_jobCutBySignal.load();
 }
 
-void NoteJobCutBySignal(int signal) noexcept {
+bool LastJobHadFailed() noexcept {
+    return g_jobHadFailed.load();
+}
+
+void NoteJobCutBySignal(int signal, bool hadFailed) noexcept {
+    g_jobHadFailed.store(signal != 0 && hadFailed);
     g_jobCutBySignal.store(signal);
+}
+
+std::string JobEndLine(int signal, bool hadFailed) {
+    if (!hadFailed)
+        return "The job was stopped by " + StopSignalName(signal) + ".";
+    return "The job had already failed when " + StopSignalName(signal) +
+           " ended the program (status " + std::to_string(128 + signal) + ").";
 }
 
 void ClearStopSignal() noexcept {
@@ -278,18 +306,23 @@ void ClearStopSignal() noexcept {
     g_watchdogArmed.store(false);
     g_signal.store(0);
     g_jobCutBySignal.store(0);
+    g_jobHadFailed.store(false);
     if (g_readFd >= 0)
         Drain();
 }
 
 StoppableSpan::StoppableSpan() noexcept {
-    if (g_spans++ == 0)
+    if (g_spans++ == 0) {
         g_workFinal.store(false);
+        g_workFailed.store(false);
+    }
 }
 
 StoppableSpan::~StoppableSpan() {
-    if (--g_spans == 0)
+    if (--g_spans == 0) {
         g_workFinal.store(false);
+        g_workFailed.store(false);
+    }
 }
 
 namespace {
@@ -331,6 +364,15 @@ void MarkWorkFinal() noexcept {
 
 bool WorkFinal() noexcept {
     return g_spans > 0 && g_workFinal.load();
+}
+
+void MarkWorkFailed() noexcept {
+    if (g_spans > 0 && StopSignal() == 0 && !g_stopAsked.load())
+        g_workFailed.store(true);
+}
+
+bool WorkFailed() noexcept {
+    return g_spans > 0 && g_workFailed.load();
 }
 
 void AskStop() noexcept {

@@ -52,10 +52,18 @@ void NoteStopSignal(int signal) noexcept;
 /// For tests: forgets the signal received, so that later yields go on, and disarms the
 /// watchdog that a real signal armed.
 void ClearStopSignal() noexcept;
-/// The stop signal that had come when the last job was cut short, or 0 (a close, no cut, or
-/// the signal cleared since): the job may see the signal and end before the loop hears of it.
+/// The stop signal that had come when the last job ended before its work was final, or 0 (a
+/// close, no cut, or the signal cleared since): the job may see the signal and end before the
+/// loop hears of it. `hadFailed`: the job had failed on its own before the signal came
+/// (MarkWorkFailed), so the signal did not stop it.
 int LastJobCutBySignal() noexcept;
-void NoteJobCutBySignal(int signal) noexcept;
+bool LastJobHadFailed() noexcept;
+void NoteJobCutBySignal(int signal, bool hadFailed = false) noexcept;
+/// What a job that `signal` (a stop signal) met before its work was final says on standard
+/// error, without the line end: "The job was stopped by SIGTERM." for a job the signal stopped;
+/// for one that had failed on its own before it came, "The job had already failed when SIGTERM
+/// ended the program (status 143)." (128 + the signal's number).
+std::string JobEndLine(int signal, bool hadFailed);
 
 /// Marks the span in which a stop signal ends the work at its next yield: the job. Outside it
 /// (painting, writing the settings at the quit that follows the signal) yields go on, so that
@@ -117,6 +125,15 @@ bool StopRequested() noexcept;
 void MarkWorkFinal() noexcept;
 /// True from `MarkWorkFinal` until the outermost span closes.
 bool WorkFinal() noexcept;
+/// The work of the open spans has failed on its own, and what follows is its report (the
+/// failure's box) and its end: a stop signal that comes from here on did not stop it, and what
+/// is said at the end is that the job had failed (JobEndLine). Marks nothing once a stop was
+/// signalled or asked for: a failure then may be the stop's own doing (a wait it cut short),
+/// and the stop is what is said. Unlike MarkWorkFinal it holds off no stop: what the failed job
+/// still does ends at its next yield as before.
+void MarkWorkFailed() noexcept;
+/// True from a `MarkWorkFailed` that counted until the outermost span closes.
+bool WorkFailed() noexcept;
 /// Throws ThreadEndException when StopRequested(): what a step calls between two stretches of
 /// work that yield nowhere. Any thread may call it; on a worker, what runs the work passes the
 /// exception on to the job.
@@ -154,12 +171,12 @@ private:
 void ClearWatchedLeftovers() noexcept;
 
 /// What the watchdog does when it strikes, callable by tests in a child process: clears the
-/// watched leftovers, says on standard error that the signal stopped the job ("The job was
-/// stopped by SIGTERM.") where a job was cut short and the orderly way has not said so yet (a
-/// job under way whose work is not final, or one that ended cut short before the quit said
-/// it), and exits with 128 + N. The line is written only if standard error takes it within a
-/// moment, and a write that hangs all the same is ended by a second strike a second later.
-/// Async-signal-safe.
+/// watched leftovers, says on standard error the job's line as JobEndLine words it ("The job was
+/// stopped by SIGTERM.", or that it had failed already) where a job was cut short and the
+/// orderly way has not said so yet (a job under way whose work is not final, or one that ended
+/// cut short before the quit said it), and exits with 128 + N. The line is written only if standard
+/// error takes it within a moment, and a write that hangs all the same is ended by a second strike
+/// a second later. Async-signal-safe.
 [[noreturn]] void EndAsTheWatchdogDoes() noexcept;
 
 }  // namespace platform

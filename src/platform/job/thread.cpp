@@ -141,14 +141,15 @@ void Thread::RunJob() {
     const StoppableSpan stoppable;
     try {
         Event_Run();
-        // A signal that came over one of the job's boxes (its failure's memory box, a notice)
-        // answered the box, and the job ended on its own way, before its work was final: the
-        // signal cut it short all the same, and the quit says so.
+        // A signal that came over one of the job's boxes (a notice, a dialog) answered the box,
+        // and the job ended on its own way, before its work was final: the signal cut it short
+        // all the same, and the quit says so; or says that the job had failed, where the box
+        // was the report of a failure that came first.
         if (StopSignal() != 0 && !WorkFinal())
-            NoteJobCutBySignal(StopSignal());
+            NoteJobCutBySignal(StopSignal(), WorkFailed());
     } catch (const ThreadEndException&) {
         // The job was killed and ended at a yield: the normal end of a killed job.
-        NoteJobCutBySignal(StopSignal());
+        NoteJobCutBySignal(StopSignal(), WorkFailed());
     }
 }
 

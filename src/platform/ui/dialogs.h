@@ -16,9 +16,14 @@ namespace platform {
 enum class DialogButton { Action, Alternate, Cancel };
 enum class DialogIcon { Note, Caution, Stop, Question };
 
+/// A title whose title bar shows nothing. An empty title shows the tool's name, as every window
+/// without a title of its own does (Qt would put the binary's name there); a blank one is shown
+/// as it is.
+inline constexpr const char* kBlankTitle = " ";
+
 /// A message dialog with up to three buttons, after the framework's MessageDialog.
 struct MessageDialogSpec {
-    /// The window title; empty: none.
+    /// The window title; empty: the tool's name; kBlankTitle: nothing.
     std::string title;
     std::string message;
     std::string explanation;

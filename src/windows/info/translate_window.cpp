@@ -383,10 +383,11 @@ void Translate_Window::OpenLangPushButton_Action() {
 }
 
 bool Translate_Window::Event_CancelClose(bool appQuitting) {
+    // The question has no title, not even the tool's name that other untitled boxes show.
     if (m_textHasChanged &&
         !platform::YesNoBox("You have changed some values without saving them." + Variables::RC +
                                 Variables::RC + "Do you really want to close the window?",
-                            {}, platform::DefaultAnswer::No, this))
+                            platform::kBlankTitle, platform::DefaultAnswer::No, this))
         return true;
     return platform::Window::Event_CancelClose(appQuitting);
 }

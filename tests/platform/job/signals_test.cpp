@@ -247,6 +247,9 @@ enum class AtStrike {
     NoJob,
     JobEndedCutShort,
     JobEndedCutShortAndSaid,
+    JobFailedThenSignal,
+    SignalThenJobFailed,
+    JobEndedFailed,
 };
 
 struct WatchdogCase {
@@ -265,6 +268,9 @@ const WatchdogCase kWatchdogCases[] = {
     {"WithoutAJobNothingIsSaid",              AtStrike::NoJob,                   SIGHUP,  129, "^$"},                                    // 128 + 1
     {"AJobEndedCutShortBeforeTheQuitSaidIt",  AtStrike::JobEndedCutShort,        SIGHUP,  129, "^The job was stopped by SIGHUP\\.\n$"},
     {"ALineTheQuitHasSaidIsNotSaidTwice",     AtStrike::JobEndedCutShortAndSaid, SIGTERM, 143, "^$"},
+    {"AJobThatHadFailedSaysSo",               AtStrike::JobFailedThenSignal,     SIGTERM, 143, "^The job had already failed when SIGTERM ended the program \\(status 143\\)\\.\n$"},
+    {"AFailureAfterTheSignalIsTheStops",      AtStrike::SignalThenJobFailed,     SIGINT,  130, "^The job was stopped by SIGINT\\.\n$"},
+    {"AJobEndedFailedBeforeTheQuitSaidIt",    AtStrike::JobEndedFailed,          SIGHUP,  129, "^The job had already failed when SIGHUP ended the program \\(status 129\\)\\.\n$"},
     // clang-format on
 };
 
@@ -298,6 +304,20 @@ void Reach(const WatchdogCase& c, std::optional<StoppableSpan>& job) {
             NoteStopSignal(c.signal);
             NoteJobCutBySignal(c.signal);
             NoteJobCutBySignal(0);  // what the quit does as it says the line
+            break;
+        case AtStrike::JobFailedThenSignal:
+            job.emplace();
+            MarkWorkFailed();
+            NoteStopSignal(c.signal);
+            break;
+        case AtStrike::SignalThenJobFailed:
+            job.emplace();
+            NoteStopSignal(c.signal);
+            MarkWorkFailed();  // perhaps the signal's doing: it does not count
+            break;
+        case AtStrike::JobEndedFailed:
+            NoteStopSignal(c.signal);
+            NoteJobCutBySignal(c.signal, true);
             break;
     }
 }

@@ -643,6 +643,8 @@ TEST_F(TranslateWindowTest, ClosingAsksOnlyAfterAnEdit) {
     EXPECT_EQ(dialogs->dialogs[0].message, question);
     EXPECT_EQ(dialogs->dialogs[0].actionCaption, "Yes");
     EXPECT_EQ(dialogs->dialogs[0].cancelCaption, "No");
+    // No title: a blank, since an empty one shows the tool's name.
+    EXPECT_EQ(dialogs->dialogs[0].title, " ");
     // Return answers "No": the key that ends most typing must not throw the edits away.
     EXPECT_EQ(dialogs->dialogs[0].defaultButton, platform::DialogButton::Cancel);
     // The editor's own question, over the editor, not the main window's.
@@ -694,6 +696,7 @@ TEST_F(TranslateWindowTest, AStopSignalOverTheCloseQuestionSaysItOnce) {
             main->Close();
     });
     std::vector<std::string> shown;
+    QString title;
     QTimer signal;
     signal.setInterval(0);
     QObject::connect(&signal, &QTimer::timeout, [&] {
@@ -702,6 +705,7 @@ TEST_F(TranslateWindowTest, AStopSignalOverTheCloseQuestionSaysItOnce) {
             return;
         signal.stop();
         shown.push_back(box->TextView().toPlainText().toStdString());
+        title = box->windowTitle();
         // As the signal's watcher does, from the loop of the box.
         platform::NoteStopSignal(SIGTERM);
         App::Quit(0);
@@ -714,6 +718,7 @@ TEST_F(TranslateWindowTest, AStopSignalOverTheCloseQuestionSaysItOnce) {
     window->ShowModalWithin(main);
     std::cerr.rdbuf(errBefore);
     EXPECT_EQ(shown, std::vector<std::string>{question});
+    EXPECT_EQ(title, " ");  // the title bar of the real box shows nothing
     EXPECT_EQ(ended, 128 + SIGTERM);
     EXPECT_TRUE(main->IsClosed());
     const std::string said = err.str();
