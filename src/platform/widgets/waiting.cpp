@@ -149,23 +149,8 @@ void InstallInputBlock() {
     QCoreApplication::instance()->installEventFilter(block);
 }
 
-// Ends a box's loop when the program hides the box other than by its answer, as exec's loop
-// ends. Not the desktop's own hide (a minimise, the box's or its owner's, which a window manager
-// may make of a minimise of either): the user comes back to a box that still waits, as under
-// exec. Nor while the box is being brought back.
-class EndOnHide : public QObject {
-public:
-    explicit EndOnHide(QEventLoop& loop)
-        : m_loop(loop) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Hide && !event->spontaneous() && watched != Remapping().data())
-            m_loop.quit();
-        return false;
-    }
-
-private:
-    QEventLoop& m_loop;
-};
+// Marks a window that the program takes off the screen only to show it again.
+const char* const kShowingAgain = "malvorenShowingAgain";
 
 // The box or modal window that blocks `window`, or nullptr: the latest block that keeps it,
 // else the window of Qt's modality that does.
@@ -225,9 +210,12 @@ void BringBack(QWidget& window) {
     }
     const QPointer<QWidget> alive(&window);
     Remapping() = &window;
-    window.hide();
-    if (alive)
-        window.show();
+    {
+        const ShowingAgain again(window);
+        window.hide();
+        if (alive)
+            window.show();
+    }
     Remapping() = nullptr;
     if (alive) {
         window.raise();
@@ -419,6 +407,54 @@ bool BlockedByABox(const QWidget& widget) {
     return BlockedByABox(widget.window()->windowHandle());
 }
 
+bool WaitEndsAt(const WaitHeard& heard) noexcept {
+    if (heard.answered || heard.deleted)
+        return true;
+    return heard.hidden && heard.byTheProgram && !heard.showingAgain;
+}
+
+ShowingAgain::ShowingAgain(QWidget& window)
+    : m_window(&window)
+    , m_before(window.property(kShowingAgain).toBool()) {
+    window.setProperty(kShowingAgain, true);
+}
+
+ShowingAgain::~ShowingAgain() {
+    if (m_window)
+        m_window->setProperty(kShowingAgain, m_before);
+}
+
+EndOfTheWait::EndOfTheWait(QWidget& window, QEventLoop& loop)
+    : m_window(&window)
+    , m_loop(loop) {
+    window.installEventFilter(this);
+    connect(&window, &QObject::destroyed, this, [this] {
+        WaitHeard heard;
+        heard.deleted = true;
+        if (WaitEndsAt(heard))
+            m_loop.quit();
+    });
+}
+
+EndOfTheWait::~EndOfTheWait() {
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+bool EndOfTheWait::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Hide || watched != m_window.data())
+        return false;
+    WaitHeard heard;
+    heard.hidden = true;
+    // Qt gives the desktop's own hide (a minimise, or the owner's, which a window manager may
+    // make of either) as spontaneous; the program's never is.
+    heard.byTheProgram = !event->spontaneous();
+    heard.showingAgain = m_window->property(kShowingAgain).toBool();
+    if (WaitEndsAt(heard))
+        m_loop.quit();
+    return false;
+}
+
 int RunBox(QDialog& box, QWidget* main) {
     // What exec makes of a box that names no modality.
     const Qt::WindowModality modality =
@@ -444,10 +480,13 @@ int RunBox(QDialog& box, QWidget* main) {
     };
     const Done done{alive};
     QEventLoop loop;
-    EndOnHide endOnHide(loop);
-    box.installEventFilter(&endOnHide);
-    QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&box, &QObject::destroyed, &loop, &QEventLoop::quit);
+    EndOfTheWait end(box, loop);
+    QObject::connect(&box, &QDialog::finished, &loop, [&loop] {
+        WaitHeard heard;
+        heard.answered = true;
+        if (WaitEndsAt(heard))
+            loop.quit();
+    });
     ShowWaiting(box, owner, [&] {
         box.setResult(0);
         box.show();
@@ -467,7 +506,6 @@ int RunBox(QDialog& box, QWidget* main) {
         loop.exec(QEventLoop::DialogExec);
     if (!alive)
         return 0;
-    box.removeEventFilter(&endOnHide);
     keyboard->Give(mainWindow);
     delete keyboard;
     return box.result();

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QDialog;
+class QEventLoop;
 class QWidget;
 class QWindow;
 
@@ -62,13 +63,58 @@ WaitBlock WaitBlockFor(const QWidget* owner);
 /// nothing meanwhile. Returns the row taken.
 WaitBlock ShowWaiting(QWidget& window, QWidget* owner, const std::function<void()>& show);
 
+/// What has come to a window that waits, as its loop hears it.
+struct WaitHeard {
+    bool answered = false;      ///< its answer is given: a box's finish, a window's close
+    bool deleted = false;       ///< the window is gone
+    bool hidden = false;        ///< it left the screen
+    bool byTheProgram = false;  ///< the hide was the program's own, not the desktop's (a
+                                ///< minimise of the window or of its owner)
+    bool showingAgain = false;  ///< the program takes it off the screen only to show it again
+                                ///< (new title buttons, brought back on top): see ShowingAgain
+};
+
+/// The end rule of every loop that waits (RunBox's, a modal window's): it ends at the answer,
+/// the window's deletion or a hide of the program's that is not part of showing it again; never
+/// at the desktop's own hide (a minimise): the user comes back to a window that still waits.
+bool WaitEndsAt(const WaitHeard& heard) noexcept;
+
+/// While it lives, the program's hides of `window` are part of showing it again (new flags hide
+/// a shown window; a window is shown anew to come on top), and end no wait (WaitEndsAt).
+class ShowingAgain {
+public:
+    explicit ShowingAgain(QWidget& window);
+    ~ShowingAgain();
+    ShowingAgain(const ShowingAgain&) = delete;
+    ShowingAgain& operator=(const ShowingAgain&) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+    bool m_before = false;
+};
+
+/// Quits `loop` as `window` is deleted or hidden, by WaitEndsAt; the answer the loop's owner
+/// hears itself. Made beside the loop, and goes before the window may.
+class EndOfTheWait : public QObject {
+public:
+    EndOfTheWait(QWidget& window, QEventLoop& loop);
+    ~EndOfTheWait() override;
+    EndOfTheWait(const EndOfTheWait&) = delete;
+    EndOfTheWait& operator=(const EndOfTheWait&) = delete;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> m_window;
+    QEventLoop& m_loop;
+};
+
 /// Shows `box` and runs until it ends (or is deleted), as QDialog::exec does; returns its
-/// result (0 when it was deleted). It ends at its answer, its deletion or a hide of the
-/// program's; never at the desktop's own hide (a minimise): a box waits until its user answers
-/// it. The box's modality says how it waits: window-modal, within the window it belongs to (its
-/// parent's window), else over every window (ShowWaiting's rule; the row of Qt's modality runs
-/// Qt's own exec). At its end the keyboard goes back as KeyboardBack says, `main` being the main
-/// window (nullptr when there is none).
+/// result (0 when it was deleted). It ends by the end rule (WaitEndsAt): at its answer, its
+/// deletion or a hide of the program's; never at the desktop's own hide (a minimise): a box
+/// waits until its user answers it. The box's modality says how it waits: window-modal, within the
+/// window it belongs to (its parent's window), else over every window (ShowWaiting's rule; the row
+/// of Qt's modality runs Qt's own exec). At its end the keyboard goes back as KeyboardBack says,
+/// `main` being the main window (nullptr when there is none).
 int RunBox(QDialog& box, QWidget* main);
 
 /// `window` waits no more and blocks no window: it closes, or it is shown plainly now.

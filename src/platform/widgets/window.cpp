@@ -10,6 +10,7 @@
 #include "platform/widgets/placement.h"
 #include "platform/widgets/screen_ratio.h"
 #include "platform/widgets/title_room.h"
+#include "platform/widgets/waiting.h"
 #include "platform/widgets/waiting_minimise.h"
 
 #include <QApplication>
@@ -211,8 +212,9 @@ void Window::ApplyTitleButtons() {
                                                      m_frame == Frame::Document && m_resizeable});
     if (flags == windowFlags())
         return;
-    // New flags hide a shown window.
+    // New flags hide a shown window, which is shown again at once: a hide that ends no wait.
     const bool shown = isVisible();
+    const ShowingAgain again(*this);
     setWindowFlags(flags);
     if (shown)
         show();

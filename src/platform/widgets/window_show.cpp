@@ -155,6 +155,8 @@ void Window::ShowModalWithin(Window* parent) {
         }
     };
     const ResetModalLoop reset{self, &loop};
+    // Its close quits the loop; a hide or deletion ends it by the rule every wait ends by.
+    const EndOfTheWait end(*this, loop);
     loop.exec();
 }
 

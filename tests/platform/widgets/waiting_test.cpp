@@ -42,6 +42,40 @@ TEST_P(WaitRuleTest, AWaitingWindowBlocksByTheMeansItsRowNames) {
 INSTANTIATE_TEST_SUITE_P(Rows, WaitRuleTest, ::testing::ValuesIn(kRuleCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct EndCase {
+    const char* name;
+    platform::WaitHeard heard;
+    bool ends;
+};
+
+// clang-format off
+//                                  answered deleted hidden byTheProgram showingAgain
+const EndCase kEndCases[] = {
+    {"NothingYet",                  {false, false, false, false, false}, false},
+    {"ItsAnswer",                   {true,  false, false, false, false}, true},
+    {"ItsDeletion",                 {false, true,  false, false, false}, true},
+    // Gone from sight unanswered: a hide of the program's other than to show it again.
+    {"AHideOfTheProgramsOwn",       {false, false, true,  true,  false}, true},
+    // New title buttons (new flags hide a shown window) or a window brought back on top.
+    {"AHideToShowItAgain",          {false, false, true,  true,  true},  false},
+    // A minimise, the window's or its owner's: the user comes back to a window that waits.
+    {"TheDesktopsHide",             {false, false, true,  false, false}, false},
+    {"TheDesktopsHideWhileShownAgain", {false, false, true, false, true}, false},
+    // Its answer ends it, whatever hides it meanwhile.
+    {"AnAnswerAsItIsShownAgain",    {true,  false, true,  true,  true},  true},
+};
+// clang-format on
+
+class WaitEndTest : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(WaitEndTest, AWaitEndsAtItsAnswerItsDeletionOrTheProgramsHide) {
+    const EndCase& c = GetParam();
+    EXPECT_EQ(platform::WaitEndsAt(c.heard), c.ends);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, WaitEndTest, ::testing::ValuesIn(kEndCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Shorthands for a block as the window asked about sees it.
 constexpr BlockSeen kOff{false, true, false, false};          // not on the screen
 constexpr BlockSeen kOverAll{true, true, false, false};       // blocks every other window

@@ -400,6 +400,47 @@ TEST_F(WindowTest, ModalWithinRunsUntilTheWindowCloses) {
     owner->Close();
 }
 
+// A modal window's loop ends by the rule every wait ends by: new title buttons, which the
+// program makes by a hide and a show, end nothing; a hide of the program's ends the wait, the
+// window still open. Each step runs at a turn of the loop, posted by the one before it.
+TEST_F(WindowTest, AModalWindowsWaitEndsAtTheProgramsHideNotAtNewTitleButtons) {
+    auto* owner = new ProbeWindow;
+    owner->Show();
+    QPointer<ProbeWindow> dialog = new ProbeWindow(Window::Frame::MovableModal);
+    bool returned = false;
+    bool endedAtNewButtons = false;
+    bool waitedPastTheHide = false;
+    QObject steps;
+    QTimer::singleShot(0, &steps, [&] {
+        const Qt::WindowFlags before = dialog->windowFlags();
+        dialog->SetCloseBox(!dialog->CloseBox());
+        EXPECT_NE(dialog->windowFlags(), before);
+        EXPECT_TRUE(dialog->isVisible());
+        QTimer::singleShot(0, &steps, [&] {
+            endedAtNewButtons = returned;
+            dialog->hide();
+            // A loop still running at its next turn did not end at the hide: the close lets
+            // the test go on.
+            QTimer::singleShot(0, &steps, [&] {
+                if (returned)
+                    return;
+                waitedPastTheHide = true;
+                dialog->Close();
+            });
+        });
+    });
+    dialog->ShowModalWithin(owner);
+    returned = true;
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(endedAtNewButtons);
+    EXPECT_FALSE(waitedPastTheHide);
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_FALSE(dialog->IsClosed());
+    dialog->Close();
+    owner->Close();
+}
+
 // A window modal to every window waits as the rule for a window with no owner says, by the
 // desktop's answer: under Qt's modality where that serves (this run's desktop, no display), by
 // the program's own block where a blocked window's close must reach it (Wayland's answer), which
