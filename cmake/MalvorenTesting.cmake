@@ -86,9 +86,21 @@ function(malvoren_add_gui_smoke_test name)
         set(command sh ${PROJECT_SOURCE_DIR}/tests/gui_smoke/run_under_openbox.sh ${command})
     endif()
     if(MALVOREN_XVFB_RUN)
+        # xvfb-run -a takes the first display number from its start that has no lock file, and
+        # two tests started together then take the same one: the later server fails, and the
+        # later test's clients meet the other server's cookie. Each test starts its search from
+        # a number of its own, ten apart, so that tests run side by side never race for one.
+        get_property(serial GLOBAL PROPERTY MALVOREN_GUI_SMOKE_SERIAL)
+        if(NOT serial)
+            set(serial 0)
+        endif()
+        math(EXPR serial "${serial} + 1")
+        set_property(GLOBAL PROPERTY MALVOREN_GUI_SMOKE_SERIAL ${serial})
+        math(EXPR firstDisplay "100 + 10 * ${serial}")
         add_test(NAME ${name}
             COMMAND sh -c "mkdir -p -m 700 \"$XDG_RUNTIME_DIR\" && exec \"$@\"" gui-smoke
-                ${MALVOREN_XVFB_RUN} -a -s "-screen 0 ${ARG_SCREEN}x24" ${command})
+                ${MALVOREN_XVFB_RUN} -a -n ${firstDisplay} -s "-screen 0 ${ARG_SCREEN}x24"
+                ${command})
     else()
         add_test(NAME ${name} COMMAND sh -c "echo 'xvfb-run is missing: not run'; exit 77")
     endif()
