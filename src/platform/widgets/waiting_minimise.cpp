@@ -1,5 +1,6 @@
 #include "platform/widgets/waiting_minimise.h"
 
+#include "platform/base/dispatch.h"
 #include "platform/widgets/waiting.h"
 
 #include <QApplication>
@@ -59,7 +60,7 @@ private:
         m_posted = true;
         QTimer::singleShot(0, this, [this] {
             m_posted = false;
-            Settled();
+            Dispatch([] { Settled(); });
         });
     }
 
