@@ -117,6 +117,10 @@ if [ "$wm" != none ]; then
     xdotool windowactivate "$main"
     wait_until viewable "$main" || fail "the main window was not restored"
     wait_until viewable "$dialog" || fail "the input dialog did not come back with the main window"
+    # Until openbox's animation of the restore has ended, a click meant for the main window
+    # would land on the desktop.
+    wait_until whole "$main" || fail "the main window never came back whole"
+    wait_until whole "$dialog" || fail "the input dialog never came back whole"
     wait_until focused "$dialog" || fail "the input dialog back did not take the keyboard"
     shoot_screen "file-dialogs-$wm-restored.png"
     xdotool key Escape

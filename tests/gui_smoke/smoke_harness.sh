@@ -153,6 +153,17 @@ viewable() {
 gone() {
     ! viewable "$1"
 }
+# Whole on the screen: the window's frame (its parent, where a window manager drew one) holds all
+# of it. Openbox's animation of a minimise or its undoing draws the frame smaller than the window,
+# which stays viewable at its full size meanwhile: a click at a point of the window then lands on
+# the desktop behind it, and a screenshot shows title bars.
+whole() {
+    parent=$(xwininfo -children -id "$1" 2>/dev/null | awk '/Parent window id/ {print $4}')
+    [ -n "$parent" ] || return 1
+    set -- $(geometry "$1") $(geometry "$parent")
+    [ "$5" -le "$1" ] && [ "$6" -le "$2" ] && [ $(($5 + $7)) -ge $(($1 + $3)) ] &&
+        [ $(($6 + $8)) -ge $(($2 + $4)) ]
+}
 focused() {
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
 }
