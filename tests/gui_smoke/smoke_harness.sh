@@ -5,7 +5,7 @@
 # It makes a scratch folder, `home`, and leaves these to the smoke:
 #   - tool, manager, holder, weston: the processes the smoke started (the program, the window
 #     manager, a helper that holds a state while it runs, a compositor), which `cleanup` ends in
-#     that order;
+#     that order, and last the client that need_x keeps connected to the X server (keeper);
 #   - case: what the smoke is checking, named in the failure line when set;
 #   - on_fail, on_skip: functions it may define anew to say more before a failure or a skip
 #     ends it (what the screen shows, the compositor's log);
@@ -15,6 +15,7 @@ home=$(mktemp -d) || exit 1
 tool=
 manager=
 holder=
+keeper=
 weston=
 case=
 said_lines=20
@@ -23,7 +24,7 @@ on_skip() { :; }
 
 # Ends every process the smoke started, each waited for, and removes the scratch folder.
 cleanup() {
-    for pid in ${tool:-} ${manager:-} ${holder:-} ${weston:-}; do
+    for pid in ${tool:-} ${manager:-} ${holder:-} ${weston:-} ${keeper:-}; do
         kill "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
@@ -50,8 +51,24 @@ need() {
         command -v "$needed" >/dev/null 2>&1 || skip "$needed is missing (scripts/install-deps.sh)"
     done
 }
+# need_x: skips the smoke without an X server; else keeps a client of its own connected to it
+# until the smoke ends. An X server resets as its last client leaves, and refuses connections
+# while it does: a short client (xprop, xdotool) that came and went before the window manager or
+# the program had connected would make them fail to open the display.
 need_x() {
     [ -n "${DISPLAY:-}" ] || skip "no X server"
+    need xprop
+    wait_until keeping || fail "no client could connect to the X server: $(cat "$home/keeper")"
+}
+# Connected: the keeper has said what the root window holds and is still there; one that ended
+# (it came as the server reset) is started again.
+keeping() {
+    if [ -z "$keeper" ] || ! kill -0 "$keeper" 2>/dev/null; then
+        xprop -root -spy _NET_SUPPORTING_WM_CHECK >"$home/keeper" 2>&1 &
+        keeper=$!
+        return 1
+    fi
+    [ -s "$home/keeper" ]
 }
 
 # wait_until <command...>: runs the command until it succeeds, every tenth of a second, for at
