@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFont>
 #include <QGuiApplication>
@@ -535,6 +536,13 @@ void SetUpWindowMode() {
         SetPopupPresenter(std::make_unique<QtPopupPresenter>());
     }
     SetBeepSound([] { QApplication::beep(); });
+    // The loop ends by the program's quit alone (the main window's close box, Quit, a stop
+    // signal), never by one of Qt's own: as the last window Qt counts goes (a box answered while
+    // the main window is not yet on the screen) or a loop locker is let go of, Qt posts a quit,
+    // which would end the loop with no window shown, or close every window, the main window
+    // included, whose close box quits the program.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setQuitLockEnabled(false);
     InstallEventYield();
     WatchClosesOverBoxes();
     KeepTheKeyboardOffBlockedWindows();

@@ -19,10 +19,12 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialog>
+#include <QEventLoopLocker>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -1370,6 +1372,74 @@ TEST(WindowModeTest, SetUpGivesTheApplicationFontAndKeepsAHeadlessRunHeadless) {
     EXPECT_EQ(dynamic_cast<QtDialogs*>(&CurrentDialogs()), nullptr);
     SetYieldHook({});
     QApplication::setFont(before);
+}
+
+namespace {
+
+// The main window's stand-in: what closes it (a quit of Qt's closes every window it counts).
+class HeldBackMain : public QWidget {
+public:
+    int closes = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        ++closes;
+        event->ignore();  // as the program's windows do: their own protocol decides
+    }
+};
+
+}  // namespace
+
+// In window mode the loop ends by the program's quit alone. The first start's boxes are answered
+// while the main window's showing is held back: each answer leaves no window that Qt counts on
+// the screen, and a loop locker let go of leaves none held, where Qt on its own posts a quit
+// (QGuiApplication::quitOnLastWindowClosed, QCoreApplication::isQuitLockEnabled) that would end
+// the loop, or, once the main window is shown, close it as its close box does. The loop runs on
+// through all of it until the program quits it.
+TEST(WindowModeTest, AnsweringBoxesBeforeTheMainWindowShowsNeverEndsTheLoop) {
+    const bool quitOnLast = QGuiApplication::quitOnLastWindowClosed();
+    const bool quitLock = QCoreApplication::isQuitLockEnabled();
+    testsupport::TempFolder temp;
+    ScopedEnv config{"XDG_CONFIG_HOME", (temp.Path() / "cfg").string()};
+    SetUpWindowMode();
+    HeldBackMain main;
+    std::vector<std::string> steps;
+    QObject context;  // the timers below go with it
+    // A quit Qt posted is served at the loop's next turns: the main window shows well after.
+    const auto showMainLater = [&] {
+        QTimer::singleShot(100, &context, [&] {
+            main.show();
+            steps.push_back("main shown");
+            QTimer::singleShot(100, &context, [&] {
+                steps.push_back("quit by the program");
+                QCoreApplication::exit(42);
+            });
+        });
+    };
+    QTimer::singleShot(0, &context, [&] {
+        AnswerNextDialog<MessageDialogWindow>(
+            [](MessageDialogWindow& box) { ClickButton(box, "OK"); });
+        QtDialogs().MsgBox("Press F8 on keyboard to change language.");
+        steps.push_back("first-start box answered");
+        AnswerNextDialog<MessageDialogWindow>([](MessageDialogWindow& box) { box.reject(); });
+        MessageDialogSpec notice;
+        notice.message = "Thank you for downloading the Malvoren Tool.";
+        QtDialogs().ShowMessageDialog(notice);
+        steps.push_back("notice answered");
+        { const QEventLoopLocker locker; }
+        steps.push_back("locker let go");
+        showMainLater();
+    });
+    QTimer::singleShot(testsupport::kBusyMachineWait, &context, [] { QCoreApplication::exit(98); });
+    const int status = QCoreApplication::exec();
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLast);
+    QCoreApplication::setQuitLockEnabled(quitLock);
+    SetYieldHook({});
+    EXPECT_EQ(status, 42);
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"first-start box answered", "notice answered",
+                                        "locker let go", "main shown", "quit by the program"}));
+    EXPECT_EQ(main.closes, 0);
 }
 
 // Qt's file dialog remembers its folders in "QtProject.conf" of the user's settings: window
