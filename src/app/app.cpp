@@ -50,6 +50,13 @@ bool& DebugRunOpened() {
     return opened;
 }
 
+// Whether this process is the window a batch job sent the run on to, whose run in the debug log
+// the job opened.
+bool& ContinuesTheJobsRun() {
+    static bool continues = false;
+    return continues;
+}
+
 MessageWindowPresenter& Presenter() {
     static MessageWindowPresenter presenter;
     return presenter;
@@ -88,6 +95,7 @@ std::vector<platform::FolderItem> DebugSwitchFolders() {
 void ResetState() {
     Debug = false;
     DebugRunOpened() = false;
+    ContinuesTheJobsRun() = false;
     Opener() = nullptr;
     SetWindowCloser(nullptr);
     HandOver() = nullptr;
@@ -174,6 +182,11 @@ void OpenDebugRun() {
     DebugLog("------------------------------");
 }
 
+void ContinueDebugRunOfTheJob() {
+    DebugRunOpened() = true;
+    ContinuesTheJobsRun() = true;
+}
+
 ReportOutcome Event_UnhandledException(const std::string& message,
                                        const std::vector<std::string>& stack, std::ostream& err) {
     // The job log never stops the report: it falls back to the user's data folder and drops
@@ -218,14 +231,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     // Whether the batch job that a stop signal ended had failed on its own before it came: read
     // while the job's span is open.
     bool failedBeforeTheStop = false;
+    const bool batch = args.size() > 1 && !IsDesktopLaunch(args);
     try {
         DetectDebugMode();
         if (Debug) {
             OpenDebugRun();
-            DebugLog("Open Tarquell");
+            DebugLog(ContinuesTheJobsRun() ? "Open the main window for the job of the command"
+                                           : "Open Tarquell");
         }
         // No argument at all is the desktop start, as the marker of the original platform.
-        if (args.size() > 1 && !IsDesktopLaunch(args)) {
+        if (batch) {
             // A stop signal ends the batch job at its next step, as a failure would.
             const platform::StoppableSpan stoppable;
             // The main thread's stack is only as deep as `ulimit -s` makes it, and a job run
@@ -264,6 +279,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         // "Continue" after a failure during start-up: the main window opens, so that the
         // program never stays running with nothing on screen.
     }
+    // The window that follows a command opens in a new start of the program, whose lines go on
+    // in this run of the debug log: this one says why they follow.
+    if (batch)
+        DebugLog(
+            "The command did not end the run (a failed job or a fault in its arguments): "
+            "the main window follows");
     return OpenMainWindow(err);
 }
 

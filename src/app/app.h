@@ -41,6 +41,12 @@ void DebugLog(std::string_view text);
 /// one before.
 void OpenDebugRun();
 
+/// For the window that a batch job sent the run on to (the program started again for it, as
+/// the same command): the run the job opened in the debug log goes on, with no opening line of
+/// its own, and the start logs that the window follows the job in place of "Open Tarquell".
+/// One command is one run in the log, whose lines say why the window came.
+void ContinueDebugRunOfTheJob();
+
 /// How the run goes on after the report of an unhandled failure.
 struct ReportOutcome {
     /// The exit status to end the program with; nothing when the user chose "Continue".

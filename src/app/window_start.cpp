@@ -256,8 +256,12 @@ std::string ShallowStackRefusal() {
 RunKind TakeRunKind(const std::vector<std::string>& args) {
     RunKind run;
     run.afterBatch = Env(kWindowAfterBatch) == "1";
-    if (run.afterBatch)
+    if (run.afterBatch) {
         TakeBackOwnName();
+        // The command's run in the debug log goes on: the job opened it and said why the window
+        // follows.
+        ContinueDebugRunOfTheJob();
+    }
     ::unsetenv(kWindowAfterBatch);  // not for the programs the window starts
     if (std::optional<WindowStart> start = TakeWindowStartFromEnvironment(); run.afterBatch)
         SetWindowStart(std::move(start));

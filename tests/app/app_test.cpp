@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/window_start.h"
 #include "engine/xml/skin_file.h"
 #include "engine/xml/variables.h"
 #include "messages/line_terminator.h"
@@ -273,6 +274,53 @@ TEST_F(AppTest, InstalledMainWindowOpensWhenBatchModeDoesNotEndTheRun) {
     EXPECT_EQ(dialogs->shown[0],
               "Unknown command \"-r zoom\"\nAvailable resize parameters are:\nsimple / border / "
               "browser");
+}
+
+// One command is one run in the debug log: the command whose job failed says why the window
+// follows, and the window's start (the program started again for it, marked so) goes on in the
+// same run, with no opening line of its own.
+TEST_F(AppTest, AFailedCommandAndTheWindowAfterItAreOneRunInTheDebugLog) {
+    app.Write("debug.txt", "");
+    SetNow({2026, 3, 7, 14, 5, 9});
+    Variables::RC = "\n";
+    ScopedEnv display{"QT_QPA_PLATFORM", "xcb"};
+    ScopedEnv headless{"MALVOREN_HEADLESS", std::nullopt};
+    ScopedEnv marker{"MALVOREN_WINDOW_AFTER_BATCH", std::nullopt};
+    platform::ScopedScriptedDialogs dialogs;
+    // The opener stands for the hand-over to the program started again.
+    App::SetMainWindowOpener([] { return 7; });
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::vector<std::string> command{"/opt/malvoren", "-w", "1024", "-r", "zoom"};
+    EXPECT_EQ(App::Run(command, out, err), 7);
+
+    // The window's process: a fresh start of the program with the marker its job set.
+    App::ResetState();
+    ::setenv("MALVOREN_WINDOW_AFTER_BATCH", "1", 1);
+    const App::RunKind run = App::TakeRunKind(command);
+    ASSERT_TRUE(run.afterBatch);
+    App::DetectDebugMode();
+    App::OpenDebugRun();  // as a display check does
+    App::DebugLog("Display check 1: usable");
+    App::SetMainWindowOpener([] { return 0; });
+    EXPECT_EQ(App::Run({command.front()}, out, err), 0);
+    EXPECT_EQ(ReadAll(app / "Log_2026-3.txt"),
+              "2026-03-07 14:05:09 # ------------------------------\n"
+              "2026-03-07 14:05:09 # Open Tarquell\n"
+              "2026-03-07 14:05:09 # The command did not end the run (a failed job or a fault "
+              "in its arguments): the main window follows\n"
+              "2026-03-07 14:05:09 # Display check 1: usable\n"
+              "2026-03-07 14:05:09 # Open the main window for the job of the command\n");
+
+    // A start of its own after it opens a run of its own.
+    App::ResetState();
+    App::DetectDebugMode();
+    App::Run({command.front()}, out, err);
+    EXPECT_NE(ReadAll(app / "Log_2026-3.txt")
+                  .find("usable\n2026-03-07 14:05:09 # Open the main window for the job of the "
+                        "command\n2026-03-07 14:05:09 # ------------------------------\n"
+                        "2026-03-07 14:05:09 # Open Tarquell\n"),
+              std::string::npos);
 }
 
 TEST_F(AppTest, WithADisplayButNoMainWindowTheRunSaysSo) {
