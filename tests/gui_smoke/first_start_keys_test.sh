@@ -1,0 +1,81 @@
+#!/bin/sh
+# After a first start's boxes and its first file dialog, the main window has its keys, every
+# start: the program starts with no settings (the first-start box, then the start-up notice),
+# each box is answered with Return, the input's file dialog is opened by a click on its "..."
+# and closed with Escape, as a user does; with the pointer away from every window, F2 then
+# opens About, and Ctrl+Q from About's owner ends the program with status 0. Nothing answered
+# may end the program. Run on an X server (xvfb-run), with no window manager at all.
+#   first_start_keys_test.sh <program> [starts]
+# Exits 77 (skipped) when a tool is missing. Every wait is for a state, bounded for a busy
+# machine.
+program=$1
+starts=${2:-20}
+. "$(dirname "$0")/smoke_harness.sh"
+on_fail() {
+    echo "start $start: the keyboard is on window $(xdotool getwindowfocus 2>/dev/null);" \
+        "the windows shown:"
+    xdotool search --onlyvisible --name "." getwindowname %@ 2>/dev/null
+}
+need xdotool xwininfo xprop
+need_x
+
+# Away from every window the program opens: keys must not reach a window for being under it.
+away() {
+    xdotool mousemove 1279 799
+}
+# The program is still there: a box answered never ends it.
+running() {
+    kill -0 "$tool" 2>/dev/null || fail "the program ended after $1"
+}
+# A box of the program's (untitled, it carries the program's name) other than the main window,
+# as "id".
+box() {
+    for id in $(xdotool search --onlyvisible --name "^Malvoren Tool\$" 2>/dev/null); do
+        [ "$id" != "${main:-}" ] && echo "$id" && return 0
+    done
+    return 1
+}
+# answer <what>: the box that has the keyboard is answered with Return and goes; the program
+# stays.
+answer() {
+    wait_until box >/dev/null || fail "no $1"
+    shown=$(box)
+    wait_until focused "$shown" || fail "the $1 never took the keyboard"
+    xdotool key Return
+    wait_until gone "$shown" || fail "the $1 stayed after Return"
+    running "the $1"
+}
+
+start=1
+while [ "$start" -le "$starts" ]; do
+    away
+    settings
+    start_program MALVOREN_OFFLINE=1 "$program"
+    # The first-start box comes before the main window.
+    answer "first-start box"
+    await main "Malvoren Tool" 560
+    answer "start-up notice"
+    away
+    wait_until focused "$main" || fail "the main window did not get the keyboard after the boxes"
+    # The input's "..." (its layout's 499, 137, below the menu bar of 19 rows).
+    xdotool mousemove --window "$main" 499 156 click 1
+    await dialog "Select an XML Skin file"
+    wait_until focused "$dialog" || fail "the input dialog never took the keyboard"
+    xdotool key Escape
+    wait_until gone "$dialog" || fail "the input dialog did not answer Escape"
+    running "the input dialog"
+    away
+    wait_until focused "$main" || fail "the keyboard did not come back after the input dialog"
+    xdotool key F2
+    await about "About Malvoren Tool"
+    wait_until focused "$about" || fail "About never took the keyboard"
+    xdotool key Return
+    wait_until gone "$about" || fail "About stayed"
+    away
+    wait_until focused "$main" || fail "the keyboard did not come back after About"
+    quits "start $start"
+    echo "start $start: F2 opened About after the first start's boxes and file dialog"
+    start=$((start + 1))
+done
+echo "first start keys: ok ($starts starts)"
+cleanup
