@@ -379,7 +379,7 @@ int DeliverUntilSettled(const std::function<std::uint64_t()>& acknowledged,
         ++passes;
         if (!deliver())
             break;
-    } while (acknowledged() != before);
+    } while (acknowledged() != before && passes < kMostSettlingPasses);
     return passes;
 }
 
