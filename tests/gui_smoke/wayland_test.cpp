@@ -1105,8 +1105,11 @@ class CompositorRequests : public WaylandSmoke,
 
 // The compositor's requests in a random order and at random moments, as Weston's own key
 // bindings send them (maximise, full screen, their undoing, minimise, 0 to 500 ms apart), with
-// the GUI thread now and then busy: the program never asks to leave a state itself, so no
-// request of its crosses them; every configure it acknowledges is committed at a size that
+// the GUI thread now and then busy, and after a maximise or a full screen now and then the
+// minimise button of Qt's own title bar, which asks to leave the state and reports a minimise
+// no configure made: the window keeps the large state's size until the compositor answers, and
+// the program asks to leave no state itself otherwise, so no request of its crosses the
+// others; every configure it acknowledges is committed at a size that
 // matches its state (Weston ends the connection with a protocol error otherwise, and the
 // program with it); it lives on, the window gets its size back once the compositor gives it the
 // normal state, and the stop writes the settings. Each run prints its seed;
