@@ -17,7 +17,11 @@
 //   MALVOREN_TEST_LARGE_DELAY=N              milliseconds from the notice's close to the request
 //   MALVOREN_TEST_SEQUENCE=SEED              instead: a random run of maximise, full screen,
 //                                            unmaximise, unfullscreen and minimise, seeded, 0 to
-//                                            500 ms apart, the GUI thread held busy for up to
+//                                            500 ms apart, after a maximise or a full screen
+//                                            now and then the minimise button of Qt's own title
+//                                            bar (Qt asks to leave the state, to be minimised,
+//                                            and reports the minimise itself at once), the GUI
+//                                            thread held busy for up to
 //                                            300 ms now and then, each one said on stdout
 //                                            ("compositor: request #N sent", N from 1 to 30);
 //                                            then, once the compositor has answered them all,
@@ -314,6 +318,44 @@ void AfterEveryAnswer(std::function<void()> then, int syncs = 2) {
     wl_display_flush(Connection());
 }
 
+// The main window, once it is on the screen.
+QWidget* MainWindow() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->findChild<QMenuBar*>() && top->windowHandle() &&
+            top->windowHandle()->isExposed())
+            return top;
+    }
+    return nullptr;
+}
+
+// The target's window as Qt knows it: the main window, or the one other window of the program
+// on the screen (the notice left open, About or Settings over the main window). Qt hands out no
+// window's xdg_toplevel (6.4).
+QWindow* TargetWindow() {
+    QWidget* main = MainWindow();
+    if (Target() == kMainWindow)
+        return main ? main->windowHandle() : nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = top->windowType();
+        if (top != main && top->isVisible() && top->windowHandle() &&
+            (type == Qt::Window || type == Qt::Dialog))
+            return top->windowHandle();
+    }
+    return nullptr;
+}
+
+// What the minimise button of Qt's own title bar does (Qt 6.4's decoration): the window's
+// states become minimised alone, so Qt asks the compositor to leave the large state and to
+// minimise the window, and reports the minimise itself, at once; the compositor answers the
+// request to leave later.
+bool PressTitleBarMinimise() {
+    QWindow* window = TargetWindow();
+    if (!window)
+        return false;
+    window->setWindowStates(Qt::WindowMinimized);
+    return true;
+}
+
 std::mt19937& Random() {
     static std::mt19937 random(static_cast<std::mt19937::result_type>(
         qEnvironmentVariableIntValue("MALVOREN_TEST_SEQUENCE")));
@@ -321,6 +363,12 @@ std::mt19937& Random() {
 }
 
 constexpr int kRequests = 30;
+
+// Set when the run's last request was a maximise or a full screen.
+bool& LargeSent() {
+    static bool sent = false;
+    return sent;
+}
 
 int& Done() {
     static int done = 0;
@@ -355,12 +403,20 @@ void NextInSequence() {
         return;
     }
     const int kind = std::uniform_int_distribution<int>(0, 4)(random);
+    // After a maximise or a full screen of the run, every other time: the title bar's minimise
+    // in place of the drawn request.
+    const bool titleBar =
+        std::exchange(LargeSent(), false) && std::uniform_int_distribution<int>(0, 1)(random) == 0;
     const char* name = "minimise";
-    if (kind == 0 || kind == 1) {
+    if (titleBar && PressTitleBarMinimise()) {
+        name = "the title bar's minimise";
+    } else if (kind == 0 || kind == 1) {
         name = toplevel.maximised ? "unmaximise" : "maximise";
+        LargeSent() = !toplevel.maximised;
         Send(target, toplevel.maximised ? kUnsetMaximized : kSetMaximized);
     } else if (kind == 2 || kind == 3) {
         name = toplevel.fullscreen ? "unfullscreen" : "full screen";
+        LargeSent() = !toplevel.fullscreen;
         Send(target, toplevel.fullscreen ? kUnsetFullscreen : kSetFullscreen);
     } else {
         Send(target, kSetMinimized);
@@ -382,16 +438,6 @@ void StartSequence() {
                      : "main",
                  qEnvironmentVariableIntValue("MALVOREN_TEST_SEQUENCE"));
     QTimer::singleShot(0, &NextInSequence);
-}
-
-// The main window, once it is on the screen.
-QWidget* MainWindow() {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->isVisible() && top->findChild<QMenuBar*>() && top->windowHandle() &&
-            top->windowHandle()->isExposed())
-            return top;
-    }
-    return nullptr;
 }
 
 // A press and release at `at` in `control` (a control of the main window, found by its name,

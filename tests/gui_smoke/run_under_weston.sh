@@ -10,11 +10,19 @@
 #       nothing), with its debug protocol (kiosk.sh reads the scene graph through it). The
 #       command keeps DISPLAY, for xdotool to type into Weston's window; the program it starts
 #       is to be kept off X (kiosk.sh's start_program).
+#   run_under_weston.sh --desktop <command...>
+#       The same with Weston's desktop shell, whose windows have the title bars Qt draws and a
+#       person presses.
 # The command finds the runtime folder and the socket in XDG_RUNTIME_DIR and WAYLAND_DISPLAY.
 . "$(dirname "$0")/weston_socket.sh"
-kiosk=false
-if [ "${1:-}" = "--kiosk" ]; then
-    kiosk=true
+on_x=false
+shell=
+case "${1:-}" in
+--kiosk) shell=kiosk-shell.so ;;
+--desktop) shell=desktop-shell.so ;;
+esac
+if [ -n "$shell" ]; then
+    on_x=true
     shift
 fi
 runtime=$(mktemp -d) || exit 1
@@ -34,10 +42,10 @@ skip() {
     exit 77
 }
 command -v weston >/dev/null 2>&1 || skip "weston is missing (scripts/install-deps.sh)"
-if $kiosk; then
+if $on_x; then
     [ -n "${DISPLAY:-}" ] || skip "no X server for Weston's X backend"
     XDG_RUNTIME_DIR=$runtime timeout 900 weston --backend=x11-backend.so --use-pixman --debug \
-        --shell=kiosk-shell.so --socket="$socket" --width=1280 --height=800 --idle-time=0 \
+        --shell="$shell" --socket="$socket" --width=1280 --height=800 --idle-time=0 \
         >"$runtime/weston.log" 2>&1 &
 else
     XDG_RUNTIME_DIR=$runtime timeout 1800 weston --backend=headless-backend.so \
@@ -45,7 +53,7 @@ else
 fi
 weston=$!
 wait_for_weston_socket "$runtime" "$socket" "$weston"
-if $kiosk; then
+if $on_x; then
     env -u MALVOREN_HEADLESS -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS \
         XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" "$@"
 else

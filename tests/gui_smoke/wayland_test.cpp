@@ -995,6 +995,34 @@ TEST_F(WaylandSmoke, ABalloonFadesWithoutAWord) {
     owner->Close();
 }
 
+// `errors` without the lines of a protocol log (WAYLAND_DEBUG=client), each of which begins with
+// its time in brackets: thousands of them a run.
+std::string WithoutProtocol(const std::string& errors) {
+    std::string kept;
+    std::size_t from = 0;
+    while (from < errors.size()) {
+        std::size_t end = errors.find('\n', from);
+        end = end == std::string::npos ? errors.size() : end + 1;
+        if (errors[from] != '[')
+            kept.append(errors, from, end - from);
+        from = end;
+    }
+    return kept;
+}
+
+// The commits of a protocol log (WAYLAND_DEBUG=client) at another size than the maximised or
+// full-screen configure they come under, one line each (configured_sizes.awk); empty when none.
+std::string CommitsAtOtherSizes(const std::string& log, const testsupport::TempFolder& folder) {
+    const fs::path file = folder.Write("protocol.log", log);
+    QProcess awk;
+    awk.start(QStringLiteral("awk"),
+              {QStringLiteral("-f"), QStringLiteral(MALVOREN_CONFIGURED_SIZES),
+               QString::fromStdString(file.string())});
+    if (!awk.waitForFinished(testsupport::kBusyMachineWaitMs))
+        return "awk did not finish";
+    return awk.readAllStandardOutput().toStdString();
+}
+
 // The real program in a folder of its own, with a settings file so that no first-start box
 // waits for a key that nothing can press (the start-up notice still shows).
 struct Program {
@@ -1033,12 +1061,13 @@ struct Program {
     // A stop signal closes the window as its close box does: settings written, 128 + 1.
     void ExpectItEndsInOrder() {
         ASSERT_EQ(process.state(), QProcess::Running)
-            << process.readAllStandardError().toStdString();
+            << WithoutProtocol(process.readAllStandardError().toStdString());
         ::kill(static_cast<pid_t>(process.processId()), SIGHUP);
         ASSERT_TRUE(process.waitForFinished(testsupport::kBusyMachineWaitMs));
         said += process.readAllStandardOutput().toStdString();
         errors = process.readAllStandardError().toStdString();
-        std::printf("the program said:\n%s\nand on stderr:\n%s\n", said.c_str(), errors.c_str());
+        std::printf("the program said:\n%s\nand on stderr:\n%s\n", said.c_str(),
+                    WithoutProtocol(errors).c_str());
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 129);
         EXPECT_EQ(errors.find("Protocol error"), std::string::npos) << errors;
@@ -1105,8 +1134,11 @@ class CompositorRequests : public WaylandSmoke,
 
 // The compositor's requests in a random order and at random moments, as Weston's own key
 // bindings send them (maximise, full screen, their undoing, minimise, 0 to 500 ms apart), with
-// the GUI thread now and then busy: the program never asks to leave a state itself, so no
-// request of its crosses them; every configure it acknowledges is committed at a size that
+// the GUI thread now and then busy, and after a maximise or a full screen now and then the
+// minimise button of Qt's own title bar, which asks to leave the state and reports a minimise
+// no configure made: the window keeps the large state's size until the compositor answers, and
+// the program asks to leave no state itself otherwise, so no request of its crosses the
+// others; every configure it acknowledges is committed at a size that
 // matches its state (Weston ends the connection with a protocol error otherwise, and the
 // program with it); it lives on, the window gets its size back once the compositor gives it the
 // normal state, and the stop writes the settings. Each run prints its seed;
@@ -1126,19 +1158,24 @@ TEST_P(CompositorRequests, TheProgramLivesOnThroughThemInAnyOrder) {
         program.Start({{"LD_PRELOAD", QStringLiteral(MALVOREN_COMPOSITOR_REQUESTS)},
                        {"MALVOREN_SAY_KEPT_SIZE", "1"},
                        {"MALVOREN_TEST_TARGET", row.target},
-                       {"MALVOREN_TEST_SEQUENCE", QString::number(seed)}});
+                       {"MALVOREN_TEST_SEQUENCE", QString::number(seed)},
+                       {"WAYLAND_DEBUG", "client"}});
         // One request after the other: a starved machine takes its time over each.
         for (int request = 1; request <= 30; ++request) {
             ASSERT_TRUE(
                 program.WaitToSay("compositor: request #" + std::to_string(request) + " sent"))
-                << program.said << program.process.readAllStandardError().toStdString();
+                << program.said
+                << WithoutProtocol(program.process.readAllStandardError().toStdString());
         }
         ASSERT_TRUE(program.WaitToSay(kOver))
-            << program.said << program.process.readAllStandardError().toStdString();
+            << program.said
+            << WithoutProtocol(program.process.readAllStandardError().toStdString());
         // Its size back after the last request, not an earlier one.
         program.said.erase(0, program.said.find(kOver));
         EXPECT_TRUE(program.WaitToSay(row.keptItsSize)) << program.said;
         program.ExpectItEndsInOrder();
+        // Weston 10 lets them pass; a stricter compositor ends the connection.
+        EXPECT_EQ(CommitsAtOtherSizes(program.errors, program.temp), "");
     }
 }
 

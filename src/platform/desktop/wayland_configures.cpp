@@ -229,6 +229,22 @@ void NoteRequest(wl_proxy* proxy, std::uint32_t opcode) noexcept {
         listener.leaving.fullScreen = opcode == xdg::kUnsetFullscreen;
 }
 
+bool LeavingALargeState() noexcept {
+    Watch& watch = Watched();
+    const std::lock_guard lock(watch.lock);
+    for (const auto& [proxy, listener] : watch.listeners) {
+        if (listener.leaving.maximised || listener.leaving.fullScreen)
+            return true;
+    }
+    return false;
+}
+
+StateReport ReadStateReport(bool large, bool minimised, bool leaving) noexcept {
+    if (large)
+        return StateReport::Large;
+    return minimised || leaving ? StateReport::NotAnswered : StateReport::NormalCame;
+}
+
 std::uint64_t ConfiguresAcknowledged() noexcept {
     return Acknowledged();
 }

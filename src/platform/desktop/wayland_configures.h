@@ -33,10 +33,16 @@ struct wl_proxy;
 /// The filter also hears, for the windows (PersonResizesAWindow), whether the compositor is
 /// sizing a window at a person's drag: Qt does not say.
 ///
+/// And it says whether a window's request to leave a large state is still unanswered
+/// (LeavingALargeState), so that a window of fixed size keeps the large state's size until the
+/// compositor has answered (ReadStateReport): Qt reports a state of its own as its title bar
+/// asks for a minimise.
+///
 /// May go once the program no longer meets a compositor that configures a large state of 0 x 0
 /// for a state a window is leaving (Weston 10's desktop shell does), Qt tells a window that a
 /// person resizes it, and Qt reports a window's state as it acknowledges the configure that
-/// holds it (6.4 reports it in an event delivered later).
+/// holds it (6.4 reports it in an event delivered later) and only the states a configure gave
+/// (6.4 reports a minimise of its own at once).
 namespace platform {
 
 /// How many events the listener table that Qt's xdg-shell gives an xdg_toplevel of `version`
@@ -112,6 +118,32 @@ std::optional<bool> PersonResizesAWindow() noexcept;
 /// nothing to it. The program's own definition of libwayland's wl_proxy_marshal_array_flags
 /// (wayland_listener.cpp) calls it for each request, before libwayland sends it.
 void NoteRequest(wl_proxy* proxy, std::uint32_t opcode) noexcept;
+
+/// Whether some window of the program has asked the compositor to leave a maximised or
+/// full-screen state and had no configure without that state since: the compositor still holds
+/// the window to the large state's size. False on X and with no window watched.
+bool LeavingALargeState() noexcept;
+
+/// What a report of a window's state tells a window of fixed size that is maximised or full
+/// screen.
+enum class StateReport {
+    /// The compositor holds the window maximised or full screen: it keeps the size given.
+    Large,
+    /// The compositor's configure gave the normal state: the window takes its own size back.
+    NormalCame,
+    /// Not the compositor's word yet: the window keeps the large state's size, which its
+    /// commits must match, until the report of the configure that answers.
+    NotAnswered,
+};
+
+/// How a window reads a report of its state (`large`: maximised or full screen in it;
+/// `minimised`: minimised in it; `leaving`: LeavingALargeState()). A configure never holds a
+/// minimised state (xdg-shell has none), so a report with one is Qt's own, made as its title
+/// bar's button asks for the minimise, after it asked to leave the large state: the compositor
+/// answers that request later, and a commit at another size before it ends the connection
+/// (Weston 10's desktop shell). While a request to leave is unanswered, a report without the
+/// state is Qt's record of its request, or a configure that the answer overtakes.
+StateReport ReadStateReport(bool large, bool minimised, bool leaving) noexcept;
 
 /// How many configures the program has acknowledged to the compositor, for all of its windows,
 /// since it started: 0 while none (X, or a libwayland whose requests the program does not

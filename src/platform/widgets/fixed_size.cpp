@@ -34,6 +34,11 @@ constexpr int kAnswerWait = 10000;
 // committed at the large size may find the state not yet current and go unanswered.
 constexpr int kAskAgain = 250;
 
+// How often a window whose state report was not the compositor's answer (ReadStateReport)
+// looks again, in milliseconds: the answer's own report may have come while another window's
+// request to leave was still unanswered, and no other report of this window's may follow.
+constexpr int kLookAgain = 100;
+
 // MALVOREN_ASK_MAXIMISE=1 (tests under a real desktop, where nothing can click the title
 // bar's button): each window of fixed size, once it is on the screen, asks the desktop to
 // maximise it as that button does, and says on stdout when its size is back. On Wayland it
@@ -81,6 +86,8 @@ public:
         });
         m_askAgain.setInterval(kAskAgain);
         connect(&m_askAgain, &QTimer::timeout, this, [this] { AskForNormal(); });
+        m_lookAgain.setInterval(kLookAgain);
+        connect(&m_lookAgain, &QTimer::timeout, this, [this] { LookAgain(); });
         if (m_wayland)
             LetFrameCallbacksComeLate();
         window.installEventFilter(this);
@@ -185,10 +192,21 @@ private:
     // crosses a person's presses ends in a maximised or full-screen configure of 0 x 0 that no
     // window geometry matches, and the connection with a protocol error. No wait for a quiet
     // moment rules out a press that comes while the request is on its way.
+    // A report that is not the compositor's answer yet (Qt's own minimise, a request to leave
+    // still on its way) leaves the window at the large state's size: the compositor holds its
+    // commits to that size until it has configured the normal state.
     void WaylandStateReported(Qt::WindowStates states) {
         if (!m_fixed.isValid())
             return;
-        if (states & kLarge) {
+        const StateReport report = ReadStateReport(
+            (states & kLarge) != 0, states.testFlag(Qt::WindowMinimized), LeavingALargeState());
+        if (report == StateReport::NotAnswered) {
+            if (m_large)
+                m_lookAgain.start();
+            return;
+        }
+        m_lookAgain.stop();
+        if (report == StateReport::Large) {
             m_large = true;
             if (m_asked && !m_askAgain.isActive()) {
                 m_asks = 0;
@@ -245,6 +263,18 @@ private:
         // QWindow::resize passes even the size the window has to the platform window.
         m_handle->resize(m_fixed);
         m_window.update();
+    }
+
+    // The window's state as it stands now, read again while no answer had come.
+    void LookAgain() {
+        if (!m_large || !m_handle) {
+            m_lookAgain.stop();
+            return;
+        }
+        const Qt::WindowStates states = m_handle->windowStates();
+        if (ReadStateReport((states & kLarge) != 0, states.testFlag(Qt::WindowMinimized),
+                            LeavingALargeState()) != StateReport::NotAnswered)
+            WaylandStateReported(states);
     }
 
     // MALVOREN_ASK_MAXIMISE only: a person pressing the title bar's button again.
@@ -323,6 +353,7 @@ private:
     QSize m_fixed;
     QTimer m_unanswered;
     QTimer m_askAgain;
+    QTimer m_lookAgain;
     // X: the limits are lifted until the desktop reports the normal state.
     bool m_relaxed = false;
     // X: the desktop has reported the maximised state since the limits were lifted.
@@ -348,7 +379,7 @@ int DeliverUntilSettled(const std::function<std::uint64_t()>& acknowledged,
         ++passes;
         if (!deliver())
             break;
-    } while (acknowledged() != before);
+    } while (acknowledged() != before && passes < kMostSettlingPasses);
     return passes;
 }
 

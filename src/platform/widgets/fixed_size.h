@@ -61,12 +61,18 @@ QSize FixedSizeOf(const QWidget& window);
 /// desktop's report of the normal state (tests).
 bool UndoingMaximise(const QWidget& window);
 
+/// The most passes DeliverUntilSettled makes: a compositor that answers every commit with a
+/// configure (each acknowledged at the end of the paint that a pass holds) never lets a pass
+/// go quiet. A handful of passes takes in the configures a state change brings; each one is a
+/// nested event loop in the middle of the window's own handling.
+inline constexpr int kMostSettlingPasses = 8;
+
 /// Calls `deliver` (a pass of the events waiting) until a pass during which `acknowledged` (a
-/// count of the configures acknowledged to the compositor) stayed the same, or until `deliver`
-/// returns false (the window went); returns the number of passes. Each configure acknowledged
-/// before a pass has had its state reported by its end, so after the last pass a window's
-/// reported state is the one the compositor holds it to. Used by the windows of fixed size
-/// before they take their size back; here for tests.
+/// count of the configures acknowledged to the compositor) stayed the same, until `deliver`
+/// returns false (the window went), or for kMostSettlingPasses passes; returns the number of
+/// passes. Each configure acknowledged before a pass has had its state reported by its end, so
+/// after a quiet last pass a window's reported state is the one the compositor holds it to.
+/// Used by the windows of fixed size before they take their size back; here for tests.
 int DeliverUntilSettled(const std::function<std::uint64_t()>& acknowledged,
                         const std::function<bool()>& deliver);
 

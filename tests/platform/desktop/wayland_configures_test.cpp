@@ -338,45 +338,128 @@ TEST(WaylandConfiguresTest, AToplevelWhoseSurfaceIsUnknownHasEveryConfigure) {
     EXPECT_EQ(Heard(), expected);
 }
 
-TEST(WaylandConfiguresTest, EachLargeStateHeldBackIsAskedForOnce) {
+// Each state held back is asked for once, and never one the window asked to leave.
+TEST(WaylandConfiguresTest, EachLargeStateHeldBackIsAskedForOnceUnlessTheWindowLeavesIt) {
     struct Case {
         const char* name;
         bool fullScreen;
         AskedStates asked;
-        std::optional<LargeState> ask;
-    };
-    // asked: {maximised, full screen}
-    const Case cases[] = {
-        {"maximised, nothing asked yet", false, {false, false}, LargeState::Maximised},
-        {"full screen, nothing asked yet", true, {false, false}, LargeState::FullScreen},
-        {"maximised again", false, {true, false}, std::nullopt},
-        {"full screen again", true, {false, true}, std::nullopt},
-        {"full screen after maximised", true, {true, false}, LargeState::FullScreen},
-        {"maximised after full screen", false, {false, true}, LargeState::Maximised},
-        {"both asked", true, {true, true}, std::nullopt},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(platform::StateToAskFor(c.fullScreen, c.asked), c.ask) << c.name;
-}
-
-TEST(WaylandConfiguresTest, AStateTheWindowAskedToLeaveIsNotAskedForAgain) {
-    struct Case {
-        const char* name;
-        bool fullScreen;
         AskedStates leaving;
         std::optional<LargeState> ask;
     };
-    // leaving: {maximised, full screen}; nothing asked yet in any case.
+    // asked, leaving: {maximised, full screen}
+    // clang-format off
     const Case cases[] = {
-        {"full screen, its leaving on the way", true, {false, true}, std::nullopt},
-        {"maximised, its leaving on the way", false, {true, false}, std::nullopt},
+        {"maximised, nothing asked yet",   false, {false, false}, {false, false}, LargeState::Maximised},
+        {"full screen, nothing asked yet", true,  {false, false}, {false, false}, LargeState::FullScreen},
+        {"maximised again",                false, {true, false},  {false, false}, std::nullopt},
+        {"full screen again",              true,  {false, true},  {false, false}, std::nullopt},
+        {"full screen after maximised",    true,  {true, false},  {false, false}, LargeState::FullScreen},
+        {"maximised after full screen",    false, {false, true},  {false, false}, LargeState::Maximised},
+        {"both asked",                     true,  {true, true},   {false, false}, std::nullopt},
+        {"full screen, its leaving on the way", true,  {false, false}, {false, true},  std::nullopt},
+        {"maximised, its leaving on the way",   false, {false, false}, {true, false},  std::nullopt},
         // The other state's leaving is what the compositor answered without a size.
-        {"full screen, the maximised state left", true, {true, false}, LargeState::FullScreen},
-        {"maximised, full screen left", false, {false, true}, LargeState::Maximised},
-        {"both on the way", true, {true, true}, std::nullopt},
+        {"full screen, the maximised state left", true,  {false, false}, {true, false},  LargeState::FullScreen},
+        {"maximised, full screen left",           false, {false, false}, {false, true},  LargeState::Maximised},
+        {"both on the way",                       true,  {false, false}, {true, true},   std::nullopt},
+        // Asked for once already, and left since: neither lets it be asked again.
+        {"maximised asked, then left",            false, {true, false},  {true, false},  std::nullopt},
     };
+    // clang-format on
     for (const Case& c : cases)
-        EXPECT_EQ(platform::StateToAskFor(c.fullScreen, {}, c.leaving), c.ask) << c.name;
+        EXPECT_EQ(platform::StateToAskFor(c.fullScreen, c.asked, c.leaving), c.ask) << c.name;
+}
+
+// A window of fixed size reads a report of its state: only the compositor's configure of the
+// normal state gives it its size back.
+TEST(WaylandConfiguresTest, OnlyTheCompositorsNormalStateEndsALargeOne) {
+    using platform::StateReport;
+    struct Case {
+        const char* name;
+        bool large;
+        bool minimised;
+        bool leaving;
+        StateReport means;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a maximised configure",                         true,  false, false, StateReport::Large},
+        // Qt's minimise of a window it keeps maximised sends set_minimized alone.
+        {"minimised while maximised",                     true,  true,  false, StateReport::Large},
+        // The compositor configured the state again before it answered the request to leave.
+        {"maximised while its leaving is on the way",     true,  false, true,  StateReport::Large},
+        {"minimised and maximised, leaving on the way",   true,  true,  true,  StateReport::Large},
+        {"the compositor's normal state",                 false, false, false, StateReport::NormalCame},
+        // No configure holds a minimised state: Qt made this report itself.
+        {"Qt's own minimise",                             false, true,  false, StateReport::NotAnswered},
+        {"Qt's record of its request to leave",           false, false, true,  StateReport::NotAnswered},
+        // The title bar's minimise of a maximised window: unset_maximized, set_minimized.
+        {"the title bar's minimise after a maximise",     false, true,  true,  StateReport::NotAnswered},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::ReadStateReport(c.large, c.minimised, c.leaving), c.means) << c.name;
+}
+
+// A request to leave a large state stays unanswered until a configure without that state.
+TEST(WaylandConfiguresTest, ARequestToLeaveIsUnansweredUntilAConfigureWithoutTheState) {
+    FakeProxy surfaceA{"xdg_surface", 5};
+    FakeProxy toplevelA{"xdg_toplevel", 5};
+    FakeProxy surfaceB{"xdg_surface", 5};
+    FakeProxy toplevelB{"xdg_toplevel", 5};
+    Add(AsProxy(surfaceA), g_qtSurface, "A");
+    Add(AsProxy(toplevelA), g_qtToplevel, "A");
+    Add(AsProxy(surfaceB), g_qtSurface, "B");
+    Add(AsProxy(toplevelB), g_qtToplevel, "B");
+    SendToplevelConfigure(AsProxy(toplevelA), "A", 322, 340, {});
+    SendToplevelConfigure(AsProxy(toplevelB), "B", 640, 480, {});
+
+    using platform::xdg::kSetFullscreen;
+    using platform::xdg::kSetMaximized;
+    using platform::xdg::kSetMinimized;
+    using platform::xdg::kUnsetFullscreen;
+    using platform::xdg::kUnsetMaximized;
+    // Each step: the requests a window sends, then a configure of it (none: no configure), then
+    // whether some request to leave is unanswered.
+    struct Step {
+        const char* name;
+        FakeProxy* toplevel;
+        std::vector<std::uint32_t> sent;
+        bool configured;
+        std::vector<std::uint32_t> states;
+        bool leaving;
+    };
+    const Step steps[] = {
+        {"A maximised", &toplevelA, {kSetMaximized}, true, {kMaximized}, false},
+        // Qt's title bar: the minimise button of a maximised window.
+        {"A's title bar minimises", &toplevelA, {kUnsetMaximized, kSetMinimized}, false, {}, true},
+        // Another window's configure answers nothing of A's.
+        {"B configured meanwhile", &toplevelB, {}, true, {kActivated}, true},
+        {"A's answer", &toplevelA, {}, true, {}, false},
+        {"A full screen", &toplevelA, {kSetFullscreen}, true, {kFullscreen}, false},
+        {"A leaves full screen", &toplevelA, {kUnsetFullscreen}, false, {}, true},
+        // A configure that still holds the state answers nothing yet.
+        {"A still full screen", &toplevelA, {}, true, {kFullscreen}, true},
+        {"A enters it again", &toplevelA, {kSetFullscreen}, false, {}, false},
+        {"A maximised and left", &toplevelA, {kSetMaximized, kUnsetMaximized}, false, {}, true},
+        {"A's answer without either", &toplevelA, {}, true, {kActivated}, false},
+    };
+    for (const Step& step : steps) {
+        for (const std::uint32_t opcode : step.sent)
+            platform::NoteRequest(AsProxy(*step.toplevel), opcode);
+        if (step.configured)
+            SendToplevelConfigure(AsProxy(*step.toplevel), step.name, 1600, 1000, step.states);
+        EXPECT_EQ(platform::LeavingALargeState(), step.leaving) << step.name;
+    }
+    // A window that goes with a request unanswered takes it with it.
+    platform::NoteRequest(AsProxy(toplevelB), kUnsetMaximized);
+    EXPECT_TRUE(platform::LeavingALargeState());
+    platform::ForgetProxy(AsProxy(toplevelB));
+    EXPECT_FALSE(platform::LeavingALargeState());
+    platform::ForgetProxy(AsProxy(toplevelA));
+    platform::ForgetProxy(AsProxy(surfaceA));
+    platform::ForgetProxy(AsProxy(surfaceB));
 }
 
 // The window's own requests, heard as the program sends them, against the configures that

@@ -112,8 +112,9 @@ TEST(FixedSizeTest, AResizeableWindowMaximisesAsAsked) {
 
 // Before a window takes its size back, the events waiting are delivered until a pass during
 // which nothing was acknowledged: Qt acknowledges a configure at the end of a paint (which a pass
-// may hold) and reports its state in a later event, so one pass may leave it unreported.
-TEST(FixedSizeTest, EventsAreDeliveredUntilAPassAcknowledgesNothing) {
+// may hold) and reports its state in a later event, so one pass may leave it unreported. A
+// compositor that never lets a pass go quiet does not keep the nested loop turning.
+TEST(FixedSizeTest, EventsAreDeliveredUntilAPassAcknowledgesNothingOrForEightPasses) {
     struct Case {
         const char* name;
         // The configures each pass acknowledges, in turn; 0 after the list's end.
@@ -131,6 +132,9 @@ TEST(FixedSizeTest, EventsAreDeliveredUntilAPassAcknowledgesNothing) {
         {"a paint acknowledges more", {1, 2}, 0, 3},
         // The window goes in the second pass: nothing after it.
         {"the window goes", {1, 1, 1}, 2, 2},
+        // A compositor that answers every commit: each of ten passes acknowledges one; the
+        // loop ends at its cap of eight all the same.
+        {"never quiet", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 0, 8},
     };
     for (const Case& c : cases) {
         std::uint64_t acknowledged = 7;
