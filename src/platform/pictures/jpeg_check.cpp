@@ -18,6 +18,18 @@ bool IsFrameMarker(unsigned marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+// A hierarchical file announces itself with a DHP block before its first frame, and its later
+// frames are differential (SOF5 to SOF7, SOF13 to SOF15), each after an EXP block. It is a
+// well-formed kind that is not read: it is refused as one where it first shows, before its
+// second frame header would make it look damaged.
+bool IsHierarchicalMarker(unsigned marker) {
+    return (marker >= 0xC5 && marker <= 0xC7) || (marker >= 0xCD && marker <= 0xCF) ||
+           marker == 0xDE || marker == 0xDF;
+}
+
+/// The reason a JPEG whose pixel data stops short is refused for, as its decoder gives it.
+constexpr const char* kStopsShort = "its pixel data stops before its last row";
+
 /// What a JPEG's frame header and scans tell of the least data that can fill the frame.
 struct JpegFrame {
     unsigned marker = 0;
@@ -125,15 +137,18 @@ PictureCheck CheckJpeg(std::string_view bytes, std::uintmax_t fileSize) {
             if (at >= seen) {
                 if (seen < fileSize)
                     return check;
+                if (frame.marker == 0)
+                    return Found(check, Fault::CutShort, "it ends before its frame header");
+                if (scans == 0)
+                    return Found(check, Fault::CutShort, "it ends before its pixel data");
                 if (inScan)
                     dataBytes += seen - scanStart;
-                if (const auto tooSmall = JpegDataTooSmall(frame, dataBytes))
-                    return Found(check, Fault::Damaged, *tooSmall);
+                // Too little data for the frame, in a file that stops before its end marker, is
+                // what a cut leaves: the file is cut short, not damaged, however early it stops.
+                if (JpegDataTooSmall(frame, dataBytes))
+                    return Found(check, Fault::CutShort, kStopsShort);
                 check.endsInPixelData = inScan;
-                return Found(check, Fault::CutShort,
-                             frame.marker == 0 ? "it ends before its frame header"
-                             : scans == 0      ? "it ends before its pixel data"
-                                               : "it ends before its end marker");
+                return Found(check, Fault::CutShort, "it ends before its end marker");
             }
             const void* ff = std::memchr(d + at, 0xFF, seen - at);
             if (ff == nullptr) {
@@ -176,6 +191,8 @@ PictureCheck CheckJpeg(std::string_view bytes, std::uintmax_t fileSize) {
                          "a block of " + Bytes(length) + " runs past the end of the file");
         if (at + length > seen)
             return check;
+        if (IsHierarchicalMarker(marker))
+            return Found(check, Fault::Unsupported, "it is coded by a hierarchical JPEG process");
         if (IsFrameMarker(marker)) {
             if (frame.marker != 0)
                 return Found(check, Fault::Damaged, "it holds a second frame header");

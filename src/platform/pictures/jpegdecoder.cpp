@@ -45,7 +45,9 @@ struct Trap {
     int zerosPastEnd = 0;  // bytes of zeros given an arithmetic-coded scan past the file's end
     bool pastEnd = false;  // the source was asked for bytes past the file's end
     int code = 0;
-    int marker = 0;  // the marker the entropy decoder met in a scan's data, when it warned of one
+    // The marker the entropy decoder met in a scan's data, or in place of a restart marker, when
+    // it warned of one; the marker the library does not know, when that is its error.
+    int marker = 0;
     char text[JMSG_LENGTH_MAX] = {};
 };
 
@@ -65,6 +67,9 @@ void Note(j_common_ptr info) {
 
 [[noreturn]] void OnError(j_common_ptr info) {
     Note(info);
+    // The marker the library does not know, which may name a kind it does not decode.
+    if (info->err->msg_code == JERR_UNKNOWN_MARKER)
+        TrapOf(info).marker = info->err->msg_parm.i[0];
     TrapOf(info).error = true;
     Escape(info);
 }
@@ -81,8 +86,9 @@ void OnMessage(j_common_ptr info, int level) {
     // Any other stops the decoding there: the library would go on with made-up data (zeros
     // past the end of a scan's data, grey rows below a cut) and keep working on the rest.
     Note(info);
-    // Which marker cut the data short tells a file that ends there from one that goes on.
-    if (code == JWRN_HIT_MARKER && info->is_decompressor)
+    // Which marker cut the data short, or stood where a restart marker was due, tells a file
+    // that ends there from one that goes on.
+    if ((code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC) && info->is_decompressor)
         TrapOf(info).marker = reinterpret_cast<j_decompress_ptr>(info)->unread_marker;
     TrapOf(info).warning = true;
     Escape(info);
@@ -326,6 +332,12 @@ bool Run(std::string_view bytes, const Setting& setting, jpeg_decompress_struct&
 
 const char* const kStopsShort = "its pixel data stops before its last row";
 
+// The markers that only a hierarchical file holds, besides its differential frames' (which the
+// library refuses as processes it does not decode): the hierarchical progression's header and
+// the expansion of the reference picture.
+constexpr int kDhpMarker = 0xDE;
+constexpr int kExpMarker = 0xDF;
+
 std::string Quoted(const char* text) {
     return "\"" + std::string(text) + "\"";
 }
@@ -362,6 +374,11 @@ JpegDecode Warned(JpegDecode decode, const Trap& trap) {
 #endif
             return Fault(std::move(decode), F::Damaged, "its pixel data holds an invalid code");
         case JWRN_MUST_RESYNC:
+            // An end marker where a restart marker is due (past the file's end the source gives
+            // one): the file ends there, inside the restart marker or just before it, as a cut
+            // leaves it.
+            if (trap.marker == JPEG_EOI)
+                return Fault(std::move(decode), F::CutShort, kStopsShort);
             return Fault(std::move(decode), F::Damaged,
                          "its pixel data is out of step with its restart markers");
         case JWRN_EXTRANEOUS_DATA:
@@ -457,6 +474,12 @@ JpegDecode DecodeJpeg(std::string_view bytes, std::int64_t maxPixels, int maxSca
         if (trap.error && trap.code == JERR_SOF_UNSUPPORTED)
             return Fault(std::move(decode), F::Unsupported,
                          "it is coded by a lossless or hierarchical JPEG process");
+        // A hierarchical file's DHP block, before its first frame, or an EXP block before a
+        // later one: the library knows neither marker.
+        if (trap.error && trap.code == JERR_UNKNOWN_MARKER &&
+            (trap.marker == kDhpMarker || trap.marker == kExpMarker))
+            return Fault(std::move(decode), F::Unsupported,
+                         "it is coded by a hierarchical JPEG process");
         if (trap.error)
             return Fault(std::move(decode), F::Damaged, "its decoder says " + Quoted(trap.text));
         return Fault(std::move(decode), F::Damaged, "it holds no picture");

@@ -45,8 +45,10 @@ std::size_t JpegWorkingMemoryLimit(std::int64_t maxPixels) noexcept;
 /// (`JpegWorkingMemoryLimit`), and decoding stops as soon as the file holds more than
 /// `maxScans` scans. Any warning of corrupt or missing data refuses the file: data that ends
 /// before the last row (a file cut short, whether or not it still ends with an end marker) is
-/// CutShort, while a restart marker or another block met where a scan still needs data (the
-/// file goes on past it) is Damaged; a well-formed kind the library does not decode (12-bit
+/// CutShort, and so is one whose data ends where a restart marker is due (a file cut inside that
+/// marker or just before it), while a restart marker or another block met where a scan still
+/// needs data, or a marker other than an end marker where a restart marker is due (the file goes
+/// on past it), is Damaged; a well-formed kind the library does not decode (12-bit
 /// samples, a lossless or hierarchical process) is Unsupported; the rest is Damaged. A file whose
 /// scans end, whole, before every component has been scanned or, in a progressive file, before
 /// every coefficient of every component has come to its last bit (a file cut where one of its

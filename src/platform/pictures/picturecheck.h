@@ -69,7 +69,10 @@ inline constexpr int kMaxJpegScans = 100;
 /// Checks the bytes of a picture file whose size is `fileSize`; `bytes` is the file or its
 /// first bytes. Every length the format gives is checked against the file: a block that runs
 /// past its end makes the file cut short, whatever a decoder would do with it, and a PNG's
-/// critical blocks must hold their checksums. A BMP's header fields are weighed against each
+/// critical blocks must hold their checksums. A JPEG that stops before its end marker is cut
+/// short, however little of its pixel data it holds; with its end marker, pixel data too small
+/// for its frame makes it damaged; a hierarchical one (a DHP or EXP block, a differential frame)
+/// is unsupported. A BMP's header fields are weighed against each
 /// other: its pixels must start at or past the end of its header, its colour masks and its
 /// colour table, or the file is damaged, as is a colour mask that is not one run of bits
 /// inside the pixel's; a well-formed kind that this tool does not read (pixels coded as JPEG

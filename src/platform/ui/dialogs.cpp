@@ -123,7 +123,9 @@ void HeadlessDialogs::MsgBox(const std::string& text) {
 }
 
 DialogButton HeadlessDialogs::ShowMessageDialog(const MessageDialogSpec& spec) {
-    if (!spec.title.empty())
+    // A title that shows nothing (none, or kBlankTitle) leaves no separator before the
+    // message either.
+    if (spec.title.find_first_not_of(' ') != std::string::npos)
         std::cerr << spec.title << ": ";
     std::cerr << spec.message;
     if (!spec.explanation.empty())

@@ -144,8 +144,9 @@ bool YesNoBox(const std::string& question, const std::string& title = {},
 /// processes the pending events once and returns. Without an application object it returns.
 void DoEvents(int milliseconds);
 
-/// No one to ask: texts go to standard error, message dialogs take their default button, file
-/// dialogs and colour choosers are cancelled.
+/// No one to ask: texts go to standard error (a message dialog's as "title: message", or the
+/// message alone when its title shows nothing: empty or blank), message dialogs take their
+/// default button, file dialogs and colour choosers are cancelled.
 class HeadlessDialogs : public Dialogs {
 public:
     void MsgBox(const std::string& text) override;

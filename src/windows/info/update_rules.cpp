@@ -7,6 +7,8 @@
 #include "platform/ui/launcher.h"
 
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace updatecheck {
 namespace {
@@ -137,6 +139,92 @@ bool IsDirectionControl(std::string_view c) noexcept {
            (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9);      // U+2066 to U+2069
 }
 
+// The character that begins at `i`, and its bytes; nothing for a byte that begins none (a
+// stray continuation byte, a lead byte without its continuations, an overlong form, a
+// surrogate, a code past U+10FFFF).
+struct Decoded {
+    char32_t code = 0;
+    std::size_t bytes = 0;
+};
+
+std::optional<Decoded> DecodeAt(std::string_view text, std::size_t i) noexcept {
+    const std::size_t n = CharLength(text, i);
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (n == 1) {
+        if (lead >= 0x80)
+            return std::nullopt;
+        return Decoded{lead, 1};
+    }
+    char32_t code = lead & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k)
+        code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[n] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return std::nullopt;
+    return Decoded{code, n};
+}
+
+// Characters that show nothing, or show as a blank that is not the space: the controls, the
+// blanks, the line and paragraph separators, and the characters Unicode says a renderer may
+// leave unseen (its default ignorables: marks, joiners, direction controls, fillers, variation
+// selectors, tags), with the interlinear annotation marks.
+bool IsInvisible(char32_t c) noexcept {
+    struct Range {
+        char32_t first, last;
+    };
+    static constexpr Range kRanges[] = {
+        {0x0000, 0x001F},   {0x007F, 0x00A0}, {0x00AD, 0x00AD},   {0x034F, 0x034F},
+        {0x061C, 0x061C},   {0x115F, 0x1160}, {0x1680, 0x1680},   {0x17B4, 0x17B5},
+        {0x180B, 0x180F},   {0x2000, 0x200F}, {0x2028, 0x202F},   {0x205F, 0x206F},
+        {0x3000, 0x3000},   {0x3164, 0x3164}, {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+        {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFFB}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+        {0xE0000, 0xE0FFF},
+    };
+    for (const Range& r : kRanges) {
+        if (c >= r.first && c <= r.last)
+            return true;
+    }
+    return false;
+}
+
+// "\x1B", "\u200E", "\U000E0001": the form a code is shown in, upper-case hex digits.
+std::string CodeText(const char* prefix, char32_t code, int digits) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text = prefix;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        text += kHex[(code >> shift) & 0xF];
+    return text;
+}
+
+// `text` with every invisible character and stray byte written by its code, cut before the
+// first character or code that would take it past `maxChars` characters, and then ending in
+// "…". A code counts as the characters it is written with.
+std::string InvisiblesByCode(std::string_view text, std::size_t maxChars) {
+    std::string shown;
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::optional<Decoded> c = DecodeAt(text, i);
+        const std::size_t bytes = c ? c->bytes : 1;
+        std::string piece;
+        if (!c)
+            piece = CodeText("\\x", static_cast<unsigned char>(text[i]), 2);
+        else if (IsInvisible(c->code))
+            piece = c->code < 0x80      ? CodeText("\\x", c->code, 2)
+                    : c->code <= 0xFFFF ? CodeText("\\u", c->code, 4)
+                                        : CodeText("\\U", c->code, 8);
+        const std::size_t pieceChars = piece.empty() ? 1 : piece.size();
+        if (chars + pieceChars > maxChars)
+            return shown + "\xE2\x80\xA6";  // "…"
+        if (piece.empty())
+            shown.append(text, i, bytes);
+        else
+            shown += piece;
+        chars += pieceChars;
+        i += bytes;
+    }
+    return shown;
+}
+
 constexpr const char* kIsolateStart = "\xE2\x81\xA8";  // U+2068
 constexpr const char* kIsolateEnd = "\xE2\x81\xA9";    // U+2069
 
@@ -177,8 +265,12 @@ std::string WithoutDirectionControls(std::string_view text) {
     return kept;
 }
 
-std::string ServerTextForShow(std::string_view text, std::size_t maxChars, std::size_t maxLines) {
-    const std::string cut = CutForShow(WithoutDirectionControls(text), maxChars, maxLines);
+std::string ServerTextForShow(std::string_view text, std::size_t maxChars, std::size_t maxLines,
+                              Invisibles invisibles) {
+    // By their code, the line breaks are codes too: the text is one line.
+    const std::string cut = invisibles == Invisibles::ByCode
+                                ? InvisiblesByCode(text, maxChars)
+                                : CutForShow(WithoutDirectionControls(text), maxChars, maxLines);
     std::string shown;
     shown.reserve(cut.size() + 16);
     std::size_t lineStart = 0;
@@ -223,7 +315,7 @@ std::optional<std::string> DownloadAddressProblem(std::string_view address) {
     if (TrimAddress(text).empty())
         return "The update server gave no address to download the new version from.";
     return "The update server's download address is not a web address, so it was not opened:" +
-           Variables::RC + ServerTextForShow(address, kAddressShownChars, 1);
+           Variables::RC + ServerTextForShow(address, kAddressShownChars, 1, Invisibles::ByCode);
 }
 
 Verdict Judge(const Description& description, const LocalVersion& local) {

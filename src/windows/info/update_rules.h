@@ -77,12 +77,30 @@ std::string CutForShow(std::string_view text, std::size_t maxChars, std::size_t 
 /// U+200E, U+200F and U+061C.
 std::string WithoutDirectionControls(std::string_view text);
 
-/// A field of the server's as a dialog shows it among its own texts: without direction
-/// controls, cut as CutForShow cuts it, every line break made "\n", and each line that is not
-/// empty isolated between U+2068 (first strong isolate) and U+2069 (pop directional isolate).
-/// So no text the server sends, left-to-right or right-to-left, reorders the dialog's own
-/// words around it.
-std::string ServerTextForShow(std::string_view text, std::size_t maxChars, std::size_t maxLines);
+/// What a field shown by ServerTextForShow makes of the characters that show nothing.
+enum class Invisibles {
+    /// The direction controls dropped (WithoutDirectionControls), the rest kept: for a text to
+    /// be read, such as the release notes.
+    DirectionDropped,
+    /// Each written by its code, on one line: for a text that must be seen as it stands, such as
+    /// an address that is refused, which would otherwise pass for another. So shown are the
+    /// control characters (line breaks among them), the marks and other format characters that
+    /// take no room (U+200B to U+200F, U+202A to U+202E, U+2060 to U+206F, U+061C, U+00AD,
+    /// U+FEFF, variation selectors, tags...), the blanks other than the space (U+00A0, U+2000
+    /// to U+200A...) and every byte that is no part of a UTF-8 character: a character below
+    /// U+0080 and such a byte as "\x" and two hex digits ("\x1B", "\xE9"), any other as
+    /// "\u" and four ("\u200E"), or "\U" and eight past U+FFFF.
+    ByCode,
+};
+
+/// A field of the server's as a dialog shows it among its own texts: its invisible characters
+/// made as `invisibles` says, cut as CutForShow cuts it (with ByCode, a code counts as the
+/// characters it is written with, and the cut never falls inside one), every line break made
+/// "\n", and each line that is not empty isolated between U+2068 (first strong isolate) and
+/// U+2069 (pop directional isolate). So no text the server sends, left-to-right or
+/// right-to-left, reorders the dialog's own words around it.
+std::string ServerTextForShow(std::string_view text, std::size_t maxChars, std::size_t maxLines,
+                              Invisibles invisibles = Invisibles::DirectionDropped);
 
 /// The update dialog: question icon, "Download" and "Later" (through the language), no cancel
 /// button; the message is the translated `key`, the version field and message 25, the
@@ -100,8 +118,9 @@ std::string TrimAddress(std::string_view text);
 
 /// What "Download" says when it cannot open the offered address: one that is empty (blanks
 /// only), or that is not an http or https address with a host (as the launcher would refuse
-/// it), shown as ServerTextForShow gives it on one line of kAddressShownChars. Nothing for an
-/// address that can be opened.
+/// it), shown as ServerTextForShow gives it on one line of kAddressShownChars, its invisible
+/// characters by their code (a mark of writing direction inside it is what makes it no
+/// address). Nothing for an address that can be opened.
 std::optional<std::string> DownloadAddressProblem(std::string_view address);
 
 /// The settings that the checks read and write.

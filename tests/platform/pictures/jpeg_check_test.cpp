@@ -23,6 +23,20 @@ const CheckCase kJpegCases[] = {
         Fault::None, "", 4, 3},
     {"JpegWithoutItsEndMarker", [] { const std::string j = Encoded(PictureFormat::JPEG); return j.substr(0, j.size() - 2); }, Fault::CutShort, "it ends before its end marker", 4, 3},
     {"JpegCutInItsFirstBlock", [] { return Encoded(PictureFormat::JPEG).substr(0, 10); }, Fault::CutShort, "runs past the end of the file", 0, 0},
+    // Cut where its first scan's marker starts, and where the scan's data starts: no pixel data
+    // at all is what a cut leaves, not a file too small for its frame.
+    {"JpegCutAtItsFirstScan", [] { const std::string j = Encoded(PictureFormat::JPEG); return j.substr(0, j.find("\xFF\xDA")); }, Fault::CutShort, "it ends before its pixel data", 4, 3},
+    {"JpegCutWhereItsPixelDataStarts", [] {
+            const std::string j = Encoded(PictureFormat::JPEG);
+            const std::size_t scan = j.find("\xFF\xDA");
+            return j.substr(0, scan + 2 + static_cast<unsigned char>(j[scan + 3]));
+        }, Fault::CutShort, "its pixel data stops before its last row", 4, 3},
+    // With its end marker, the same scan is too small for its frame: damaged.
+    {"JpegWithNoPixelDataBeforeItsEndMarker", [] {
+            const std::string j = Encoded(PictureFormat::JPEG);
+            const std::size_t scan = j.find("\xFF\xDA");
+            return j.substr(0, scan + 2 + static_cast<unsigned char>(j[scan + 3])) + "\xFF\xD9";
+        }, Fault::Damaged, "its 0 bytes of pixel data cannot fill its 4 x 3 pixels", 4, 3},
     {"JpegOfNoSize", [] {
             std::string j = Encoded(PictureFormat::JPEG);
             const auto frame = j.find("\xFF\xC0");

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -177,6 +178,25 @@ std::size_t ScanDataBytes(const std::string& file) {
     const std::size_t header = 2 + ((static_cast<unsigned char>(file[scan + 2]) << 8) |
                                     static_cast<unsigned char>(file[scan + 3]));
     return file.size() - 2 - (scan + header);
+}
+
+/// A hierarchical JPEG, put together by hand from a baseline file (libjpeg writes none): its
+/// start, a DHP block that gives the picture's size and components as a frame header does, the
+/// baseline file's tables, frame and scan as the first frame, then an EXP block (expand the
+/// reference neither way) and a differential frame of the same size (SOF5) with the same scan,
+/// and the end marker.
+std::string Hierarchical() {
+    const std::string baseline = DetailedBaseline();
+    const std::size_t frame = baseline.find("\xFF\xC0");
+    const std::size_t frameLength = (static_cast<unsigned char>(baseline[frame + 2]) << 8) |
+                                    static_cast<unsigned char>(baseline[frame + 3]);
+    // DHP's body is a frame header's: length, precision, height, width and components.
+    const std::string dhp = "\xFF\xDE" + baseline.substr(frame + 2, frameLength);
+    const std::string exp = std::string("\xFF\xDF\x00\x03\x00", 5);
+    std::string differential = baseline.substr(frame, baseline.size() - 2 - frame);
+    differential[1] = '\xC5';
+    return baseline.substr(0, 2) + dhp + baseline.substr(2, baseline.size() - 4) + exp +
+           differential + "\xFF\xD9";
 }
 
 // ----- pictures that decode -----
@@ -390,6 +410,63 @@ const HostileCase kHostile[] = {
              "JPEG process.");
      },
      Fault::Unsupported, "it is coded by a lossless or hierarchical JPEG process"},
+    // A hierarchical file as its process has it: a DHP block before its first frame, then that
+    // frame (baseline here) and its scan, then an EXP block and a differential frame (SOF5)
+    // with its own scan. The library knows no DHP marker; the check names the kind from it,
+    // before the second frame header would make the file look damaged.
+    {"HierarchicalProcess", [] { return Hierarchical(); }, PictureReadProblem::Unreadable,
+     [] {
+         return std::string(
+             " is of a kind this tool does not read: it is coded by a hierarchical JPEG "
+             "process.");
+     },
+     Fault::Unsupported, "it is coded by a hierarchical JPEG process"},
+    // A differential frame alone, without the DHP block that should come first: the library
+    // refuses its process, and the check names it as hierarchical.
+    {"DifferentialFrame",
+     [] {
+         std::string file = DetailedBaseline();
+         file[file.find("\xFF\xC0") + 1] = '\xC5';
+         return file;
+     },
+     PictureReadProblem::Unreadable,
+     [] {
+         return std::string(
+             " is of a kind this tool does not read: it is coded by a hierarchical JPEG "
+             "process.");
+     },
+     Fault::Unsupported, "it is coded by a lossless or hierarchical JPEG process"},
+    // Cut inside the first of its restart markers, after its 0xFF: the decoder finds the end
+    // of the file where the marker is due, which a cut leaves, not a file out of step.
+    {"CutInsideARestartMarker",
+     [] {
+         const std::string whole = DetailedBaseline(4);
+         return whole.substr(0, whole.find("\xFF\xD0") + 1);
+     },
+     PictureReadProblem::Damaged, [] { return std::string(" is cut short: ") + kStopsShort + "."; },
+     Fault::CutShort, kStopsShort},
+    // Cut just before it: the same.
+    {"CutBeforeARestartMarker",
+     [] {
+         const std::string whole = DetailedBaseline(4);
+         return whole.substr(0, whole.find("\xFF\xD0"));
+     },
+     PictureReadProblem::Damaged, [] { return std::string(" is cut short: ") + kStopsShort + "."; },
+     Fault::CutShort, kStopsShort},
+    // Where a restart marker is due stands a block that goes on, not the file's end: the data
+    // is out of step with its restart markers, and the file is damaged.
+    {"BlockWhereARestartMarkerIsDue",
+     [] {
+         const std::string whole = DetailedBaseline(4);
+         const std::size_t rst = whole.find("\xFF\xD0");
+         // A comment block of its own length (2 bytes) in place of the RST0.
+         return whole.substr(0, rst) + std::string("\xFF\xFE\x00\x02", 4) + whole.substr(rst + 2);
+     },
+     PictureReadProblem::Damaged,
+     [] {
+         return std::string(" is damaged: its pixel data is out of step with its restart markers.");
+     },
+     Fault::Damaged, "its pixel data is out of step with its restart markers"},
 };
 
 class HostileJpegTest : public ::testing::TestWithParam<HostileCase> {};
@@ -645,6 +722,73 @@ INSTANTIATE_TEST_SUITE_P(Cuts, JpegCutShortTest,
                              return std::string(std::get<0>(info.param).name) +
                                     std::get<1>(info.param).name;
                          });
+
+// ----- a file cut at every byte of its scans -----
+
+// Huffman-coded files, whose decoder warns of data that stops short. An arithmetic-coded scan
+// cut in its last blocks may need no more zeros past the file's end than a whole one lacks
+// (kMostZerosPastArithmeticData) and read, from those zeros: the cut tables above take its
+// cuts further in.
+const CodingCase kEveryCutCodings[] = {
+    // clang-format off
+    {"Baseline",                false, false, 0},
+    {"BaselineWithRestarts",    false, false, 1},
+    {"Progressive",             true,  false, 0},
+    {"ProgressiveWithRestarts", true,  false, 1},
+    // clang-format on
+};
+
+/// A 32 x 24 colour picture with detail in every block, at quality 90 with halved colour (2 x 2
+/// MCUs of 16 x 16 pixels), coded as `coding` says: a file of a kilobyte or two, small enough
+/// to be cut at every byte.
+std::string SmallFile(const CodingCase& coding) {
+    JpegSource source;
+    source.width = 32;
+    source.height = 24;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x)
+            source.samples.insert(
+                source.samples.end(),
+                {static_cast<unsigned char>(x * 8), static_cast<unsigned char>(y * 10),
+                 static_cast<unsigned char>(((x ^ y) * 37) & 0xFF)});
+    source.quality = 90;
+    source.progressive = coding.progressive;
+    source.arithmetic = coding.arithmetic;
+    source.restartInterval = coding.restartInterval;
+    return WriteJpeg(source);
+}
+
+class JpegEveryCutTest : public ::testing::TestWithParam<CodingCase> {};
+
+// Wherever a file stops from its first scan's marker on (in a scan's header, at the start of its
+// data, inside the data or a restart marker, between two scans), the job's check refuses it as
+// cut short, never as damaged; only a file that lacks no more than its end marker reads.
+TEST_P(JpegEveryCutTest, IsCutShortWhereverItStops) {
+    const CodingCase& coding = GetParam();
+    const std::string whole = SmallFile(coding);
+    ASSERT_EQ(whole.substr(whole.size() - 2), "\xFF\xD9");
+    EXPECT_EQ(Count(whole, "\xFF\xD0") > 0, coding.restartInterval > 0);
+    const std::size_t firstScan = whole.find("\xFF\xDA");
+    ASSERT_NE(firstScan, std::string::npos);
+    TempFolder folder;
+    std::size_t read = 0;
+    for (std::size_t end = firstScan; end < whole.size(); ++end) {
+        const auto path = folder.Write("skin.jpg", std::string_view(whole).substr(0, end));
+        const CheckedPictureFile checked = CheckPictureFile(path);
+        if (end >= whole.size() - 2) {
+            EXPECT_EQ(checked.problem, PictureReadProblem::None) << end << ": " << checked.refusal;
+            ++read;
+            continue;
+        }
+        EXPECT_EQ(checked.problem, PictureReadProblem::Damaged) << end;
+        EXPECT_EQ(checked.refusal.rfind(path.string() + " is cut short: ", 0), 0u)
+            << "cut at byte " << end << " of " << whole.size() << ": " << checked.refusal;
+    }
+    EXPECT_EQ(read, 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codings, JpegEveryCutTest, ::testing::ValuesIn(kEveryCutCodings),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ----- files cut where a scan ends -----
 

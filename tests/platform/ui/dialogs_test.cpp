@@ -96,6 +96,33 @@ TEST(DialogsTest, HeadlessProviderWritesToStandardErrorAndCancels) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Malvoren Tool: Replace the file?\n");
 }
 
+// A box said on standard error (headless, or over a stop signal) names its title before its
+// message; a title that shows nothing leaves no " : " behind.
+TEST(DialogsTest, HeadlessBoxPrintsATitleOnlyWhereOneShows) {
+    struct Case {
+        const char* name;
+        std::string title;
+        const char* printed;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"NoTitle",         "",              "Close?\nUnsaved values.\n"},
+        {"BlankTitle",      kBlankTitle,     "Close?\nUnsaved values.\n"},
+        {"SeveralBlanks",   "   ",           "Close?\nUnsaved values.\n"},
+        {"TitleShown",      "Malvoren Tool", "Malvoren Tool: Close?\nUnsaved values.\n"},
+        {"TitleAfterBlank", " Translate",    " Translate: Close?\nUnsaved values.\n"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        MessageDialogSpec spec = Message("Close?");
+        spec.title = c.title;
+        spec.explanation = "Unsaved values.";
+        ::testing::internal::CaptureStderr();
+        HeadlessDialogs().ShowMessageDialog(spec);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.printed) << c.name;
+    }
+}
+
 TEST(DialogsTest, PlatformIsHeadlessWhenOffscreenOrAskedFor) {
     {
         const ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");

@@ -726,6 +726,10 @@ TEST_F(TranslateWindowTest, AStopSignalOverTheCloseQuestionSaysItOnce) {
     for (auto at = said.find(question); at != std::string::npos; at = said.find(question, at + 1))
         ++times;
     EXPECT_EQ(times, 1) << said;
+    // Its title shows nothing: the question stands at the start of its line, with no " : ".
+    const std::size_t at = said.find(question);
+    EXPECT_TRUE(at == 0 || (at != std::string::npos && said[at - 1] == '\n')) << said;
+    EXPECT_EQ(said.find(" : "), std::string::npos) << said;
     EXPECT_EQ(Cell(2, kTranslation), "Fichier");  // refused: the edit stays
 }
 

@@ -290,6 +290,51 @@ TEST_P(ServerTextTest, IsolatesWhatTheServerSends) {
 INSTANTIATE_TEST_SUITE_P(Fields, ServerTextTest, ::testing::ValuesIn(kServerTextCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A text shown as it stands: each character that shows nothing, or shows as a blank other than
+// the space, is written by its code, on one line, still isolated.
+const ServerTextCase kByCodeCases[] = {
+    {"DirectionMarksByCode", kLRM + "a" + kRLM + kALM, 40, 1, Isolated("\\u200Ea\\u200F\\u061C")},
+    {"EmbeddingsOverridesAndIsolatesByCode",
+     kLRE + kRLE + kPDF + kLRO + kRLO + kLRI + kRLI + kFSI + kPDI, 100, 1,
+     Isolated("\\u202A\\u202B\\u202C\\u202D\\u202E\\u2066\\u2067\\u2068\\u2069")},
+    // Zero-width space, non-joiner, joiner, word joiner, soft hyphen, byte order mark.
+    {"ZeroWidthAndFormatCharactersByCode", "a\u200B\u200C\u200D\u2060\u00AD\uFEFF", 100, 1,
+     Isolated("a\\u200B\\u200C\\u200D\\u2060\\u00AD\\uFEFF")},
+    // The space stays; a no-break, a thin and an ideographic space look like it and do not.
+    {"BlanksOtherThanTheSpaceByCode", "a b\u00A0c\u2009d\u3000e", 40, 1,
+     Isolated("a b\\u00A0c\\u2009d\\u3000e")},
+    // Line breaks too: the text stays on its one line, nothing cut at a break.
+    {"ControlsAndLineBreaksByCode", std::string("a\r\nb\x1B\x7F\0", 7) + "\u0085\u2028", 100, 1,
+     Isolated("a\\x0D\\x0Ab\\x1B\\x7F\\x00\\u0085\\u2028")},
+    // A byte that is no part of a UTF-8 character, an overlong form (C0 80), a lone lead byte
+    // and a surrogate (ED A0 80) by their bytes; "é" kept.
+    {"BytesThatAreNoUtf8ByCode", "\xFF\xC3\xA9\xC0\x80\xC3 \xED\xA0\x80", 100, 1,
+     Isolated("\\xFF\xC3\xA9\\xC0\\x80\\xC3 \\xED\\xA0\\x80")},
+    // Past U+FFFF: a tag (U+E0041) and a variation selector (U+E0100) by eight digits; an emoji
+    // (U+1F600) shows.
+    {"BeyondTheBasicPlaneByCode", "\U000E0041\U000E0100\U0001F600", 40, 1,
+     Isolated("\\U000E0041\\U000E0100\U0001F600")},
+    {"VisibleTextAsItStands", kAlefBet + " 2.0 \u00E9", 40, 1, Isolated(kAlefBet + " 2.0 \u00E9")},
+    // A code counts as the characters it is written with (\u200E: six), and the cut never
+    // falls inside one: "ab" is 2, with the code 8.
+    {"CutBeforeACodeThatWouldPassTheLimit", "ab" + kLRM + "cd", 7, 1, Isolated("ab" + kDots)},
+    {"CutAfterACodeThatFits", "ab" + kLRM + "cd", 8, 1, Isolated("ab\\u200E" + kDots)},
+    {"WithinTheLimitUncut", "ab" + kLRM + "cd", 10, 1, Isolated("ab\\u200Ecd")},
+    {"EmptyShowsNothing", "", 40, 1, ""},
+};
+
+class ServerTextByCodeTest : public ::testing::TestWithParam<ServerTextCase> {};
+
+TEST_P(ServerTextByCodeTest, ShowsInvisibleCharactersByTheirCode) {
+    const ServerTextCase& c = GetParam();
+    EXPECT_EQ(
+        updatecheck::ServerTextForShow(c.text, c.chars, c.lines, updatecheck::Invisibles::ByCode),
+        c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, ServerTextByCodeTest, ::testing::ValuesIn(kByCodeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct AddressCase {
     const char* name;
     const char* address;
@@ -310,10 +355,18 @@ const AddressCase kAddressCases[] = {
     {"OtherSchemeRefused", "ftp://example.org/dl", kNotWeb + Isolated("ftp://example.org/dl")},
     {"NoHostRefused", "http://", kNotWeb + Isolated("http://")},
     {"NoSchemeRefused", "example.org/dl", kNotWeb + Isolated("example.org/dl")},
-    {"ShownOnOneLineWithoutControls",
+    // Marks and controls that would make a refused address read as another are shown by their
+    // code: an override, a line break, a left-to-right mark in the host, an escape.
+    {"OverrideAndLineBreakShownByTheirCode",
      "\xE2\x80\xAE"
      "evil\nmore",
-     kNotWeb + Isolated("evil" + kDots)},
+     kNotWeb + Isolated("\\u202Eevil\\x0Amore")},
+    {"MarkInTheHostShownByItsCode", "https://exam\u200Eple.org/dl",
+     kNotWeb + Isolated("https://exam\\u200Eple.org/dl")},
+    {"IsolateInTheSchemeShownByItsCode", "http\u2067s://example.org/dl",
+     kNotWeb + Isolated("http\\u2067s://example.org/dl")},
+    {"EscapeShownByItsCode", "https://example.org/\x1B[2Jdl",
+     kNotWeb + Isolated("https://example.org/\\x1B[2Jdl")},
 };
 
 class DownloadAddressTest : public ::testing::TestWithParam<AddressCase> {
