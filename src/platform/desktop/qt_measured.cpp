@@ -51,10 +51,11 @@ bool IsMeasuredQtVersion(std::string_view version) noexcept {
     return *major == 6 && *minor == 4;
 }
 
-QtServiceThreads QtServiceThreadsOf(DesktopKind desktop) noexcept {
-    if (!UsesQtMeasured())
-        return desktop == DesktopKind::NoDisplay ? QtServiceThreads{1, 1} : QtServiceThreads{2, 1};
-    switch (desktop) {
+QtServiceThreads QtServiceThreadsOf(const Desktop& desktop) noexcept {
+    if (desktop.qt != QtRelease::Measured)
+        return desktop.kind == DesktopKind::NoDisplay ? QtServiceThreads{1, 1}
+                                                      : QtServiceThreads{2, 1};
+    switch (desktop.kind) {
         case DesktopKind::NoDisplay:
             return {0, 0};
         case DesktopKind::X:
@@ -64,6 +65,13 @@ QtServiceThreads QtServiceThreadsOf(DesktopKind desktop) noexcept {
             break;
     }
     return {2, 1};
+}
+
+std::uint64_t QtWindowStartBytes(const Desktop& desktop) noexcept {
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+    if (desktop.kind == DesktopKind::NoDisplay)
+        return 0;
+    return desktop.qt == QtRelease::Measured ? 2 * 15 * kMiB : 64 * kMiB;
 }
 
 bool RunsTheMeasuredQt() noexcept {

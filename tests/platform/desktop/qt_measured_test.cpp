@@ -103,13 +103,31 @@ TEST(QtMeasuredTest, ThePlainPathUsesNoneOfWhatWasMeasured) {
 // measured table); on the plain path each desktop with a display counts as many as Wayland
 // does, and one without counts a reader and the bus rather than none.
 TEST(QtMeasuredTest, ThePlainPathCountsQtsServiceThreadsGenerously) {
-    const platform::ScopedDesktop plain(OnAPlainQt());
+    const auto plain = [](platform::DesktopKind kind) {
+        return platform::Desktop{kind, platform::QtRelease::Other};
+    };
     for (const platform::DesktopKind kind :
          {platform::DesktopKind::X, platform::DesktopKind::Wayland, platform::DesktopKind::Other}) {
-        EXPECT_EQ(platform::QtServiceThreadsOf(kind).display, 2);
-        EXPECT_EQ(platform::QtServiceThreadsOf(kind).bus, 1);
+        EXPECT_EQ(platform::QtServiceThreadsOf(plain(kind)).display, 2);
+        EXPECT_EQ(platform::QtServiceThreadsOf(plain(kind)).bus, 1);
     }
-    EXPECT_EQ(platform::QtServiceThreadsOf(platform::DesktopKind::NoDisplay).Total(), 2);
+    EXPECT_EQ(platform::QtServiceThreadsOf(plain(platform::DesktopKind::NoDisplay)).Total(), 2);
+}
+
+// What the window's start keeps of the address space: 2 x 15 MiB measured on Qt 6.4 (31,457,280
+// bytes), 64 MiB (67,108,864) on another Qt, none without a display on either.
+TEST(QtMeasuredTest, TheWindowsStartKeepsItsMeasuredRoom) {
+    using platform::Desktop;
+    using platform::DesktopKind;
+    using platform::QtRelease;
+    EXPECT_EQ(platform::QtWindowStartBytes(Desktop{DesktopKind::X, QtRelease::Measured}),
+              31457280u);
+    EXPECT_EQ(platform::QtWindowStartBytes(Desktop{DesktopKind::Wayland, QtRelease::Measured}),
+              31457280u);
+    EXPECT_EQ(platform::QtWindowStartBytes(Desktop{DesktopKind::X, QtRelease::Other}), 67108864u);
+    EXPECT_EQ(platform::QtWindowStartBytes(Desktop{DesktopKind::NoDisplay, QtRelease::Measured}),
+              0u);
+    EXPECT_EQ(platform::QtWindowStartBytes(Desktop{DesktopKind::NoDisplay, QtRelease::Other}), 0u);
 }
 
 // Qt's own choice of platform, which the program makes for it (XDG_SESSION_TYPE, and
