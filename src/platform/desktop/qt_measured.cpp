@@ -3,6 +3,7 @@
 #include "platform/desktop/desktop.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QString>
 #include <QtGlobal>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <iterator>
 #include <string>
 
@@ -26,6 +28,21 @@ bool RunsOnMeasuredQt() noexcept {
 
 // Read once, before any thread asks.
 const bool g_runsMeasured = kBuiltOnMeasuredQt && RunsOnMeasuredQt();
+
+// The threads of this process as the system counts them, or -1 when it does not say.
+int ProcessThreads() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    int threads = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "Threads: %d", &threads) == 1)
+            break;
+    }
+    std::fclose(status);
+    return threads;
+}
 
 // The leading number of `text` and what follows it, or none when it starts with no digit.
 std::optional<int> LeadingNumber(std::string_view& text) noexcept {
@@ -65,6 +82,17 @@ QtServiceThreads QtServiceThreadsOf(const Desktop& desktop) noexcept {
             break;
     }
     return {2, 1};
+}
+
+bool StartQtBusThread() {
+    if (!UsesQtMeasured())
+        return true;
+    const int before = ProcessThreads();
+    // A connection by a name no connection has: it finds none, and makes Qt's manager of them,
+    // which starts its thread, without asking any bus.
+    { const QDBusConnection none(QStringLiteral("malvoren-no-connection")); }
+    const int after = ProcessThreads();
+    return before < 0 || after > before;
 }
 
 std::uint64_t QtWindowStartBytes(const Desktop& desktop) noexcept {

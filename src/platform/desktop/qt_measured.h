@@ -77,6 +77,18 @@ struct QtServiceThreads {
 /// threads of the process.
 QtServiceThreads QtServiceThreadsOf(const Desktop& desktop) noexcept;
 
+/// Starts the thread of Qt's bus connections now and says whether it runs. Qt 6.4 starts that
+/// thread ("QDBusConnection") as the first connection object is made, and the first ask for the
+/// session bus (the accessibility bridge's as the first widget shows, the platform theme's as a
+/// menu bar is made) waits for it for ever: a thread that could not start is never heard of
+/// again. So the object is made here, before the window's start, where a failure is seen: true
+/// when the process has one thread more after it, false when not. On the plain path nothing is
+/// made and it is true: another Qt may start its thread elsewhere, and its place is kept as
+/// before (QtServiceThreadsOf). Counts the threads of the process: call it while no other
+/// thread starts or ends. May go once the window's start no longer shares the threads the
+/// process can have with threads started ahead of it.
+bool StartQtBusThread();
+
 /// The address space the window's start takes on `desktop` (the run's: TheDesktop()) beside
 /// the threads of Qt's pool and of its services (QtServiceThreadsOf), whose stacks are counted
 /// apart: Qt's platform plugin and the libraries it loads, its connection, the fonts, the main

@@ -44,6 +44,9 @@ bool g_threadsSurelyStart = false;
 // (ThreadsTheRoomHolds), -1 when nothing limits them so; the program's pool takes what Qt's
 // left of them. Written once, before the pools start.
 int g_roomThreads = -1;
+// True once Qt's bus thread was started ahead of the pools (SetUpRunThreads): it is one of the
+// threads the window needs, though no place is kept for it any longer.
+bool g_busAhead = false;
 
 /// Threads that wait until it opens, then end. Shared with them, since a task handed to a
 /// thread that never started is never run, and so never lets go of it.
@@ -284,7 +287,23 @@ std::string SetUpRunThreads(bool window) {
         return {};
     }
     const Desktop desktop = TheDesktop();
-    const QtServiceThreads services = QtServiceThreadsOf(desktop);
+    QtServiceThreads services = QtServiceThreadsOf(desktop);
+    // Qt's bus thread first, while no other thread comes or goes: once it runs no ask for the
+    // bus can wait for it, and neither a place nor room is kept for it any longer.
+    if (services.bus > 0) {
+        if (!StartQtBusThread()) {
+            const std::optional<std::uint64_t> room = AddressSpaceRoom();
+            const std::uint64_t needed =
+                WindowKeeps(QtWindowStartBytes(desktop), services, DefaultStackBytes()) +
+                kThreadStackBytes + GuardBytes();
+            if (room && *room < needed)
+                return MemoryShortage(*room, needed);
+            const std::string shortage = ThreadShortage(0, services);
+            return shortage.empty() ? "the thread of its session bus cannot be started" : shortage;
+        }
+        services.bus = 0;
+        g_busAhead = true;
+    }
     const std::uint64_t kept =
         WindowKeeps(QtWindowStartBytes(desktop), services, DefaultStackBytes());
     const std::optional<std::uint64_t> room = AddressSpaceRoom();
@@ -311,15 +330,23 @@ std::string ThreadShortage(int free, const QtServiceThreads& services) {
     const std::string readers =
         services.display == 1 ? "the display's reader"
                               : "the display's " + std::to_string(services.display) + " readers";
+    // The bus's thread, started ahead of the rest, is no longer among those it needs.
+    const std::string bus = services.bus > 0 ? ", the session bus's" : "";
     return (free == 0 ? "none" : "only " + std::to_string(free)) + " of the " +
-           std::to_string(needed) + " threads it needs beside it can be started (" + readers +
-           ", the session bus's and one to draw with), under a limit on the tasks of this user "
-           "or of its control group";
+           std::to_string(needed) + " threads it needs beside it can be started (" + readers + bus +
+           " and one to draw with), under a limit on the tasks of this user or of its "
+           "control group";
 }
 
 std::string QtServicesShortage() {
     if (g_qtPoolThreads.load() < 0)
         return {};
+    if (g_busAhead && g_freeThreads >= 0) {
+        // Said as the whole need: the bus's thread is one of them, and it runs.
+        QtServiceThreads all = g_services;
+        all.bus += 1;
+        return ThreadShortage(g_freeThreads + 1, all);
+    }
     return ThreadShortage(g_freeThreads, g_services);
 }
 

@@ -15,8 +15,12 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -112,6 +116,28 @@ TEST(QtMeasuredTest, ThePlainPathCountsQtsServiceThreadsGenerously) {
         EXPECT_EQ(platform::QtServiceThreadsOf(plain(kind)).bus, 1);
     }
     EXPECT_EQ(platform::QtServiceThreadsOf(plain(platform::DesktopKind::NoDisplay)).Total(), 2);
+}
+
+// The bus connections' thread runs once it is started ahead, named as Qt names it as it begins
+// ("QDBusConnection"), so that no later ask for the bus waits for a thread that never ran.
+TEST(QtMeasuredTest, TheBusThreadRunsOnceStartedAhead) {
+    if (!platform::UsesQtMeasured())
+        GTEST_SKIP() << "measured on Qt 6.4 (the plain path starts nothing)";
+    ASSERT_TRUE(platform::StartQtBusThread());
+    const auto named = [] {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::string name;
+            std::getline(std::ifstream(task.path() / "comm"), name);
+            if (name == "QDBusConnection")
+                return true;
+        }
+        return false;
+    };
+    // It names itself as it begins: waited for as a state, within a busy machine's bound.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!named() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(named());
 }
 
 // What the window's start keeps of the address space: 2 x 15 MiB measured on Qt 6.4 (31,457,280

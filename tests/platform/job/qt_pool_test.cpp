@@ -85,6 +85,10 @@ const ShareCase kShares[] = {
         "session bus's and one to draw with), under a limit on the tasks of this user or of its "
         "control group"},
     {"WaylandUpToWhatItWants",     30, 9, {2, 1}, 9, ""},
+    // The bus's thread already runs: the reader and one to draw with.
+    {"XBusStartedAhead",            1, 9, {1, 0}, 0,
+        "only 1 of the 2 threads it needs beside it can be started (the display's reader and "
+        "one to draw with), under a limit on the tasks of this user or of its control group"},
     // Not counted: nothing limits the threads.
     {"UncountedIsEnough",          -1, 9, {2, 1}, 0, ""},
     // clang-format on
