@@ -7,7 +7,9 @@
 #include "app/gui/menu_bar.h"
 #include "app/resources.h"
 #include "app/window_start.h"
+#include "engine/picture/method_report.h"
 #include "platform/base/dispatch.h"
+#include "platform/base/out_of_memory.h"
 #include "platform/job/qt_pool.h"
 #include "platform/job/signals.h"
 #include "platform/process/application.h"
@@ -67,6 +69,21 @@ void QuietQtWhenHeadless() {
         platform::QuietQtMessages();
 }
 
+// What ends the run for want of memory where nothing reports it (an allocation that fails in
+// Qt's start or on a thread of a library, a library that gives up): one line, no core. A batch
+// job says the tool's memory message with its status; the window's start, like a display that
+// cannot serve, status 2.
+void ReportMemoryShortage(const App::RunKind& run) {
+    if (run.batch) {
+        platform::EndForMemoryWith(methodreport::kNotEnoughMemory, App::kExitFailed);
+        return;
+    }
+    platform::EndForMemoryWith(
+        "malvoren: the main window cannot open: not enough memory (a limit on its memory: "
+        "ulimit -v, or its control group's).",
+        App::kExitNoDisplay);
+}
+
 // Before any picture work: Qt's image routines must never wait for a thread of its pool that
 // cannot be started. A window whose platform's services cannot have their threads ends here.
 void SetUpThreads(const App::RunKind& run) {
@@ -122,6 +139,10 @@ void InstallWindowMode() {
     // the program quits.
     App::SetMainWindowOpener([] {
         MainWindow& window = MainWindow::Instance();
+        platform::EndForMemoryWith(
+            "malvoren: not enough memory; the program ends (a limit on its memory: ulimit -v, "
+            "or its control group's).",
+            App::kExitNoDisplay);
         // After a batch job that went on to the window: its values.
         if (const std::optional<App::WindowStart> start = App::TakeWindowStart())
             window.TakeBatchJob(*start);
@@ -160,6 +181,7 @@ int main(int argc, char** argv) {
         return *status;
     QuietQtForScripts(args);
     const App::RunKind run = App::TakeRunKind(args);
+    ReportMemoryShortage(run);
     App::PlatformChoice chosen = App::ChoosePlatform(run, args);
     if (chosen.endStatus)
         return *chosen.endStatus;

@@ -3,6 +3,7 @@
 #include "platform/desktop/desktop.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QString>
 #include <QtGlobal>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <iterator>
 #include <string>
 
@@ -26,6 +28,21 @@ bool RunsOnMeasuredQt() noexcept {
 
 // Read once, before any thread asks.
 const bool g_runsMeasured = kBuiltOnMeasuredQt && RunsOnMeasuredQt();
+
+// The threads of this process as the system counts them, or -1 when it does not say.
+int ProcessThreads() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    int threads = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "Threads: %d", &threads) == 1)
+            break;
+    }
+    std::fclose(status);
+    return threads;
+}
 
 // The leading number of `text` and what follows it, or none when it starts with no digit.
 std::optional<int> LeadingNumber(std::string_view& text) noexcept {
@@ -51,10 +68,11 @@ bool IsMeasuredQtVersion(std::string_view version) noexcept {
     return *major == 6 && *minor == 4;
 }
 
-QtServiceThreads QtServiceThreadsOf(DesktopKind desktop) noexcept {
-    if (!UsesQtMeasured())
-        return desktop == DesktopKind::NoDisplay ? QtServiceThreads{1, 1} : QtServiceThreads{2, 1};
-    switch (desktop) {
+QtServiceThreads QtServiceThreadsOf(const Desktop& desktop) noexcept {
+    if (desktop.qt != QtRelease::Measured)
+        return desktop.kind == DesktopKind::NoDisplay ? QtServiceThreads{1, 1}
+                                                      : QtServiceThreads{2, 1};
+    switch (desktop.kind) {
         case DesktopKind::NoDisplay:
             return {0, 0};
         case DesktopKind::X:
@@ -64,6 +82,24 @@ QtServiceThreads QtServiceThreadsOf(DesktopKind desktop) noexcept {
             break;
     }
     return {2, 1};
+}
+
+bool StartQtBusThread() {
+    if (!UsesQtMeasured())
+        return true;
+    const int before = ProcessThreads();
+    // A connection by a name no connection has: it finds none, and makes Qt's manager of them,
+    // which starts its thread, without asking any bus.
+    { const QDBusConnection none(QStringLiteral("malvoren-no-connection")); }
+    const int after = ProcessThreads();
+    return before < 0 || after > before;
+}
+
+std::uint64_t QtWindowStartBytes(const Desktop& desktop) noexcept {
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+    if (desktop.kind == DesktopKind::NoDisplay)
+        return 0;
+    return desktop.qt == QtRelease::Measured ? 2 * 15 * kMiB : 64 * kMiB;
 }
 
 bool RunsTheMeasuredQt() noexcept {

@@ -66,15 +66,40 @@ struct QtServiceThreads {
     int Total() const noexcept { return display + bus; }
 };
 
-/// The threads of Qt 6.4's services on the `desktop`, as the real program showed them
-/// (/proc/<pid>/task/*/comm): X one reader ("QXcbEventQueue") and the bus ("QDBusConnection");
-/// none without a display (no accessibility bridge either); Wayland, and any other platform as
-/// Wayland (the most a platform of Qt's starts here), two readers ("WaylandEventThr") and the
-/// bus. On the plain path every desktop with a display counts as Wayland, and one without as
-/// one reader and the bus: another Qt may start a thread where 6.4 starts none, and a thread
-/// counted too many only leaves the pool one thread fewer where the threads are short. May go
-/// once the thread budget no longer counts the threads of the process.
-QtServiceThreads QtServiceThreadsOf(DesktopKind desktop) noexcept;
+/// The threads of Qt's services on `desktop` (the run's: TheDesktop()), as the real program
+/// showed them under Qt 6.4 (/proc/<pid>/task/*/comm): X one reader ("QXcbEventQueue") and the
+/// bus ("QDBusConnection"); none without a display (no accessibility bridge either); Wayland,
+/// and any other platform as Wayland (the most a platform of Qt's starts here), two readers
+/// ("WaylandEventThr") and the bus. A desktop of another Qt takes the plain path: every desktop
+/// with a display counts as Wayland, and one without as one reader and the bus: another Qt may
+/// start a thread where 6.4 starts none, and a thread counted too many only leaves the pool one
+/// thread fewer where the threads are short. May go once the thread budget no longer counts the
+/// threads of the process.
+QtServiceThreads QtServiceThreadsOf(const Desktop& desktop) noexcept;
+
+/// Starts the thread of Qt's bus connections now and says whether it runs. Qt 6.4 starts that
+/// thread ("QDBusConnection") as the first connection object is made, and the first ask for the
+/// session bus (the accessibility bridge's as the first widget shows, the platform theme's as a
+/// menu bar is made) waits for it for ever: a thread that could not start is never heard of
+/// again. So the object is made here, before the window's start, where a failure is seen: true
+/// when the process has one thread more after it, false when not. On the plain path nothing is
+/// made and it is true: another Qt may start its thread elsewhere, and its place is kept as
+/// before (QtServiceThreadsOf). Counts the threads of the process: call it while no other
+/// thread starts or ends. May go once the window's start no longer shares the threads the
+/// process can have with threads started ahead of it.
+bool StartQtBusThread();
+
+/// The address space the window's start takes on `desktop` (the run's: TheDesktop()) beside
+/// the threads of Qt's pool and of its services (QtServiceThreadsOf), whose stacks are counted
+/// apart: Qt's platform plugin and the libraries it loads, its connection, the fonts, the main
+/// window and its first paint, in bytes. Measured under Qt 6.4 on X (xvfb-run, a screen of
+/// 1280 x 800, one heap as under a limit): the program's address space grew by 15 MiB beside
+/// those stacks from before the application object to the main window shown; twice that is
+/// kept, for a larger screen and more fonts, and Wayland's plugin is counted alike. None
+/// without a display. A desktop of another Qt takes the plain path: 64 MiB for any with a
+/// display. May go once the window's start no longer shares the address space with threads
+/// started ahead of it.
+std::uint64_t QtWindowStartBytes(const Desktop& desktop) noexcept;
 
 /// Qt 6.4's own Wayland title bar (its "bradient" decoration), as screenshots under Weston's
 /// desktop shell show it, in the compositor's pixels.

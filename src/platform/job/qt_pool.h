@@ -3,6 +3,8 @@
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/qt_measured.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 /// The program's one thread budget: Qt's global pool and the threads Qt's own services need
@@ -61,11 +63,31 @@ int PrepareQtPool(QtPoolStart start = QtPoolStart::WhenLimited,
 /// on the desktop the run has chosen (TheDesktop), every thread started at once, so that a
 /// limit met later (a group whose tasks run out) finds none left to start, one kept free of the
 /// job's work for the window's painting, and places left for Qt's services on that platform,
-/// which Qt waits for as they start. Then the program's own pool (StartProgramPool,
-/// thread_pool.h) is started with what it asks for (ProgramPoolWish), or under a limit with
-/// what is left beside Qt's pool and those places; not for a window that cannot open. Gives
-/// QtServicesShortage: empty unless the window cannot open for want of threads.
+/// which Qt waits for as they start. Under a limit on the address space the window's start and
+/// its services' stacks keep their room first (WindowKeeps), and the pools' threads share
+/// what is left (ThreadsTheRoomHolds), Qt's pool half of it at most: threads started ahead of
+/// the window would otherwise take the room its start needs, and Qt would run out half-way
+/// through it. Then the program's own pool (StartProgramPool, thread_pool.h) is started with
+/// what it asks for (ProgramPoolWish), or under a limit with what is left beside Qt's pool and
+/// those places; not for a window that cannot open. Gives the reason the window cannot open,
+/// for want of memory (MemoryShortage) or of threads (QtServicesShortage); empty when it can.
 std::string SetUpRunThreads(bool window);
+
+/// What the window keeps of the address space for its start beside the pools' threads, in
+/// bytes: `windowStart` (QtWindowStartBytes) and a stack of `serviceStack` bytes (the system's
+/// default, as Qt's service threads take it) for each of Qt's `services`.
+std::uint64_t WindowKeeps(std::uint64_t windowStart, const QtServiceThreads& services,
+                          std::uint64_t serviceStack) noexcept;
+
+/// How many threads with the pools' stacks (kThreadStackBytes and a guard page of `guard`
+/// bytes) the address space holds beside what the window keeps: `room` (AddressSpaceRoom) less
+/// `kept` (WindowKeeps). -1 when nothing limits the address space (`room` none).
+int ThreadsTheRoomHolds(std::optional<std::uint64_t> room, std::uint64_t kept,
+                        std::uint64_t guard) noexcept;
+
+/// The reason, for a line of the user's, that `room` bytes of address space are too few for a
+/// window that needs `needed` bytes of it: whole MiB, the room rounded down and the need up.
+std::string MemoryShortage(std::uint64_t room, std::uint64_t needed);
 
 /// False once PrepareQtPool found that no thread can be started, true before it has run.
 bool QtPoolHasThreads() noexcept;

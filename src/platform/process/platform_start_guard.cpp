@@ -1,5 +1,7 @@
 #include "platform/process/platform_start_guard.h"
 
+#include "platform/base/out_of_memory.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -42,6 +44,10 @@ void StartGuardHandler(QtMsgType type, const QMessageLogContext& context, const 
     if (!g_startGuard)
         return;
     if (type == QtFatalMsg) {
+        // The display passed its check a moment ago: where memory is short, that is why Qt's
+        // platform could not be made, not the display.
+        if (MemoryIsShort())
+            EndForMemory();
         // Qt would abort next: the one line the check gives for a display that cannot serve,
         // then the status it gives.
         const std::string out = g_startGuard->line + "\n";

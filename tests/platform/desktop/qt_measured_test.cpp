@@ -15,8 +15,12 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -103,13 +107,53 @@ TEST(QtMeasuredTest, ThePlainPathUsesNoneOfWhatWasMeasured) {
 // measured table); on the plain path each desktop with a display counts as many as Wayland
 // does, and one without counts a reader and the bus rather than none.
 TEST(QtMeasuredTest, ThePlainPathCountsQtsServiceThreadsGenerously) {
-    const platform::ScopedDesktop plain(OnAPlainQt());
+    const auto plain = [](platform::DesktopKind kind) {
+        return platform::Desktop{kind, platform::QtRelease::Other};
+    };
     for (const platform::DesktopKind kind :
          {platform::DesktopKind::X, platform::DesktopKind::Wayland, platform::DesktopKind::Other}) {
-        EXPECT_EQ(platform::QtServiceThreadsOf(kind).display, 2);
-        EXPECT_EQ(platform::QtServiceThreadsOf(kind).bus, 1);
+        EXPECT_EQ(platform::QtServiceThreadsOf(plain(kind)).display, 2);
+        EXPECT_EQ(platform::QtServiceThreadsOf(plain(kind)).bus, 1);
     }
-    EXPECT_EQ(platform::QtServiceThreadsOf(platform::DesktopKind::NoDisplay).Total(), 2);
+    EXPECT_EQ(platform::QtServiceThreadsOf(plain(platform::DesktopKind::NoDisplay)).Total(), 2);
+}
+
+// The bus connections' thread runs once it is started ahead, named as Qt names it as it begins
+// ("QDBusConnection"), so that no later ask for the bus waits for a thread that never ran.
+TEST(QtMeasuredTest, TheBusThreadRunsOnceStartedAhead) {
+    if (!platform::UsesQtMeasured())
+        GTEST_SKIP() << "measured on Qt 6.4 (the plain path starts nothing)";
+    ASSERT_TRUE(platform::StartQtBusThread());
+    const auto named = [] {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::string name;
+            std::getline(std::ifstream(task.path() / "comm"), name);
+            if (name == "QDBusConnection")
+                return true;
+        }
+        return false;
+    };
+    // It names itself as it begins: waited for as a state, within a busy machine's bound.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!named() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(named());
+}
+
+// What the window's start keeps of the address space: 2 x 15 MiB measured on Qt 6.4 (31,457,280
+// bytes), 64 MiB (67,108,864) on another Qt, none without a display on either.
+TEST(QtMeasuredTest, TheWindowsStartKeepsItsMeasuredRoom) {
+    using platform::Desktop;
+    using platform::DesktopKind;
+    using platform::QtRelease;
+    EXPECT_EQ(platform::QtWindowStartBytes(Desktop{DesktopKind::X, QtRelease::Measured}),
+              31457280u);
+    EXPECT_EQ(platform::QtWindowStartBytes(Desktop{DesktopKind::Wayland, QtRelease::Measured}),
+              31457280u);
+    EXPECT_EQ(platform::QtWindowStartBytes(Desktop{DesktopKind::X, QtRelease::Other}), 67108864u);
+    EXPECT_EQ(platform::QtWindowStartBytes(Desktop{DesktopKind::NoDisplay, QtRelease::Measured}),
+              0u);
+    EXPECT_EQ(platform::QtWindowStartBytes(Desktop{DesktopKind::NoDisplay, QtRelease::Other}), 0u);
 }
 
 // Qt's own choice of platform, which the program makes for it (XDG_SESSION_TYPE, and

@@ -8,9 +8,11 @@
 #include <QThreadPool>
 
 #include <condition_variable>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace {
@@ -42,9 +44,8 @@ const PlatformCase kPlatforms[] = {
 class QtServiceThreadsTest : public ::testing::TestWithParam<PlatformCase> {};
 
 TEST_P(QtServiceThreadsTest, CountsEachPlatformsThreadsOnce) {
-    if (!platform::UsesQtMeasured())
-        GTEST_SKIP() << "measured on Qt 6.4 (qt_measured_test names what to measure again)";
-    const QtServiceThreads services = platform::QtServiceThreadsOf(GetParam().desktop);
+    const QtServiceThreads services = platform::QtServiceThreadsOf(
+        platform::Desktop{GetParam().desktop, platform::QtRelease::Measured});
     EXPECT_EQ(services.display, GetParam().display);
     EXPECT_EQ(services.bus, GetParam().bus);
 }
@@ -84,6 +85,10 @@ const ShareCase kShares[] = {
         "session bus's and one to draw with), under a limit on the tasks of this user or of its "
         "control group"},
     {"WaylandUpToWhatItWants",     30, 9, {2, 1}, 9, ""},
+    // The bus's thread already runs: the reader and one to draw with.
+    {"XBusStartedAhead",            1, 9, {1, 0}, 0,
+        "only 1 of the 2 threads it needs beside it can be started (the display's reader and "
+        "one to draw with), under a limit on the tasks of this user or of its control group"},
     // Not counted: nothing limits the threads.
     {"UncountedIsEnough",          -1, 9, {2, 1}, 0, ""},
     // clang-format on
@@ -101,6 +106,50 @@ TEST_P(ThreadShareTest, ServicesFirstThenThePoolElseOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(Shares, ThreadShareTest, ::testing::ValuesIn(kShares),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The window's room under a limit on the address space: what its start keeps, then threads of
+// 4 MiB and a 4 KiB guard page (4,198,400 bytes) in the rest. X keeps 30 MiB for its start and
+// two service stacks of 8 MiB + 4 KiB: 30 + 16 MiB + 8 KiB = 48,242,688 bytes.
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+constexpr std::uint64_t kGuard = 4096;
+constexpr std::uint64_t kXKeeps = 30 * kMiB + 2 * (8 * kMiB + kGuard);
+
+struct RoomCase {
+    const char* name;
+    std::optional<std::uint64_t> room;
+    int threads;
+};
+
+const RoomCase kRooms[] = {
+    // clang-format off
+    {"NoLimitCountsNothing",     std::nullopt,                -1},
+    {"NothingBesideTheStart",    kXKeeps,                      0},
+    {"LessThanTheStart",         20 * kMiB,                    0},
+    // One thread's stack and guard fall short of a thread by a byte.
+    {"OneByteShortOfAThread",    kXKeeps + 4 * kMiB + kGuard - 1, 0},
+    {"OneThread",                kXKeeps + 4 * kMiB + kGuard,  1},
+    // 40 MiB beside: 41,943,040 / 4,198,400 = 9.99, nine threads.
+    {"NineIn40MiB",              kXKeeps + 40 * kMiB,          9},
+    // clang-format on
+};
+
+class WindowRoomTest : public ::testing::TestWithParam<RoomCase> {};
+
+TEST_P(WindowRoomTest, ThreadsShareWhatTheWindowsStartLeaves) {
+    EXPECT_EQ(platform::WindowKeeps(30 * kMiB, {1, 1}, 8 * kMiB + kGuard), kXKeeps);
+    EXPECT_EQ(platform::ThreadsTheRoomHolds(GetParam().room, kXKeeps, kGuard), GetParam().threads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, WindowRoomTest, ::testing::ValuesIn(kRooms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The line names the memory in whole MiB: the room rounded down (40 MiB less a byte says 39),
+// the need rounded up (51 MiB and a byte says 52).
+TEST(WindowRoomTest, TheShortageSaysBothSizesInWholeMiB) {
+    EXPECT_EQ(platform::MemoryShortage(40 * kMiB - 1, 51 * kMiB + 1),
+              "not enough memory: a limit on its memory (ulimit -v, or its control group's) "
+              "leaves it 39 MiB of address space, and it needs 52 MiB");
+}
 
 // The threads of this process as the system counts them.
 int ProcessThreads() {
