@@ -42,6 +42,9 @@ struct Listener {
     // The large states the program asked the toplevel to leave since its last configure
     // without them: the request may still be on its way.
     AskedStates leaving;
+    // The same, until a configure without them has reached Qt: one left out is never
+    // acknowledged, and the compositor holds the window to the state it had before.
+    AskedStates unanswered;
     // An xdg_surface: its next configure completes a toplevel configure that was left out.
     bool dropNext = false;
 };
@@ -127,6 +130,10 @@ void OnToplevelConfigure(void* data, wl_proxy* toplevel, std::int32_t width, std
             found->second.dropNext = answer == ConfigureAnswer::Drop;
         if (answer == ConfigureAnswer::Pass) {
             listener.asked = AskedStates{};
+            if (!Has(states, xdg::kMaximized))
+                listener.unanswered.maximised = false;
+            if (!Has(states, xdg::kFullscreen))
+                listener.unanswered.fullScreen = false;
         } else {
             ask = StateToAskFor(Has(states, xdg::kFullscreen), listener.asked, listener.leaving);
             if (ask == LargeState::FullScreen)
@@ -223,17 +230,21 @@ void NoteRequest(wl_proxy* proxy, std::uint32_t opcode) noexcept {
             ++Acknowledged();
         return;
     }
-    if (opcode == xdg::kUnsetMaximized || opcode == xdg::kSetMaximized)
+    if (opcode == xdg::kUnsetMaximized || opcode == xdg::kSetMaximized) {
         listener.leaving.maximised = opcode == xdg::kUnsetMaximized;
-    if (opcode == xdg::kUnsetFullscreen || opcode == xdg::kSetFullscreen)
+        listener.unanswered.maximised = listener.leaving.maximised;
+    }
+    if (opcode == xdg::kUnsetFullscreen || opcode == xdg::kSetFullscreen) {
         listener.leaving.fullScreen = opcode == xdg::kUnsetFullscreen;
+        listener.unanswered.fullScreen = listener.leaving.fullScreen;
+    }
 }
 
 bool LeavingALargeState() noexcept {
     Watch& watch = Watched();
     const std::lock_guard lock(watch.lock);
     for (const auto& [proxy, listener] : watch.listeners) {
-        if (listener.leaving.maximised || listener.leaving.fullScreen)
+        if (listener.unanswered.maximised || listener.unanswered.fullScreen)
             return true;
     }
     return false;

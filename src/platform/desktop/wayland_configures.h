@@ -120,8 +120,9 @@ std::optional<bool> PersonResizesAWindow() noexcept;
 void NoteRequest(wl_proxy* proxy, std::uint32_t opcode) noexcept;
 
 /// Whether some window of the program has asked the compositor to leave a maximised or
-/// full-screen state and had no configure without that state since: the compositor still holds
-/// the window to the large state's size. False on X and with no window watched.
+/// full-screen state and no configure without that state has reached Qt since (one the filter
+/// leaves out is never acknowledged): the compositor still holds the window to the large
+/// state's size. False on X and with no window watched.
 bool LeavingALargeState() noexcept;
 
 /// What a report of a window's state tells a window of fixed size that is maximised or full

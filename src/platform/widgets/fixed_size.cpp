@@ -192,6 +192,7 @@ private:
     // crosses a person's presses ends in a maximised or full-screen configure of 0 x 0 that no
     // window geometry matches, and the connection with a protocol error. No wait for a quiet
     // moment rules out a press that comes while the request is on its way.
+    //
     // A report that is not the compositor's answer yet (Qt's own minimise, a request to leave
     // still on its way) leaves the window at the large state's size: the compositor holds its
     // commits to that size until it has configured the normal state.

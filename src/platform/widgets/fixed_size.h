@@ -31,14 +31,15 @@ Qt::WindowFlags WithTitleButtons(Qt::WindowFlags flags, TitleButtons buttons);
 /// the window stays in the state until the compositor ends it (the person presses the key or
 /// the button again). Meanwhile the window takes the size the desktop gives, its content at the
 /// fixed size inside, because a Wayland client that commits another size in a maximised or
-/// full-screen state is disconnected. Once the normal state is back the window's size is sent
-/// to the compositor anew, whatever size Qt had recorded: on Wayland what counts is the window
-/// geometry the compositor last had with a commit. The first such window on Wayland lets the
-/// compositor's frame callbacks come late for all of the process's windows, since Qt sends no
-/// window geometry for a window it takes for hidden. Safe to call more than once; the watch lives
-/// as long as the window. With MALVOREN_ASK_MAXIMISE=1 (tests) each such window asks to be
-/// maximised once it is first on the screen (on Wayland then for the normal state, as a person
-/// would), and writes a line on stdout whenever it has its size back.
+/// full-screen state is disconnected; the normal state counts as back only once the compositor
+/// has configured it (Qt's title bar reports a minimise of its own before that). Once the normal
+/// state is back the window's size is sent to the compositor anew, whatever size Qt had recorded:
+/// on Wayland what counts is the window geometry the compositor last had with a commit. The first
+/// such window on Wayland lets the compositor's frame callbacks come late for all of the process's
+/// windows, since Qt sends no window geometry for a window it takes for hidden. Safe to call more
+/// than once; the watch lives as long as the window. With MALVOREN_ASK_MAXIMISE=1 (tests) each such
+/// window asks to be maximised once it is first on the screen (on Wayland then for the normal
+/// state, as a person would), and writes a line on stdout whenever it has its size back.
 void KeepFixedSize(QWidget& window);
 
 /// Gives `window` the fixed size `size` and returns true, or records it for later and returns

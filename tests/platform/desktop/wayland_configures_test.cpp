@@ -420,8 +420,8 @@ TEST(WaylandConfiguresTest, ARequestToLeaveIsUnansweredUntilAConfigureWithoutThe
     using platform::xdg::kSetMinimized;
     using platform::xdg::kUnsetFullscreen;
     using platform::xdg::kUnsetMaximized;
-    // Each step: the requests a window sends, then a configure of it (none: no configure), then
-    // whether some request to leave is unanswered.
+    // Each step: the requests a window sends, then a configure of it (none: no configure) at
+    // 1600 x 1000 or without a size, then whether some request to leave is unanswered.
     struct Step {
         const char* name;
         FakeProxy* toplevel;
@@ -429,6 +429,7 @@ TEST(WaylandConfiguresTest, ARequestToLeaveIsUnansweredUntilAConfigureWithoutThe
         bool configured;
         std::vector<std::uint32_t> states;
         bool leaving;
+        bool sizeless = false;
     };
     const Step steps[] = {
         {"A maximised", &toplevelA, {kSetMaximized}, true, {kMaximized}, false},
@@ -436,6 +437,9 @@ TEST(WaylandConfiguresTest, ARequestToLeaveIsUnansweredUntilAConfigureWithoutThe
         {"A's title bar minimises", &toplevelA, {kUnsetMaximized, kSetMinimized}, false, {}, true},
         // Another window's configure answers nothing of A's.
         {"B configured meanwhile", &toplevelB, {}, true, {kActivated}, true},
+        // The answer comes as a full screen without a size, which the filter leaves out: Qt
+        // never acknowledges it, and the compositor holds the window to the maximised size.
+        {"a sizeless full screen left out", &toplevelA, {}, true, {kFullscreen}, true, true},
         {"A's answer", &toplevelA, {}, true, {}, false},
         {"A full screen", &toplevelA, {kSetFullscreen}, true, {kFullscreen}, false},
         {"A leaves full screen", &toplevelA, {kUnsetFullscreen}, false, {}, true},
@@ -449,7 +453,8 @@ TEST(WaylandConfiguresTest, ARequestToLeaveIsUnansweredUntilAConfigureWithoutThe
         for (const std::uint32_t opcode : step.sent)
             platform::NoteRequest(AsProxy(*step.toplevel), opcode);
         if (step.configured)
-            SendToplevelConfigure(AsProxy(*step.toplevel), step.name, 1600, 1000, step.states);
+            SendToplevelConfigure(AsProxy(*step.toplevel), step.name, step.sizeless ? 0 : 1600,
+                                  step.sizeless ? 0 : 1000, step.states);
         EXPECT_EQ(platform::LeavingALargeState(), step.leaving) << step.name;
     }
     // A window that goes with a request unanswered takes it with it.
