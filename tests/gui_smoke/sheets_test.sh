@@ -1,9 +1,10 @@
 #!/bin/sh
 # The real program's windows that belong to the main window (the start-up notice, About on F2,
 # Settings on F8) open centred over it, on its monitor, with no position that a window manager
-# keeps as the user's (WM_NORMAL_HINTS "user specified location"); and once About is closed with
-# the pointer away from every window, F8 still reaches the main window: the keyboard came back
-# to it. Run on an X server (xvfb-run), under openbox or with no window manager at all.
+# keeps as the user's (WM_NORMAL_HINTS "user specified location"); F8 over About opens nothing
+# (About is modal within the main window); and once About is closed with the pointer away from
+# every window, F8 still reaches the main window: the keyboard came back to it. Run on an X
+# server (xvfb-run), under openbox or with no window manager at all.
 #   sheets_test.sh <program> <rendered-folder> one|two openbox|none
 # "one": the X screen is one monitor. "two": the program is told of two monitors side by side
 # (LEFT 1280x1024+0+0, RIGHT 1920x1080+1280+0, the primary), on an X screen of 3200x1080; with
@@ -74,11 +75,16 @@ await about "About Malvoren Tool"
 check_sheet "$about" "About"
 [ "$layout" = two ] && check_sheet "$about" "About" "1280 0 3200 1080"
 wait_until focused "$about" || fail "About never took the keyboard"
+# About is modal within the main window: the main window's menu keys open nothing from it, as
+# its clicks do nothing. F8 comes before the click that closes About, so it has been handled once
+# About is gone.
+xdotool key F8
 [ "$wm" = none ] || shoot_screen "sheets-$layout-$wm-about.png"
 # About's "Close" (its content at 118, 262, 80 x 29), then the pointer back where no window is:
 # only the program can give the keyboard back to the main window now.
 xdotool mousemove --window "$about" 158 276 click 1
 wait_until gone "$about" || fail "About stayed"
+[ -z "$(windows_named Settings)" ] || fail "F8 over About opened Settings"
 xdotool mousemove $pointer
 wait_until focused "$main" || fail "the keyboard did not come back to the main window after About"
 

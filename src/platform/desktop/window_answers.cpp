@@ -54,6 +54,10 @@ bool AsksTheServerForTheKeyboard(const Desktop& desktop) noexcept {
     return desktop.kind == DesktopKind::X;
 }
 
+bool AsksTheServerForTheButtons(const Desktop& desktop) noexcept {
+    return desktop.kind == DesktopKind::X;
+}
+
 bool TellsTheWindowManagerOfModality(const Desktop& desktop) noexcept {
     return desktop.kind == DesktopKind::X;
 }

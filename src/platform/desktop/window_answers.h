@@ -101,6 +101,13 @@ bool PlacesUnshownWindowsOnTheServer(const Desktop& desktop) noexcept;
 /// server moves it.
 bool AsksTheServerForTheKeyboard(const Desktop& desktop) noexcept;
 
+/// Whether the program asks the display server whether the pointer's button is still held: where
+/// Qt hears of a release later than the server has it, and the server answers a client's
+/// question (X, on any Qt). A window manager's move that begins after the release follows the
+/// pointer with no button held until the next click. May go once Qt refuses a system move
+/// whose button is up.
+bool AsksTheServerForTheButtons(const Desktop& desktop) noexcept;
+
 /// Whether a window modal within its owner is said modal to the window manager itself: where
 /// one reads the window's state for it, keeps such a window above its owner and hands it the
 /// keyboard as the owner is pressed or restored, so that the program need not ask for the

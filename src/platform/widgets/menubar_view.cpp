@@ -5,11 +5,13 @@
 #include "platform/pictures/picture.h"
 #include "platform/widgets/button_row.h"
 #include "platform/widgets/help_tag.h"
+#include "platform/widgets/waiting.h"
 #include "platform/widgets/window.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
@@ -21,6 +23,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
+#include <QWindow>
 
 #include <algorithm>
 #include <vector>
@@ -81,6 +84,26 @@ public:
         return size;
     }
 };
+
+// Whether a window that waits keeps `window`'s input: a box or window of ours modal within it or
+// over every window (the program's block), else a window of Qt's modality that blocks it.
+bool InputKept(const QWidget& window) {
+    if (BlockedByABox(window))
+        return true;
+    const QWindow* handle = window.window()->windowHandle();
+    const QWindow* modal = QGuiApplication::modalWindow();
+    if (!handle || !modal || modal == handle ||
+        modal->isAncestorOf(handle, QWindow::IncludeTransients))
+        return false;
+    if (modal->modality() == Qt::ApplicationModal)
+        return true;
+    // Modal within a window: the one it stands on, or one above that.
+    for (const QWindow* w = modal; w; w = w->parent() ? w->parent() : w->transientParent()) {
+        if (w == handle)
+            return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -328,6 +351,17 @@ bool MenuBarView::eventFilter(QObject* watched, QEvent* event) {
     MenuItem* item = ShortcutItem(static_cast<QKeyEvent&>(*event), m_tree);
     if (!item || !item->Enabled)
         return QObject::eventFilter(watched, event);
+    // While a window that waits keeps the bar's window, the bar's keys open nothing, as its
+    // clicks do nothing: a window modal within the main window is modal to the keyboard too.
+    // Only the window that has the keys answers its own command; the quit goes on as ever,
+    // since it asks every window first.
+    Window* main = m_owner ? m_owner : Window::Main();
+    if (main && !item->IsQuitItem && InputKept(*main)) {
+        auto* from = static_cast<Window*>(widget->window());
+        if (from != main)
+            Dispatch([&] { from->HandleMenuCommand(item->Name); });
+        return true;  // the menu's key all the same: the focused control never sees it
+    }
     Trigger(*item);
     return true;  // the command took the key: the focused control never sees it
 }

@@ -22,9 +22,12 @@ class Window;
 /// is matched against the shortcuts (an application event filter on ShortcutOverride), so a
 /// shortcut works before any menu was ever opened. The same filter matches the shortcuts of
 /// keys that reach any window of ours and runs the enabled item's command, so they work while
-/// a dialog is in front of the bar's window. Enabling resets every item to its
-/// AutoEnable, runs the frontmost window's EnableMenuItems, then copies the tree's texts and
-/// states into Qt's actions.
+/// a window that does not block the bar's window is in front of it. While a window that waits
+/// keeps the bar's window's input (a window or box modal within it or over every window), its
+/// keys open nothing, as its clicks do nothing: the window that has the keys answers only its
+/// own command for the item, and only the quit item runs as ever. Enabling resets every item to
+/// its AutoEnable, runs the frontmost window's EnableMenuItems, then copies the tree's texts
+/// and states into Qt's actions.
 ///
 /// A command goes to the frontmost window's handler for the item's name, else to the item's
 /// own Action, else, for the quit item, to the quit request.

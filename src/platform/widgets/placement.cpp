@@ -86,6 +86,24 @@ std::optional<unsigned long> KeyboardWindowOnX() {
     return focus;
 }
 
+std::optional<bool> LeftButtonHeldOnX() {
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!AsksTheServerForTheButtons(TheDesktop()) || !connection)
+        return std::nullopt;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen)
+        return std::nullopt;
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const bool held = (reply->mask & XCB_BUTTON_MASK_1) != 0;
+    std::free(reply);
+    return held;
+}
+
 void PlaceUnshown(QWidget& window, QPoint at) {
     // setGeometry, not move: a move before the first show places the frame, not the content.
     if (!PlaceUnshownOnX(window, at))

@@ -56,4 +56,9 @@ Qt::WindowFlags OwnedWindowFlags(Qt::WindowFlags flags);
 /// manager gives it), and the release that closes the window may come before Qt knows.
 std::optional<unsigned long> KeyboardWindowOnX();
 
+/// On X, whether the left button is held as the X server has it now; nullopt elsewhere. A
+/// release the server has already had may still wait in Qt's queue behind the motion being
+/// handled (a tap on a touchpad, a busy machine).
+std::optional<bool> LeftButtonHeldOnX();
+
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/screen.h"
 #include "platform/widgets/paint_backing.h"
+#include "platform/widgets/placement.h"
 #include "platform/widgets/screen_ratio.h"
 #include "windows/options/option_rules.h"
 
@@ -142,15 +143,32 @@ bool Skin_Preview_Window::Event_MouseDown(int x, int y) {
         platform::Window::Close();
         return false;
     }
-    // Where the desktop moves the window, it takes the drag and its release.
-    if (StartSystemMove()) {
-        SetMouseCursor(platform::SystemCursor::StandardPointer);
-        return false;
-    }
+    // The desktop's move waits for a drag: begun at the press, a press and release too quick for
+    // it (a tap on a touchpad) would leave a window manager's move running with no button held,
+    // the window following the pointer until a click, which would then only end the move.
+    m_drag = Drag::Waiting;
     return true;
 }
 
 void Skin_Preview_Window::Event_MouseDrag(int x, int y) {
+    if (m_drag == Drag::Waiting) {
+        if (x == X_pos && y == Y_pos)
+            return;
+        // The release may have come already, waiting behind this motion: the press is over.
+        if (!platform::LeftButtonHeldOnX().value_or(true)) {
+            m_drag = Drag::Over;
+            return;
+        }
+        // Where the desktop moves the window, it takes the drag and its release.
+        if (StartSystemMove()) {
+            m_drag = Drag::ByTheDesktop;
+            SetMouseCursor(platform::SystemCursor::StandardPointer);
+            return;
+        }
+        m_drag = Drag::ByTheWindow;
+    }
+    if (m_drag != Drag::ByTheWindow)
+        return;
     SetLeft(Left() + x - X_pos);
     SetTop(Top() + y - Y_pos);
     // The range follows the window's place: a window dragged left has less beyond the
@@ -179,6 +197,7 @@ platform::ScreenRect Skin_Preview_Window::Area() const {
 }
 
 void Skin_Preview_Window::Event_MouseUp(int, int) {
+    m_drag = Drag::Over;
     SetMouseCursor(platform::SystemCursor::StandardPointer);
 }
 

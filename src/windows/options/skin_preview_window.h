@@ -22,6 +22,9 @@
 /// (never more device pixels than the skin has), and the paint, the scrolling and the skin's
 /// areas are in the skin's pixels. Moved to a monitor of another ratio, it takes the size that
 /// keeps one skin pixel on one device pixel there.
+///
+/// A drag, not a press, hands the window to the desktop's move: a click that does not move leaves
+/// the window where it is, and the next click does what it says.
 class Skin_Preview_Window : public platform::Window {
 public:
     Skin_Preview_Window();
@@ -81,6 +84,14 @@ private:
     /// `windowPixels` of Qt's pixels in the skin's.
     int SkinPixels(int windowPixels) const noexcept;
 
+    /// Who moves the window for the press that the window took.
+    enum class Drag {
+        Over,          // no press, or its release came (a click that never moved)
+        Waiting,       // pressed, not yet moved
+        ByTheDesktop,  // the desktop took the drag and its release
+        ByTheWindow,   // the window follows the pointer itself
+    };
+    Drag m_drag = Drag::Over;
     int m_scrollX = 0;  // in the skin's pixels
     int m_scrollY = 0;
     bool m_opened = false;

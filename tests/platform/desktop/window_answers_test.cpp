@@ -87,28 +87,32 @@ TEST(WindowAnswersTest, BoxesBlockOnTheirOwnOnWaylandAndHandTheKeyboardOnOnX) {
 
 // Where the program speaks to the display server beside Qt: to place a window not yet shown
 // without a position a window manager keeps as the user's, to learn which window has the
-// keyboard before Qt hears of it, and to say a window modal within its owner.
+// keyboard or of a release before Qt hears of it, and to say a window modal within its owner.
 TEST(WindowAnswersTest, TheProgramAsksTheServerItselfOnXAlone) {
     struct Case {
         const char* name;
         Desktop desktop;
         bool placesOnTheServer;
         bool asksForTheKeyboard;
+        bool asksForTheButtons;
         bool tellsOfModality;
     };
     const Case cases[] = {
-        {"X", DesktopOf("xcb", false, QtRelease::Measured), true, true, true},
-        {"X on another Qt", DesktopOf("xcb", false, QtRelease::Other), true, true, true},
-        {"Wayland", DesktopOf("wayland", false, QtRelease::Measured), false, false, false},
+        {"X", DesktopOf("xcb", false, QtRelease::Measured), true, true, true, true},
+        {"X on another Qt", DesktopOf("xcb", false, QtRelease::Other), true, true, true, true},
+        {"Wayland", DesktopOf("wayland", false, QtRelease::Measured), false, false, false, false},
         {"Wayland on another Qt, no title bars of Qt's",
-         DesktopOf("wayland", true, QtRelease::Other), false, false, false},
-        {"no display", DesktopOf("offscreen", false, QtRelease::Measured), false, false, false},
-        {"another platform", DesktopOf("vnc", false, QtRelease::Measured), false, false, false},
+         DesktopOf("wayland", true, QtRelease::Other), false, false, false, false},
+        {"no display", DesktopOf("offscreen", false, QtRelease::Measured), false, false, false,
+         false},
+        {"another platform", DesktopOf("vnc", false, QtRelease::Measured), false, false, false,
+         false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::PlacesUnshownWindowsOnTheServer(c.desktop), c.placesOnTheServer)
             << c.name;
         EXPECT_EQ(platform::AsksTheServerForTheKeyboard(c.desktop), c.asksForTheKeyboard) << c.name;
+        EXPECT_EQ(platform::AsksTheServerForTheButtons(c.desktop), c.asksForTheButtons) << c.name;
         EXPECT_EQ(platform::TellsTheWindowManagerOfModality(c.desktop), c.tellsOfModality)
             << c.name;
     }

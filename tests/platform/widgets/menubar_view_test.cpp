@@ -1,13 +1,16 @@
 #include "platform/widgets/menubar_view.h"
 
 #include "platform/pictures/picture.h"
+#include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/quit_request.h"
+#include "platform/widgets/waiting.h"
 #include "platform/widgets/window.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QLabel>
@@ -332,10 +335,14 @@ TEST(QtPopupPresenterTest, QtMenuShowsTheRowsAndReturnsTheChosenItem) {
 namespace {
 
 /// The main window as the tool has it: its menu bar set through the window, "Settings"
-/// (Ctrl+F8) enabled only by its own enabling event, "About" (F2) always enabled.
+/// (Ctrl+F8) enabled only by its own enabling event, "About" (F2) and "Quit" (Ctrl+Q) always
+/// enabled.
 class MainWithBar : public Window {
 public:
     MainWithBar() {
+        tree.Append(Item("&File", "FileMenu", true))
+            .Append(Item("Quitter", "FileQuit", true, "Cmd+Q"))
+            .IsQuitItem = true;
         MenuItem& options = tree.Append(Item("Options", "LicensedMenu", true));
         options.Append(Item("Settings", "LicensedSettings", false, "Cmd+F8")).AlternateShortcut =
             "F8";
@@ -359,8 +366,15 @@ protected:
     }
 };
 
+// How the window in front of the main window is shown.
+enum class Front {
+    Within,  // modal within the main window (About, the translation editor)
+    Over,    // over it, not modal (Settings, Check for Update)
+};
+
 struct FrontCase {
     const char* name;
+    Front front;
     bool dialogHandlesAbout;
     std::vector<std::string> expected;
 };
@@ -369,7 +383,8 @@ class MenuUnderADialogTest : public ::testing::TestWithParam<FrontCase> {};
 
 }  // namespace
 
-TEST_P(MenuUnderADialogTest, ShortcutsReachTheFrontWindowFirstThenTheMainWindow) {
+// F2 (About) and Ctrl+F8 (Settings) typed in the window in front, then Ctrl+Q (Quit).
+TEST_P(MenuUnderADialogTest, AWindowWithinTheMainWindowKeepsItsMenuKeysButQuit) {
     QPointer<MainWithBar> mainWindow = new MainWithBar;
     mainWindow->Show();
     QPointer<Window> dialog = new Window(Window::Frame::MovableModal);
@@ -378,26 +393,144 @@ TEST_P(MenuUnderADialogTest, ShortcutsReachTheFrontWindowFirstThenTheMainWindow)
         mainWindow->log.push_back("dialog:About");
         return GetParam().dialogHandlesAbout;
     });
-    dialog->ShowWithin(*mainWindow);
+    if (GetParam().front == Front::Within)
+        dialog->ShowWithin(*mainWindow);
+    else
+        dialog->ShowOver(*mainWindow);
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     ASSERT_EQ(Window::Frontmost(), dialog.data());
     ASSERT_EQ(Window::Main(), mainWindow.data());
+    int quits = 0;
+    auto old = SetQuitHandler([&] { ++quits; });
 
     QTest::keyClick(dialog, Qt::Key_F2);
     // Settings is enabled by the main window's enabling alone, which runs under the dialog.
     QTest::keyClick(dialog, Qt::Key_F8, Qt::ControlModifier);
+    QTest::keyClick(dialog, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(mainWindow->log, GetParam().expected);
+    // The quit asks every window first: it goes on under any window.
+    EXPECT_EQ(quits, 1);
+    SetQuitHandler(std::move(old));
     dialog->Close();
     mainWindow->Close();
 }
 
 const FrontCase kFrontCases[] = {
-    {"TheMainWindowTakesWhatTheDialogLeaves",
+    {"WithinTheDialogsOwnHandlerAloneAnswers", Front::Within, true, {"dialog:About"}},
+    {"WithinNothingTakesWhatTheDialogLeaves", Front::Within, false, {"dialog:About"}},
+    {"OverTheMainWindowTakesWhatTheDialogLeaves",
+     Front::Over,
      false,
      {"dialog:About", "main:About", "main:LicensedSettings"}},
-    {"TheDialogsOwnHandlerComesFirst", true, {"dialog:About", "main:LicensedSettings"}},
+    {"OverTheDialogsOwnHandlerComesFirst",
+     Front::Over,
+     true,
+     {"dialog:About", "main:LicensedSettings"}},
 };
 INSTANTIATE_TEST_SUITE_P(Fronts, MenuUnderADialogTest, ::testing::ValuesIn(kFrontCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The box up while F2, F8 and Ctrl+Q are typed.
+enum class Box {
+    WithinTheMainWindow,  // modal within it (the colour chooser, a file dialog's question)
+    OverEveryWindow,      // a box of the job's
+    Offer,                // the start-up update offer, which blocks no window
+};
+
+struct BoxCase {
+    const char* name;
+    Box box;
+    bool typedInTheBox;  // else in another window over the main window (Settings)
+    std::vector<std::string> expected;
+    int quits;
+};
+
+class MenuBesideABoxTest : public ::testing::TestWithParam<BoxCase> {};
+
+// Every message box of ours that is up.
+std::vector<MessageDialogWindow*> ShownBoxes() {
+    std::vector<MessageDialogWindow*> shown;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* box = dynamic_cast<MessageDialogWindow*>(top); box && box->isVisible())
+            shown.push_back(box);
+    }
+    return shown;
+}
+
+}  // namespace
+
+TEST_P(MenuBesideABoxTest, TheMainWindowsKeysOpenNothingWhileABoxBlocksIt) {
+    const BoxCase& c = GetParam();
+    QPointer<MainWithBar> mainWindow = new MainWithBar;
+    mainWindow->Show();
+    QPointer<Window> settings = new Window(Window::Frame::Sheet);
+    settings->setGeometry(360, 90, 120, 80);
+    settings->ShowOver(*mainWindow);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    int quits = 0;
+    auto old = SetQuitHandler([&] { ++quits; });
+    const auto type = [&](QWidget* into) {
+        ASSERT_NE(into, nullptr);
+        into->activateWindow();
+        QTest::keyClick(into, Qt::Key_F2);
+        QTest::keyClick(into, Qt::Key_F8);
+        QTest::keyClick(into, Qt::Key_Q, Qt::ControlModifier);
+    };
+    MessageDialogSpec spec;
+    spec.message = "A new version is out.";
+    spec.owner = mainWindow;
+    switch (c.box) {
+        case Box::WithinTheMainWindow: {
+            QPointer<QDialog> box = new QDialog(mainWindow);
+            box->setWindowModality(Qt::WindowModal);
+            QTimer::singleShot(0, [&] {
+                type(c.typedInTheBox ? static_cast<QWidget*>(box.data()) : settings.data());
+                box->reject();
+            });
+            RunBox(*box, mainWindow);
+            delete box;
+            break;
+        }
+        case Box::OverEveryWindow:
+            // Answered from inside its wait.
+            QTimer::singleShot(0, [&] {
+                ASSERT_EQ(ShownBoxes().size(), 1u);
+                type(c.typedInTheBox ? static_cast<QWidget*>(ShownBoxes()[0]) : settings.data());
+                ShownBoxes()[0]->reject();
+            });
+            QtDialogs().ShowMessageDialog(spec);
+            break;
+        case Box::Offer:
+            spec.takesKeyboard = false;
+            QtDialogs().OpenMessageDialog(spec, {});
+            ASSERT_EQ(ShownBoxes().size(), 1u);
+            type(c.typedInTheBox ? static_cast<QWidget*>(ShownBoxes()[0]) : settings.data());
+            ShownBoxes()[0]->reject();
+            break;
+    }
+    EXPECT_EQ(mainWindow->log, c.expected);
+    EXPECT_EQ(quits, c.quits);
+    SetQuitHandler(std::move(old));
+    settings->Close();
+    mainWindow->Close();
+}
+
+// A box (Qt's dialog or ours) takes no menu key itself, Ctrl+Q included; a window beside a box
+// that blocks only the main window keeps Ctrl+Q, which asks every window first.
+const BoxCase kBoxCases[] = {
+    {"WithinTheMainWindowAnotherWindowsKeysOpenNothing", Box::WithinTheMainWindow, false, {}, 1},
+    {"WithinTheMainWindowTheBoxTakesNoMenuKey", Box::WithinTheMainWindow, true, {}, 0},
+    {"OverEveryWindowTheBoxTakesNoMenuKey", Box::OverEveryWindow, true, {}, 0},
+    {"TheOfferLeavesAnotherWindowsKeysToTheMainWindow",
+     Box::Offer,
+     false,
+     {"main:About", "main:LicensedSettings"},
+     1},
+    {"TheOfferTakesNoMenuKey", Box::Offer, true, {}, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Boxes, MenuBesideABoxTest, ::testing::ValuesIn(kBoxCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunMenuCommandTest, APopupsChoiceRunsThroughTheSameHandlersByName) {

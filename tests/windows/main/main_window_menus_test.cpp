@@ -10,6 +10,7 @@
 #include "platform/pictures/picture.h"
 #include "platform/process/application.h"
 #include "platform/widgets/menubar_view.h"
+#include "platform/widgets/quit_request.h"
 #include "support/inspection.h"
 #include "support/scoped_env.h"
 #include "windows/info/about_window.h"
@@ -157,6 +158,66 @@ TEST_F(MainWindowMenusTest, F8AloneRunsSettingsAsTheFirstStartBoxSays) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     QTest::keyClick(w, Qt::Key_F8);
     EXPECT_EQ(OpenWindows<SettingsWindow>().size(), 1u);
+}
+
+// A window modal within the main window keeps the main window's menu keys, as it keeps its
+// clicks: F1, F8 and F2 typed in it open nothing, where a window over the main window that blocks
+// nothing (Settings) leaves them to the main window. Ctrl+Q quits from any of them.
+TEST_F(MainWindowMenusTest, AWindowWithinTheMainWindowKeepsItsMenuKeysButQuit) {
+    struct Case {
+        const char* rule;
+        // Opens the window and calls `type` with it while it is up.
+        std::function<void(MainWindowMenusTest&, const std::function<void(QWidget&)>&)> open;
+        std::size_t about;
+        std::size_t settings;
+        std::size_t guides;
+    };
+    const Case cases[] = {
+        {"About opens nothing",
+         [](MainWindowMenusTest& t, const auto& type) { type(About_Window::ShowAbout(t.w)); }, 1, 0,
+         0},
+        {"the translation editor opens nothing",
+         [](MainWindowMenusTest& t, const auto& type) {
+             const auto previous = platform::Window::SetModalHook([&](platform::Window& editor) {
+                 type(editor);
+                 editor.Close();
+             });
+             Translate_Window::ShowTranslate(t.w);
+             platform::Window::SetModalHook(previous);
+         },
+         0, 0, 0},
+        {"Settings beside About within the main window opens nothing",
+         [](MainWindowMenusTest& t, const auto& type) {
+             SettingsWindow& settings = SettingsWindow::OpenNew();
+             About_Window::ShowAbout(t.w);
+             type(settings);
+         },
+         1, 1, 0},
+        // F8 makes a second Settings; F2, typed last, opens About within the main window.
+        {"Settings, which blocks nothing, leaves its keys to the main window",
+         [](MainWindowMenusTest&, const auto& type) { type(SettingsWindow::OpenNew()); }, 1, 2, 1},
+    };
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        int quits = 0;
+        auto oldQuit = platform::SetQuitHandler([&] { ++quits; });
+        c.open(*this, [&](QWidget& window) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            window.activateWindow();
+            for (const Qt::Key key : {Qt::Key_F1, Qt::Key_F8, Qt::Key_F2})
+                QTest::keyClick(&window, key);
+            QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+        });
+        EXPECT_EQ(OpenWindows<About_Window>().size(), c.about);
+        EXPECT_EQ(OpenWindows<SettingsWindow>().size(), c.settings);
+        EXPECT_EQ(launcher->requests.size(), c.guides);
+        EXPECT_EQ(quits, 1);
+        platform::SetQuitHandler(std::move(oldQuit));
+        launcher->requests.clear();
+        CloseWindows(w);
+    }
 }
 
 TEST_F(MainWindowMenusTest, TheMenuButtonPopsUpTheThreeMenusUnderItsLowerLeftCorner) {

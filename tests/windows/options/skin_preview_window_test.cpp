@@ -172,27 +172,60 @@ TEST_F(SkinPreviewTest, ALogoOnTheLastLineAndALargerThanScreenPreviewOpenAllTheS
     EXPECT_EQ(p.Logo, (std::array<std::int32_t, 5>{0, 0, 0, 0, 0}));
 }
 
-TEST_F(SkinPreviewTest, WhereTheDesktopMovesWindowsAPressHandsTheDragToIt) {
-    int moves = 0;
-    const auto previous = platform::Window::SetSystemMove([&moves](platform::Window&) {
-        ++moves;
-        return true;
-    });
-    QPointer<Skin_Preview_Window> p = &Skin_Preview_Window::OpenNew();
-    SendMouse(*p, QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
-    EXPECT_EQ(moves, 1);
-    // The desktop shows its own pointer and takes the release; the window never follows by
-    // itself.
-    EXPECT_EQ(p->MouseCursor(), platform::SystemCursor::StandardPointer);
-    SendMouse(*p, QEvent::MouseMove, QPoint(130, 90), Qt::NoButton, Qt::LeftButton);
-    EXPECT_EQ(p->Left(), 0);
-    EXPECT_EQ(p->Top(), 0);
-    // The close area still closes, without a move.
-    SendMouse(*p, QEvent::MouseButtonPress, QPoint(605, 10), Qt::LeftButton, Qt::LeftButton);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(p.isNull());
-    EXPECT_EQ(moves, 1);
-    platform::Window::SetSystemMove(previous);
+// Where the desktop moves windows, a drag hands the move to it, once, and a press alone never
+// does: a window manager's move begun at a tap (press and release 1 ms apart) would follow the
+// pointer with no button held until the next click, which would only end the move.
+TEST_F(SkinPreviewTest, WhereTheDesktopMovesWindowsADragNotAPressHandsItTheMove) {
+    struct Step {
+        QEvent::Type type;
+        QPoint at;
+    };
+    struct Case {
+        const char* rule;
+        std::vector<Step> steps;
+        int moves;
+    };
+    const QEvent::Type press = QEvent::MouseButtonPress;
+    const QEvent::Type move = QEvent::MouseMove;
+    const QEvent::Type release = QEvent::MouseButtonRelease;
+    // clang-format off
+    const Case cases[] = {
+        {"a click that never moves starts no move",
+         {{press, {100, 100}}, {release, {100, 100}}}, 0},
+        {"a motion to the press's own point is no drag",
+         {{press, {100, 100}}, {move, {100, 100}}, {release, {100, 100}}}, 0},
+        {"a drag starts the desktop's move once",
+         {{press, {100, 100}}, {move, {130, 90}}, {move, {160, 80}}}, 1},
+        {"each drag starts its own, a click between them none",
+         {{press, {100, 100}}, {move, {130, 90}},
+          {press, {50, 50}}, {release, {50, 50}},
+          {press, {50, 50}}, {move, {51, 50}}}, 2},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        int moves = 0;
+        const auto previous = platform::Window::SetSystemMove([&moves](platform::Window&) {
+            ++moves;
+            return true;
+        });
+        QPointer<Skin_Preview_Window> p = &Skin_Preview_Window::OpenNew();
+        for (const Step& step : c.steps) {
+            const Qt::MouseButton button = step.type == move ? Qt::NoButton : Qt::LeftButton;
+            const Qt::MouseButtons held = step.type == release ? Qt::NoButton : Qt::LeftButton;
+            SendMouse(*p, step.type, step.at, button, held);
+        }
+        EXPECT_EQ(moves, c.moves);
+        // The desktop moves the window, or nothing does: it never follows by itself.
+        EXPECT_EQ(p->Left(), 0);
+        EXPECT_EQ(p->Top(), 0);
+        // The next click does what it says: the close area closes, with no move.
+        SendMouse(*p, press, QPoint(605, 10), Qt::LeftButton, Qt::LeftButton);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(p.isNull());
+        EXPECT_EQ(moves, c.moves);
+        platform::Window::SetSystemMove(previous);
+    }
 }
 
 // A preview taller than the screen: where the desktop keeps the window's top on the screen,
