@@ -9,6 +9,7 @@
 #include "kit/buttons/ui_button.h"
 #include "kit/buttons/ui_popupmenu.h"
 #include "kit/text/ui_colorpicker.h"
+#include "kit/toggles/ui_checkbox.h"
 #include "platform/pictures/graphics.h"
 #include "platform/pictures/picture.h"
 #include "platform/widgets/window.h"
@@ -185,6 +186,93 @@ TEST_F(FractionalSmoke, ThePreviewAtEndShowsTheSkinsLastColumnAndRow) {
     EXPECT_EQ(At(shot, last - 1, 500), kSkinBlue);
     EXPECT_EQ(At(shot, 800, 1078), kSkinBlue);
     preview.Close();
+}
+
+/// Check boxes 31 high, as the option dialogs place theirs, whose captions wrap on two lines,
+/// at an even and an odd logical top.
+class CaptionWindow : public platform::Window {
+public:
+    UI_Checkbox* even = nullptr;
+    UI_Checkbox* odd = nullptr;
+
+protected:
+    void Layout() override {
+        SetTitle("captions");
+        SetWidth(300);
+        SetHeight(100);
+        SetHasBackColor(true);
+        SetBackColor(platform::RGB(0x33, 0x35, 0x38));
+        const auto box = [this](int left, int top) {
+            return &AddControl<UI_Checkbox>(this, [=](UI_Checkbox& b) {
+                b.SetLeft(left);
+                b.SetTop(top);
+                b.SetWidth(100);
+                b.SetHeight(29);
+                b.Caption = "Keep the ying yang";
+                b.SetTextFont("System");
+            });
+        };
+        even = box(10, 20);
+        odd = box(150, 21);
+    }
+};
+
+/// The lowest device row in `columns` from `fromRow` on where the text's white shows (its green
+/// above the middle: the background's is 0x35), or -1.
+int LowestInkRow(const QImage& shot, int fromRow, int firstColumn, int lastColumn) {
+    int lowest = -1;
+    for (int y = fromRow; y < shot.height(); ++y) {
+        for (int x = firstColumn; x <= lastColumn; ++x) {
+            if (qGreen(shot.pixel(x, y)) > 0x80)
+                lowest = y;
+        }
+    }
+    return lowest;
+}
+
+// A caption that fits two lines of 14 in a box 29 high: its "g" reaches four device pixels
+// under the last baseline at 1.25 (3.2 of Qt's), past the foot of the box when the baseline
+// stands where the rounded metrics put it (26 + 3.2 = 29.2). Its last ink row is whole, with
+// the background under it inside the box, at an even and an odd top.
+TEST_F(FractionalSmoke, TwoLineCaptionsAreWhole) {
+    auto* w = new CaptionWindow;
+    w->Build();
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, testsupport::kBusyMachineWaitMs));
+    const QImage shot = Take(*w, "fractional_captions");
+    struct Case {
+        const char* percent;
+        int evenInk, oddInk;  // the lowest ink row of "yang" on the screen
+    };
+    const Case cases[] = {
+        // The box's picture lands on the screen at floor(top × r); inside it the last
+        // baseline stands at 11 + 14 = 25, moved up one from 12 + 14 (floor(29 − 3.2) − 14 =
+        // 11), drawn on row floor(25 × 1.25) = 31; the "g" inks it and the two rows under it
+        // past the middle (its fourth row, 0.18 of a pixel, is faint): rows 31 to 33. Even top
+        // 20: 25 + 33 = 58; odd top 21: floor(26.25) = 26, 26 + 33 = 59. Where it stood (26,
+        // row 32) the foot fell into the box's last row, cut.
+        {"125", 58, 59},
+        // Not moved at 1.5 (floor(29 − 2.67) − 14 = 12): 12 + 14 = 26, row 39; the "g" inks
+        // it and the three rows under it (a descent of 3.82): rows 39 to 42. Even top 20:
+        // 30 + 42 = 72; odd top 21: floor(31.5) = 31, 31 + 42 = 73.
+        {"150", 72, 73},
+    };
+    const Case* c = nullptr;
+    for (const Case& row : cases)
+        c = Percent() == row.percent ? &row : c;
+    ASSERT_NE(c, nullptr) << Percent();
+    const double r = qApp->devicePixelRatio();
+    for (UI_Checkbox* box : {w->even, w->odd}) {
+        const QRect d = DeviceRect(*w, *box);
+        SCOPED_TRACE(box->mapTo(w, QPoint(0, 0)).y());
+        // "yang" under "Keep": the caption's first 25 columns, from 22 in.
+        const int from = d.left() + static_cast<int>(std::lround(22 * r));
+        const int to = d.left() + static_cast<int>(std::lround(47 * r));
+        const int lowest = LowestInkRow(shot, d.top(), from, to);
+        EXPECT_EQ(lowest, box == w->even ? c->evenInk : c->oddInk);
+        EXPECT_LT(lowest, d.bottom()) << "the box's last row is its background";
+    }
+    w->Close();
 }
 
 TEST_F(FractionalSmoke, TheOptionDialogsAndAbout) {

@@ -39,6 +39,15 @@ int ToggleCaptionBaseline(int height, int captionHeight, int ascent) noexcept {
     return Saturate((static_cast<std::int64_t>(height) - captionHeight) / 2 + ascent + 1);
 }
 
+int KeepCaptionInside(int baseline, int lastOffset, int height, int ascent, double below) noexcept {
+    // A hair under a whole pixel counts as that pixel: 29 − 4 / 1.25 is 25.8 however the
+    // division rounds.
+    const std::int64_t lowest =
+        static_cast<std::int64_t>(std::floor(height - below + 1e-9)) - lastOffset;
+    const std::int64_t highest = std::min(baseline, ascent);
+    return Saturate(std::max<std::int64_t>(std::min<std::int64_t>(baseline, lowest), highest));
+}
+
 int LabelTextX(std::int32_t textAlign, int width, double textWidth) noexcept {
     switch (textAlign) {
         case 1:

@@ -28,6 +28,16 @@ ToggleLayout LayoutToggle(int width, int height, int boxSize, int borderWidth,
 /// `height` pixels high: (H − h) \ 2 + ascent + 1.
 int ToggleCaptionBaseline(int height, int captionHeight, int ascent) noexcept;
 
+/// `baseline`, the first of a caption block, moved up where need be so that the glyphs of the
+/// block's last line end inside a control `height` pixels high: they reach `below` pixels under
+/// that line's baseline, which lies `lastOffset` under the first. `below` is the descent as
+/// the glyphs are drawn, in whole device pixels: at a fractional scale it passes the rounded
+/// descent that the block's height counts (four device pixels at 1.25 are 3.2), so that a block
+/// which fits by its height still loses the foot of its last line. Never moves the first line's
+/// top (`ascent` above its baseline) above the control's, nor a baseline that already stands
+/// higher: floor(H − below) − lastOffset, kept between Min(baseline, ascent) and baseline.
+int KeepCaptionInside(int baseline, int lastOffset, int height, int ascent, double below) noexcept;
+
 /// Left end of a label's text from its `TextAlign` (1 centred, 2 right, else left) and the
 /// text's single-line width in pixels; never negative.
 int LabelTextX(std::int32_t textAlign, int width, double textWidth) noexcept;

@@ -77,7 +77,10 @@ ToggleCaption DrawCaption(Graphics& g, const std::string& caption, const ToggleL
         return shown;
     g.ForeColor = color;
     const int h = g.StringHeight(shown.text, layout.captionWrap);
-    const int y = ToggleCaptionBaseline(height, h, g.TextAscent());
+    const int lineHeight = std::max(1, g.TextHeight());
+    const int y = KeepCaptionInside(ToggleCaptionBaseline(height, h, g.TextAscent()),
+                                    h / lineHeight * lineHeight - lineHeight, height,
+                                    g.TextAscent(), g.TextDescentDrawn());
     g.DrawString(shown.text, layout.captionX, y, layout.captionWrap, false);
     return shown;
 }

@@ -1,6 +1,7 @@
 #include "platform/network/curl_library.h"
 
 #include "platform/network/http_socket.h"
+#include "platform/network/http_words.h"
 
 #include <dlfcn.h>
 
@@ -99,6 +100,7 @@ std::optional<CurlLibrary> OpenCurl(const std::string& name, std::string& proble
         return std::nullopt;
     }
     curl.version = version->version_num;
+    curl.words = CurlLibraryWords(name, version->version_num, version->ssl_version);
     // A library that serves stays open for the life of the process: curl's global state and
     // its threads for name lookups may outlive any one transfer.
     if (!SetUpOnce(handle, curl)) {

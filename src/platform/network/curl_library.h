@@ -43,6 +43,9 @@ struct CurlLibrary {
     /// The library's version number (0x075700 is 7.87.0): options younger than kOldestCurl are
     /// set only where it takes them.
     unsigned version = 0;
+    /// The library as the log names it: the file it was loaded under, its version and the TLS
+    /// library it was built on (CurlLibraryWords).
+    std::string words;
 };
 
 /// The library ready for transfers, or why there is none.

@@ -104,6 +104,11 @@ struct HttpReply {
     /// The address of the request the call ended on, as asked: after redirections, the last
     /// hop's (the one whose failure `reason` tells), empty when no request was made.
     std::string address;
+    /// The HTTP library the call ran on, as the log names it ("libcurl-gnutls.so.4 (libcurl
+    /// 7.88.1, GnuTLS/3.7.9)": its file, version and TLS library, never any text of the
+    /// library's that could quote an address); empty when none served (a refusal before any
+    /// request, or no library loaded).
+    std::string library;
 
     bool Ok() const noexcept { return failure == HttpFailure::None; }
     /// True when no answer with a status came but something answered all the same, in a way

@@ -160,6 +160,7 @@ void HTTPSocket::Transfer::End(HttpFailure failure, std::string reason) {
     reply.proxyAnswered = m_proxyAnswered;
     reply.undecided = m_undecided;
     reply.address = m_address;
+    reply.library = m_curl.words;
     if (failure != HttpFailure::None) {
         const std::string who = AnsweredBy(reply);
         if (!who.empty())

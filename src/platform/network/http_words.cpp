@@ -257,6 +257,24 @@ std::string CurlErrorWords(int code, const char* fixedName) {
            (fixedName ? std::string(fixedName) : std::string("no name")) + ")";
 }
 
+std::string CurlLibraryWords(std::string_view file, unsigned versionNumber, const char* tls) {
+    const std::string version = std::to_string((versionNumber >> 16) & 0xFF) + "." +
+                                std::to_string((versionNumber >> 8) & 0xFF) + "." +
+                                std::to_string(versionNumber & 0xFF);
+    std::string tlsWords = "no TLS";
+    if (tls && *tls) {
+        const std::string_view name(tls);
+        bool plain = name.size() <= 40;
+        for (const char c : name) {
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            plain = plain && (letter || (c >= '0' && c <= '9') ||
+                              std::string_view(" ./_-+").find(c) != std::string_view::npos);
+        }
+        tlsWords = plain ? std::string(name) : std::string("a TLS library of an odd name");
+    }
+    return std::string(file) + " (libcurl " + version + ", " + tlsWords + ")";
+}
+
 std::string AnsweredBy(const HttpReply& reply) {
     const std::string proxy = "the proxy at " + reply.proxy;
     if (reply.status != 0) {

@@ -72,6 +72,14 @@ std::optional<std::string> ProxyRefusal();
 /// can quote an address or a proxy variable.
 std::string CurlErrorWords(int code, const char* fixedName);
 
+/// The HTTP library as the log names it: the file it was loaded under, the version its number
+/// gives (0x075801 is "7.88.1") and the TLS library it was built on, as the library names that
+/// ("libcurl-gnutls.so.4 (libcurl 7.88.1, GnuTLS/3.7.9)"), which tells the builds apart where
+/// they behave differently. A TLS name of other than letters, digits, blanks and "./_-+", or
+/// longer than 40 bytes, is no name a build gives: "a TLS library of an odd name"; none at all,
+/// "no TLS".
+std::string CurlLibraryWords(std::string_view file, unsigned versionNumber, const char* tls);
+
 /// Who gave `reply.status`, for the debug log: "HTTP status 404 from the server", "HTTP status
 /// 403 from the server or the proxy at 127.0.0.1:3128 that carried the request" (a forward
 /// proxy may answer in the server's place; a 407 is always its own), "HTTP status 200 from the

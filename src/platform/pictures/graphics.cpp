@@ -690,6 +690,11 @@ int Graphics::TextHeight() const {
     return QFontMetrics(Font()).height();
 }
 
+double Graphics::TextDescentDrawn() const {
+    const double ratio = m_ratio > 0 ? m_ratio : 1.0;
+    return std::ceil(QFontMetricsF(Font()).descent() * ratio - 1e-9) / ratio;
+}
+
 int Graphics::TextAscent() const {
     return QFontMetrics(Font()).ascent();
 }

@@ -107,6 +107,10 @@ public:
     /// Ascent plus descent of the current font.
     int TextHeight() const;
     int TextAscent() const;
+    /// How far under a baseline the current font's glyphs reach as this draws them, in
+    /// logical pixels: the descent rounded up to whole device pixels (2.55 at 1.25 is 3.18,
+    /// four device pixels, 3.2), which may pass the rounded descent TextHeight counts.
+    double TextDescentDrawn() const;
     /// The family the current font resolves to ("Liberation Sans" for "Arial").
     std::string ResolvedFontFamily() const;
 

@@ -148,24 +148,28 @@ std::string FailedCheckLogLine(const platform::HttpReply& reply) {
                                   ? platform::UpdateAddress(std::string(kDescriptionPath))
                                   : reply.address;
     std::string line = "Update check: " + platform::AddressForLog(asked) + ": ";
+    // The library that asked, where one did: its builds behave differently in places (the
+    // GnuTLS one by way of an https:// proxy), and the log is read far from the machine.
+    const std::string library =
+        reply.library.empty() ? std::string() : "; asked by " + reply.library;
     if (reply.failure == platform::HttpFailure::Address) {
         // The address comes from the setting when one is made, else from the build, whose own
         // address is sound.
         const char* setting = std::getenv("MALVOREN_UPDATE_URL");
         if (setting && *setting)
-            return line + reply.reason + " (the address MALVOREN_UPDATE_URL sets)";
+            return line + reply.reason + " (the address MALVOREN_UPDATE_URL sets)" + library;
     }
     if (!reply.Ok())
-        return line + reply.reason;
+        return line + reply.reason + library;
     const std::string who = platform::AnsweredBy(reply);
     if (reply.body.empty() && reply.status == 200)
-        return line + "the server sent an empty reply (" + who + ")";
+        return line + "the server sent an empty reply (" + who + ")" + library;
     // A complete reply that is no description: an error page, a proxy's refusal, a packed body.
     line += "the answer is no update description to compare (" + who + ", " +
             std::to_string(reply.body.size()) + " bytes";
     if (!reply.encoding.empty())
         line += ", packed as " + EncodingForLog(reply.encoding) + ", never unpacked";
-    return line + ")";
+    return line + ")" + library;
 }
 
 Settings CurrentSettings() {

@@ -50,7 +50,9 @@ std::optional<NoDescription> WhyNoDescription(const platform::HttpReply& reply);
 /// shows it: never a user name or password) and says why, as the HTTP client said it (the
 /// library's error, the cap passed, the time-out, the refused address or proxy variable by
 /// its name, and who answered with what), or what came (the HTTP status and who gave it, the
-/// body's size, a packing that is never undone); only words the program forms itself.
+/// body's size, a packing that is never undone), and ends with the HTTP library that asked
+/// ("; asked by libcurl.so.4 (libcurl 7.88.1, OpenSSL/3.0.17)") where one did; only words the
+/// program forms itself.
 std::string FailedCheckLogLine(const platform::HttpReply& reply);
 
 /// The settings values that the checks change, read from and written to the settings module.

@@ -92,6 +92,44 @@ TEST(ToggleCaptionTest, CentresTheWrappedBlock) {
     EXPECT_EQ(kit::ToggleCaptionBaseline(20, 45, 11), 0);
 }
 
+// Liberation Sans at 12 pixels: ascent 11, lines 14 apart, a descent of 2.55 drawn as whole
+// device pixels: 3 at 1, four at 1.25 (3.18 rounded up: 4 / 1.25 = 3.2), four at 1.5
+// (3.82 rounded up: 4 / 1.5 = 2.67).
+TEST(ToggleCaptionTest, TheLastLineEndsInsideTheControl) {
+    struct Case {
+        const char* name;
+        int baseline, lastOffset, height;
+        double below;
+        int kept;
+    };
+    const Case cases[] = {
+        // Two lines in 29: (29 − 28) \ 2 + 12 = 12, the last at 26; 26 + 3 = 29 ends at the
+        // control's foot.
+        {"TwoLinesIn29At1", 12, 14, 29, 3.0, 12},
+        // 26 + 3.2 = 29.2 passes it: floor(29 − 3.2) = 25 − 14 = 11, the first line's top at
+        // 11 − 11 = 0.
+        {"TwoLinesIn29At125", 12, 14, 29, 3.2, 11},
+        // floor(29 − 2.67) = 26 − 14 = 12: no move.
+        {"TwoLinesIn29At15", 12, 14, 29, 4.0 / 1.5, 12},
+        // (31 − 28) \ 2 + 12 = 13, the last at 27; floor(31 − 3.2) = 27 − 14 = 13: no move.
+        {"TwoLinesIn31At125", 13, 14, 31, 3.2, 13},
+        // One line in 20: (20 − 14) \ 2 + 12 = 15; floor(20 − 3.2) = 16: no move.
+        {"OneLineIn20At125", 15, 0, 20, 3.2, 15},
+        // Two lines in 28 reach past the foot at every scale: floor(28 − 3) = 25 − 14 = 11.
+        {"TwoLinesIn28At1", 12, 14, 28, 3.0, 11},
+        // A line taller than the control (1 = (20 − 42) \ 2 + 12) is left where it stood: its
+        // top is above the control's already.
+        {"ABlockTallerThanTheControl", 1, 28, 20, 3.2, 1},
+        // Never above the first line's top at the control's top: floor(27 − 3.2) = 23 − 14 = 9
+        // would put it 2 above; kept at the ascent, 11.
+        {"NoRoomAbove", 12, 14, 27, 3.2, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kit::KeepCaptionInside(c.baseline, c.lastOffset, c.height, 11, c.below), c.kept);
+    }
+}
+
 struct AlignCase {
     const char* name;
     int align;

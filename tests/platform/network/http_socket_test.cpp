@@ -604,6 +604,9 @@ TEST(HttpTest, LibraryNamesAreTriedInTurn) {
         const char* name;
         std::vector<std::string> files;
         std::string reasonStart;  // empty: the request is served
+        // How the reply names the library that served, up to its version's digits.
+        std::string library;
+        const char* tls;  // the TLS library's name, as that build gives it
     };
     const char* const kCouldNot =
         "the HTTP library (libcurl, Debian's package libcurl4) could not be loaded: ";
@@ -612,19 +615,34 @@ TEST(HttpTest, LibraryNamesAreTriedInTurn) {
          {"libmalvoren-absent-a.so.4", "libmalvoren-absent-b.so.4"},
          std::string(kCouldNot) +
              "libmalvoren-absent-a.so.4: cannot open shared object file: No such file or "
-             "directory; libmalvoren-absent-b.so.4: cannot open shared object file"},
+             "directory; libmalvoren-absent-b.so.4: cannot open shared object file",
+         "",
+         ""},
         // zlib is always there and has none of curl's functions.
         {"ALibraryThatIsNotCurl",
          {"libz.so.1"},
-         std::string(kCouldNot) + "libz.so.1 lacks curl_global_init()"},
-        {"AMissingFirstName", {"libmalvoren-absent-a.so.4", "libcurl.so.4"}, ""},
-        {"ALibraryThatIsNotCurlFirst", {"libz.so.1", "libcurl.so.4"}, ""},
+         std::string(kCouldNot) + "libz.so.1 lacks curl_global_init()",
+         "",
+         ""},
+        {"AMissingFirstName",
+         {"libmalvoren-absent-a.so.4", "libcurl.so.4"},
+         "",
+         "libcurl.so.4 (libcurl ",
+         ", OpenSSL/"},
+        {"ALibraryThatIsNotCurlFirst",
+         {"libz.so.1", "libcurl.so.4"},
+         "",
+         "libcurl.so.4 (libcurl ",
+         ", OpenSSL/"},
     };
     // Debian's GnuTLS build, where it is there (git brings it).
     if (void* gnutls = dlopen("libcurl-gnutls.so.4", RTLD_NOW | RTLD_LOCAL)) {
         dlclose(gnutls);
-        cases.push_back(
-            {"TheGnuTlsBuildAfterOneThatIsNotCurl", {"libz.so.1", "libcurl-gnutls.so.4"}, ""});
+        cases.push_back({"TheGnuTlsBuildAfterOneThatIsNotCurl",
+                         {"libz.so.1", "libcurl-gnutls.so.4"},
+                         "",
+                         "libcurl-gnutls.so.4 (libcurl ",
+                         ", GnuTLS/"});
     }
     for (const LibraryCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -636,9 +654,13 @@ TEST(HttpTest, LibraryNamesAreTriedInTurn) {
         if (c.reasonStart.empty()) {
             EXPECT_TRUE(first.Ok()) << first.reason;
             EXPECT_EQ(first.body, "1.2.3");
+            // The library loaded is the one named, not the first name asked for.
+            EXPECT_EQ(first.library.rfind(c.library, 0), 0u) << first.library;
+            EXPECT_NE(first.library.find(c.tls), std::string::npos) << first.library;
             continue;
         }
         EXPECT_EQ(first.failure, kNetwork);
+        EXPECT_EQ(first.library, "");
         EXPECT_EQ(first.status, 0);
         EXPECT_EQ(first.reason.rfind(c.reasonStart, 0), 0u) << first.reason;
         EXPECT_FALSE(server.Answered());  // nothing was sent

@@ -254,4 +254,34 @@ TEST(CurlErrorWords, CodeAndFixedNameOnly) {
     EXPECT_EQ(CurlErrorWords(52, nullptr), "curl error 52 (no name)");
 }
 
+// The library's file, its version from its number and its TLS library's own name; a TLS name
+// that no build gives (text that could be anything) is never quoted.
+TEST(CurlLibraryWords, FileVersionAndTlsName) {
+    struct Case {
+        const char* name;
+        unsigned number;
+        const char* tls;
+        const char* words;
+    };
+    const Case cases[] = {
+        // 0x07 = 7, 0x58 = 88, 0x01 = 1.
+        {"GnuTlsBuild", 0x075801, "GnuTLS/3.7.9",
+         "libcurl-gnutls.so.4 (libcurl 7.88.1, GnuTLS/3.7.9)"},
+        // 0x08 = 8, 0x0B = 11, 0x00 = 0.
+        {"OpenSslBuild", 0x080B00, "OpenSSL/3.0.15",
+         "libcurl-gnutls.so.4 (libcurl 8.11.0, OpenSSL/3.0.15)"},
+        {"NoTls", 0x075801, nullptr, "libcurl-gnutls.so.4 (libcurl 7.88.1, no TLS)"},
+        {"EmptyTlsName", 0x075801, "", "libcurl-gnutls.so.4 (libcurl 7.88.1, no TLS)"},
+        {"TlsNameWithAnAddress", 0x075801, "http://bob:pw@host/",
+         "libcurl-gnutls.so.4 (libcurl 7.88.1, a TLS library of an odd name)"},
+        // 41 letters: one past the longest name kept.
+        {"TlsNameTooLong", 0x075801, "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJA",
+         "libcurl-gnutls.so.4 (libcurl 7.88.1, a TLS library of an odd name)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CurlLibraryWords("libcurl-gnutls.so.4", c.number, c.tls), c.words);
+    }
+}
+
 }  // namespace

@@ -363,6 +363,15 @@ TEST_F(UpdateWindowTest, FailuresSayWhyInTheDebugLog) {
                       std::string::npos)
                 << log;
         }
+        // The line ends with the library that asked, by its file, version and TLS library;
+        // a proxy refused before any request was asked by none.
+        const bool refused = c.logged.ends_with("nothing was sent");
+        const std::size_t library = log.find("; asked by libcurl.so.4 (libcurl ");
+        EXPECT_EQ(library != std::string::npos, !refused) << log;
+        if (library != std::string::npos) {
+            EXPECT_NE(log.find(", OpenSSL/", library), std::string::npos) << log;
+            EXPECT_EQ(log.find('\n'), log.find(")\n", library) + 1) << log;
+        }
         EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
         EXPECT_EQ(log.find("bob"), std::string::npos) << log;
         EXPECT_EQ(log.find("frank"), std::string::npos) << log;
