@@ -14,7 +14,9 @@
 #include "platform/widgets/placement.h"
 #include "platform/widgets/qt_fixed_size.h"
 #include "platform/widgets/title_room.h"
-#include "platform/widgets/waiting.h"
+#include "platform/widgets/waiting/keyboard.h"
+#include "platform/widgets/waiting/wait.h"
+#include "platform/widgets/waiting/watches.h"
 #include "platform/widgets/window.h"
 
 #include <QApplication>

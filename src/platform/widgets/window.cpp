@@ -10,8 +10,8 @@
 #include "platform/widgets/placement.h"
 #include "platform/widgets/screen_ratio.h"
 #include "platform/widgets/title_room.h"
-#include "platform/widgets/waiting.h"
-#include "platform/widgets/waiting_minimise.h"
+#include "platform/widgets/waiting/minimise.h"
+#include "platform/widgets/waiting/wait.h"
 
 #include <QApplication>
 #include <QDialog>

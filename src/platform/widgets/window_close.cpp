@@ -8,7 +8,9 @@
 #include "platform/job/signals.h"
 #include "platform/ui/dialogs.h"
 #include "platform/widgets/quit_request.h"
-#include "platform/widgets/waiting.h"
+#include "platform/widgets/waiting/blocks.h"
+#include "platform/widgets/waiting/keyboard.h"
+#include "platform/widgets/waiting/wait.h"
 #include "platform/widgets/window.h"
 
 #include <QCloseEvent>

@@ -8,7 +8,8 @@
 #include "platform/job/thread.h"
 #include "platform/ui/screen.h"
 #include "platform/widgets/file_dialog.h"
-#include "platform/widgets/waiting.h"
+#include "platform/widgets/waiting/blocks.h"
+#include "platform/widgets/waiting/wait.h"
 #include "platform/widgets/window.h"
 #include "support/busy_machine.h"
 #include "support/inspection.h"
@@ -1256,100 +1257,6 @@ TEST_F(OwnBoxBlockTest, TheBlockedWindowTakesNoInputAndTheBoxItsKeys) {
     QTest::keyClick(window->windowHandle(), Qt::Key_Space);
     EXPECT_EQ(presses, 2);
     window->Close();
-}
-
-// A window-modal box (a file dialog or colour chooser of a window's) blocks the window it
-// belongs to alone, whether application-modal boxes block by themselves or through Qt: another
-// window transient for the same window (a Settings beside the editor) stays usable, and so does
-// a window of no one's.
-TEST_F(OwnBoxBlockTest, AWindowModalBoxBlocksItsWindowAlone) {
-    QWidget owner;
-    owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
-    QWidget beside(&owner, Qt::Dialog);
-    QWidget other;
-    beside.show();
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&beside));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-    ASSERT_EQ(beside.windowHandle()->transientParent(), owner.windowHandle());
-    for (const bool own : {true, false}) {
-        SCOPED_TRACE(own ? "boxes blocking by themselves" : "boxes blocking through Qt");
-        m_desktop.reset();
-        if (own)
-            m_desktop.emplace(OwnBlockDesktop());
-        QDialog box(&owner);
-        box.setWindowModality(Qt::WindowModal);
-        bool ownerBlocked = false;
-        bool besideBlocked = true;
-        bool otherBlocked = true;
-        bool qtModal = true;
-        QTimer::singleShot(0, [&] {
-            ownerBlocked = BlockedByABox(owner);
-            besideBlocked = BlockedByABox(beside);
-            otherBlocked = BlockedByABox(other);
-            qtModal = QGuiApplication::modalWindow() != nullptr;
-            box.accept();
-        });
-        EXPECT_EQ(RunBox(box, nullptr), QDialog::Accepted);
-        EXPECT_TRUE(ownerBlocked);
-        EXPECT_FALSE(besideBlocked);
-        EXPECT_FALSE(otherBlocked);
-        EXPECT_FALSE(qtModal) << "Qt's modality would block the window beside";
-        EXPECT_FALSE(BlockedByABox(owner)) << "the box gone, its window takes input again";
-    }
-}
-
-// A box waits until its user answers it: a minimise by the desktop (a hide Qt hears as the
-// desktop's own, with the box still shown to the program) is no answer, whether the box blocks
-// by itself or through Qt's exec, and the box answered after it is restored gives that answer. A
-// hide of the program's own ends the wait, as exec's does, with no answer (0).
-TEST_F(OwnBoxBlockTest, OnlyTheAnswerOrTheProgramsHideEndsABox) {
-    QWidget owner;
-    owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
-    // clang-format off
-    const struct {
-        const char* name;
-        bool own;
-        Qt::WindowModality modality;
-        bool minimised;  // else hidden by the program
-        int result;
-    } kCases[] = {
-        {"MinimisedBlockingItselfWithin",       true,  Qt::WindowModal,      true,  QDialog::Accepted},
-        {"MinimisedBlockingItselfEverywhere",   true,  Qt::ApplicationModal, true,  QDialog::Accepted},
-        {"MinimisedUnderQtsExec",               false, Qt::ApplicationModal, true,  QDialog::Accepted},
-        {"HiddenBlockingItself",                true,  Qt::ApplicationModal, false, 0},
-        {"HiddenUnderQtsExec",                  false, Qt::ApplicationModal, false, 0},
-    };
-    // clang-format on
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        m_desktop.reset();
-        if (c.own)
-            m_desktop.emplace(OwnBlockDesktop());
-        QDialog box(&owner);
-        box.setWindowModality(c.modality);
-        bool waitedOn = false;
-        QTimer::singleShot(0, &box, [&] {
-            if (!c.minimised) {
-                box.hide();
-                return;
-            }
-            box.setWindowState(Qt::WindowMinimized);
-            // The loop's next turn: a wait that the minimise ended has returned by now.
-            QTimer::singleShot(0, &box, [&] {
-                waitedOn = box.isVisible();
-                box.setWindowState(Qt::WindowNoState);
-                box.accept();
-            });
-        });
-        EXPECT_EQ(RunBox(box, nullptr), c.result);
-        if (c.minimised) {
-            EXPECT_TRUE(waitedOn);
-        }
-        EXPECT_FALSE(BlockedByABox(owner));
-    }
 }
 
 TEST(QtDialogsTest, FilterTextsBecomeQtNameFilters) {

@@ -1,6 +1,6 @@
-#include "platform/widgets/waiting_minimise.h"
+#include "platform/widgets/waiting/minimise.h"
 
-#include "platform/widgets/waiting.h"
+#include "platform/widgets/waiting/wait.h"
 
 #include <gtest/gtest.h>
 

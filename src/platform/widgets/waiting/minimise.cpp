@@ -1,7 +1,7 @@
-#include "platform/widgets/waiting_minimise.h"
+#include "platform/widgets/waiting/minimise.h"
 
 #include "platform/base/dispatch.h"
-#include "platform/widgets/waiting.h"
+#include "platform/widgets/waiting/blocks.h"
 
 #include <QApplication>
 #include <QCoreApplication>
