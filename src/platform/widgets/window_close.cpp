@@ -80,7 +80,7 @@ void Window::closeEvent(QCloseEvent* event) {
     // happens, unless the window owns the job that waits for the box. (Qt gives a desktop's
     // close as a close of its own, not spontaneous; the program never closes its windows
     // through Qt, so every close that comes here is the desktop's.)
-    if (BlockedByABox(*this)) {
+    if (KeptByOurBlock(*this)) {
         Dispatch([this] { CloseOverABox(); });
         return;
     }

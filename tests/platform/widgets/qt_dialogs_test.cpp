@@ -547,7 +547,7 @@ TEST(QtDialogsTest, FileDialogTakesCaptionsTypeNameAndItsWindow) {
         reject = dialog.labelText(QFileDialog::Reject);
         filters = dialog.nameFilters();
         parent = dialog.parentWidget();
-        modality = BlockingModality(dialog);
+        modality = WhatItBlocks(dialog);
         dialog.reject();
     });
     EXPECT_EQ(QtDialogs().GetOpenFile(spec), std::nullopt);
@@ -780,8 +780,8 @@ TEST(QtDialogsTest, TheSaveDialogAsksItselfWhetherToReplaceAFile) {
                 seen.buttons = box.standardButtons();
                 seen.type = box.windowType();
                 seen.noIsDefault = box.defaultButton() == box.button(QMessageBox::No);
-                seen.blocksTheDialog = BlockedByABox(dialog);
-                seen.modalWithinTheDialog = BlockingModality(box) == Qt::WindowModal;
+                seen.blocksTheDialog = KeptByOurBlock(dialog);
+                seen.modalWithinTheDialog = WhatItBlocks(box) == Qt::WindowModal;
                 // Under Qt's modality the box would be exec's, which BringBack must leave on
                 // the screen.
                 seen.underQtsModality = box.testAttribute(Qt::WA_ShowModal);
@@ -1144,7 +1144,7 @@ TEST_P(CloseOverBoxTest, ACloseOverTheJobsBoxEndsTheJobAtItsNextStep) {
         QTimer::singleShot(0, [&, window] {
             QDialog* box = ShownBox();
             shown = box != nullptr;
-            blocksItself = box && BlockedByABox(*window) && !BlockedByABox(*box) &&
+            blocksItself = box && KeptByOurBlock(*window) && !KeptByOurBlock(*box) &&
                            QGuiApplication::modalWindow() == nullptr;
             close();
             // A close that did not reach the box would leave it waiting for good.
@@ -1251,7 +1251,7 @@ TEST_F(OwnBoxBlockTest, TheBlockedWindowTakesNoInputAndTheBoxItsKeys) {
         ASSERT_TRUE(window);
         EXPECT_FALSE(window->IsClosed());
     }
-    EXPECT_FALSE(BlockedByABox(*window));
+    EXPECT_FALSE(KeptByOurBlock(*window));
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, onButton);
     EXPECT_EQ(presses, 1);
     QTest::keyClick(window->windowHandle(), Qt::Key_Space);
@@ -1392,7 +1392,7 @@ TEST_P(ChooserOwnerTest, AChooserBelongsToTheWindowItWasOpenedFor) {
         QDialog* dialog = ShownBox();
         ASSERT_NE(dialog, nullptr) << "no chooser is showing";
         parent = dialog->parentWidget();
-        modality = BlockingModality(*dialog);
+        modality = WhatItBlocks(*dialog);
         const QPointer<QDialog> alive(dialog);
         if (c.goes == Goes::ActiveWindow) {
             delete active;
@@ -1622,8 +1622,8 @@ TEST(QtDialogsTest, AnOpenDialogAnswersFromTheLoop) {
     QtDialogs().OpenMessageDialog(spec, [&](DialogButton pressed) { answers.push_back(pressed); });
     auto* dialog = owner.findChild<MessageDialogWindow*>();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(BlockingModality(*dialog), Qt::WindowModal);
-    EXPECT_TRUE(BlockedByABox(owner));
+    EXPECT_EQ(WhatItBlocks(*dialog), Qt::WindowModal);
+    EXPECT_TRUE(KeptByOurBlock(owner));
     EXPECT_TRUE(dialog->Button(DialogButton::Action)->isDefault());
     const QPointer<MessageDialogWindow> alive(dialog);
     dialog->close();  // the close box: "Later"

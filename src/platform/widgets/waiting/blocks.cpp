@@ -48,9 +48,9 @@ bool InForce(const Block& block) {
            (block.running || block.blocker->isVisible() || block.blocker == Remapping().data());
 }
 
-// The block that keeps `window`'s input (BlockOf over what each block is to it); nullptr when
-// none does.
-const Block* BlockOnWindow(const QWindow* window) {
+// The block that keeps `window`'s input (BlockThatKeeps over what each block is to it); nullptr
+// when none does.
+const Block* OurBlockOn(const QWindow* window) {
     if (!window)
         return nullptr;
     const auto& blocks = Blocks();
@@ -69,16 +69,16 @@ const Block* BlockOnWindow(const QWindow* window) {
             owner && (window == owner || owner->isAncestorOf(window, QWindow::ExcludeTransients));
         seen.push_back(s);
     }
-    const std::optional<std::size_t> index = BlockOf(seen);
+    const std::optional<std::size_t> index = BlockThatKeeps(seen);
     return index ? &blocks[*index] : nullptr;
 }
 
 // The box or modal window that blocks `window`, or nullptr: the latest block that keeps it,
 // else the window of Qt's modality that does.
-QWidget* BlockerOf(const QWindow* window) {
+QWidget* WindowThatBlocks(const QWindow* window) {
     if (!window)
         return nullptr;
-    if (const Block* block = BlockOnWindow(window))
+    if (const Block* block = OurBlockOn(window))
         return block->blocker;
     QWindow* modal = QGuiApplication::modalWindow();
     if (!modal || modal == window || modal->isAncestorOf(window, QWindow::IncludeTransients))
@@ -95,7 +95,7 @@ QWidget* BlockerOf(const QWindow* window) {
     return nullptr;
 }
 
-std::optional<std::size_t> BlockOf(const std::vector<BlockSeen>& blocks) noexcept {
+std::optional<std::size_t> BlockThatKeeps(const std::vector<BlockSeen>& blocks) noexcept {
     for (std::size_t i = blocks.size(); i-- > 0;) {
         const BlockSeen& block = blocks[i];
         if (!block.inForce)
@@ -110,7 +110,7 @@ std::optional<std::size_t> BlockOf(const std::vector<BlockSeen>& blocks) noexcep
     return std::nullopt;
 }
 
-Qt::WindowModality BlockingModality(const QWidget& widget) {
+Qt::WindowModality WhatItBlocks(const QWidget& widget) {
     for (const Block& block : Blocks()) {
         if (block.blocker == &widget && InForce(block))
             return block.modality;
@@ -120,12 +120,12 @@ Qt::WindowModality BlockingModality(const QWidget& widget) {
     return widget.windowModality() == Qt::NonModal ? Qt::ApplicationModal : widget.windowModality();
 }
 
-bool BlockedByABox(const QWindow* window) {
-    return BlockOnWindow(window) != nullptr;
+bool KeptByOurBlock(const QWindow* window) {
+    return OurBlockOn(window) != nullptr;
 }
 
-bool BlockedByABox(const QWidget& widget) {
-    return BlockedByABox(widget.window()->windowHandle());
+bool KeptByOurBlock(const QWidget& widget) {
+    return KeptByOurBlock(widget.window()->windowHandle());
 }
 
 }  // namespace platform

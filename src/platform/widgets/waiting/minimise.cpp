@@ -69,7 +69,7 @@ private:
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (!window->isVisible() || !(window->windowState() & Qt::WindowMinimized))
                 continue;
-            const MinimisedWindow seen{BlockingModality(*window) != Qt::NonModal,
+            const MinimisedWindow seen{WhatItBlocks(*window) != Qt::NonModal,
                                        window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint),
                                        WhereIs(OwnerOf(*window))};
             if (BringsBackFromMinimise(seen))

@@ -11,11 +11,12 @@ class QDialog;
 class QEventLoop;
 class QWidget;
 
-/// How a window of ours waits, and who gets the keyboard after it: every window that waits for
-/// the user (a box or Qt's dialog that RunBox runs, a window shown within its owner or modally,
-/// a message dialog opened) goes through ShowWaiting, which takes its row of one rule
-/// (WaitBlockOf); BlockOf says whom the waiting windows block; the wait ends by EndTheWait or
-/// the window's going; GiveTheKeyboardBack hands the keyboard on after it.
+/// How a window of ours waits: every window that waits for the user (a box or Qt's dialog that
+/// RunBox runs, a window shown within its owner or modally, a message dialog opened) goes
+/// through ShowWaiting, which takes its row of one rule (WaitBlockOf); whom the waiting windows
+/// block is blocks.h's to say; the wait ends by EndTheWait or the window's going; who gets the
+/// keyboard after it is keyboard.h's; the watches over every window that keep these rules are
+/// watches.h's.
 ///
 /// A window modal within another window (a window of ours shown within its owner, a box or Qt's
 /// dialog that belongs to a window) blocks that window alone: its input goes nowhere while the

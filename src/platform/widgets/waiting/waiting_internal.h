@@ -34,13 +34,13 @@ QPointer<QWidget>& Remapping();
 // RunBox's loop.
 bool InForce(const Block& block);
 
-// The block that keeps `window`'s input (BlockOf over what each block is to it); nullptr when
-// none does.
-const Block* BlockOnWindow(const QWindow* window);
+// The block that keeps `window`'s input (BlockThatKeeps over what each block is to it); nullptr
+// when none does.
+const Block* OurBlockOn(const QWindow* window);
 
 // The box or modal window that blocks `window`, or nullptr: the latest block that keeps it,
 // else the window of Qt's modality that does.
-QWidget* BlockerOf(const QWindow* window);
+QWidget* WindowThatBlocks(const QWindow* window);
 
 // Installs the block of the user's input on the application, once, going with it.
 void InstallInputBlock();

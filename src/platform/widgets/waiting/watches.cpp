@@ -55,7 +55,7 @@ public:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         if (Blocks().empty() || !IsBlockedInput(*event))
             return false;
-        const Block* block = BlockOnWindow(WindowOf(receiver, event->type()));
+        const Block* block = OurBlockOn(WindowOf(receiver, event->type()));
         if (!block)
             return false;
         // A press on a window that a modal window blocks brings the modal window back on top,
@@ -151,7 +151,7 @@ public:
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
             if (!ShowsBlockersAnew())
                 return;
-            if (QWidget* blocker = BlockerOf(focus))
+            if (QWidget* blocker = WindowThatBlocks(focus))
                 Later(*blocker);
         });
     }
@@ -166,7 +166,7 @@ public:
         // Not while a person resizes it; a window of fixed size goes back to its size by itself
         // (KeepFixedSize), where it was placed.
         const QWindow* handle = widget->windowHandle();
-        if (!handle || !handle->transientParent() || BlockingModality(*widget) == Qt::NonModal ||
+        if (!handle || !handle->transientParent() || WhatItBlocks(*widget) == Qt::NonModal ||
             APersonResizes() || FixedSizeOf(*widget).isValid())
             return false;
         // The size the compositor placed the window for: its first, then each it was brought
@@ -208,7 +208,7 @@ class KeyboardToBlocker : public QObject {
 public:
     KeyboardToBlocker() {
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
-            QWidget* blocker = BlockerOf(focus);
+            QWidget* blocker = WindowThatBlocks(focus);
             if (!blocker)
                 return;
             QTimer::singleShot(0, this, [blocker = QPointer<QWidget>(blocker)] {

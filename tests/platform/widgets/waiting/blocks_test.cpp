@@ -64,14 +64,14 @@ const SeenCase kSeenCases[] = {
     {"ABlockWithinElsewhereLeavesItToTheOneBefore", {kOverAll, kWithinOther}, 0},
 };
 
-class BlockOfTest : public ::testing::TestWithParam<SeenCase> {};
+class BlockThatKeepsTest : public ::testing::TestWithParam<SeenCase> {};
 
-TEST_P(BlockOfTest, TheLatestBlockInForceThatKeepsTheWindowAnswers) {
+TEST_P(BlockThatKeepsTest, TheLatestBlockInForceThatKeepsTheWindowAnswers) {
     const SeenCase& c = GetParam();
-    EXPECT_EQ(platform::BlockOf(c.blocks), c.expected);
+    EXPECT_EQ(platform::BlockThatKeeps(c.blocks), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, BlockOfTest, ::testing::ValuesIn(kSeenCases),
+INSTANTIATE_TEST_SUITE_P(Blocks, BlockThatKeepsTest, ::testing::ValuesIn(kSeenCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What is up over the main window: the editor modal within it (its own modal loop, as the
@@ -217,9 +217,9 @@ TEST_F(OwnBoxBlockTest, AWindowModalBoxBlocksItsWindowAlone) {
         bool otherBlocked = true;
         bool qtModal = true;
         QTimer::singleShot(0, [&] {
-            ownerBlocked = BlockedByABox(owner);
-            besideBlocked = BlockedByABox(beside);
-            otherBlocked = BlockedByABox(other);
+            ownerBlocked = KeptByOurBlock(owner);
+            besideBlocked = KeptByOurBlock(beside);
+            otherBlocked = KeptByOurBlock(other);
             qtModal = QGuiApplication::modalWindow() != nullptr;
             box.accept();
         });
@@ -228,6 +228,6 @@ TEST_F(OwnBoxBlockTest, AWindowModalBoxBlocksItsWindowAlone) {
         EXPECT_FALSE(besideBlocked);
         EXPECT_FALSE(otherBlocked);
         EXPECT_FALSE(qtModal) << "Qt's modality would block the window beside";
-        EXPECT_FALSE(BlockedByABox(owner)) << "the box gone, its window takes input again";
+        EXPECT_FALSE(KeptByOurBlock(owner)) << "the box gone, its window takes input again";
     }
 }

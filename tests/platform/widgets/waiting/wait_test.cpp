@@ -101,8 +101,8 @@ TEST_F(WaitingWindowTest, ModalWithinRunsUntilTheWindowCloses) {
     auto* dialog = new PlainWindow(Window::Frame::MovableModal);
     bool sawModal = false;
     auto old = Window::SetModalHook([&](Window& shown) {
-        sawModal = BlockingModality(shown) == Qt::WindowModal && BlockedByABox(*owner) &&
-                   shown.isVisible();
+        sawModal =
+            WhatItBlocks(shown) == Qt::WindowModal && KeptByOurBlock(*owner) && shown.isVisible();
         // Close from the loop, as a user would.
         QMetaObject::invokeMethod(
             &shown, [&shown] { shown.Close(); }, Qt::QueuedConnection);
@@ -173,9 +173,9 @@ TEST_F(WaitingWindowTest, AModalWindowWithNoOwnerWaitsByTheDesktopsAnswer) {
         bool qtModal = own;
         Qt::WindowModality modality = Qt::NonModal;
         auto old = Window::SetModalHook([&](Window& shown) {
-            blockedByUs = BlockedByABox(*other);
+            blockedByUs = KeptByOurBlock(*other);
             qtModal = QGuiApplication::modalWindow() == shown.windowHandle();
-            modality = BlockingModality(shown);
+            modality = WhatItBlocks(shown);
             QMetaObject::invokeMethod(
                 &shown, [&shown] { shown.Close(); }, Qt::QueuedConnection);
         });
@@ -184,7 +184,7 @@ TEST_F(WaitingWindowTest, AModalWindowWithNoOwnerWaitsByTheDesktopsAnswer) {
         EXPECT_EQ(blockedByUs, own);
         EXPECT_EQ(qtModal, !own);
         EXPECT_EQ(modality, Qt::ApplicationModal);
-        EXPECT_FALSE(BlockedByABox(*other)) << "closed, it blocks nothing";
+        EXPECT_FALSE(KeptByOurBlock(*other)) << "closed, it blocks nothing";
     }
     other->Close();
 }
@@ -237,6 +237,6 @@ TEST_F(OwnBoxBlockTest, OnlyTheAnswerOrTheProgramsHideEndsABox) {
         if (c.minimised) {
             EXPECT_TRUE(waitedOn);
         }
-        EXPECT_FALSE(BlockedByABox(owner));
+        EXPECT_FALSE(KeptByOurBlock(owner));
     }
 }
