@@ -212,12 +212,19 @@ ReportOutcome ReportException(const std::exception& failure, std::ostream& err) 
                                     {runtime ? runtime->KindName() : "std::exception"}, err);
 }
 
+namespace {
+
+// A run that a stop signal ended: its line on `err` and its status.
+int EndedByAStop(std::ostream& err, bool failedBeforeTheStop) {
+    err << platform::JobEndLine(platform::StopSignal(), failedBeforeTheStop) << std::endl;
+    return platform::StopStatus() != 0 ? platform::StopStatus() : kExitUnhandled;
+}
+
+}  // namespace
+
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     (void)out;  // batch mode writes nothing to standard output
     Variables::RC = "\n";
-    // Whether the batch job that a stop signal ended had failed on its own before it came: read
-    // while the job's span is open.
-    bool failedBeforeTheStop = false;
     try {
         DetectDebugMode();
         if (Debug) {
@@ -241,8 +248,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                 else if (!platform::RunOnStackOfItsOwn(batch, platform::kThreadStackBytes))
                     throw std::bad_alloc();
             } catch (const platform::ThreadEndException&) {
-                failedBeforeTheStop = platform::WorkFailed();
-                throw;
+                // Said here, while the job's span is open: whether the job had failed on its own
+                // before the signal came is forgotten as the span closes.
+                return EndedByAStop(err, platform::WorkFailed());
             }
             if (done)
                 return kExitOk;
@@ -255,8 +263,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             }
         }
     } catch (const platform::ThreadEndException&) {
-        err << platform::JobEndLine(platform::StopSignal(), failedBeforeTheStop) << std::endl;
-        return platform::StopStatus() != 0 ? platform::StopStatus() : kExitUnhandled;
+        return EndedByAStop(err, false);
     } catch (const std::exception& failure) {
         const ReportOutcome outcome = ReportException(failure, err);
         if (outcome.exitStatus)

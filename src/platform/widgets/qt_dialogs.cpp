@@ -192,10 +192,9 @@ void MessageDialogWindow::KeyboardMovedTo(const QWindow* now) {
     // A move as it hides is not the user's: what it had before stays known.
     if (!mine || !isVisible())
         return;
-    m_hasKeyboard = now == mine;
     if (m_turnedTo)
         return;
-    if (!m_hasKeyboard) {
+    if (now != mine) {
         m_keyboardMeansTurn = true;
         return;
     }

@@ -96,8 +96,6 @@ private:
     /// user's turn to it (it showed without the keyboard, or lost it since).
     bool m_painted = false;
     bool m_keyboardMeansTurn = false;
-    /// Its window had the keyboard when it was last shown.
-    bool m_hasKeyboard = false;
 };
 
 /// Where the toolkit keeps its own settings (the file dialog's history of folders and its
