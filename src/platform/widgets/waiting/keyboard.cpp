@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -28,6 +29,20 @@ KeyboardBack::KeyboardBack(QWidget& box)
     // owner's activation in Qt's widgets, so it hears no activation of its own.
     connect(qApp, &QGuiApplication::focusWindowChanged, this,
             [this](QWindow* now) { MovedTo(now); });
+    // Its native window is made as it shows: its presses are heard from then on.
+    box.installEventFilter(this);
+}
+
+bool KeyboardBack::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched == m_box.data() && type == QEvent::Show && !m_heard && m_box->windowHandle()) {
+        m_heard = m_box->windowHandle();
+        m_heard->installEventFilter(this);
+    } else if (watched == m_heard.data() &&
+               (type == QEvent::MouseButtonPress || type == QEvent::KeyPress)) {
+        m_at = KeyboardAt::ClosingWindow;
+    }
+    return false;
 }
 
 void KeyboardBack::MovedTo(const QWindow* now) {

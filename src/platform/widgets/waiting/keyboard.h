@@ -3,10 +3,24 @@
 #include <QObject>
 #include <QPointer>
 
+class QEvent;
 class QWidget;
 class QWindow;
 
-/// Who gets the keyboard after a window, box or dialog of ours closes.
+// clang-format off
+/// Who gets the keyboard after a window, box or dialog of ours closes. Where the keyboard is as
+/// it closes is known two ways, for one reason: a press on a window gives it the keyboard before
+/// Qt hears of it, so a press counts as the keyboard being there, whatever Qt believes.
+///
+/// | what closes     | where the keyboard is, asked       | the case it serves                  |
+/// |-----------------|------------------------------------|-------------------------------------|
+/// | a window        | at its close, before the hide: the | its close button pressed: the press |
+/// | (Window::Close) | X server's word on X, else Qt's    | gave it the keyboard, which Qt may  |
+/// |                 | (KeyboardAtClose)                  | not know yet                        |
+/// | a box or dialog | while it is up: Qt's moves and its | its button pressed after the user   |
+/// | (KeyboardBack)  | own presses (once it has ended the | went elsewhere: the press ends the  |
+/// |                 | server has moved on already)       | box before Qt hears of it           |
+// clang-format on
 namespace platform {
 
 /// Where the keyboard is as a window of ours closes.
@@ -48,10 +62,13 @@ void GiveTheKeyboardBack(const QWidget& closing, KeyboardAt at, QWindow* owner, 
 /// the main window; where the user went to another window meanwhile, it stays there. Only the
 /// keyboard: raised, the owner would come over its other open windows. With no window manager
 /// the keyboard would stay with the screen's root, and every key typed away from a window would
-/// be lost, Ctrl+Q included. Made before the box shows, and goes with the box.
+/// be lost, Ctrl+Q included. A press (a click or a key) on the box's window counts as the
+/// keyboard with the box, as a window's close counts it (the table above). Made before the box
+/// shows, and goes with the box.
 class KeyboardBack : public QObject {
 public:
     explicit KeyboardBack(QWidget& box);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     /// Once the box has ended (hidden), through GiveTheKeyboardBack; `main` is the main window
     /// (nullptr when there is none).
@@ -62,6 +79,8 @@ private:
 
     QPointer<QWidget> m_box;
     QPointer<QWindow> m_before;
+    // The box's window, once it has one, whose presses it hears.
+    QPointer<QWindow> m_heard;
     // Where the keyboard last went while the box was up: a move to no window (a pop-up's grab,
     // the screen's root) leaves it to the box's heirs as a window's close does.
     KeyboardAt m_at = KeyboardAt::NoWindow;

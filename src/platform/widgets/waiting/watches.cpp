@@ -208,11 +208,18 @@ class KeyboardToBlocker : public QObject {
 public:
     KeyboardToBlocker() {
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+            // Asked at each change, as the bring-back asks: a test's scoped desktop ends before
+            // the watch it made does.
+            if (!HandsTheKeyboardToTheBlocker(TheDesktop()))
+                return;
             QWidget* blocker = WindowThatBlocks(focus);
             if (!blocker)
                 return;
             QTimer::singleShot(0, this, [blocker = QPointer<QWidget>(blocker)] {
-                if (blocker && blocker->isVisible() && !blocker->isActiveWindow())
+                // A minimised blocker is left alone: Qt still counts it visible, and an
+                // activation would bring it back, and with it the owner the desktop minimised.
+                if (blocker && blocker->isVisible() && !blocker->isMinimized() &&
+                    !blocker->isActiveWindow())
                     blocker->activateWindow();
             });
         });
