@@ -5,7 +5,6 @@
 #include "platform/ui/beep.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/screen.h"
-#include "platform/widgets/blocked_close.h"
 #include "platform/widgets/button_row.h"
 #include "platform/widgets/dialog_shared.h"
 #include "platform/widgets/file_dialog.h"
@@ -16,7 +15,6 @@
 #include "platform/widgets/title_room.h"
 #include "platform/widgets/waiting/keyboard.h"
 #include "platform/widgets/waiting/wait.h"
-#include "platform/widgets/waiting/watches.h"
 #include "platform/widgets/window.h"
 
 #include <QApplication>
@@ -524,21 +522,6 @@ void KeepToolkitSettingsIn(const std::string& folder) {
     // "QtProject" in the user scope; on Linux the native format is the INI file below.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Q(folder));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Q(folder));
-}
-
-void SetUpWindowMode() {
-    KeepToolkitSettingsIn(PreferencesFolder().Child("Malvoren Tool").NativePath());
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(12);
-    QApplication::setFont(font);
-    if (!PlatformIsHeadless()) {
-        SetDialogs(std::make_unique<QtDialogs>());
-        SetPopupPresenter(std::make_unique<QtPopupPresenter>());
-    }
-    SetBeepSound([] { QApplication::beep(); });
-    InstallEventYield();
-    WatchClosesOverBoxes();
-    KeepTheKeyboardOffBlockedWindows();
 }
 
 }  // namespace platform

@@ -104,10 +104,4 @@ private:
 /// afterwards.
 void KeepToolkitSettingsIn(const std::string& folder);
 
-/// Sets up window mode: the application font (Liberation Sans, 12 px), Qt's dialogs unless
-/// the platform is headless, Qt's pop-up menus, the toolkit's beep, the toolkit's settings in
-/// the tool's own folder of the preferences folder, and the yield hook that processes events
-/// while a job runs.
-void SetUpWindowMode();
-
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include "platform/widgets/waiting/blocks.h"
 #include "platform/widgets/waiting/wait.h"
 #include "platform/widgets/window.h"
+#include "platform/widgets/window_mode.h"
 #include "support/busy_machine.h"
 #include "support/inspection.h"
 #include "support/scoped_env.h"

@@ -34,8 +34,8 @@ WaitBlock WaitBlockFor(const QWidget* owner) {
 }
 
 WaitBlock ShowWaiting(QWidget& window, QWidget* owner, const std::function<void()>& show) {
-    BringBackBlockingWindows();
     const WaitBlock row = WaitBlockFor(owner);
+    WatchAsAWindowWaits(row);
     Forget(&window);
     if (row == WaitBlock::QtModalityOverAll) {
         window.setWindowModality(Qt::ApplicationModal);
@@ -47,7 +47,6 @@ WaitBlock ShowWaiting(QWidget& window, QWidget* owner, const std::function<void(
     const QPointer<QWidget> alive(&window);
     show();
     if (alive && alive->isVisible()) {
-        InstallInputBlock();
         Blocks().push_back(
             {&window, row == WaitBlock::WithinItsOwner ? Qt::WindowModal : Qt::ApplicationModal,
              row == WaitBlock::WithinItsOwner ? owner : nullptr, false});

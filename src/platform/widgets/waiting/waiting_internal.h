@@ -42,7 +42,7 @@ const Block* OurBlockOn(const QWindow* window);
 // else the window of Qt's modality that does.
 QWidget* WindowThatBlocks(const QWindow* window);
 
-// Installs the block of the user's input on the application, once, going with it.
-void InstallInputBlock();
+// The minimise watch (minimise.h), made for WatchAsAWindowShows to install.
+QObject* NewMinimiseWatch();
 
 }  // namespace platform

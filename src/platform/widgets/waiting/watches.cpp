@@ -3,11 +3,13 @@
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/wayland_configures.h"
 #include "platform/desktop/window_answers.h"
+#include "platform/widgets/blocked_close.h"
 #include "platform/widgets/fixed_size.h"
 #include "platform/widgets/waiting/blocks.h"
 #include "platform/widgets/waiting/wait.h"
 #include "platform/widgets/waiting/waiting_internal.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -21,10 +23,14 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace platform {
 namespace {
+
+// The watches, one slot each for InstallOnce.
+enum class Watch { InputBlock, BringBack, Minimises, KeyboardToBlocker, ClosesOverBoxes, Count };
 
 // The window an event goes to: a shortcut's is the focus window (it goes to an action).
 const QWindow* WindowOf(QObject* receiver, QEvent::Type type) {
@@ -68,19 +74,6 @@ public:
         return true;
     }
 };
-
-}  // namespace
-
-void InstallInputBlock() {
-    static QPointer<InputBlock> block;
-    if (block || !qApp)
-        return;
-    block = new InputBlock;
-    block->setParent(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(block);
-}
-
-namespace {
 
 // A person resizing a window now: as the compositor says, where its word is heard (the state it
 // gives a window that it sizes at a person's drag); else as Qt has the buttons, which a drag
@@ -226,27 +219,66 @@ public:
     }
 };
 
-}  // namespace
+// How a watch hears the program.
+enum class Hears {
+    Signals,       // what it connected itself to as it was made
+    Events,        // every event of every object, as the application's event filter
+    NativeEvents,  // the display server's events, before Qt reads them
+};
 
-void KeepTheKeyboardOffBlockedWindows() {
-    if (!HandsTheKeyboardToTheBlocker(TheDesktop()))
-        return;
-    static QPointer<KeyboardToBlocker> watch;
+// Installs the watch `which` once, made by `make` and kept by the application, going with it.
+// A watch `make` declines (nullptr: it has nothing to watch on this display) is asked again at
+// the next install.
+void InstallOnce(Watch which, Hears hears, const std::function<QObject*()>& make) {
+    static QPointer<QObject> installed[static_cast<int>(Watch::Count)];
+    QPointer<QObject>& watch = installed[static_cast<int>(which)];
     if (watch || !qApp)
         return;
-    watch = new KeyboardToBlocker;
+    watch = make();
+    if (!watch)
+        return;
     watch->setParent(QCoreApplication::instance());
+    if (hears == Hears::Events)
+        QCoreApplication::instance()->installEventFilter(watch);
+    if (hears == Hears::NativeEvents)
+        QCoreApplication::instance()->installNativeEventFilter(
+            dynamic_cast<QAbstractNativeEventFilter*>(watch.data()));
 }
 
-void BringBackBlockingWindows() {
-    if (!ShowsBlockersAnew())
-        return;
-    static QPointer<BringBackWatch> watch;
-    if (watch || !qApp)
-        return;
-    watch = new BringBackWatch;
-    watch->setParent(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(watch);
+}  // namespace
+
+// Every watch over the whole program is installed here, once, through InstallOnce:
+//
+// | watch               | installed              | decided by                                  |
+// |---------------------|------------------------|---------------------------------------------|
+// | the input block     | a window waits by the  | WaitBlockFor (AppModalBlockOf): every wait  |
+// |                     | program's own block    | within an owner, and over all where Qt's    |
+// |                     |                        | modality would drop a close                 |
+// | the bring-back      | a window waits         | BlockedWindowWayOf: ShowTheBlockerAnew      |
+// | the minimise watch  | a window shows         | none: every desktop                         |
+// | the keyboard pass-on| window mode starts     | HandsTheKeyboardToTheBlocker                |
+// | the close over a box| window mode starts     | a display server whose events are read      |
+// |                     |                        | before Qt's (NewCloseOverBoxWatch)          |
+
+void WatchAsAWindowWaits(WaitBlock row) {
+    if (row != WaitBlock::QtModalityOverAll)
+        InstallOnce(Watch::InputBlock, Hears::Events, [] { return new InputBlock; });
+    if (ShowsBlockersAnew())
+        InstallOnce(Watch::BringBack, Hears::Events, [] { return new BringBackWatch; });
+}
+
+void WatchAsAWindowShows() {
+    InstallOnce(Watch::Minimises, Hears::Events, [] { return NewMinimiseWatch(); });
+}
+
+void WatchFromWindowModeOn() {
+    KeepTheKeyboardOffBlockedWindows();
+    InstallOnce(Watch::ClosesOverBoxes, Hears::NativeEvents, [] { return NewCloseOverBoxWatch(); });
+}
+
+void KeepTheKeyboardOffBlockedWindows() {
+    if (HandsTheKeyboardToTheBlocker(TheDesktop()))
+        InstallOnce(Watch::KeyboardToBlocker, Hears::Signals, [] { return new KeyboardToBlocker; });
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/widgets/waiting/minimise.h"
 
 #include "platform/widgets/waiting/wait.h"
+#include "platform/widgets/waiting/watches.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ struct Scene {
                                                Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     Scene() {
-        WatchMinimises();
+        WatchAsAWindowShows();
         owner->resize(200, 100);
         owner->show();
         dialog->resize(100, 50);
