@@ -32,6 +32,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/launcher.h"
 #include "platform/widgets/qt_dialogs.h"
+#include "platform/widgets/window_mode.h"
 #include "windows/main/main_window.h"
 
 #include <benchmark/benchmark.h>

@@ -225,12 +225,19 @@ ReportOutcome ReportException(const std::exception& failure, std::ostream& err) 
                                     {runtime ? runtime->KindName() : "std::exception"}, err);
 }
 
+namespace {
+
+// A run that a stop signal ended: its line on `err` and its status.
+int EndedByAStop(std::ostream& err, bool failedBeforeTheStop) {
+    err << platform::JobEndLine(platform::StopSignal(), failedBeforeTheStop) << std::endl;
+    return platform::StopStatus() != 0 ? platform::StopStatus() : kExitUnhandled;
+}
+
+}  // namespace
+
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     (void)out;  // batch mode writes nothing to standard output
     Variables::RC = "\n";
-    // Whether the batch job that a stop signal ended had failed on its own before it came: read
-    // while the job's span is open.
-    bool failedBeforeTheStop = false;
     const bool batch = args.size() > 1 && !IsDesktopLaunch(args);
     try {
         DetectDebugMode();
@@ -249,15 +256,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             // size. Where it has the room, the job stays on it (a switch of stacks costs the
             // sanitizers' runtime a warning on standard error, which a batch run keeps clean).
             bool done = false;
-            const auto batch = [&] { done = ParseCommand(args, ShowMessageWindow); };
+            const auto runCommand = [&] { done = ParseCommand(args, ShowMessageWindow); };
             try {
                 if (platform::Fiber::RoomOnThreadStack() >= platform::kThreadStackBytes)
-                    batch();
-                else if (!platform::RunOnStackOfItsOwn(batch, platform::kThreadStackBytes))
+                    runCommand();
+                else if (!platform::RunOnStackOfItsOwn(runCommand, platform::kThreadStackBytes))
                     throw std::bad_alloc();
             } catch (const platform::ThreadEndException&) {
-                failedBeforeTheStop = platform::WorkFailed();
-                throw;
+                // Said here, while the job's span is open: whether the job had failed on its own
+                // before the signal came is forgotten as the span closes.
+                return EndedByAStop(err, platform::WorkFailed());
             }
             if (done)
                 return kExitOk;
@@ -270,8 +278,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             }
         }
     } catch (const platform::ThreadEndException&) {
-        err << platform::JobEndLine(platform::StopSignal(), failedBeforeTheStop) << std::endl;
-        return platform::StopStatus() != 0 ? platform::StopStatus() : kExitUnhandled;
+        return EndedByAStop(err, false);
     } catch (const std::exception& failure) {
         const ReportOutcome outcome = ReportException(failure, err);
         if (outcome.exitStatus)

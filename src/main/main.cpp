@@ -20,6 +20,7 @@
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/quit_request.h"
 #include "platform/widgets/window.h"
+#include "platform/widgets/window_mode.h"
 #include "windows/info/message_window.h"
 #include "windows/main/main_window.h"
 #include "windows/main/refusal_sink.h"

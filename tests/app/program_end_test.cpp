@@ -11,7 +11,7 @@
 #include "platform/widgets/menubar_view.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/quit_request.h"
-#include "platform/widgets/waiting.h"
+#include "platform/widgets/waiting/wait.h"
 #include "platform/widgets/window.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"

@@ -10,7 +10,10 @@
 #   "6.4's"): what holds for one Qt is the room's to say;
 # - names a desktop (Weston, KDE, GNOME, openbox, ...), in code or comment: a comment elsewhere
 #   says the behaviour it answers, not whose it is;
-# - names a Wayland protocol's symbol (xdg_..., wl_...): libwayland is spoken to in the room.
+# - names a Wayland protocol's symbol (xdg_..., wl_...): libwayland is spoken to in the room;
+# - speaks libxcb (xcb_...): the program's X requests stand in the room (x_requests.h), the
+#   display check's own handshake (platform/process/display_handshakes.cpp, which runs before
+#   Qt and on no connection of Qt's) aside.
 # It reads every file under SOURCE_DIR, whole: a file of a kind it does not read, one it cannot
 # read to its end, and a tree with no source at all are refused too, never passed over.
 cmake_minimum_required(VERSION 3.25)
@@ -46,7 +49,10 @@ set(rules
     "(^|[^0-9.])6\\.[0-9]+(\\.[0-9]+|'s)"
     "${edge}(${names})${end}"
     "${edge}(xdg|wl)_[a-z]")
-list(JOIN rules "|" any)
+list(JOIN rules "|" anyButX)
+# CMake's expressions hold few groups: libxcb joins the Wayland symbols' group.
+string(REPLACE "(xdg|wl)_" "(xdg|wl|xcb)_" any "${anyButX}")
+set(handshake "platform/process/display_handshakes.cpp")
 # The sources' kinds: C and C++ sources and headers, their templates (.in) and the build's
 # CMake files. Any other file is named, so that a new kind is taught here, not passed over.
 set(kinds "\\.(c|cc|cpp|cxx|h|hh|hpp|hxx|inl|ipp|mm|cmake)(\\.in)?$|(^|/)CMakeLists\\.txt$")
@@ -90,9 +96,13 @@ foreach(source IN LISTS files)
         continue()
     endif()
     math(EXPR read "${read} + 1")
+    set(refused "${any}")
+    if(shown STREQUAL handshake)
+        set(refused "${anyButX}")
+    endif()
     # The whole file first: a line's edge is a newline in it, so whatever a line holds, the
     # whole holds. Only a file that holds something is walked line by line.
-    if(NOT content MATCHES "${any}")
+    if(NOT content MATCHES "${refused}")
         continue()
     endif()
     string(REPLACE "\\" "${backslash}" content "${content}")
@@ -101,7 +111,7 @@ foreach(source IN LISTS files)
     string(REPLACE "]" "${close}" content "${content}")
     string(REPLACE "\n" ";" lines "${content}")
     foreach(line IN LISTS lines)
-        if(NOT line MATCHES "${any}")
+        if(NOT line MATCHES "${refused}")
             continue()
         endif()
         string(REPLACE "${backslash}" "\\" line "${line}")

@@ -62,7 +62,7 @@ expect("src/platform/widgets/notes.txt: a file of a kind the check does not read
 if(missing)
     message(FATAL_ERROR "the check did not name:\n${missing}It said: ${said}")
 endif()
-foreach(kept IN ITEMS kept.h room.h)
+foreach(kept IN ITEMS kept.h room.h display_handshakes.cpp)
     string(FIND "${said}" "${kept}" at)
     if(NOT at EQUAL -1)
         message(FATAL_ERROR "the check named ${kept}, which it must let be: ${said}")

@@ -84,15 +84,17 @@ foreach(source IN LISTS sources)
     endforeach()
 endforeach()
 # A folder's internal header (NAME_internal.h) holds what its own sources share and promises
-# nothing to anyone else: no file outside that folder includes it, in src/ or tests/.
+# nothing to anyone else: no file outside that folder includes it, in src/ or tests/ (a folder
+# inside a floor's folder, such as platform/widgets/waiting/, included).
 get_filename_component(project_dir ${source_dir} DIRECTORY)
 file(GLOB_RECURSE everything ${source_dir}/*.h ${source_dir}/*.cpp
      ${project_dir}/tests/*.h ${project_dir}/tests/*.cpp)
 foreach(source IN LISTS everything)
-    file(STRINGS ${source} includes REGEX "^#include \"platform/[a-z_]+/[a-z_]+_internal\\.h\"")
+    file(STRINGS ${source} includes REGEX "^#include \"platform/[a-z_/]+/[a-z_]+_internal\\.h\"")
     get_filename_component(folder_of_source ${source} DIRECTORY)
     foreach(line IN LISTS includes)
-        string(REGEX REPLACE "^#include \"(platform/[a-z_]+)/.*" "\\1" owner "${line}")
+        string(REGEX REPLACE "^#include \"(platform/[a-z_/]+)/[a-z_]+_internal\\.h\".*" "\\1" owner
+            "${line}")
         if(NOT folder_of_source STREQUAL "${source_dir}/${owner}")
             file(RELATIVE_PATH shown ${project_dir} ${source})
             string(APPEND climbs "${shown}: ${line} (another folder's internal header)\n")

@@ -3,18 +3,16 @@
 #include "platform/base/clock.h"
 #include "platform/base/dispatch.h"
 #include "platform/base/timer.h"
+#include "platform/desktop/x_requests.h"
 #include "platform/job/fiber.h"
 #include "platform/job/parallel.h"
 #include "platform/job/signals.h"
 #include "platform/job/thread.h"
 
-#include <xcb/xcb.h>
-
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <cstdint>
 #include <functional>
@@ -60,10 +58,7 @@ void Post(std::function<void()> action) {
 /// never is: without this, the wheel and a clicked page would be painted but reach the screen
 /// only with the next immediate repaint.
 void FlushDisplay() {
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 && x11->connection())
-        xcb_flush(x11->connection());
+    XFlush();
 }
 
 /// The widgets' requests to repaint, sent now, and what they painted, sent to the display.

@@ -1,5 +1,7 @@
 #pragma once
 
+class QObject;
+
 /// Qt drops the close box of a window that a modal box or dialog blocks. The main window's
 /// close during a job must not be lost that way (the job would go on and replace the earlier
 /// pair, the window stay open): on X, the window manager's close request for one of our
@@ -8,7 +10,8 @@
 /// boxes block by themselves there, waiting.h.)
 namespace platform {
 
-/// Starts listening, once, when the application runs on X; elsewhere it does nothing.
-void WatchClosesOverBoxes();
+/// The native filter that listens, for WatchFromWindowModeOn (waiting/watches.h) to install on
+/// the application as a native event filter; nullptr where the application does not run on X.
+QObject* NewCloseOverBoxWatch();
 
 }  // namespace platform

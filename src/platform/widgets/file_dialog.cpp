@@ -5,7 +5,7 @@
 #include "platform/widgets/dialog_shared.h"
 #include "platform/widgets/placement.h"
 #include "platform/widgets/qt_fixed_size.h"
-#include "platform/widgets/waiting.h"
+#include "platform/widgets/waiting/wait.h"
 #include "platform/widgets/window.h"
 
 #include <QAbstractButton>

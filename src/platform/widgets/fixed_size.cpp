@@ -76,7 +76,7 @@ public:
     explicit FixedSizeGuard(QWidget& window)
         : QObject(&window)
         , m_window(window)
-        , m_wayland(FixedSizeWayOf(TheDesktop()) == FixedSizeWay::TakeTheGivenSize) {
+        , m_takesTheGivenSize(FixedSizeWayOf(TheDesktop()) == FixedSizeWay::TakeTheGivenSize) {
         setObjectName(kGuardName);
         m_unanswered.setSingleShot(true);
         m_unanswered.setInterval(kAnswerWait);
@@ -88,7 +88,7 @@ public:
         connect(&m_askAgain, &QTimer::timeout, this, [this] { AskForNormal(); });
         m_lookAgain.setInterval(kLookAgain);
         connect(&m_lookAgain, &QTimer::timeout, this, [this] { LookAgain(); });
-        if (m_wayland)
+        if (m_takesTheGivenSize)
             LetFrameCallbacksComeLate();
         window.installEventFilter(this);
         Attach();
@@ -99,7 +99,7 @@ public:
 
     bool Fix(QSize size) {
         m_fixed = size;
-        if (m_wayland) {
+        if (m_takesTheGivenSize) {
             // No limits for Qt to clamp a configured size to: the window goes back to its size
             // by itself once the compositor has it in the normal state.
             if (m_large)
@@ -127,14 +127,14 @@ protected:
         if (watched == &m_window) {
             if (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange)
                 Attach();
-            if (event->type() == QEvent::Resize && m_wayland)
+            if (event->type() == QEvent::Resize && m_takesTheGivenSize)
                 Resized();
             return false;
         }
         // Only the platform's report says what the desktop did: the state Qt records at once
         // for our own request runs ahead of the desktop.
         if (event->type() == QEvent::WindowStateChange && event->spontaneous() && m_handle) {
-            if (m_wayland)
+            if (m_takesTheGivenSize)
                 WaylandStateReported(m_handle->windowStates());
             else if (m_relaxed)
                 StateReported(m_handle->windowStates());
@@ -315,7 +315,7 @@ private:
         QObject::disconnect(m_stateWatch);
         m_handle = handle;
         handle->installEventFilter(this);
-        if (!m_wayland)
+        if (!m_takesTheGivenSize)
             m_stateWatch = connect(handle, &QWindow::windowStateChanged, this,
                                    [this](Qt::WindowState state) { StateChanged(state); });
     }
@@ -347,7 +347,9 @@ private:
     }
 
     QWidget& m_window;
-    const bool m_wayland;
+    // The desktop's way (FixedSizeWay::TakeTheGivenSize): the window takes the size it is given
+    // and takes its own back itself, where no size limits can be set.
+    const bool m_takesTheGivenSize;
     QPointer<QWindow> m_handle;
     QMetaObject::Connection m_stateWatch;
     // The size the window keeps; invalid while it resizes.

@@ -5,7 +5,7 @@
 #include "platform/pictures/picture.h"
 #include "platform/widgets/button_row.h"
 #include "platform/widgets/help_tag.h"
-#include "platform/widgets/waiting.h"
+#include "platform/widgets/waiting/blocks.h"
 #include "platform/widgets/window.h"
 
 #include <QAction>
@@ -88,7 +88,7 @@ public:
 // Whether a window that waits keeps `window`'s input: a box or window of ours modal within it or
 // over every window (the program's block), else a window of Qt's modality that blocks it.
 bool InputKept(const QWidget& window) {
-    if (BlockedByABox(window))
+    if (KeptByOurBlock(window))
         return true;
     const QWindow* handle = window.window()->windowHandle();
     const QWindow* modal = QGuiApplication::modalWindow();

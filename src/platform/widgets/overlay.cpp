@@ -2,16 +2,13 @@
 
 #include "platform/base/dispatch.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/x_requests.h"
 #include "platform/widgets/window.h"
-
-#include <xcb/shape.h>
-#include <xcb/xcb.h>
 
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
 #include <cmath>
@@ -123,24 +120,9 @@ QRegion OverlayWindow::LogicalCover(const QRegion& device, double ratio) {
     return cover;
 }
 
-namespace {
-
-/// The X connection when the overlay shows on an X server with the shape extension, else none.
-xcb_connection_t* ShapingConnection() {
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return nullptr;
-    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection, &xcb_shape_id);
-    return shape && shape->present ? connection : nullptr;
-}
-
-}  // namespace
-
 void OverlayWindow::ApplyShape() {
     // winId() makes the native window (before the first show) that the X shape is set on.
-    const WId native = ShapingConnection() ? winId() : 0;
+    const WId native = XShapesWindows() ? winId() : 0;
     if (m_shaped && m_shapedPict == Pict && m_shapedMask == Mask && m_shapedSize == size() &&
         m_shapedWindow == native)
         return;
@@ -157,20 +139,13 @@ void OverlayWindow::ApplyShape() {
     // the shape is given in the picture's own device pixels, which are the window's when the
     // picture was made for its screen.
     if (native && std::abs(ratio - devicePixelRatioF()) < 1e-6) {
-        std::vector<xcb_rectangle_t> rects;
+        std::vector<XShapeRect> rects;
         rects.reserve(static_cast<std::size_t>(shape.rectCount()));
-        for (const QRect& r : shape) {
-            rects.push_back(xcb_rectangle_t{
-                static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
-                static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height())});
-        }
+        for (const QRect& r : shape)
+            rects.push_back(XShapeRect{r.x(), r.y(), r.width(), r.height()});
         clearMask();
         // No rectangle at all is an empty shape: nothing of the window shows.
-        xcb_connection_t* connection = ShapingConnection();
-        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
-                             XCB_CLIP_ORDERING_YX_BANDED, static_cast<xcb_window_t>(native), 0, 0,
-                             static_cast<std::uint32_t>(rects.size()), rects.data());
-        xcb_flush(connection);
+        XShapeWindow(native, rects);
         return;
     }
     const QRegion logical = LogicalCover(shape, ratio);

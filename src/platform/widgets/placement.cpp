@@ -2,16 +2,14 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/window_answers.h"
+#include "platform/desktop/x_requests.h"
 #include "platform/ui/screen.h"
-
-#include <xcb/xcb.h>
 
 #include <QDialog>
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,10 +31,7 @@ QPoint CentredOverOwner(const QWidget& window, const QWidget& owner) {
 }
 
 bool PlaceUnshownOnX(QWidget& window, QPoint at) {
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!PlacesUnshownWindowsOnTheServer(TheDesktop()) || !connection)
+    if (!PlacesUnshownWindowsOnTheServer(TheDesktop()) || !XConnectionOpen())
         return false;
     // Qt's X platform writes a user-specified position (USPosition) into WM_NORMAL_HINTS for
     // every window whose position the program set through Qt, and a window manager keeps a
@@ -63,45 +58,20 @@ bool PlaceUnshownOnX(QWidget& window, QPoint at) {
     // The server counts in the display's own pixels, Qt in its own: they differ from monitor to
     // monitor when each has its scale.
     const ScreenRect device = screen ? DeviceRect(logical, Scaled(*screen)) : logical;
-    const std::int32_t values[] = {device.left, device.top};
-    xcb_configure_window(connection, static_cast<xcb_window_t>(window.winId()),
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
-                         reinterpret_cast<const std::uint32_t*>(values));
-    xcb_flush(connection);
+    XMoveWindow(window.winId(), device.left, device.top);
     return true;
 }
 
 std::optional<unsigned long> KeyboardWindowOnX() {
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!AsksTheServerForTheKeyboard(TheDesktop()) || !connection)
+    if (!AsksTheServerForTheKeyboard(TheDesktop()))
         return std::nullopt;
-    xcb_get_input_focus_reply_t* reply =
-        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
-    if (!reply)
-        return 0UL;
-    const unsigned long focus = reply->focus;
-    std::free(reply);
-    return focus;
+    return XKeyboardWindow();
 }
 
 std::optional<bool> LeftButtonHeldOnX() {
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!AsksTheServerForTheButtons(TheDesktop()) || !connection)
+    if (!AsksTheServerForTheButtons(TheDesktop()))
         return std::nullopt;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (!screen)
-        return std::nullopt;
-    xcb_query_pointer_reply_t* reply =
-        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr);
-    if (!reply)
-        return std::nullopt;
-    const bool held = (reply->mask & XCB_BUTTON_MASK_1) != 0;
-    std::free(reply);
-    return held;
+    return XLeftButtonHeld();
 }
 
 void PlaceUnshown(QWidget& window, QPoint at) {

@@ -5,7 +5,6 @@
 #include "platform/ui/beep.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/screen.h"
-#include "platform/widgets/blocked_close.h"
 #include "platform/widgets/button_row.h"
 #include "platform/widgets/dialog_shared.h"
 #include "platform/widgets/file_dialog.h"
@@ -14,12 +13,12 @@
 #include "platform/widgets/placement.h"
 #include "platform/widgets/qt_fixed_size.h"
 #include "platform/widgets/title_room.h"
-#include "platform/widgets/waiting.h"
+#include "platform/widgets/waiting/keyboard.h"
+#include "platform/widgets/waiting/wait.h"
 #include "platform/widgets/window.h"
 
 #include <QApplication>
 #include <QColorDialog>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFont>
 #include <QGuiApplication>
@@ -191,10 +190,9 @@ void MessageDialogWindow::KeyboardMovedTo(const QWindow* now) {
     // A move as it hides is not the user's: what it had before stays known.
     if (!mine || !isVisible())
         return;
-    m_hasKeyboard = now == mine;
     if (m_turnedTo)
         return;
-    if (!m_hasKeyboard) {
+    if (now != mine) {
         m_keyboardMeansTurn = true;
         return;
     }
@@ -524,28 +522,6 @@ void KeepToolkitSettingsIn(const std::string& folder) {
     // "QtProject" in the user scope; on Linux the native format is the INI file below.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Q(folder));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Q(folder));
-}
-
-void SetUpWindowMode() {
-    KeepToolkitSettingsIn(PreferencesFolder().Child("Malvoren Tool").NativePath());
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(12);
-    QApplication::setFont(font);
-    if (!PlatformIsHeadless()) {
-        SetDialogs(std::make_unique<QtDialogs>());
-        SetPopupPresenter(std::make_unique<QtPopupPresenter>());
-    }
-    SetBeepSound([] { QApplication::beep(); });
-    // The loop ends by the program's quit alone (the main window's close box, Quit, a stop
-    // signal), never by one of Qt's own: as the last window Qt counts goes (a box answered while
-    // the main window is not yet on the screen) or a loop locker is let go of, Qt posts a quit,
-    // which would end the loop with no window shown, or close every window, the main window
-    // included, whose close box quits the program.
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    QCoreApplication::setQuitLockEnabled(false);
-    InstallEventYield();
-    WatchClosesOverBoxes();
-    KeepTheKeyboardOffBlockedWindows();
 }
 
 }  // namespace platform

@@ -96,8 +96,6 @@ private:
     /// user's turn to it (it showed without the keyboard, or lost it since).
     bool m_painted = false;
     bool m_keyboardMeansTurn = false;
-    /// Its window had the keyboard when it was last shown.
-    bool m_hasKeyboard = false;
 };
 
 /// Where the toolkit keeps its own settings (the file dialog's history of folders and its
@@ -105,12 +103,5 @@ private:
 /// everything the tool writes stays in its own folder. Takes effect for settings opened
 /// afterwards.
 void KeepToolkitSettingsIn(const std::string& folder);
-
-/// Sets up window mode: the application font (Liberation Sans, 12 px), Qt's dialogs unless
-/// the platform is headless, Qt's pop-up menus, the toolkit's beep, the toolkit's settings in
-/// the tool's own folder of the preferences folder, and the yield hook that processes events
-/// while a job runs. From then on Qt never quits on its own (no quit as the last window closes,
-/// none as a loop locker goes): the loop ends only when the program quits it.
-void SetUpWindowMode();
 
 }  // namespace platform

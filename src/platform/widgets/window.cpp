@@ -10,8 +10,8 @@
 #include "platform/widgets/placement.h"
 #include "platform/widgets/screen_ratio.h"
 #include "platform/widgets/title_room.h"
-#include "platform/widgets/waiting.h"
-#include "platform/widgets/waiting_minimise.h"
+#include "platform/widgets/waiting/wait.h"
+#include "platform/widgets/waiting/watches.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -403,7 +403,7 @@ bool Window::event(QEvent* event) {
         case QEvent::Show:
             Dispatch([this] {
                 WatchFocus();
-                WatchMinimises();
+                WatchAsAWindowShows();
             });
             break;
         default:

@@ -8,7 +8,9 @@
 #include "platform/job/signals.h"
 #include "platform/ui/dialogs.h"
 #include "platform/widgets/quit_request.h"
-#include "platform/widgets/waiting.h"
+#include "platform/widgets/waiting/blocks.h"
+#include "platform/widgets/waiting/keyboard.h"
+#include "platform/widgets/waiting/wait.h"
 #include "platform/widgets/window.h"
 
 #include <QCloseEvent>
@@ -78,7 +80,7 @@ void Window::closeEvent(QCloseEvent* event) {
     // happens, unless the window owns the job that waits for the box. (Qt gives a desktop's
     // close as a close of its own, not spontaneous; the program never closes its windows
     // through Qt, so every close that comes here is the desktop's.)
-    if (BlockedByABox(*this)) {
+    if (KeptByOurBlock(*this)) {
         Dispatch([this] { CloseOverABox(); });
         return;
     }

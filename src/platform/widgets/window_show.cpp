@@ -4,7 +4,7 @@
 #include "platform/base/dispatch.h"
 #include "platform/job/signals.h"
 #include "platform/widgets/placement.h"
-#include "platform/widgets/waiting.h"
+#include "platform/widgets/waiting/wait.h"
 #include "platform/widgets/window.h"
 
 #include <QCoreApplication>

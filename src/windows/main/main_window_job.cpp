@@ -119,9 +119,9 @@ void MainWindow::Job_Button_Action() {
     // Painted with the locked buttons below; a refusal hides it again before any paint.
     Chase_Wheel().Refresh(false);
 
-    // The checks that read no file: a refusal points at its field at once. First of all, once
-    // per press, what a job of the output killed outright left is mended, whatever refuses
-    // this one.
+    // The checks made before the job starts, which read the folders and files the fields name
+    // and write nothing: a refusal points at its field at once. First of all, once per press,
+    // what a job of the output killed outright left is mended, whatever refuses this one.
     const jobrun::JobFields fields = ReadJobFields();
     jobrun::MendOutput(fields.inputXml, fields.outputXml);
     if (const auto refusal = jobrun::CheckPathsAndSizes(fields)) {

@@ -3,7 +3,7 @@
 #include "platform/pictures/picture.h"
 #include "platform/widgets/qt_dialogs.h"
 #include "platform/widgets/quit_request.h"
-#include "platform/widgets/waiting.h"
+#include "platform/widgets/waiting/wait.h"
 #include "platform/widgets/window.h"
 
 #include <gtest/gtest.h>

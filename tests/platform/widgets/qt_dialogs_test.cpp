@@ -8,8 +8,10 @@
 #include "platform/job/thread.h"
 #include "platform/ui/screen.h"
 #include "platform/widgets/file_dialog.h"
-#include "platform/widgets/waiting.h"
+#include "platform/widgets/waiting/blocks.h"
+#include "platform/widgets/waiting/wait.h"
 #include "platform/widgets/window.h"
+#include "platform/widgets/window_mode.h"
 #include "support/busy_machine.h"
 #include "support/inspection.h"
 #include "support/scoped_env.h"
@@ -548,7 +550,7 @@ TEST(QtDialogsTest, FileDialogTakesCaptionsTypeNameAndItsWindow) {
         reject = dialog.labelText(QFileDialog::Reject);
         filters = dialog.nameFilters();
         parent = dialog.parentWidget();
-        modality = BlockingModality(dialog);
+        modality = WhatItBlocks(dialog);
         dialog.reject();
     });
     EXPECT_EQ(QtDialogs().GetOpenFile(spec), std::nullopt);
@@ -781,8 +783,8 @@ TEST(QtDialogsTest, TheSaveDialogAsksItselfWhetherToReplaceAFile) {
                 seen.buttons = box.standardButtons();
                 seen.type = box.windowType();
                 seen.noIsDefault = box.defaultButton() == box.button(QMessageBox::No);
-                seen.blocksTheDialog = BlockedByABox(dialog);
-                seen.modalWithinTheDialog = BlockingModality(box) == Qt::WindowModal;
+                seen.blocksTheDialog = KeptByOurBlock(dialog);
+                seen.modalWithinTheDialog = WhatItBlocks(box) == Qt::WindowModal;
                 // Under Qt's modality the box would be exec's, which BringBack must leave on
                 // the screen.
                 seen.underQtsModality = box.testAttribute(Qt::WA_ShowModal);
@@ -1145,7 +1147,7 @@ TEST_P(CloseOverBoxTest, ACloseOverTheJobsBoxEndsTheJobAtItsNextStep) {
         QTimer::singleShot(0, [&, window] {
             QDialog* box = ShownBox();
             shown = box != nullptr;
-            blocksItself = box && BlockedByABox(*window) && !BlockedByABox(*box) &&
+            blocksItself = box && KeptByOurBlock(*window) && !KeptByOurBlock(*box) &&
                            QGuiApplication::modalWindow() == nullptr;
             close();
             // A close that did not reach the box would leave it waiting for good.
@@ -1252,106 +1254,12 @@ TEST_F(OwnBoxBlockTest, TheBlockedWindowTakesNoInputAndTheBoxItsKeys) {
         ASSERT_TRUE(window);
         EXPECT_FALSE(window->IsClosed());
     }
-    EXPECT_FALSE(BlockedByABox(*window));
+    EXPECT_FALSE(KeptByOurBlock(*window));
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, onButton);
     EXPECT_EQ(presses, 1);
     QTest::keyClick(window->windowHandle(), Qt::Key_Space);
     EXPECT_EQ(presses, 2);
     window->Close();
-}
-
-// A window-modal box (a file dialog or colour chooser of a window's) blocks the window it
-// belongs to alone, whether application-modal boxes block by themselves or through Qt: another
-// window transient for the same window (a Settings beside the editor) stays usable, and so does
-// a window of no one's.
-TEST_F(OwnBoxBlockTest, AWindowModalBoxBlocksItsWindowAlone) {
-    QWidget owner;
-    owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
-    QWidget beside(&owner, Qt::Dialog);
-    QWidget other;
-    beside.show();
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&beside));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-    ASSERT_EQ(beside.windowHandle()->transientParent(), owner.windowHandle());
-    for (const bool own : {true, false}) {
-        SCOPED_TRACE(own ? "boxes blocking by themselves" : "boxes blocking through Qt");
-        m_desktop.reset();
-        if (own)
-            m_desktop.emplace(OwnBlockDesktop());
-        QDialog box(&owner);
-        box.setWindowModality(Qt::WindowModal);
-        bool ownerBlocked = false;
-        bool besideBlocked = true;
-        bool otherBlocked = true;
-        bool qtModal = true;
-        QTimer::singleShot(0, [&] {
-            ownerBlocked = BlockedByABox(owner);
-            besideBlocked = BlockedByABox(beside);
-            otherBlocked = BlockedByABox(other);
-            qtModal = QGuiApplication::modalWindow() != nullptr;
-            box.accept();
-        });
-        EXPECT_EQ(RunBox(box, nullptr), QDialog::Accepted);
-        EXPECT_TRUE(ownerBlocked);
-        EXPECT_FALSE(besideBlocked);
-        EXPECT_FALSE(otherBlocked);
-        EXPECT_FALSE(qtModal) << "Qt's modality would block the window beside";
-        EXPECT_FALSE(BlockedByABox(owner)) << "the box gone, its window takes input again";
-    }
-}
-
-// A box waits until its user answers it: a minimise by the desktop (a hide Qt hears as the
-// desktop's own, with the box still shown to the program) is no answer, whether the box blocks
-// by itself or through Qt's exec, and the box answered after it is restored gives that answer. A
-// hide of the program's own ends the wait, as exec's does, with no answer (0).
-TEST_F(OwnBoxBlockTest, OnlyTheAnswerOrTheProgramsHideEndsABox) {
-    QWidget owner;
-    owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
-    // clang-format off
-    const struct {
-        const char* name;
-        bool own;
-        Qt::WindowModality modality;
-        bool minimised;  // else hidden by the program
-        int result;
-    } kCases[] = {
-        {"MinimisedBlockingItselfWithin",       true,  Qt::WindowModal,      true,  QDialog::Accepted},
-        {"MinimisedBlockingItselfEverywhere",   true,  Qt::ApplicationModal, true,  QDialog::Accepted},
-        {"MinimisedUnderQtsExec",               false, Qt::ApplicationModal, true,  QDialog::Accepted},
-        {"HiddenBlockingItself",                true,  Qt::ApplicationModal, false, 0},
-        {"HiddenUnderQtsExec",                  false, Qt::ApplicationModal, false, 0},
-    };
-    // clang-format on
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        m_desktop.reset();
-        if (c.own)
-            m_desktop.emplace(OwnBlockDesktop());
-        QDialog box(&owner);
-        box.setWindowModality(c.modality);
-        bool waitedOn = false;
-        QTimer::singleShot(0, &box, [&] {
-            if (!c.minimised) {
-                box.hide();
-                return;
-            }
-            box.setWindowState(Qt::WindowMinimized);
-            // The loop's next turn: a wait that the minimise ended has returned by now.
-            QTimer::singleShot(0, &box, [&] {
-                waitedOn = box.isVisible();
-                box.setWindowState(Qt::WindowNoState);
-                box.accept();
-            });
-        });
-        EXPECT_EQ(RunBox(box, nullptr), c.result);
-        if (c.minimised) {
-            EXPECT_TRUE(waitedOn);
-        }
-        EXPECT_FALSE(BlockedByABox(owner));
-    }
 }
 
 TEST(QtDialogsTest, FilterTextsBecomeQtNameFilters) {
@@ -1555,7 +1463,7 @@ TEST_P(ChooserOwnerTest, AChooserBelongsToTheWindowItWasOpenedFor) {
         QDialog* dialog = ShownBox();
         ASSERT_NE(dialog, nullptr) << "no chooser is showing";
         parent = dialog->parentWidget();
-        modality = BlockingModality(*dialog);
+        modality = WhatItBlocks(*dialog);
         const QPointer<QDialog> alive(dialog);
         if (c.goes == Goes::ActiveWindow) {
             delete active;
@@ -1785,8 +1693,8 @@ TEST(QtDialogsTest, AnOpenDialogAnswersFromTheLoop) {
     QtDialogs().OpenMessageDialog(spec, [&](DialogButton pressed) { answers.push_back(pressed); });
     auto* dialog = owner.findChild<MessageDialogWindow*>();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(BlockingModality(*dialog), Qt::WindowModal);
-    EXPECT_TRUE(BlockedByABox(owner));
+    EXPECT_EQ(WhatItBlocks(*dialog), Qt::WindowModal);
+    EXPECT_TRUE(KeptByOurBlock(owner));
     EXPECT_TRUE(dialog->Button(DialogButton::Action)->isDefault());
     const QPointer<MessageDialogWindow> alive(dialog);
     dialog->close();  // the close box: "Later"

@@ -23,6 +23,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/launcher.h"
 #include "platform/widgets/qt_dialogs.h"
+#include "platform/widgets/window_mode.h"
 #include "support/busy_machine.h"
 #include "support/inspection.h"
 #include "support/large_skin.h"

@@ -10,3 +10,4 @@
 // if (TheDesktop().kind == DesktopKind::Wayland)
 // using enum platform::DesktopKind
 // type == QEvent::ScreenChangeInternal
+// xcb_flush(connection);

@@ -30,10 +30,10 @@ struct MinimisedWindow {
 /// keeps the desktop's minimise.
 bool BringsBackFromMinimise(const MinimisedWindow& window) noexcept;
 
-/// From the first call on: after each change of a window's state that the desktop reports
-/// (minimised or back), once the events queued by then have been handled, every minimised window
-/// of the program that BringsBackFromMinimise names asks for its normal state again. Nothing is
-/// asked of the display server for it. Safe to call more than once.
-void WatchMinimises();
+/// The watch that applies the rule is installed as a window shows (WatchAsAWindowShows, watches.h):
+/// after each change of a window's state that the desktop reports (minimised or back), once the
+/// events queued by then have been handled, every minimised window of the program that
+/// BringsBackFromMinimise names asks for its normal state again. Nothing is asked of the display
+/// server for it.
 
 }  // namespace platform

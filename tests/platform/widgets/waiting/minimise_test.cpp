@@ -1,6 +1,7 @@
-#include "platform/widgets/waiting_minimise.h"
+#include "platform/widgets/waiting/minimise.h"
 
-#include "platform/widgets/waiting.h"
+#include "platform/widgets/waiting/wait.h"
+#include "platform/widgets/waiting/watches.h"
 
 #include <gtest/gtest.h>
 
@@ -18,25 +19,28 @@ using namespace platform;
 
 namespace {
 
-// A dialog of each kind, as the program shows it: whether its owner (or every window) waits for
+// The four kinds of window the rule tells apart: whether its owner (or every window) waits for
 // its answer, and whether its title bar offers a minimise of its own.
 struct Dialog {
     bool waits;
     bool offersMinimise;
 };
-constexpr Dialog kAbout{true, false};       // modal within the main window, no minimise
-constexpr Dialog kEditor{true, true};       // the translation editor: modal, a document window
-constexpr Dialog kSettings{false, false};   // over the main window, blocks nothing
-constexpr Dialog kFileDialog{true, false};  // Qt's, modal, no minimise
-constexpr Dialog kBox{true, false};         // a message box, modal, no minimise
-constexpr Dialog kPreview{false, true};     // the skin preview: blocks nothing, minimises
+// About, Qt's file dialog, a message box: modal, no minimise.
+constexpr Dialog kModalNoMinimise{true, false};
+// The translation editor: modal, a document window with a minimise.
+constexpr Dialog kModalWithMinimise{true, true};
+// Settings over the main window: blocks nothing, no minimise.
+constexpr Dialog kFreeNoMinimise{false, false};
+// The skin preview: blocks nothing, minimises.
+constexpr Dialog kFreeWithMinimise{false, true};
 
 // How the minimise came, as the windows show it once the desktop's answer settled. The owner's
 // own title-bar button and a request naming the owner (a taskbar, xdotool) both take the owner
-// and its dialogs down together; a desktop that minimises the dialog alone leaves the owner up.
-constexpr OwnerNow kOwnersButton = OwnerNow::Minimised;
-constexpr OwnerNow kRequestForTheOwner = OwnerNow::Minimised;
-constexpr OwnerNow kDialogAlone = OwnerNow::OnScreen;
+// and its dialogs down together (Minimised); a desktop that minimises the dialog alone leaves
+// the owner up (OnScreen); a window of its own has no owner on the screen (None).
+constexpr OwnerNow kWithItsOwner = OwnerNow::Minimised;
+constexpr OwnerNow kAlone = OwnerNow::OnScreen;
+constexpr OwnerNow kNoOwner = OwnerNow::None;
 
 struct Case {
     const char* name;
@@ -45,29 +49,25 @@ struct Case {
     bool back;
 };
 
+// One row for each input the rule reads.
 const Case kCases[] = {
     // clang-format off
-    {"AboutStaysDownWithTheOwnersButton",            kAbout,      kOwnersButton,       false},
-    {"AboutStaysDownWithARequestForTheOwner",        kAbout,      kRequestForTheOwner, false},
-    {"AboutMinimisedAloneComesBack",                 kAbout,      kDialogAlone,        true},
-    {"TheEditorStaysDownWithTheOwnersButton",        kEditor,     kOwnersButton,       false},
-    {"TheEditorStaysDownWithARequestForTheOwner",    kEditor,     kRequestForTheOwner, false},
-    // It offers a minimise, but the main window it blocks would answer nothing.
-    {"TheEditorMinimisedAloneComesBack",             kEditor,     kDialogAlone,        true},
-    {"SettingsStaysDownWithTheOwnersButton",         kSettings,   kOwnersButton,       false},
-    {"SettingsStaysDownWithARequestForTheOwner",     kSettings,   kRequestForTheOwner, false},
-    // It blocks nothing, but offers no minimise: the desktop drew the button anyway.
-    {"SettingsMinimisedAloneComesBack",              kSettings,   kDialogAlone,        true},
-    {"AFileDialogStaysDownWithTheOwnersButton",      kFileDialog, kOwnersButton,       false},
-    {"AFileDialogStaysDownWithARequestForTheOwner",  kFileDialog, kRequestForTheOwner, false},
-    {"AFileDialogMinimisedAloneComesBack",           kFileDialog, kDialogAlone,        true},
-    {"ABoxStaysDownWithTheOwnersButton",             kBox,        kOwnersButton,       false},
-    {"ABoxStaysDownWithARequestForTheOwner",         kBox,        kRequestForTheOwner, false},
-    {"ABoxMinimisedAloneComesBack",                  kBox,        kDialogAlone,        true},
-    // A window that neither waits nor lacks a minimise keeps the desktop's.
-    {"ThePreviewMinimisedAloneStaysDown",            kPreview,    kDialogAlone,        false},
+    {"AModalDialogStaysDownWithItsOwner",           kModalNoMinimise,   kWithItsOwner, false},
+    {"AModalDialogMinimisedAloneComesBack",         kModalNoMinimise,   kAlone,        true},
     // Without an owner on the screen nothing waits for the window: the desktop's way stands.
-    {"AWindowOfItsOwnStaysDown",                     kAbout,      OwnerNow::None,      false},
+    {"AModalDialogOfNoOwnerStaysDown",              kModalNoMinimise,   kNoOwner,      false},
+    {"TheEditorStaysDownWithItsOwner",              kModalWithMinimise, kWithItsOwner, false},
+    // It offers a minimise, but the main window it blocks would answer nothing.
+    {"TheEditorMinimisedAloneComesBack",            kModalWithMinimise, kAlone,        true},
+    {"TheEditorWithNoOwnerStaysDown",               kModalWithMinimise, kNoOwner,      false},
+    {"SettingsStaysDownWithItsOwner",               kFreeNoMinimise,    kWithItsOwner, false},
+    // It blocks nothing, but offers no minimise: the desktop drew the button anyway.
+    {"SettingsMinimisedAloneComesBack",             kFreeNoMinimise,    kAlone,        true},
+    {"SettingsWithNoOwnerStaysDown",                kFreeNoMinimise,    kNoOwner,      false},
+    {"ThePreviewStaysDownWithItsOwner",             kFreeWithMinimise,  kWithItsOwner, false},
+    // A window that neither waits nor lacks a minimise keeps the desktop's.
+    {"ThePreviewMinimisedAloneStaysDown",           kFreeWithMinimise,  kAlone,        false},
+    {"ThePreviewWithNoOwnerStaysDown",              kFreeWithMinimise,  kNoOwner,      false},
     // clang-format on
 };
 
@@ -115,7 +115,7 @@ struct Scene {
                                                Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     Scene() {
-        WatchMinimises();
+        WatchAsAWindowShows();
         owner->resize(200, 100);
         owner->show();
         dialog->resize(100, 50);

@@ -1,7 +1,8 @@
-#include "platform/widgets/waiting_minimise.h"
+#include "platform/widgets/waiting/minimise.h"
 
 #include "platform/base/dispatch.h"
-#include "platform/widgets/waiting.h"
+#include "platform/widgets/waiting/blocks.h"
+#include "platform/widgets/waiting/waiting_internal.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -40,10 +41,10 @@ OwnerNow WhereIs(const QWidget* owner) {
     return owner->windowState() & Qt::WindowMinimized ? OwnerNow::Minimised : OwnerNow::OnScreen;
 }
 
-// Installed on the application once: hears the states the desktop reports for any window of
-// ours, and looks at all of them once the reports queued with it have been handled. A desktop
-// reports each window of a group's minimise on its own, in an order of its own: the first report
-// alone would not say whether the owner goes too.
+// Installed on the application once (WatchAsAWindowShows): hears the states the desktop reports for
+// any window of ours, and looks at all of them once the reports queued with it have been handled. A
+// desktop reports each window of a group's minimise on its own, in an order of its own: the first
+// report alone would not say whether the owner goes too.
 class MinimiseWatch : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -69,7 +70,7 @@ private:
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (!window->isVisible() || !(window->windowState() & Qt::WindowMinimized))
                 continue;
-            const MinimisedWindow seen{BlockingModality(*window) != Qt::NonModal,
+            const MinimisedWindow seen{WhatItBlocks(*window) != Qt::NonModal,
                                        window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint),
                                        WhereIs(OwnerOf(*window))};
             if (BringsBackFromMinimise(seen))
@@ -90,13 +91,8 @@ private:
 
 }  // namespace
 
-void WatchMinimises() {
-    static QPointer<MinimiseWatch> watch;
-    if (watch || !qApp)
-        return;
-    watch = new MinimiseWatch;
-    watch->setParent(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(watch);
+QObject* NewMinimiseWatch() {
+    return new MinimiseWatch;
 }
 
 }  // namespace platform
