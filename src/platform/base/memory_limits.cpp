@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -279,6 +280,20 @@ std::optional<std::uint64_t> AddressSpaceRoom() noexcept {
     if (!inUse)
         return std::nullopt;
     return limit->rlim_cur > *inUse ? limit->rlim_cur - *inUse : 0;
+}
+
+int ProcessThreads() noexcept {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    int threads = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "Threads: %d", &threads) == 1)
+            break;
+    }
+    std::fclose(status);
+    return threads;
 }
 
 }  // namespace platform

@@ -69,4 +69,8 @@ void RestoreAddressLimitForChild() noexcept;
 /// less the address space in use; none when unlimited or unknown.
 std::optional<std::uint64_t> AddressSpaceRoom() noexcept;
 
+/// The threads of this process as the system counts them (/proc/self/status), or -1 when it
+/// does not say.
+int ProcessThreads() noexcept;
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/desktop/qt_measured.h"
 
+#include "platform/base/memory_limits.h"
 #include "platform/desktop/desktop.h"
 
 #include <QCoreApplication>
@@ -28,21 +29,6 @@ bool RunsOnMeasuredQt() noexcept {
 
 // Read once, before any thread asks.
 const bool g_runsMeasured = kBuiltOnMeasuredQt && RunsOnMeasuredQt();
-
-// The threads of this process as the system counts them, or -1 when it does not say.
-int ProcessThreads() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return -1;
-    int threads = -1;
-    char line[256];
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::sscanf(line, "Threads: %d", &threads) == 1)
-            break;
-    }
-    std::fclose(status);
-    return threads;
-}
 
 // The leading number of `text` and what follows it, or none when it starts with no digit.
 std::optional<int> LeadingNumber(std::string_view& text) noexcept {

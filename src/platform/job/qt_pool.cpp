@@ -93,21 +93,6 @@ std::uint64_t DefaultStackBytes() noexcept {
     return (size > 0 ? size : std::size_t{8} << 20) + GuardBytes();
 }
 
-/// The threads of this process as the system counts them, or -1 when it does not say.
-int ProcessThreads() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return -1;
-    int threads = -1;
-    char line[256];
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::sscanf(line, "Threads: %d", &threads) == 1)
-            break;
-    }
-    std::fclose(status);
-    return threads;
-}
-
 /// How many threads with the pool's stacks this process can have at once, up to `wanted`:
 /// they are started, held until the last has been tried, and ended again. Their stacks are the
 /// count's own, each a mapping of the pool's stack and its guard page, given back at the end:
