@@ -43,8 +43,13 @@ struct Listener {
     // without them: the request may still be on its way.
     AskedStates leaving;
     // The same, until a configure without them has reached Qt: one left out is never
-    // acknowledged, and the compositor holds the window to the state it had before.
+    // acknowledged, and the compositor holds the window to the state it had before. Only a
+    // state the last configure passed held: a request to leave one the compositor no longer
+    // holds (Qt asks from the state it applied, which may be behind the configures that came)
+    // is answered by no configure at all.
     AskedStates unanswered;
+    // The large states of the last configure passed to Qt.
+    AskedStates passed;
     // An xdg_surface: its next configure completes a toplevel configure that was left out.
     bool dropNext = false;
 };
@@ -130,6 +135,8 @@ void OnToplevelConfigure(void* data, wl_proxy* toplevel, std::int32_t width, std
             found->second.dropNext = answer == ConfigureAnswer::Drop;
         if (answer == ConfigureAnswer::Pass) {
             listener.asked = AskedStates{};
+            listener.passed.maximised = Has(states, xdg::kMaximized);
+            listener.passed.fullScreen = Has(states, xdg::kFullscreen);
             if (!Has(states, xdg::kMaximized))
                 listener.unanswered.maximised = false;
             if (!Has(states, xdg::kFullscreen))
@@ -232,11 +239,11 @@ void NoteRequest(wl_proxy* proxy, std::uint32_t opcode) noexcept {
     }
     if (opcode == xdg::kUnsetMaximized || opcode == xdg::kSetMaximized) {
         listener.leaving.maximised = opcode == xdg::kUnsetMaximized;
-        listener.unanswered.maximised = listener.leaving.maximised;
+        listener.unanswered.maximised = listener.leaving.maximised && listener.passed.maximised;
     }
     if (opcode == xdg::kUnsetFullscreen || opcode == xdg::kSetFullscreen) {
         listener.leaving.fullScreen = opcode == xdg::kUnsetFullscreen;
-        listener.unanswered.fullScreen = listener.leaving.fullScreen;
+        listener.unanswered.fullScreen = listener.leaving.fullScreen && listener.passed.fullScreen;
     }
 }
 

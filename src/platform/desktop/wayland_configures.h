@@ -114,15 +114,18 @@ std::optional<bool> PersonResizesAWindow() noexcept;
 /// The filter hears a request the program sends on `proxy` (`opcode` as xdg_shell.h numbers
 /// them): an xdg_surface's acknowledgement of a configure is counted; an xdg_toplevel's request
 /// to leave a large state is noted for that toplevel until a configure without the state comes,
-/// and its request to enter the state again undoes the note. Any other request or proxy is
+/// and its request to enter the state again undoes the note. A request to leave a state that the
+/// last configure passed to Qt did not hold is not one the compositor answers (Qt asks from the
+/// state it has applied, which may be behind a configure already come): it is noted as on its
+/// way, but not as unanswered. Any other request or proxy is
 /// nothing to it. The program's own definition of libwayland's wl_proxy_marshal_array_flags
 /// (wayland_listener.cpp) calls it for each request, before libwayland sends it.
 void NoteRequest(wl_proxy* proxy, std::uint32_t opcode) noexcept;
 
 /// Whether some window of the program has asked the compositor to leave a maximised or
-/// full-screen state and no configure without that state has reached Qt since (one the filter
-/// leaves out is never acknowledged): the compositor still holds the window to the large
-/// state's size. False on X and with no window watched.
+/// full-screen state that the last configure passed to Qt held, and no configure without that
+/// state has reached Qt since (one the filter leaves out is never acknowledged): the compositor
+/// still holds the window to the large state's size. False on X and with no window watched.
 bool LeavingALargeState() noexcept;
 
 /// What a report of a window's state tells a window of fixed size that is maximised or full

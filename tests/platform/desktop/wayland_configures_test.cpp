@@ -446,8 +446,18 @@ TEST(WaylandConfiguresTest, ARequestToLeaveIsUnansweredUntilAConfigureWithoutThe
         // A configure that still holds the state answers nothing yet.
         {"A still full screen", &toplevelA, {}, true, {kFullscreen}, true},
         {"A enters it again", &toplevelA, {kSetFullscreen}, false, {}, false},
-        {"A maximised and left", &toplevelA, {kSetMaximized, kUnsetMaximized}, false, {}, true},
+        // The compositor holds A full screen, never maximised, as far as Qt heard: a request to
+        // leave the maximised state is not answered by any configure.
+        {"A maximised and left", &toplevelA, {kSetMaximized, kUnsetMaximized}, false, {}, false},
+        {"A leaves full screen again", &toplevelA, {kUnsetFullscreen}, false, {}, true},
         {"A's answer without either", &toplevelA, {}, true, {kActivated}, false},
+        {"A maximised once more", &toplevelA, {kSetMaximized}, true, {kMaximized}, false},
+        {"A's request to leave it", &toplevelA, {kUnsetMaximized}, false, {}, true},
+        {"the normal state, not yet applied", &toplevelA, {}, true, {}, false},
+        // Qt asks again from the maximised state it still has applied: the compositor holds the
+        // normal state already and sends no configure for it; waiting for one waits for ever.
+        {"asked again behind the answer", &toplevelA, {kUnsetMaximized}, false, {}, false},
+        {"and with a minimise", &toplevelA, {kUnsetMaximized, kSetMinimized}, false, {}, false},
     };
     for (const Step& step : steps) {
         for (const std::uint32_t opcode : step.sent)
@@ -458,6 +468,7 @@ TEST(WaylandConfiguresTest, ARequestToLeaveIsUnansweredUntilAConfigureWithoutThe
         EXPECT_EQ(platform::LeavingALargeState(), step.leaving) << step.name;
     }
     // A window that goes with a request unanswered takes it with it.
+    SendToplevelConfigure(AsProxy(toplevelB), "B maximised", 1600, 1000, {kMaximized});
     platform::NoteRequest(AsProxy(toplevelB), kUnsetMaximized);
     EXPECT_TRUE(platform::LeavingALargeState());
     platform::ForgetProxy(AsProxy(toplevelB));
