@@ -40,9 +40,8 @@ struct Trap {
     // file ends where one of its scans ends, before the last.
     bool scansShort = false;
     unsigned scannedComponents = 0;  // a bit for each component (by index) a scan so far codes
-    // An arithmetic-coded scan's data ran out further from its end than a whole scan's can.
+    // An arithmetic-coded scan's data ran out before the file's end.
     bool cutShort = false;
-    int zerosPastEnd = 0;  // bytes of zeros given an arithmetic-coded scan past the file's end
     bool pastEnd = false;  // the source was asked for bytes past the file's end
     int code = 0;
     // The marker the entropy decoder met in a scan's data, or in place of a restart marker, when
@@ -120,24 +119,16 @@ void OnProgress(j_common_ptr info) {
 }
 
 const JOCTET kEnd[2] = {0xFF, 0xD9};
-const JOCTET kZero[1] = {0};
 
-/// How many bytes of zeros past the file's end an arithmetic-coded scan may take to finish.
-///
-/// The arithmetic decoder takes zeros past the end of a scan's data, as the standard has it,
-/// and the encoder relies on that: libjpeg's drops every zero byte its data would end with.
-/// When the data does not end in a run of zero bytes, what was dropped is the two last bytes
-/// of the code register and the one byte held back before them: a whole scan needs at most
-/// three bytes that are not in the file (one to three in every such picture measured), and a
-/// file that lacks only its end marker reads. A file cut inside a scan needs as many zeros as
-/// its missing decisions take to decode from zeros: about a byte a byte cut off in photographs
-/// and far more in flat graphics (a skin's bitmap cut by one byte needed 91), though a cut in
-/// the last few blocks can need as few as a whole file. A flat stretch at the picture's foot
-/// ends its data in zero bytes (the example skin's bitmap needs five, pictures with wide flat
-/// feet up to 110): without its end marker as well, such a file cannot be told from one cut
-/// short, and is refused as one rather than risk made-up rows. With its end marker none of
-/// this applies: the decoder takes its zeros from the marker, as it must.
-constexpr int kMostZerosPastArithmeticData = 3;
+// An arithmetic-coded scan that needs a byte past the file's end is cut short, even in a file
+// that lacks only its end marker. Its decoder takes zeros past the scan's data, as the standard
+// has it, and libjpeg's encoder relies on that: it drops every zero byte its data would end with
+// and, when the data ends otherwise, the code register's last bytes. So a whole scan needs one
+// to three bytes that are not in the file (every picture measured), while a file cut in its last
+// blocks needs as few: decoded from zeros, such a cut reads as a picture whose last blocks differ
+// from the whole file's. With its end marker the decoder takes its zeros from the marker, as it
+// must; without it, a whole file cannot be told from a cut one, and both are refused rather than
+// risk made-up blocks.
 
 void SourceNothing(j_decompress_ptr) {
 }
@@ -152,19 +143,13 @@ bool InScanData(j_decompress_ptr info) {
 // Past the file's bytes, an end marker as often as the decoder asks: a file that lacks only
 // its end marker decodes, and a Huffman-coded scan cut short meets that marker, which the
 // library warns of. An arithmetic-coded scan would take the marker silently and decode the
-// rest from zeros, so it is given the zeros itself, counted, until its data is over.
+// rest from zeros: its data is cut short (above).
 boolean SourceFill(j_decompress_ptr info) {
     Trap& trap = TrapOf(reinterpret_cast<j_common_ptr>(info));
     trap.pastEnd = true;
     if (info->arith_code && InScanData(info)) {
-        if (trap.zerosPastEnd >= kMostZerosPastArithmeticData) {
-            trap.cutShort = true;
-            Escape(reinterpret_cast<j_common_ptr>(info));
-        }
-        ++trap.zerosPastEnd;
-        info->src->next_input_byte = kZero;
-        info->src->bytes_in_buffer = sizeof kZero;
-        return TRUE;
+        trap.cutShort = true;
+        Escape(reinterpret_cast<j_common_ptr>(info));
     }
     info->src->next_input_byte = kEnd;
     info->src->bytes_in_buffer = sizeof kEnd;
@@ -431,9 +416,8 @@ JpegDecode DecodeJpeg(std::string_view bytes, std::int64_t maxPixels, int maxSca
                              " scans a picture may take");
         if (trap.scansShort)
             return Fault(std::move(decode), F::CutShort, kStopsShort);
-        // Past the file's end an arithmetic-coded scan only meets zeros and the source's end
-        // marker: whatever the library makes of them, the data stopped short.
-        if (trap.cutShort || (trap.warning && trap.zerosPastEnd > 0))
+        // An arithmetic-coded scan that ran past the file's end.
+        if (trap.cutShort)
             return Fault(std::move(decode), F::CutShort, kStopsShort);
         if (trap.warning)
             return Warned(std::move(decode), trap);

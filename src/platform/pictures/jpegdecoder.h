@@ -53,10 +53,10 @@ std::size_t JpegWorkingMemoryLimit(std::int64_t maxPixels) noexcept;
 /// scans end, whole, before every component has been scanned or, in a progressive file, before
 /// every coefficient of every component has come to its last bit (a file cut where one of its
 /// scans ends, with or without an end marker put back) is CutShort, though no warning says so.
-/// A file that lacks only its end marker decodes. An arithmetic-coded scan has no warning of its
-/// own for data that stops short (its decoder reads zeros past the data, as the standard says): one
-/// that needs more than the few bytes of zeros a whole scan can lack past the file's end is
-/// CutShort, and so is a picture whose data ends in zero bytes that also lacks its end marker. The
+/// A file that lacks only its end marker decodes, unless it is arithmetic-coded: such a scan has
+/// no warning of its own for data that stops short (its decoder reads zeros past the data, as the
+/// standard says, and a whole scan too lacks a few of them), so one whose data runs past the
+/// file's end is CutShort, a whole one without its end marker among them. The
 /// job's stop ends the decoding at the library's next progress report or between two bands of rows,
 /// as Stopped. Never throws.
 JpegDecode DecodeJpeg(std::string_view bytes, std::int64_t maxPixels,

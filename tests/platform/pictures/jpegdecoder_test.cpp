@@ -670,8 +670,8 @@ class JpegCutShortTest : public ::testing::TestWithParam<std::tuple<CodingCase, 
 
 // A file that lacks only its end marker reads as the whole file does; any cut into its pixel
 // data is refused as cut short, however the data is coded. Arithmetic coding gives no sign of a
-// cut of its own (its decoder reads zeros past the data), so its cuts are told by the zeros the
-// decoder still needs at the file's end.
+// cut of its own (its decoder reads zeros past the data, and a whole scan lacks a few too): its
+// scans must end inside the file, so without its end marker it is cut short as well.
 TEST_P(JpegCutShortTest, ReadsWholeOrIsRefusedAsCutShort) {
     const auto& [coding, cut] = GetParam();
     const std::string whole = DetailedFile(coding);
@@ -689,7 +689,7 @@ TEST_P(JpegCutShortTest, ReadsWholeOrIsRefusedAsCutShort) {
     TempFolder folder;
     const auto path = folder.Write("skin.jpg", bytes);
     const PictureRead read = ReadPictureFile(path);
-    if (cut.whole) {
+    if (cut.whole && !(coding.arithmetic && cut.cut > 0)) {
         ASSERT_TRUE(decode.Decoded()) << decode.check.reason;
         const JpegDecode full = DecodeJpeg(whole, MaxPicturePixels());
         ASSERT_TRUE(full.Decoded());
@@ -725,16 +725,15 @@ INSTANTIATE_TEST_SUITE_P(Cuts, JpegCutShortTest,
 
 // ----- a file cut at every byte of its scans -----
 
-// Huffman-coded files, whose decoder warns of data that stops short. An arithmetic-coded scan
-// cut in its last blocks may need no more zeros past the file's end than a whole one lacks
-// (kMostZerosPastArithmeticData) and read, from those zeros: the cut tables above take its
-// cuts further in.
 const CodingCase kEveryCutCodings[] = {
     // clang-format off
-    {"Baseline",                false, false, 0},
-    {"BaselineWithRestarts",    false, false, 1},
-    {"Progressive",             true,  false, 0},
-    {"ProgressiveWithRestarts", true,  false, 1},
+    {"Baseline",                   false, false, 0},
+    {"BaselineWithRestarts",       false, false, 1},
+    {"Progressive",                true,  false, 0},
+    {"ProgressiveWithRestarts",    true,  false, 1},
+    {"Arithmetic",                 false, true,  0},
+    {"ArithmeticWithRestarts",     false, true,  1},
+    {"ArithmeticProgressive",      true,  true,  0},
     // clang-format on
 };
 
@@ -762,7 +761,9 @@ class JpegEveryCutTest : public ::testing::TestWithParam<CodingCase> {};
 
 // Wherever a file stops from its first scan's marker on (in a scan's header, at the start of its
 // data, inside the data or a restart marker, between two scans), the job's check refuses it as
-// cut short, never as damaged; only a file that lacks no more than its end marker reads.
+// cut short, never as damaged; only a file that lacks no more than its end marker reads, and
+// that only when Huffman-coded: an arithmetic-coded cut in the last blocks, decoded from zeros,
+// would read as another picture, and without its end marker a whole file looks the same.
 TEST_P(JpegEveryCutTest, IsCutShortWhereverItStops) {
     const CodingCase& coding = GetParam();
     const std::string whole = SmallFile(coding);
@@ -775,7 +776,7 @@ TEST_P(JpegEveryCutTest, IsCutShortWhereverItStops) {
     for (std::size_t end = firstScan; end < whole.size(); ++end) {
         const auto path = folder.Write("skin.jpg", std::string_view(whole).substr(0, end));
         const CheckedPictureFile checked = CheckPictureFile(path);
-        if (end >= whole.size() - 2) {
+        if (end >= whole.size() - 2 && !coding.arithmetic) {
             EXPECT_EQ(checked.problem, PictureReadProblem::None) << end << ": " << checked.refusal;
             ++read;
             continue;
@@ -784,7 +785,9 @@ TEST_P(JpegEveryCutTest, IsCutShortWhereverItStops) {
         EXPECT_EQ(checked.refusal.rfind(path.string() + " is cut short: ", 0), 0u)
             << "cut at byte " << end << " of " << whole.size() << ": " << checked.refusal;
     }
-    EXPECT_EQ(read, 2u);
+    // Without its end marker, or without that marker's second byte only.
+    EXPECT_EQ(read, coding.arithmetic ? 0u : 2u);
+    EXPECT_EQ(CheckPictureFile(folder.Write("skin.jpg", whole)).problem, PictureReadProblem::None);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codings, JpegEveryCutTest, ::testing::ValuesIn(kEveryCutCodings),
@@ -882,7 +885,8 @@ class JpegScanEndTest : public ::testing::TestWithParam<ScanCoding> {};
 // holds is whole, and libjpeg paints what the missing ones would have given from nothing (grey
 // for a colour never scanned, blurred or blocky pictures for coefficients short of their last
 // bits). Before its last scan's end it is refused as cut short, whether or not its end marker
-// was put back; after it, it lacks at most its end marker and reads as the whole file does.
+// was put back; after it, it lacks at most its end marker and reads as the whole file does,
+// unless its data is arithmetic-coded: that scan then runs past the file's end.
 TEST_P(JpegScanEndTest, IsReadOnlyPastItsLastScan) {
     const ScanCoding& coding = GetParam();
     const std::string whole = ScanCodingFile(coding);
@@ -904,7 +908,7 @@ TEST_P(JpegScanEndTest, IsReadOnlyPastItsLastScan) {
             const auto path = folder.Write(
                 "scan" + std::to_string(scan + 1) + (endMarker ? "ended" : "") + ".jpg", bytes);
             const PictureRead read = ReadPictureFile(path);
-            if (scan + 1 == ends.size()) {
+            if (scan + 1 == ends.size() && (endMarker || !coding.arithmetic)) {
                 ASSERT_TRUE(decode.Decoded()) << decode.check.reason;
                 EXPECT_EQ(decode.image, full.image);
                 EXPECT_NE(read.picture, nullptr) << read.refusal;
