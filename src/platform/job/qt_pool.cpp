@@ -266,6 +266,10 @@ std::string MemoryShortage(std::uint64_t room, std::uint64_t needed) {
 
 std::string SetUpRunThreads(bool window) {
     FitAddressSpaceToMemoryLimit();
+    // Before the first thread, Qt's bus thread included: a heap of that thread's own reserved
+    // 64 MiB (128 MiB for a moment) whenever its first allocation came, often after the room
+    // below was measured, and the window's start found that much less than was kept for it.
+    FitHeapsToAddressLimit();
     if (!window) {
         PrepareQtPool();
         StartOwnPool(false, {});
