@@ -122,12 +122,12 @@ QtTheme TheQtTheme();
 /// it loads, its theme, its connection, the fonts, the main window and its first paint, in
 /// bytes. Measured under Qt 6.4 on X (xvfb-run, a screen of 1280 x 800, one heap as under a
 /// limit): the program's address space grew by 15 MiB beside those stacks from before the
-/// application object to the main window shown, and by 33 MiB with the GTK theme (GTK 3, its
-/// 32 libraries more, and its theme's style sheets); twice that is kept, for a larger screen,
-/// more fonts and a larger GTK theme, and Wayland's plugin is counted alike. None without a
-/// display. A desktop of another Qt takes the plain path: 64 MiB for any with a display, and
-/// 36 MiB more with the GTK theme (twice what that theme added under 6.4). May go once the
-/// window's start no longer shares the address space with threads started ahead of it.
+/// application object to the main window shown, and by 33 MiB with the GTK theme (its plugin,
+/// GTK 3 and the libraries they load: 32 more); twice that is kept, for a larger screen, more
+/// fonts and a larger GTK theme, and Wayland's plugin is counted alike. None without a display. A
+/// desktop of another Qt takes the plain path: 64 MiB for any with a display, and 36 MiB more with
+/// the GTK theme (twice what that theme added under 6.4). May go once the window's start no longer
+/// shares the address space with threads started ahead of it.
 std::uint64_t QtWindowStartBytes(const Desktop& desktop, QtTheme theme) noexcept;
 
 /// Qt 6.4's own Wayland title bar (its "bradient" decoration), as screenshots under Weston's
