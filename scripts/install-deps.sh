@@ -12,7 +12,7 @@ packages=(
     libdeflate-dev libpng-dev libjpeg62-turbo-dev
     libxcb1-dev libxcb-shape0-dev libxcb-randr0-dev libx11-dev libwayland-dev
     libcurl4-openssl-dev libcurl4 libcurl3-gnutls openssl
-    xvfb xauth xdotool xclip imagemagick x11-utils openbox
+    xvfb xauth xdotool xclip imagemagick x11-utils openbox qt6-gtk-platformtheme
     desktop-file-utils libglib2.0-bin
     weston qt6-wayland
     util-linux procps

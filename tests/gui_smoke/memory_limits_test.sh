@@ -1,12 +1,16 @@
 #!/bin/sh
 # The real program's window under a limit on its memory: `ulimit -v` from 100 to 300 MB in steps
-# of 10 MB, then a control group's memory limit (memory.max, or cgroup v1's limit_in_bytes) of
+# of 10 MB, with Qt's own theme and again with Qt's GTK 3 theme (QT_QPA_PLATFORMTHEME=gtk3), whose
+# start takes twice the room (those rows are left out, saying so, where its plugin is not
+# installed), then a control group's memory limit (memory.max, or cgroup v1's limit_in_bytes) of
 # 60 and of 105 MB where the machine lets the test make a group of its own (that row is left
 # out, saying so, where it does not). Each start shows the main window, or ends with status 2 and
 # one line that names the memory, within 25 seconds: never a hang, an abort, a crash, or the X
-# server blamed. A window shown is then ended with SIGTERM, which ends it in turn.
-#   memory_limits_test.sh <program>
+# server blamed. A window shown said nothing of memory on the way (Qt's "QImage: out of memory"
+# is a window drawn with null pictures), and is then ended with SIGTERM, which ends it in turn.
+#   memory_limits_test.sh <program> <Qt's GTK 3 theme plugin, where it lies once installed>
 program=$1
+gtk_plugin=$2
 . "$(dirname "$0")/smoke_harness.sh"
 need xdotool
 need_x
@@ -51,7 +55,11 @@ check_row() {
             # 143: SIGTERM's orderly end; 2: memory ran out on the way, said as below.
             [ "$status" -eq 143 ] || [ "$status" -eq 2 ] ||
                 fail "the window's program ended with status $status after SIGTERM"
-            [ "$status" -eq 2 ] && said_memory_alone
+            if [ "$status" -eq 2 ]; then
+                said_memory_alone
+            elif grep -qi "out of memory\|cannot allocate memory\|not enough memory" "$home/said"; then
+                fail "the window's start ran short of memory on the way"
+            fi
             echo "$case: the window"
             ;;
         ended)
@@ -73,13 +81,24 @@ said_memory_alone() {
     return 0
 }
 
-kib=$((100 * 1024))
-while [ "$kib" -le $((300 * 1024)) ]; do
-    settings ""
-    start_program MALVOREN_OFFLINE=1 sh -c 'ulimit -v "$0" && exec "$@"' "$kib" "$program"
-    check_row "ulimit -v $kib"
-    kib=$((kib + 10 * 1024))
-done
+# limit_rows [<theme>]: the table of `ulimit -v`, with Qt's platform theme <theme> where named.
+limit_rows() {
+    kib=$((100 * 1024))
+    while [ "$kib" -le $((300 * 1024)) ]; do
+        settings ""
+        start_program MALVOREN_OFFLINE=1 ${1:+QT_QPA_PLATFORMTHEME=$1} \
+            sh -c 'ulimit -v "$0" && exec "$@"' "$kib" "$program"
+        check_row "ulimit -v $kib${1:+, Qt's theme $1}"
+        kib=$((kib + 10 * 1024))
+    done
+}
+
+limit_rows
+if [ -f "$gtk_plugin" ]; then
+    limit_rows gtk3
+else
+    echo "ulimit -v with Qt's GTK 3 theme: not run ($gtk_plugin is not installed: scripts/install-deps.sh)"
+fi
 
 # A control group of the test's own: cgroup v1's memory hierarchy, or the unified one where it
 # offers the memory controller.

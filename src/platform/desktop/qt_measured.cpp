@@ -40,6 +40,14 @@ std::optional<int> LeadingNumber(std::string_view& text) noexcept {
     return value;
 }
 
+// Whether two names are the same in any case, as Qt compares the names of themes and desktops.
+bool SameName(std::string_view a, std::string_view b) noexcept {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 }  // namespace
 
 bool IsMeasuredQtVersion(std::string_view version) noexcept {
@@ -81,11 +89,46 @@ bool StartQtBusThread() {
     return before < 0 || after > before;
 }
 
-std::uint64_t QtWindowStartBytes(const Desktop& desktop) noexcept {
+QtTheme QtThemeOf(std::string_view asked, std::string_view desktops, bool gtkPlugin) noexcept {
+    if (!gtkPlugin)
+        return QtTheme::Plain;
+    if (SameName(asked.substr(0, asked.find(':')), "gtk3"))
+        return QtTheme::Gtk;
+    constexpr std::string_view kOnGtk[] = {"GNOME", "X-Cinnamon", "Unity", "MATE", "XFCE", "LXDE"};
+    while (!desktops.empty()) {
+        const std::size_t colon = desktops.find(':');
+        const std::string_view name = desktops.substr(0, colon);
+        if (std::any_of(std::begin(kOnGtk), std::end(kOnGtk),
+                        [name](std::string_view gtk) { return SameName(name, gtk); }))
+            return QtTheme::Gtk;
+        desktops.remove_prefix(colon == std::string_view::npos ? desktops.size() : colon + 1);
+    }
+    return QtTheme::Plain;
+}
+
+QtTheme TheQtTheme() {
+    QString desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    if (desktops.isEmpty() && !qEnvironmentVariableIsEmpty("GNOME_DESKTOP_SESSION_ID"))
+        desktops = QStringLiteral("GNOME");
+    if (desktops.isEmpty())
+        desktops = qEnvironmentVariable("DESKTOP_SESSION").section(QLatin1Char('/'), -1);
+    bool plugin = false;
+    for (const QString& folder : QCoreApplication::libraryPaths()) {
+        if (!QDir(folder + QStringLiteral("/platformthemes")).entryList(QDir::Files).isEmpty())
+            plugin = true;
+    }
+    return QtThemeOf(qEnvironmentVariable("QT_QPA_PLATFORMTHEME").toStdString(),
+                     desktops.toStdString(), plugin);
+}
+
+std::uint64_t QtWindowStartBytes(const Desktop& desktop, QtTheme theme) noexcept {
     constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
     if (desktop.kind == DesktopKind::NoDisplay)
         return 0;
-    return desktop.qt == QtRelease::Measured ? 2 * 15 * kMiB : 64 * kMiB;
+    const bool gtk = theme == QtTheme::Gtk;
+    if (desktop.qt == QtRelease::Measured)
+        return 2 * (gtk ? 33 : 15) * kMiB;
+    return (gtk ? 64 + 36 : 64) * kMiB;
 }
 
 bool RunsTheMeasuredQt() noexcept {

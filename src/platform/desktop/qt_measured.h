@@ -89,17 +89,46 @@ QtServiceThreads QtServiceThreadsOf(const Desktop& desktop) noexcept;
 /// process can have with threads started ahead of it.
 bool StartQtBusThread();
 
-/// The address space the window's start takes on `desktop` (the run's: TheDesktop()) beside
-/// the threads of Qt's pool and of its services (QtServiceThreadsOf), whose stacks are counted
-/// apart: Qt's platform plugin and the libraries it loads, its connection, the fonts, the main
-/// window and its first paint, in bytes. Measured under Qt 6.4 on X (xvfb-run, a screen of
-/// 1280 x 800, one heap as under a limit): the program's address space grew by 15 MiB beside
-/// those stacks from before the application object to the main window shown; twice that is
-/// kept, for a larger screen and more fonts, and Wayland's plugin is counted alike. None
-/// without a display. A desktop of another Qt takes the plain path: 64 MiB for any with a
-/// display. May go once the window's start no longer shares the address space with threads
-/// started ahead of it.
-std::uint64_t QtWindowStartBytes(const Desktop& desktop) noexcept;
+/// The platform theme Qt loads as the application object is made, as far as the room the
+/// window's start takes goes.
+enum class QtTheme {
+    /// Qt's own themes (the generic one, GNOME's, KDE's): nothing beside Qt's libraries.
+    Plain,
+    /// Qt's GTK 3 theme ("gtk3"), which loads GTK 3 and the libraries it needs, and GTK's theme.
+    Gtk,
+};
+
+/// The theme Qt 6.4 may load on a display (qguiapplication.cpp, init_platform;
+/// qgenericunixthemes.cpp, themeNames; the Wayland plugin's list alike): the one `asked` names
+/// (QT_QPA_PLATFORMTHEME, options after ':' aside, in any case) first, then those of the
+/// desktop, where one built on GTK (`desktops`, ':' between them, in any case: GNOME,
+/// X-Cinnamon, Unity, MATE, XFCE, LXDE) names "gtk3" first. Gtk when either names it and
+/// `gtkPlugin` (a theme plugin that may be GTK's lies where Qt looks for them); a desktop on
+/// GTK with another theme asked counts as Gtk too, since Qt takes the desktop's where the
+/// asked one is not installed. Plain otherwise. The plain path takes the same answer.
+QtTheme QtThemeOf(std::string_view asked, std::string_view desktops, bool gtkPlugin) noexcept;
+
+/// QtThemeOf this run: QT_QPA_PLATFORMTHEME; the desktop as Qt 6.4 reads it
+/// (qgenericunixservices.cpp): XDG_CURRENT_DESKTOP, else GNOME where GNOME_DESKTOP_SESSION_ID is
+/// set, else DESKTOP_SESSION's last part; and any file in a "platformthemes" folder of Qt's
+/// library paths (QCoreApplication::libraryPaths, which Qt works out anew as the application
+/// object is made; Qt loads a plugin by its key, which no file name promises). For the window's
+/// start, before the application object is made.
+QtTheme TheQtTheme();
+
+/// The address space the window's start takes on `desktop` (the run's: TheDesktop()) with Qt's
+/// `theme` (TheQtTheme()) beside the threads of Qt's pool and of its services
+/// (QtServiceThreadsOf), whose stacks are counted apart: Qt's platform plugin and the libraries
+/// it loads, its theme, its connection, the fonts, the main window and its first paint, in
+/// bytes. Measured under Qt 6.4 on X (xvfb-run, a screen of 1280 x 800, one heap as under a
+/// limit): the program's address space grew by 15 MiB beside those stacks from before the
+/// application object to the main window shown, and by 33 MiB with the GTK theme (its plugin,
+/// GTK 3 and the libraries they load: 32 more); twice that is kept, for a larger screen, more
+/// fonts and a larger GTK theme, and Wayland's plugin is counted alike. None without a display. A
+/// desktop of another Qt takes the plain path: 64 MiB for any with a display, and 36 MiB more with
+/// the GTK theme (twice what that theme added under 6.4). May go once the window's start no longer
+/// shares the address space with threads started ahead of it.
+std::uint64_t QtWindowStartBytes(const Desktop& desktop, QtTheme theme) noexcept;
 
 /// Qt 6.4's own Wayland title bar (its "bradient" decoration), as screenshots under Weston's
 /// desktop shell show it, in the compositor's pixels.

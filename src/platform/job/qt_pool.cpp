@@ -266,6 +266,10 @@ std::string MemoryShortage(std::uint64_t room, std::uint64_t needed) {
 
 std::string SetUpRunThreads(bool window) {
     FitAddressSpaceToMemoryLimit();
+    // Before the first thread, Qt's bus thread included: a heap of that thread's own reserved
+    // 64 MiB (128 MiB for a moment) whenever its first allocation came, often after the room
+    // below was measured, and the window's start found that much less than was kept for it.
+    FitHeapsToAddressLimit();
     if (!window) {
         PrepareQtPool();
         StartOwnPool(false, {});
@@ -273,14 +277,14 @@ std::string SetUpRunThreads(bool window) {
     }
     const Desktop desktop = TheDesktop();
     QtServiceThreads services = QtServiceThreadsOf(desktop);
+    const std::uint64_t windowStart = QtWindowStartBytes(desktop, TheQtTheme());
     // Qt's bus thread first, while no other thread comes or goes: once it runs no ask for the
     // bus can wait for it, and neither a place nor room is kept for it any longer.
     if (services.bus > 0) {
         if (!StartQtBusThread()) {
             const std::optional<std::uint64_t> room = AddressSpaceRoom();
-            const std::uint64_t needed =
-                WindowKeeps(QtWindowStartBytes(desktop), services, DefaultStackBytes()) +
-                kThreadStackBytes + GuardBytes();
+            const std::uint64_t needed = WindowKeeps(windowStart, services, DefaultStackBytes()) +
+                                         kThreadStackBytes + GuardBytes();
             if (room && *room < needed)
                 return MemoryShortage(*room, needed);
             const std::string shortage = ThreadShortage(0, services);
@@ -289,8 +293,7 @@ std::string SetUpRunThreads(bool window) {
         services.bus = 0;
         g_busAhead = true;
     }
-    const std::uint64_t kept =
-        WindowKeeps(QtWindowStartBytes(desktop), services, DefaultStackBytes());
+    const std::uint64_t kept = WindowKeeps(windowStart, services, DefaultStackBytes());
     const std::optional<std::uint64_t> room = AddressSpaceRoom();
     g_roomThreads = ThreadsTheRoomHolds(room, kept, GuardBytes());
     // One thread of Qt's pool to draw with, or the window cannot paint.

@@ -58,17 +58,18 @@ int PrepareQtPool(QtPoolStart start = QtPoolStart::WhenLimited,
 
 /// The threads of a run set up, before any picture work and before the application object:
 /// the address space fitted to a control group's memory limit, which the pool's start-up reads
-/// (a job then meets its memory message where the kernel would kill it), then Qt's pool
-/// prepared. For a batch job (`window` false) as PrepareQtPool does by default. For the window
-/// on the desktop the run has chosen (TheDesktop), every thread started at once, so that a
-/// limit met later (a group whose tasks run out) finds none left to start, one kept free of the
-/// job's work for the window's painting, and places left for Qt's services on that platform,
-/// which Qt waits for as they start. Under a limit on the address space the window's start and
-/// its services' stacks keep their room first (WindowKeeps), and the pools' threads share
-/// what is left (ThreadsTheRoomHolds), Qt's pool half of it at most: threads started ahead of
-/// the window would otherwise take the room its start needs, and Qt would run out half-way
-/// through it. Then the program's own pool (StartProgramPool, thread_pool.h) is started with
-/// what it asks for (ProgramPoolWish), or under a limit with what is left beside Qt's pool and
+/// (a job then meets its memory message where the kernel would kill it), every thread's
+/// allocations kept in the main heap under a limit on the address space (FitHeapsToAddressLimit)
+/// before the first thread starts, then Qt's pool prepared. For a batch job (`window` false) as
+/// PrepareQtPool does by default. For the window on the desktop the run has chosen (TheDesktop),
+/// every thread started at once, so that a limit met later (a group whose tasks run out) finds none
+/// left to start, one kept free of the job's work for the window's painting, and places left for
+/// Qt's services on that platform, which Qt waits for as they start. Under a limit on the address
+/// space the window's start and its services' stacks keep their room first (WindowKeeps), and the
+/// pools' threads share what is left (ThreadsTheRoomHolds), Qt's pool half of it at most: threads
+/// started ahead of the window would otherwise take the room its start needs, and Qt would run out
+/// half-way through it. Then the program's own pool (StartProgramPool, thread_pool.h) is started
+/// with what it asks for (ProgramPoolWish), or under a limit with what is left beside Qt's pool and
 /// those places; not for a window that cannot open. Gives the reason the window cannot open,
 /// for want of memory (MemoryShortage) or of threads (QtServicesShortage); empty when it can.
 std::string SetUpRunThreads(bool window);

@@ -16,6 +16,7 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -141,19 +142,70 @@ TEST(QtMeasuredTest, TheBusThreadRunsOnceStartedAhead) {
 }
 
 // What the window's start keeps of the address space: 2 x 15 MiB measured on Qt 6.4 (31,457,280
-// bytes), 64 MiB (67,108,864) on another Qt, none without a display on either.
+// bytes) and 2 x 33 MiB with the GTK theme (69,206,016); on another Qt 64 MiB (67,108,864) and
+// 64 + 36 = 100 MiB with the GTK theme (104,857,600); none without a display on either.
 TEST(QtMeasuredTest, TheWindowsStartKeepsItsMeasuredRoom) {
     using platform::Desktop;
     using platform::DesktopKind;
     using platform::QtRelease;
-    EXPECT_EQ(platform::QtWindowStartBytes(Desktop{DesktopKind::X, QtRelease::Measured}),
-              31457280u);
-    EXPECT_EQ(platform::QtWindowStartBytes(Desktop{DesktopKind::Wayland, QtRelease::Measured}),
-              31457280u);
-    EXPECT_EQ(platform::QtWindowStartBytes(Desktop{DesktopKind::X, QtRelease::Other}), 67108864u);
-    EXPECT_EQ(platform::QtWindowStartBytes(Desktop{DesktopKind::NoDisplay, QtRelease::Measured}),
-              0u);
-    EXPECT_EQ(platform::QtWindowStartBytes(Desktop{DesktopKind::NoDisplay, QtRelease::Other}), 0u);
+    using platform::QtTheme;
+    struct Case {
+        const char* name;
+        Desktop desktop;
+        QtTheme theme;
+        std::uint64_t bytes;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"X",                         {DesktopKind::X, QtRelease::Measured},         QtTheme::Plain, 31457280u},
+        {"Wayland",                   {DesktopKind::Wayland, QtRelease::Measured},   QtTheme::Plain, 31457280u},
+        {"X, GTK's theme",            {DesktopKind::X, QtRelease::Measured},         QtTheme::Gtk,   69206016u},
+        {"Wayland, GTK's theme",      {DesktopKind::Wayland, QtRelease::Measured},   QtTheme::Gtk,   69206016u},
+        {"another Qt",                {DesktopKind::X, QtRelease::Other},            QtTheme::Plain, 67108864u},
+        {"another Qt, GTK's theme",   {DesktopKind::X, QtRelease::Other},            QtTheme::Gtk,   104857600u},
+        {"no display",                {DesktopKind::NoDisplay, QtRelease::Measured}, QtTheme::Gtk,   0u},
+        {"no display, another Qt",    {DesktopKind::NoDisplay, QtRelease::Other},    QtTheme::Gtk,   0u},
+        // clang-format on
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::QtWindowStartBytes(c.desktop, c.theme), c.bytes) << c.name;
+}
+
+// The theme Qt's start loads: QT_QPA_PLATFORMTHEME's first, then the desktop's, and GTK's only
+// where a theme plugin is installed.
+TEST(QtMeasuredTest, GtksThemeCountsWhereQtMayLoadIt) {
+    using platform::QtTheme;
+    struct Case {
+        const char* name;
+        const char* asked;
+        const char* desktops;
+        bool plugin;
+        QtTheme theme;
+    };
+    const Case cases[] = {
+        // clang-format off
+        {"nothing asked, no desktop",             "",              "",                   true,  QtTheme::Plain},
+        {"GTK's asked",                           "gtk3",          "",                   true,  QtTheme::Gtk},
+        {"GTK's asked in capitals",               "GTK3",          "",                   true,  QtTheme::Gtk},
+        {"GTK's asked with options",              "gtk3:dialogs",  "",                   true,  QtTheme::Gtk},
+        {"GTK's asked, no plugin",                "gtk3",          "GNOME",              false, QtTheme::Plain},
+        {"GNOME's desktop",                       "",              "GNOME",              true,  QtTheme::Gtk},
+        {"GNOME's among others",                  "",              "ubuntu:GNOME",       true,  QtTheme::Gtk},
+        {"Cinnamon, in small letters",            "",              "x-cinnamon",         true,  QtTheme::Gtk},
+        {"MATE",                                  "",              "MATE",               true,  QtTheme::Gtk},
+        {"XFCE",                                  "",              "XFCE",               true,  QtTheme::Gtk},
+        {"LXDE",                                  "",              "LXDE",               true,  QtTheme::Gtk},
+        {"Unity",                                 "",              "Unity",              true,  QtTheme::Gtk},
+        {"KDE's desktop",                         "",              "KDE",                true,  QtTheme::Plain},
+        {"a name that holds GNOME's",             "",              "GNOME-Flashback",    true,  QtTheme::Plain},
+        {"another theme asked beside GNOME",      "qt6ct",         "GNOME",              true,  QtTheme::Gtk},
+        {"another theme asked beside KDE",        "qt6ct",         "KDE",                true,  QtTheme::Plain},
+        {"a name that holds GTK's",               "gtk3x",         "",                   true,  QtTheme::Plain},
+        {"empty names between colons",            "",              "::",                 true,  QtTheme::Plain},
+        // clang-format on
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::QtThemeOf(c.asked, c.desktops, c.plugin), c.theme) << c.name;
 }
 
 // Qt's own choice of platform, which the program makes for it (XDG_SESSION_TYPE, and
