@@ -68,15 +68,26 @@ screenshot() {
 alive() {
     kill -0 "$tool" 2>/dev/null || fail "the program ended"
 }
-# wait_views <count> <what>: until the program has exactly that many views on the screen.
-wait_views() {
+# await_alive <what> <command...>: runs the command until it succeeds, every tenth of a second,
+# while the program lives; fails the case with <what> after 60 s. Call it in the script's own
+# shell, not in a command substitution, where a failure would end only that subshell.
+await_alive() {
+    what=$1
+    shift
     tries=0
-    until [ "$(views | wc -l)" -eq "$1" ]; do
+    until "$@"; do
         alive
         tries=$((tries + 1))
-        [ "$tries" -gt 600 ] && fail "$2 (within 60 s)"
+        [ "$tries" -gt 600 ] && fail "$what (within 60 s)"
         sleep 0.1
     done
+}
+# wait_views <count> <what>: until the program has exactly that many views on the screen.
+views_counted() {
+    [ "$(views | wc -l)" -eq "$1" ]
+}
+wait_views() {
+    await_alive "$2" views_counted "$1"
 }
 # settled [<title>]: until two reads of the views a tenth of a second apart agree (the kiosk
 # shell may still be stacking), and the top one is titled <title> when one is given; the views

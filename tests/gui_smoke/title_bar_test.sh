@@ -46,29 +46,18 @@ view_titled() {
 has_view() {
     [ -n "$(view_titled "$@")" ]
 }
-# await_view <title> <size or ""> <what>: the view, once it is there (60 s at most).
+no_view() {
+    ! has_view "$@"
+}
+# await_view <title> <size or ""> <what>: until the view is there (60 s at most); `view` is then
+# its line.
 await_view() {
-    tries=0
-    until has_view "$1" "$2"; do
-        alive
-        tries=$((tries + 1))
-        [ "$tries" -gt 600 ] && fail "$3 (within 60 s)"
-        sleep 0.1
-    done
-    view_titled "$1" "$2"
+    await_alive "$3" has_view "$1" "$2"
+    view=$(view_titled "$1" "$2")
 }
 # said_it <text>: the program has said it.
 said_it() {
     grep -qF "$1" "$home/said"
-}
-await_said() {
-    tries=0
-    until said_it "$1"; do
-        alive
-        tries=$((tries + 1))
-        [ "$tries" -gt 600 ] && fail "$2 (within 60 s)"
-        sleep 0.1
-    done
 }
 
 # The start-up notice and the main window are both titled "Malvoren Tool"; the notice is the
@@ -81,25 +70,18 @@ round() {
     case=$1-$2
     settings ""
     launch MALVOREN_OFFLINE=1 MALVOREN_SAY_KEPT_SIZE=1 WAYLAND_DEBUG=client "$program"
-    notice=$(await_view "Malvoren Tool" "$notice_size" "the notice was not on the screen")
+    await_view "Malvoren Tool" "$notice_size" "the notice was not on the screen"
     if [ "$1" = notice ]; then
         title="Malvoren Tool"
         kept="\"Malvoren Tool\" kept its size, 367 x"
-        view=$notice
     else
         # The notice's Ok, at its bottom right.
-        click $(echo "$notice" | awk '{ print $5 - 80, $6 - 38 }')
-        main=$(await_view "Malvoren Tool" "$main_size" "the main window was not on the screen")
-        tries=0
-        while has_view "Malvoren Tool" "$notice_size"; do
-            alive
-            tries=$((tries + 1))
-            [ "$tries" -gt 600 ] && fail "the notice stayed after its Ok (within 60 s)"
-            sleep 0.1
-        done
+        click $(echo "$view" | awk '{ print $5 - 80, $6 - 38 }')
+        await_view "Malvoren Tool" "$main_size" "the main window was not on the screen"
+        main=$view
+        await_alive "the notice stayed after its Ok" no_view "Malvoren Tool" "$notice_size"
         title="Malvoren Tool"
         kept="\"Malvoren Tool\" kept its size, 560 x"
-        view=$main
         if [ "$1" != main ]; then
             click $(title_of_view "$main")
             if [ "$1" = about ]; then
@@ -111,16 +93,16 @@ round() {
             fi
             kept="\"$title\" kept its size,"
             xdotool key "$key"
-            view=$(await_view "$title" "" "$title was not on the screen after $key")
+            await_view "$title" "" "$title was not on the screen after $key"
         fi
     fi
     click $(maximise_of "$view")
-    view=$(await_view "$title" "$maximised" "$title was not maximised after its button")
+    await_view "$title" "$maximised" "$title was not maximised after its button"
     [ "$2" -eq 1 ] && screenshot "title-bar-$1.png"
     click $(minimise_of "$view")
     # The compositor's answer to the request to leave the maximised state: the window takes its
     # size back then, and says so.
-    await_said "$kept" "$title did not get its size back after its minimise"
+    await_alive "$title did not get its size back after its minimise" said_it "$kept"
     alive
     kill -HUP "$tool"
     wait_until ended || fail "the program did not end after a hang-up"
